@@ -1,0 +1,52 @@
+# valmoro: the two commands of the README.
+#   make run   install what is missing, build, validate the bundled example invoices
+#   make test  install what is missing, build with sanitizers, run every test
+# Other targets are for development: build, bench, fuzz, clean.
+
+PACKAGES := g++ cmake ninja-build pkg-config python3 \
+            libgtest-dev libgmock-dev \
+            libxml2-dev libxml2-utils libre2-dev nlohmann-json3-dev libyaml-cpp-dev \
+            libcurl4-openssl-dev libssl-dev openssl ca-certificates \
+            libcairo2-dev libfreetype-dev libjpeg-dev libpng-dev \
+            fonts-dejavu-core fonts-dejavu-extra poppler-utils
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+RELEASE_DIR := build/release
+TEST_DIR := build/asan
+CMAKE_ARGS ?=
+
+.PHONY: run test deps build clean
+
+run: build
+	./$(RELEASE_DIR)/valmoro validate examples/
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMORO_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# Installs the Debian packages that are missing; without root it prints the
+# apt-get line to run and stops.
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    apt-get update -q && apt-get install -y -q --no-install-recommends $$missing || exit 1; \
+	  else \
+	    echo "Missing packages. Run as root:"; \
+	    echo "  apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+clean:
+	rm -rf build

@@ -1,0 +1,170 @@
+// The result model of one validate run: the run, its files, their structural
+// errors and business-rule outcomes. Its JSON form is the JSON report, which is
+// also what render-pdf reads back. Field order here is the JSON key order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmoro::report {
+
+// One step of a rule's legal reasoning, copied from the rule registry.
+struct LegalBasisStep {
+    std::string TitlePL;
+    std::string TitleEN;
+    std::string ExcerptPL;
+    std::string ExcerptEN;
+    std::string Source;
+    int64_t Page = 0;
+    std::string SourceEN;
+    int64_t PageEN = 0;
+};
+
+// One structural finding of a file.
+struct ValidationError {
+    std::string Code;
+    std::string XPath;
+    int64_t Line = 0;
+    int64_t Column = 0;
+    std::string NodeName;
+    std::string MessagePL;
+    std::string MessageEN;
+    std::string Value;
+    std::string SuggestionPL;
+    std::string SuggestionEN;
+    std::string RawLibxml2Msg;
+    std::string SchemaType;
+    std::string SchemaFacet;
+    std::vector<std::string> SchemaAllowed;
+    std::string SchemaConstraint;
+    std::string SourceRef;
+    std::string SourceURL;
+};
+
+// The outcome of one business rule on one file (or of a batch rule).
+struct TriggeredRule {
+    std::string RuleID;
+    std::string Result;
+    std::string Severity;
+    std::string ClassificationTag;
+    std::string ReasonCode;
+    std::string SourceRef;
+    std::string QuoteHash;
+    std::string SourceURL;
+    std::string ProblemPL;
+    std::string ProblemEN;
+    std::string FixPL;
+    std::string FixEN;
+    std::string QuotePL;
+    std::string QuoteEN;
+    std::string EvidenceValue;
+    std::string EvidencePath;
+    int64_t EvidenceLine = 0;
+    std::string EvidenceType;
+    std::string CorrectionHint;
+    int64_t SourcePage = 0;
+    std::string SourcePassagePL;
+    std::string SourcePassageEN;
+    std::string PassageHash;
+    std::vector<LegalBasisStep> LegalBasis;
+};
+
+// One knowledge-base hint attached to a file.
+struct ValidationHint {
+    std::string Code;
+    std::string Severity;
+    std::string XPath;
+    int64_t Line = 0;
+    int64_t Column = 0;
+    std::string MessagePL;
+    std::string MessageEN;
+    std::string Value;
+    std::string SuggestionPL;
+};
+
+// Line number -> the source lines around it (at most five), first one being
+// line max(1, L-2). An empty map means "absent".
+using SourceContextMap = std::map<int64_t, std::vector<std::string>>;
+
+struct FileResult {
+    std::string Filename;
+    std::string FilePath;
+    std::string Path;
+    std::string FileSHA256;
+    std::string Status;
+    bool StructuralPass = false;
+    bool SubstantivePass = false;
+    int64_t RulesEvaluatedCount = 0;
+    int64_t ViolationCount = 0;
+    int64_t RiskScore = 0;
+    std::vector<std::string> OnlineDependentUnchecked;
+    std::string BlockerReason;
+    std::vector<TriggeredRule> TriggeredRules;
+    std::vector<ValidationError> Errors;
+    std::vector<ValidationHint> Hints;
+    SourceContextMap SourceContext;
+
+    // Adds context for further lines; entries already present are kept.
+    void AddSourceContext(std::string_view content, const std::vector<int64_t>& lines);
+    // 20 per failed non-warning rule, 5 per failed warning, 20 per structural
+    // error, capped at 100.
+    int64_t ComputeRiskScore() const;
+};
+
+struct Summary {
+    int64_t TotalFiles = 0;
+    int64_t Pass = 0;
+    int64_t Fail = 0;
+    int64_t HintCount = 0;
+    int64_t ErrorCount = 0;
+    int64_t WarningCount = 0;
+    int64_t XSDErrorCount = 0;
+};
+
+struct Coverage {
+    int64_t RulesEvaluated = 0;
+    std::string SchemaVersion;
+    std::string RegistryVersion;
+};
+
+struct ValidationResult {
+    std::string ValidatorVersion;
+    std::string ValidationTimestamp;
+    std::string ReportSchemaVersion;
+    std::string SidecarSHA256;
+    std::string RulesetID;
+    std::string RulesetSHA256;
+    std::string PresetName;
+    bool ExperimentalMathEnabled = false;
+    bool StructuralPass = true;
+    bool SubstantivePass = false;
+    int64_t RulesEvaluatedCount = 0;
+    std::vector<std::string> OnlineDependentUnchecked;
+    std::string BlockerReason;
+    std::vector<TriggeredRule> TriggeredRules;
+    int64_t ProcessingTimeMs = 0;
+    report::Summary Summary;
+    std::optional<report::Coverage> Coverage;
+    std::vector<FileResult> Results;
+
+    // Stores a copy of the file result (paths with forward slashes) and counts it.
+    void AddFileResult(const FileResult& file);
+};
+
+// A new run result stamped with the current UTC time and the executable's hash.
+ValidationResult NewValidationResult(std::string_view version, std::string_view rulesetID,
+                                     std::string_view rulesetSHA256);
+FileResult NewXSDPassResult(std::string_view filename);
+FileResult NewStructuralFailResult(std::string_view filename, std::vector<ValidationError> errors);
+
+// SHA-256 (lower-case hex) of the running executable; "" on any failure.
+std::string ComputeSidecarSHA256();
+
+// Source lines around each requested line; empty when nothing applies.
+SourceContextMap BuildSourceContext(std::string_view content, const std::vector<int64_t>& lines);
+
+}  // namespace valmoro::report
