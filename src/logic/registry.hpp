@@ -1,0 +1,95 @@
+// The rule registry: the one catalogue of business rules with their review
+// status, classification, default severity, tag and legal provenance. It is
+// embedded as JSON, decoded, checked for provenance and sorted by rule ID on
+// every load; nothing is cached.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmoro::logic {
+
+// One step of a rule's chain of legal reasoning.
+struct LegalBasisStep {
+    std::string TitlePL;
+    std::string TitleEN;
+    std::string ExcerptPL;
+    std::string ExcerptEN;
+    std::string Source;
+    int64_t Page = 0;
+    std::string SourceEN;
+    int64_t PageEN = 0;
+    std::string ArticleRef;
+};
+
+// One rule of the registry. Absent or null keys leave the zero value; only
+// KsefEnforced keeps "absent" apart from false.
+struct RegistryRule {
+    std::string RuleID;
+    std::string TitlePL;
+    std::string TitleEN;
+    std::string SourceTier;
+    std::string SourceURL;
+    std::string SourceRef;
+    std::string SourceQuotePL;
+    std::string SourceQuoteEN;
+    std::string ArticleRef;
+    std::string QuoteHash;
+    std::string QuoteType;
+    std::string ArtifactSHA256;
+    std::string ValidationType;
+    std::string Classification;
+    std::string AuditStatus;
+    std::string Reviewer;
+    std::string ReviewedAt;
+    std::string Author;
+    bool Active = false;
+    std::string DeactivationReason;
+    std::string ClassificationTag;
+    std::string DefaultSeverity;
+    bool Disableable = false;
+    std::optional<bool> KsefEnforced;
+    std::string ProblemPL;
+    std::string ProblemEN;
+    std::string WhatToFixPL;
+    std::string WhatToFixEN;
+    int64_t SourcePagePL = 0;
+    std::string SourcePassagePL;
+    std::string SourcePassageEN;
+    std::string PassageHash;
+    std::vector<LegalBasisStep> LegalBasis;
+};
+
+struct Registry {
+    std::string RegistryVersion;
+    std::string BrochureSHA256;
+    std::vector<RegistryRule> Rules;
+};
+
+// Decodes, checks (ValidateRegistry) and sorts the embedded registry. Returns
+// a fresh copy owned by the caller, or std::nullopt with *error (when given)
+// set to the decoding or provenance error.
+std::optional<Registry> LoadEmbeddedRegistry(std::string* error = nullptr);
+
+// The same steps on any registry document (used by tests and tools).
+std::optional<Registry> LoadRegistryFromJSON(std::string_view document, std::string* error = nullptr);
+
+// Decoding only, with Go encoding/json semantics: unknown keys ignored,
+// absent or null keys leave zero values, wrong types are errors.
+std::optional<Registry> DecodeRegistry(std::string_view document, std::string* error = nullptr);
+
+// True for a rule that the dispatcher may evaluate as a single-file rule:
+// active, "IMPLEMENTED", "OFFLINE_DETERMINISTIC", and written and reviewed by
+// different people.
+bool IsRuleEnforceable(const RegistryRule& rule);
+
+// True for an active rule classified "BATCH_CHECK" (review status not tested).
+bool IsActiveBatchRule(const RegistryRule& rule);
+
+// The rule with this exact ID, or nullptr.
+const RegistryRule* FindRule(const Registry& registry, std::string_view ruleID);
+
+}  // namespace valmoro::logic
