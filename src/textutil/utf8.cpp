@@ -1,0 +1,110 @@
+// UTF-8 decoding and encoding with the conventions of the rest of the system:
+// an invalid or truncated sequence is one byte of U+FFFD, never an exception.
+#include "textutil/textutil.hpp"
+
+namespace valmoro::textutil {
+
+namespace {
+
+constexpr unsigned char kContinuationLow = 0x80;
+constexpr unsigned char kContinuationHigh = 0xBF;
+
+bool isContinuation(unsigned char b) { return b >= kContinuationLow && b <= kContinuationHigh; }
+
+}  // namespace
+
+DecodedRune DecodeRune(std::string_view s) {
+    if (s.empty()) return {kRuneError, 0};
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80) return {b0, 1};
+    // The second byte's range depends on the lead byte so that overlong forms,
+    // surrogates and values past U+10FFFF are rejected.
+    std::size_t need = 0;
+    unsigned char lo = kContinuationLow, hi = kContinuationHigh;
+    char32_t r = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        r = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        r = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        r = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return {kRuneError, 1};
+    }
+    if (s.size() < need + 1) return {kRuneError, 1};
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    if (b1 < lo || b1 > hi) return {kRuneError, 1};
+    r = (r << 6) | (b1 & 0x3F);
+    for (std::size_t i = 2; i <= need; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (!isContinuation(b)) return {kRuneError, 1};
+        r = (r << 6) | (b & 0x3F);
+    }
+    return {r, need + 1};
+}
+
+DecodedRune DecodeLastRune(std::string_view s) {
+    if (s.empty()) return {kRuneError, 0};
+    const std::size_t end = s.size();
+    const auto last = static_cast<unsigned char>(s[end - 1]);
+    if (last < 0x80) return {last, 1};
+    // Step back over at most three continuation bytes to the lead byte.
+    const std::size_t lim = end >= 4 ? end - 4 : 0;
+    std::size_t start = end - 1;
+    while (start > lim && isContinuation(static_cast<unsigned char>(s[start]))) --start;
+    const DecodedRune d = DecodeRune(s.substr(start));
+    if (start + d.size != end) return {kRuneError, 1};
+    return d;
+}
+
+bool ValidUTF8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const DecodedRune d = DecodeRune(s.substr(i));
+        if (d.rune == kRuneError && d.size == 1) return false;
+        i += d.size;
+    }
+    return true;
+}
+
+bool ValidRune(char32_t r) { return r <= kMaxRune && !(r >= 0xD800 && r <= 0xDFFF); }
+
+void AppendRune(std::string& out, char32_t r) {
+    if (!ValidRune(r)) r = kRuneError;
+    if (r < 0x80) {
+        out.push_back(static_cast<char>(r));
+    } else if (r < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (r >> 6)));
+        out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
+    } else if (r < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (r >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (r >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
+    }
+}
+
+std::size_t RuneCount(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++n) {
+        i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : DecodeRune(s.substr(i)).size;
+    }
+    return n;
+}
+
+}  // namespace valmoro::textutil

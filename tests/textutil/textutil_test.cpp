@@ -1,0 +1,207 @@
+#include "textutil/textutil.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace tu = valmoro::textutil;
+
+namespace {
+
+struct DecodeCase {
+    std::string in;
+    char32_t rune;
+    std::size_t size;
+};
+
+TEST(TextUtilUtf8, DecodeRuneFirstAndLast) {
+    const DecodeCase first[] = {
+        {"", tu::kRuneError, 0},
+        {"a", 'a', 1},
+        {"\xe2\x82\xac!", 0x20AC, 3},
+        {"\xf0\x9f\x98\x80", 0x1F600, 4},
+        {"\x80", tu::kRuneError, 1},
+        {"\xc0\x80", tu::kRuneError, 1},          // overlong NUL
+        {"\xed\xa0\x80", tu::kRuneError, 1},      // surrogate
+        {"\xf4\x90\x80\x80", tu::kRuneError, 1},  // past U+10FFFF
+        {"\xe2\x82", tu::kRuneError, 1},          // truncated
+        {"\xef\xbf\xbd", tu::kRuneError, 3},      // a genuine U+FFFD
+    };
+    for (const auto& c : first) {
+        const auto d = tu::DecodeRune(c.in);
+        EXPECT_EQ(d.rune, c.rune) << tu::Quote(c.in);
+        EXPECT_EQ(d.size, c.size) << tu::Quote(c.in);
+    }
+    const DecodeCase last[] = {
+        {"", tu::kRuneError, 0},
+        {"a\xe2\x82\xac", 0x20AC, 3},
+        {"\xe2\x82", tu::kRuneError, 1},
+        {"\xc5\xbc\x80", tu::kRuneError, 1},
+        {"x\xc5\xbc", 0x17C, 2},
+    };
+    for (const auto& c : last) {
+        const auto d = tu::DecodeLastRune(c.in);
+        EXPECT_EQ(d.rune, c.rune) << tu::Quote(c.in);
+        EXPECT_EQ(d.size, c.size) << tu::Quote(c.in);
+    }
+}
+
+TEST(TextUtilUtf8, ValidityCountAndEncoding) {
+    EXPECT_TRUE(tu::ValidUTF8(""));
+    EXPECT_TRUE(tu::ValidUTF8("zażółć \xf0\x9f\x98\x80"));
+    EXPECT_FALSE(tu::ValidUTF8("abc\xc0\x80"));
+    EXPECT_FALSE(tu::ValidUTF8("\xed\xa0\x80"));
+    EXPECT_FALSE(tu::ValidUTF8("ok\xe2\x82"));
+    EXPECT_EQ(tu::RuneCount("a\xffż"), 3u);
+
+    std::string out;
+    for (char32_t r : {char32_t{'A'}, char32_t{0x142}, char32_t{0x20AC}, char32_t{0x1F600}, char32_t{0xD800},
+                       char32_t{0x110000}}) {
+        tu::AppendRune(out, r);
+    }
+    EXPECT_EQ(out, "A\xc5\x82\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(TextUtilSpace, TrimsUnicodeWhiteSpaceOnly) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" \t\n\v\f\r a b \r\n", "a b"},
+        {"\u00a0x\u3000", "x"},
+        {"\u0085x\u2028\u2029", "x"},
+        {"\u1680\u202f\u205fx\u2000\u200a", "x"},
+        {"\ufeffx", "\ufeffx"},        // BOM is not white space
+        {"\u200bx\u200b", "\u200bx\u200b"},  // nor is the zero-width space
+        {"   ", ""},
+        {"\xff ", "\xff"},
+        {"", ""},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(tu::TrimSpace(in), want) << tu::Quote(in);
+    EXPECT_EQ(tu::TrimLeftSpace("  a "), "a ");
+    EXPECT_EQ(tu::TrimRightSpace("  a "), "  a");
+    EXPECT_TRUE(tu::IsBlank("\u00a0 \t"));
+    EXPECT_FALSE(tu::IsBlank(" x "));
+}
+
+TEST(TextUtilCase, SimpleUpperAndLowerMapping) {
+    const std::pair<std::string, std::string> upper[] = {
+        {"zażółć gęślą jaźń", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ"},
+        {"ksef-bus-043", "KSEF-BUS-043"},
+        {"ß", "ß"},     // no one-to-one upper case
+        {"ﬀ", "ﬀ"},
+        {"ı", "I"},
+        {"ǆ ǅ", "Ǆ Ǆ"},
+        {"ᾀ", "ᾈ"},
+        {"a\xff" "b", "A\xef\xbf\xbd" "B"},
+    };
+    for (const auto& [in, want] : upper) EXPECT_EQ(tu::ToUpper(in), want) << in;
+    const std::pair<std::string, std::string> lower[] = {
+        {"ZAŻÓŁĆ", "zażółć"},
+        {"İ", "i"},
+        {"ΣΑΣ", "σασ"},
+        {"ẞ", "ß"},
+        {"\u212a", "k"},
+        {"\xc5", "\xef\xbf\xbd"},
+    };
+    for (const auto& [in, want] : lower) EXPECT_EQ(tu::ToLower(in), want) << in;
+}
+
+TEST(TextUtilCase, EqualFoldBySimpleFolding) {
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"KSEF", "ksef", true},
+        {"\u212a", "k", true},  // Kelvin sign
+        {"\u212a", "K", true},
+        {"ſ", "S", true},
+        {"ß", "ẞ", true},
+        {"ß", "ss", false},  // full folding would say yes
+        {"İ", "i", false},
+        {"ı", "I", false},
+        {"ς", "Σ", true},
+        {"σ", "ς", true},
+        {"µ", "Μ", true},  // micro sign
+        {"Ǆ", "ǅ", true},
+        {"Zażółć", "ZAŻÓŁĆ", true},
+        {"a", "ab", false},
+        {"", "", true},
+        {"\xff", "\xfe", true},  // both read as U+FFFD
+        {"kor", "KOR_ZAL", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tu::EqualFold(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(tu::FoldRune(0x212A), U'k');
+}
+
+TEST(TextUtilFormat, QuoteEscapesLikeGo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc", R"("abc")"},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+        {std::string("\x00\x01\x1f\x7f", 4), R"("\x00\x01\x1f\x7f")"},
+        {"zażółć €", "\"zażółć €\""},
+        {"\xff", R"("\xff")"},
+        {"\xe2\x82", R"("\xe2\x82")"},
+        {"\u00a0", R"("\u00a0")"},
+        {"\u200b\ufeff", R"("\u200b\ufeff")"},
+        {"\u0085", R"("\u0085")"},
+        {"\U0001F600", "\"\U0001F600\""},
+        {"\U000E0001", R"("\U000e0001")"},
+        {"\ufffd", "\"\ufffd\""},
+        {"", R"("")"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(tu::Quote(in), want);
+}
+
+TEST(TextUtilFormat, FixedRoundsExactBinaryValueHalfToEven) {
+    struct Case {
+        double x;
+        int decimals;
+        const char* want;
+    };
+    const Case cases[] = {
+        {0.125, 2, "0.12"},
+        {0.375, 2, "0.38"},
+        {2.675, 2, "2.67"},  // stored as 2.67499999...
+        {1.005, 2, "1.00"},
+        {-0.001, 2, "-0.00"},
+        {-0.0, 2, "-0.00"},
+        {0.0, 2, "0.00"},
+        {1234.5678, 2, "1234.57"},
+        {100, 2, "100.00"},
+        {2.5, 0, "2"},
+        {3.5, 0, "4"},
+        {-0.5, 0, "-0"},
+        {0.4999999999999999, 0, "0"},
+        {1e21, 2, "1000000000000000000000.00"},
+        {std::numeric_limits<double>::quiet_NaN(), 2, "NaN"},
+        {std::numeric_limits<double>::infinity(), 2, "+Inf"},
+        {-std::numeric_limits<double>::infinity(), 0, "-Inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tu::FormatFixed(c.x, c.decimals), c.want) << c.x;
+}
+
+TEST(TextUtilFormat, ShortestFloatLikePercentV) {
+    const std::pair<double, const char*> cases[] = {
+        {1.0, "1"},
+        {0.1, "0.1"},
+        {123.456, "123.456"},
+        {100000, "100000"},
+        {1e6, "1e+06"},
+        {1234567, "1.234567e+06"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1.5e-7, "1.5e-07"},
+        {-0.0, "-0"},
+        {-2.5, "-2.5"},
+        {1e21, "1e+21"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Inf"},
+    };
+    for (const auto& [x, want] : cases) EXPECT_EQ(tu::FormatFloat(x), want);
+}
+
+}  // namespace
