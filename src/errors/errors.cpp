@@ -1,0 +1,82 @@
+// The default texts of the structural error codes. The Polish texts keep their
+// diacritics except where the product has always shown them without.
+#include "errors/errors.hpp"
+
+#include <array>
+
+namespace valmoro::errors {
+
+namespace {
+
+struct MessageRow {
+    std::string_view code;
+    ErrorMessages messages;
+};
+
+const std::array<MessageRow, 8>& messageTable() {
+    static const std::array<MessageRow, 8> table{{
+        {kXSDValidation,
+         {"Dokument nie jest zgodny ze schematem FA(3)", "Document does not conform to FA(3) schema", "", ""}},
+        {kXMLMalformed,
+         {"Dokument XML jest niepoprawnie sformatowany", "XML document is malformed (not well-formed)",
+          "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.",
+          "Check XML syntax, especially that all tags are properly closed."}},
+        {kXMLUnexpectedEnd,
+         {"Nieoczekiwany koniec dokumentu XML", "Unexpected end of XML document",
+          "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.",
+          "Check that the document is not truncated and all tags are closed."}},
+        {kEncodingNotUTF8,
+         {"Dokument nie jest zakodowany w UTF-8", "Document is not UTF-8 encoded",
+          "Przekonwertuj dokument do kodowania UTF-8.", "Convert the document to UTF-8 encoding."}},
+        {kFileNotFound, {"Nie znaleziono pliku", "File not found", "", ""}},
+        {kPermissionDenied, {"Brak uprawnień do odczytu pliku", "Permission denied", "", ""}},
+        {kFileTooLarge,
+         {"Plik przekracza limit rozmiaru 3MB", "File exceeds 3MB size limit",
+          "Zmniejsz rozmiar pliku lub podziel fakturę na mniejsze części.",
+          "Reduce the file size or split the invoice into smaller parts."}},
+        {kSchemaChecksum,
+         {"Weryfikacja sumy kontrolnej schematu nie powiodła się", "Schema checksum verification failed", "", ""}},
+    }};
+    return table;
+}
+
+}  // namespace
+
+const ErrorMessages& GetMessages(std::string_view code) {
+    static const ErrorMessages unknown{"Nieznany blad", "Unknown error", "", ""};
+    for (const auto& row : messageTable()) {
+        if (row.code == code) return row.messages;
+    }
+    return unknown;
+}
+
+ValidationError NewValidationError(std::string_view code, int line, int column) {
+    const ErrorMessages& m = GetMessages(code);
+    ValidationError e;
+    e.Code = std::string(code);
+    e.Line = line;
+    e.Column = column;
+    e.MessagePL = m.MessagePL;
+    e.MessageEN = m.MessageEN;
+    e.SuggestionPL = m.SuggestionPL;
+    e.SuggestionEN = m.SuggestionEN;
+    return e;
+}
+
+ValidationError& ValidationError::WithCustomMessages(std::string_view pl, std::string_view en) {
+    if (!pl.empty()) MessagePL = std::string(pl);
+    if (!en.empty()) MessageEN = std::string(en);
+    return *this;
+}
+
+ValidationError& ValidationError::WithRawMessage(std::string_view raw) {
+    RawLibxml2Msg = std::string(raw);
+    return *this;
+}
+
+ValidationError& ValidationError::WithValue(std::string_view value) {
+    Value = std::string(value);
+    return *this;
+}
+
+}  // namespace valmoro::errors

@@ -1,0 +1,89 @@
+#include "errors/errors.hpp"
+
+#include <gtest/gtest.h>
+
+namespace errs = valmoro::errors;
+
+namespace {
+
+// The published texts of the eight codes, transcribed independently of the table.
+struct Row {
+    const char* code;
+    const char* pl;
+    const char* en;
+    const char* sugPL;
+    const char* sugEN;
+};
+
+const Row kPublished[] = {
+    {"FA3-XSD-E001", "Dokument nie jest zgodny ze schematem FA(3)", "Document does not conform to FA(3) schema", "",
+     ""},
+    {"FA3-XML-E001", "Dokument XML jest niepoprawnie sformatowany", "XML document is malformed (not well-formed)",
+     "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.",
+     "Check XML syntax, especially that all tags are properly closed."},
+    {"FA3-XML-E002", "Nieoczekiwany koniec dokumentu XML", "Unexpected end of XML document",
+     "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.",
+     "Check that the document is not truncated and all tags are closed."},
+    {"FA3-ENC-E001", "Dokument nie jest zakodowany w UTF-8", "Document is not UTF-8 encoded",
+     "Przekonwertuj dokument do kodowania UTF-8.", "Convert the document to UTF-8 encoding."},
+    {"FA3-IO-E001", "Nie znaleziono pliku", "File not found", "", ""},
+    {"FA3-IO-E002", "Brak uprawnień do odczytu pliku", "Permission denied", "", ""},
+    {"FA3-IO-E003", "Plik przekracza limit rozmiaru 3MB", "File exceeds 3MB size limit",
+     "Zmniejsz rozmiar pliku lub podziel fakturę na mniejsze części.",
+     "Reduce the file size or split the invoice into smaller parts."},
+    {"FA3-SCH-E001", "Weryfikacja sumy kontrolnej schematu nie powiodła się", "Schema checksum verification failed",
+     "", ""},
+};
+
+TEST(ErrorsTable, EveryCodeCarriesItsPublishedTexts) {
+    for (const Row& r : kPublished) {
+        const errs::ErrorMessages& m = errs::GetMessages(r.code);
+        EXPECT_EQ(m.MessagePL, r.pl) << r.code;
+        EXPECT_EQ(m.MessageEN, r.en) << r.code;
+        EXPECT_EQ(m.SuggestionPL, r.sugPL) << r.code;
+        EXPECT_EQ(m.SuggestionEN, r.sugEN) << r.code;
+    }
+}
+
+TEST(ErrorsTable, UnknownCodeGivesGenericTexts) {
+    for (const char* code : {"FA3-XSD-E002", "", "fa3-xsd-e001"}) {
+        const errs::ErrorMessages& m = errs::GetMessages(code);
+        EXPECT_EQ(m.MessagePL, "Nieznany blad");
+        EXPECT_EQ(m.MessageEN, "Unknown error");
+        EXPECT_TRUE(m.SuggestionPL.empty());
+        EXPECT_TRUE(m.SuggestionEN.empty());
+    }
+}
+
+TEST(ErrorsRecord, NewValidationErrorFillsCodePositionAndTexts) {
+    const errs::ValidationError e = errs::NewValidationError(errs::kFileTooLarge, 0, 0);
+    EXPECT_EQ(e.Code, "FA3-IO-E003");
+    EXPECT_EQ(e.Line, 0);
+    EXPECT_EQ(e.Column, 0);
+    EXPECT_EQ(e.MessageEN, "File exceeds 3MB size limit");
+    EXPECT_EQ(e.SuggestionPL, "Zmniejsz rozmiar pliku lub podziel fakturę na mniejsze części.");
+    EXPECT_TRUE(e.XPath.empty());
+    EXPECT_TRUE(e.Value.empty());
+    EXPECT_TRUE(e.SchemaAllowed.empty());
+
+    const errs::ValidationError at = errs::NewValidationError(errs::kXMLMalformed, 12, 7);
+    EXPECT_EQ(at.Line, 12);
+    EXPECT_EQ(at.Column, 7);
+}
+
+TEST(ErrorsRecord, ChainedSettersReplaceOnlyWhatTheySay) {
+    errs::ValidationError e = errs::NewValidationError(errs::kXMLMalformed, 3, 1);
+    e.WithCustomMessages("", "Custom English").WithValue("x").WithRawMessage("raw text");
+    EXPECT_EQ(e.MessagePL, "Dokument XML jest niepoprawnie sformatowany");
+    EXPECT_EQ(e.MessageEN, "Custom English");
+    EXPECT_EQ(e.Value, "x");
+    EXPECT_EQ(e.RawLibxml2Msg, "raw text");
+
+    e.WithCustomMessages("Własny", "").WithValue("").WithRawMessage("");
+    EXPECT_EQ(e.MessagePL, "Własny");
+    EXPECT_EQ(e.MessageEN, "Custom English");
+    EXPECT_TRUE(e.Value.empty());
+    EXPECT_TRUE(e.RawLibxml2Msg.empty());
+}
+
+}  // namespace
