@@ -1,0 +1,78 @@
+// The structural-validation engine of one validate run: it loads and verifies
+// the FA(3) schema set once, compiles it once, and validates one file at a time
+// on a worker thread with a time limit, returning the file's result, exit code
+// and bytes. Nothing that happens to one file is an error of the engine.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "errors/errors.hpp"
+#include "report/model.hpp"
+#include "schema/loaded_schemas.hpp"
+
+namespace valmoro::validator {
+
+class XSDValidator;
+
+// The outcome of one file.
+struct FileValidation {
+    report::FileResult result;
+    // 0 valid, 1 structural failure, 11 engine not initialised, 12 intake failure.
+    errors::ExitCode exitCode = errors::kExitPass;
+    // The bytes as read, less a UTF-8 byte-order mark, any signature still in
+    // place; present only when schema validation ran (valid or schema errors).
+    std::optional<std::string> content;
+};
+
+// Settings the validate run leaves at their defaults. Tests shorten the limit
+// and watch the worker through the hooks.
+struct EngineOptions {
+    // How long ValidateFile waits for one file's worker.
+    std::chrono::nanoseconds fileTimeout = std::chrono::seconds(30);
+    // Called on the worker thread before and after the file's pipeline.
+    std::function<void(const std::string& path)> beforePipeline;
+    std::function<void(const FileValidation& outcome)> afterPipeline;
+};
+
+class Engine {
+public:
+    // Initialises libxml2 for the process; construct on the main thread before
+    // any file is validated.
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Loads the schema set (the --schema folder when not empty, else the
+    // environment, per-user or embedded set) and compiles it. Any error means
+    // the schema set cannot be used: the run reports "FA3-SCH-E001" with the
+    // error's text and ends with exit code 11. Call once, before the first file.
+    [[nodiscard]] std::optional<std::string> Initialize(const std::string& schemaFolder);
+
+    // The loaded set (its RulesetID and MainSHA256 go into the report); null
+    // before Initialize has loaded it.
+    const schema::LoadedSchemas* GetSchemas() const;
+
+    // Validates one file (the run passes the cleaned absolute path) and waits at
+    // most the file time limit for it. The result's Path is the path as passed.
+    FileValidation ValidateFile(const std::string& path) const;
+
+    // Frees the compiled schema and removes the temporary schema folder. Safe to
+    // call more than once, after a failed Initialize, and while an abandoned
+    // worker still validates (it keeps its own reference to the schema).
+    void Cleanup();
+
+private:
+    EngineOptions options_;
+    std::optional<schema::LoadedSchemas> schemas_;
+    std::unique_ptr<XSDValidator> xsdValidator_;
+    bool initialized_ = false;
+};
+
+inline std::unique_ptr<Engine> NewEngine() { return std::make_unique<Engine>(); }
+
+}  // namespace valmoro::validator
