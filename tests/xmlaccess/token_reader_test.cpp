@@ -1,0 +1,191 @@
+// The strict token reader: what it yields for well-formed snippets, where it stops
+// on malformed ones, and that deep nesting cannot exhaust the stack.
+#include "xmlaccess/token_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace valmoro::xmlaccess {
+namespace {
+
+// "S:name" / "E:name" (with "p|" before a prefixed name), "C:text", then "END" or "ERR".
+std::string Dump(std::string_view input) {
+    TokenReader reader(input);
+    std::string out;
+    while (true) {
+        const Token t = reader.Next();
+        if (!out.empty()) out += ' ';
+        switch (t.Kind) {
+        case TokenKind::StartElement:
+        case TokenKind::EndElement:
+            out += t.Kind == TokenKind::StartElement ? "S:" : "E:";
+            if (!t.Prefix.empty()) out += std::string(t.Prefix) + "|";
+            out += t.Local;
+            break;
+        case TokenKind::CharData:
+            out += "C:" + std::string(t.Text);
+            break;
+        case TokenKind::End:
+            return out + "END";
+        case TokenKind::Error:
+            return out + "ERR";
+        }
+    }
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string want;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class TokenReaderTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TokenReaderTable, Tokens) {
+    EXPECT_EQ(Dump(GetParam().input), GetParam().want) << GetParam().name;
+}
+
+const Case kWellFormed[] = {
+    {"element with text", "<a>x</a>", "S:a C:x E:a END"},
+    {"empty-element tag", "<a/>", "S:a E:a END"},
+    {"prefix split off", "<p:a xmlns:p=\"u\"><p:b>1</p:b></p:a>", "S:p|a S:p|b C:1 E:p|b E:p|a END"},
+    {"own text split by child", "<a>1<b>9</b>2</a>", "S:a C:1 S:b C:9 E:b C:2 E:a END"},
+    {"predefined entities", "<a>&lt;&gt;&amp;&apos;&quot;</a>", "S:a C:<>&'\" E:a END"},
+    {"character references", "<a>&#65;&#x42;&#x1F600;</a>", "S:a C:AB\xF0\x9F\x98\x80 E:a END"},
+    {"CR and CRLF become LF", "<a>1\r\n2\r3\n\r4</a>", "S:a C:1\n2\n3\n\n4 E:a END"},
+    {"reference to CR is kept", "<a>&#13;</a>", "S:a C:\r E:a END"},
+    {"CDATA taken literally", "<a><![CDATA[x<y&z]]]></a>", "S:a C:x<y&z] E:a END"},
+    {"comment skipped", "<a>1<!-- <b> -->2</a>", "S:a C:1 C:2 E:a END"},
+    {"empty comment", "<a><!----></a>", "S:a E:a END"},
+    {"declaration and instruction skipped",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?pi data?><a/>", "S:a E:a END"},
+    {"encoding in any letter case", "<?xml version='1.0' encoding='Utf-8'?><a/>", "S:a E:a END"},
+    {"declaration without quotes is not read", "<?xml version = \"2.0\"?><a/>", "S:a E:a END"},
+    {"DOCTYPE with internal subset skipped", "<!DOCTYPE a [<!ENTITY e \"x\"><!-- > -->]><a/>",
+     "S:a E:a END"},
+    {"attributes in both quotes", "<a x=\"1\" y='2' z = \"&amp;\"/>", "S:a E:a END"},
+    {"white space in end tag", "<a></a\n>", "S:a E:a END"},
+    {"same namespace under another prefix", "<p:a xmlns:p=\"u\" xmlns:q=\"u\"></q:a>", "S:p|a E:q|a END"},
+    {"default namespace matches prefix", "<a xmlns=\"u\" xmlns:p=\"u\"></p:a>", "S:a E:p|a END"},
+    {"unbound prefix matches itself", "<p:a></p:a>", "S:p|a E:p|a END"},
+    {"several colons make one local name", "<a:b:c></a:b:c>", "S:a:b:c E:a:b:c END"},
+    {"several top-level elements", "<a/>x<b/>", "S:a E:a C:x S:b E:b END"},
+    {"non-ASCII names and text", "<\xC5\xBC\xC3\xB3\xC5\x82w>\xC5\xBC</\xC5\xBC\xC3\xB3\xC5\x82w>",
+     "S:\xC5\xBC\xC3\xB3\xC5\x82w C:\xC5\xBC E:\xC5\xBC\xC3\xB3\xC5\x82w END"},
+    {"legal discouraged characters", "<a>\xC2\x85&#x7F;\xEF\xB7\x90</a>", "S:a C:\xC2\x85\x7F\xEF\xB7\x90 E:a END"},
+    {"empty input", "", "END"},
+};
+INSTANTIATE_TEST_SUITE_P(WellFormed, TokenReaderTable, ::testing::ValuesIn(kWellFormed));
+
+const Case kMalformed[] = {
+    {"mismatched end tag", "<a><b>1</a>", "S:a S:b C:1 ERR"},
+    {"end tag without start", "</a>", "ERR"},
+    {"input ends inside element", "<a>x", "S:a C:x ERR"},
+    {"input ends inside tag", "<a", "ERR"},
+    {"undefined entity", "<a>&nbsp;</a>", "S:a ERR"},
+    {"entity without semicolon", "<a>&amp</a>", "S:a ERR"},
+    {"bare ampersand", "<a>a & b</a>", "S:a ERR"},
+    {"upper-case X in reference", "<a>&#X41;</a>", "S:a ERR"},
+    {"empty reference", "<a>&#;</a>", "S:a ERR"},
+    {"reference beyond Unicode", "<a>&#x110000;</a>", "S:a ERR"},
+    {"reference to NUL", "<a>&#0;</a>", "S:a ERR"},
+    {"reference to surrogate", "<a>&#xD800;</a>", "S:a ERR"},
+    {"reference to U+FFFE", "<a>&#xFFFE;</a>", "S:a ERR"},
+    {"control character", "<a>x\x01</a>", "S:a ERR"},
+    {"U+FFFF written directly", "<a>\xEF\xBF\xBF</a>", "S:a ERR"},
+    {"invalid UTF-8 byte", "<a>\xFF</a>", "S:a ERR"},
+    {"overlong UTF-8", "<a>\xC0\x80</a>", "S:a ERR"},
+    {"UTF-8 surrogate", "<a>\xED\xA0\x80</a>", "S:a ERR"},
+    {"control character in comment", "<a><!-- \x01 --></a>", "S:a ERR"},
+    {"double hyphen in comment", "<a><!-- a--b --></a>", "S:a ERR"},
+    {"]]> in text", "<a>]]></a>", "S:a ERR"},
+    {"unterminated CDATA", "<a><![CDATA[x", "S:a ERR"},
+    {"bad CDATA opening", "<a><![CDAT[x]]></a>", "S:a ERR"},
+    {"version 1.1", "<?xml version=\"1.1\"?><a/>", "ERR"},
+    {"other encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a>x</a>", "ERR"},
+    {"encoding name without hyphen", "<?xml version=\"1.0\" encoding=\"utf8\"?><a/>", "ERR"},
+    {"declaration later in the document", "<a/><?xml version=\"1.1\"?>", "S:a E:a ERR"},
+    {"unquoted attribute", "<a x=1/>", "ERR"},
+    {"attribute without value", "<a x/>", "ERR"},
+    {"< in attribute value", "<a x=\"<\"/>", "ERR"},
+    {"space inside />", "<a/ >", "ERR"},
+    {"space after </", "<a></ a>", "S:a ERR"},
+    {"name starting with digit", "<1a/>", "ERR"},
+    {"other namespace under same local name", "<p:a xmlns:p=\"u\"></a>", "S:p|a ERR"},
+    {"different unbound prefixes", "<p:a></q:a>", "S:p|a ERR"},
+    {"improper nesting", "<a><b></a></b>", "S:a S:b ERR"},
+};
+INSTANTIATE_TEST_SUITE_P(Malformed, TokenReaderTable, ::testing::ValuesIn(kMalformed));
+
+TEST(TokenReader, StopsForGoodAndSaysWhere) {
+    const std::string input = "<a><b>1</b>&bogus;<c/></a>";
+    TokenReader reader(input);
+    TokenKind kind;
+    do {
+        kind = reader.Next().Kind;
+    } while (kind != TokenKind::Error && kind != TokenKind::End);
+    ASSERT_EQ(kind, TokenKind::Error);
+    EXPECT_EQ(reader.ErrorOffset(), input.find('&'));
+    EXPECT_NE(reader.ErrorMessage().find("&bogus;"), std::string::npos) << reader.ErrorMessage();
+    EXPECT_EQ(reader.Next().Kind, TokenKind::Error);
+    EXPECT_EQ(reader.Next().Kind, TokenKind::Error);
+}
+
+TEST(TokenReader, OffsetsPointAtTokens) {
+    const std::string input = "<a>\n  <b>t</b></a>";
+    TokenReader reader(input);
+    EXPECT_EQ(reader.Next().Offset, 0u);         // <a>
+    EXPECT_EQ(reader.Next().Offset, 3u);         // text
+    EXPECT_EQ(reader.Next().Offset, 6u);         // <b>
+    EXPECT_EQ(reader.Next().Offset, 9u);         // t
+    EXPECT_EQ(reader.Next().Offset, 10u);        // </b>
+    EXPECT_EQ(reader.Next().Offset, 14u);        // </a>
+    EXPECT_EQ(reader.Next().Kind, TokenKind::End);
+}
+
+TEST(TokenReader, DeepNestingUsesNoStack) {
+    constexpr int kDepth = 500000;
+    std::string input;
+    input.reserve(kDepth * 8);
+    for (int i = 0; i < kDepth; ++i) input += "<a>";
+    input += "x";
+    for (int i = 0; i < kDepth; ++i) input += "</a>";
+    TokenReader reader(input);
+    std::size_t starts = 0, ends = 0, maxDepth = 0;
+    while (true) {
+        const Token t = reader.Next();
+        if (t.Kind == TokenKind::StartElement) ++starts;
+        if (t.Kind == TokenKind::EndElement) ++ends;
+        maxDepth = std::max(maxDepth, reader.Depth());
+        if (t.Kind == TokenKind::End || t.Kind == TokenKind::Error) {
+            EXPECT_EQ(t.Kind, TokenKind::End);
+            break;
+        }
+    }
+    EXPECT_EQ(starts, static_cast<std::size_t>(kDepth));
+    EXPECT_EQ(ends, static_cast<std::size_t>(kDepth));
+    EXPECT_EQ(maxDepth, static_cast<std::size_t>(kDepth));
+}
+
+TEST(FirstStartTagLocalName, RootNameOrEmpty) {
+    const struct {
+        std::string input;
+        std::string want;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!-- x --><Faktura/>", "Faktura"},
+        {"<tns:Faktura xmlns:tns=\"u\"><P_1/></tns:Faktura>", "Faktura"},
+        {"<Invoice>", "Invoice"},  // the tag itself is complete
+        {"<Faktura", ""},
+        {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><Faktura/>", ""},
+        {"&bad;<Faktura/>", ""},
+        {"", ""},
+        {"text only", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstStartTagLocalName(c.input), c.want) << c.input;
+}
+
+}  // namespace
+}  // namespace valmoro::xmlaccess
