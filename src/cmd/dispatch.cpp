@@ -1,12 +1,72 @@
-#include "cmd/commands.hpp"
-
+// The valmoro entry point: dispatches on the first argument, which is compared
+// exactly; command words are recognised only in the first position.
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/commands.hpp"
+#include "cmd/help.hpp"
+#include "errors/errors.hpp"
 
 namespace valmoro::cmd {
 
-int Main(int, char**) {
-    std::fputs("valmoro - FA(3) invoice XML validator\n", stdout);
-    return 10;
+namespace {
+
+bool anyHelpFlag(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "-h" || a == "--help") return true;
+    }
+    return false;
+}
+
+// The validate run may leave threads behind (the signal watcher, a version check
+// that never answered, a per-file worker abandoned after its time-out). The
+// process therefore ends here, after flushing, without running static
+// destructors underneath them.
+[[noreturn]] void endProcess(int code) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintHelp();
+        return errors::kExitUsage;
+    }
+    const std::string_view command = argv[1];
+    const std::vector<std::string> rest(argv + 2, argv + argc);
+
+    if (command == "-h" || command == "--help") {
+        PrintHelp();
+        return errors::kExitPass;
+    }
+    if (command == "-v" || command == "--version") {
+        PrintVersion();
+        return errors::kExitPass;
+    }
+    if (command == "validate") endProcess(RunValidate(rest));
+    if (command == "render-pdf") {
+        if (anyHelpFlag(rest)) {
+            PrintRenderPDFHelp();
+            return errors::kExitPass;
+        }
+        return RunRenderPDF(rest);
+    }
+    if (command == "--list-rules") {
+        ListRules(rest);
+        return errors::kExitPass;
+    }
+    std::fprintf(stderr, "Błąd / Error: unknown command: %s\n", argv[1]);
+    std::fputs("Run 'valmoro --help' for usage information.\n", stderr);
+    return errors::kExitUsage;
 }
 
 }  // namespace valmoro::cmd

@@ -1,0 +1,131 @@
+// Opening checks of the validate run. Their order is part of the interface:
+// scripts rely on which message wins when several things are wrong at once.
+#include "cmd/validate_setup.hpp"
+
+#include <cstdio>
+
+#include "cmd/help.hpp"
+#include "config/profile.hpp"
+#include "textutil/textutil.hpp"
+
+namespace valmoro::cmd {
+
+namespace {
+
+constexpr std::string_view kFormats[] = {"text", "json", "csv", "summary", "pdf"};
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> allowed) {
+    for (auto a : allowed) {
+        if (value == a) return true;
+    }
+    return false;
+}
+
+bool isDigits(std::string_view s) {
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+int toInt(std::string_view digits) {
+    int v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    return v;
+}
+
+void printError(const std::string& message) { std::fprintf(stderr, "Błąd / Error: %s\n", message.c_str()); }
+
+}  // namespace
+
+void printValidateUsage() {
+    std::fputs("\nUsage: valmoro validate [FLAGS] <PATH> [<PATH>...]\n", stderr);
+    std::fputs("Run 'valmoro validate --help' for full options.\n", stderr);
+}
+
+std::optional<std::chrono::year_month_day> parseReferenceDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const std::string_view y = text.substr(0, 4), m = text.substr(5, 2), d = text.substr(8, 2);
+    if (!isDigits(y) || !isDigits(m) || !isDigits(d)) return std::nullopt;
+    const std::chrono::year_month_day day{std::chrono::year{toInt(y)},
+                                          std::chrono::month{static_cast<unsigned>(toInt(m))},
+                                          std::chrono::day{static_cast<unsigned>(toInt(d))}};
+    if (!day.ok()) return std::nullopt;
+    return day;
+}
+
+std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs parsed) {
+    RunSetup setup;
+    setup.options = std::move(parsed.options);
+    const ValidateOptions& o = setup.options;
+
+    if (o.showHelp) {
+        PrintValidateHelp();
+        return errors::kExitPass;
+    }
+    if (!o.pdfLanguage.empty() && !isOneOf(o.pdfLanguage, {"both", "pl", "en"})) {
+        printError("invalid --pdf-language " + textutil::Quote(o.pdfLanguage) + " (valid: both, pl, en)");
+        return errors::kExitUsage;
+    }
+    if (!o.preset.empty() && !config::ValidPreset(o.preset)) {
+        printError("invalid --preset value: " + o.preset + " (valid: essential, recommended, maximum)");
+        return errors::kExitUsage;
+    }
+    if (!o.referenceDate.empty()) {
+        setup.referenceDay = parseReferenceDate(o.referenceDate);
+        if (!setup.referenceDay) {
+            printError("nieprawidlowy format daty / invalid date format: " + o.referenceDate + " (YYYY-MM-DD)");
+            return errors::kExitUsage;
+        }
+    }
+
+    // Expanded now (symbolic-link notices appear here), judged after the format.
+    setup.workDir = currentFolder();
+    if (setup.workDir.empty()) setup.workDir = ".";
+    ExpandedInputs expanded = expandInputPaths(o.paths, setup.workDir, stderr);
+
+    setup.format = textutil::ToLower(textutil::TrimSpace(o.format));
+    if (setup.format.empty()) setup.format = "text";
+    bool knownFormat = false;
+    for (auto f : kFormats) knownFormat = knownFormat || setup.format == f;
+    if (!knownFormat) {
+        printError("nieprawidlowa wartosc / invalid --format value: " + setup.format +
+                   " (valid: text, summary, json, csv, pdf)");
+        return errors::kExitUsage;
+    }
+    const bool hasOutput = !textutil::IsBlank(o.outputPath);
+    if (o.internalGUI) {
+        if (setup.format != "json") {
+            printError("--internal-gui requires --format json");
+            return errors::kExitUsage;
+        }
+        if (!hasOutput) {
+            printError("--internal-gui requires --output <PATH>");
+            return errors::kExitUsage;
+        }
+    } else if (setup.format == "pdf" && !hasOutput) {
+        printError("--format pdf wymaga --output <PATH> / --format pdf requires --output <PATH>");
+        return errors::kExitUsage;
+    }
+
+    if (parsed.error) {
+        printError(*parsed.error);
+        printValidateUsage();
+        return errors::kExitUsage;
+    }
+    if (expanded.code != errors::kExitPass) {
+        printError(expanded.error);
+        if (expanded.code == errors::kExitUsage) printValidateUsage();
+        return expanded.code;
+    }
+    if (expanded.entries.empty()) {
+        printError("no XML files found to validate");
+        printValidateUsage();
+        return errors::kExitUsage;
+    }
+    setup.inputs = std::move(expanded.entries);
+    sortPaths(setup.inputs);
+    return setup;
+}
+
+}  // namespace valmoro::cmd

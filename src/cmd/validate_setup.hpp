@@ -1,0 +1,41 @@
+// The checks that open a validate run, in their fixed order: help, PDF
+// language, preset, reference date, input expansion, format, the output that
+// --internal-gui and pdf need, the parse error, the expansion error, an empty
+// input list. The first failing check prints its message and decides the exit code.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cmd/inputs.hpp"
+#include "cmd/options.hpp"
+#include "errors/errors.hpp"
+
+namespace valmoro::cmd {
+
+// What a run needs once every check has passed.
+struct RunSetup {
+    ValidateOptions options;
+    std::string format;  // trimmed, lower-cased, "text" when empty
+    // The --reference-date day (rules read it as that day at 00:00 UTC); none
+    // means "now" on the local clock.
+    std::optional<std::chrono::year_month_day> referenceDay;
+    std::string workDir;
+    std::vector<FileEntry> inputs;  // sorted by sort key
+};
+
+// A ready run, or the exit code to end with (the message is already printed;
+// help is printed with code 0).
+std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs parsed);
+
+// "YYYY-MM-DD": exactly four, two and two digits naming an existing day.
+std::optional<std::chrono::year_month_day> parseReferenceDate(std::string_view text);
+
+// The two usage lines that follow argument errors.
+void printValidateUsage();
+
+}  // namespace valmoro::cmd

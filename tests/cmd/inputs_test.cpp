@@ -1,0 +1,160 @@
+#include "cmd/inputs.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "cmd/validate_setup.hpp"
+
+namespace cmd = valmoro::cmd;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(InputPaths, CleanPathIsLexical) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "."},          {"a//b/./c/..", "a/b"}, {"/../a", "/a"}, {"../../a", "../../a"},
+        {"a/../..", ".."},  {"/", "/"},             {"a/", "a"},     {"./", "."},
+        {"//x//y//", "/x/y"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(cmd::cleanPath(in), want) << in;
+}
+
+TEST(InputPaths, RelativePathFromWorkingFolder) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/w/a/b.xml", "/w", "a/b.xml"},
+        {"/x.xml", "/w", "../x.xml"},
+        {"/w/sib/x.xml", "/w/a/b", "../../sib/x.xml"},
+        {"/w", "/w", "."},
+        {"/w/a", "/", "w/a"},
+        {"/w/./a/../b.xml", "/w/", "b.xml"},
+    };
+    for (const auto& [path, base, want] : cases) EXPECT_EQ(cmd::normalizeRelativePath(path, base), want) << path;
+    // A relative path and an empty base both start from the current folder.
+    EXPECT_EQ(cmd::normalizeRelativePath("sub/../f.xml", ""), "f.xml");
+}
+
+TEST(InputPaths, XmlExtensionInAnyLetterCase) {
+    for (const char* yes : {"a.XML", "b.Xml", ".xml", "dir/x.xml", "x\\y.xml", "a.b.xml"}) {
+        EXPECT_TRUE(cmd::isXMLPath(yes)) << yes;
+    }
+    for (const char* no : {"c.xml.bak", "d", "dir.xml/file", "a.xml\\b", "xml", "a.xm"}) {
+        EXPECT_FALSE(cmd::isXMLPath(no)) << no;
+    }
+}
+
+TEST(InputPaths, SortKeyLowersOnlyAsciiAndSortIsStable) {
+    EXPECT_EQ(cmd::asciiLower("ŁÓDŹ/A.XML"), "ŁÓdŹ/a.xml");
+    std::vector<cmd::FileEntry> entries{
+        {"/1", "b.xml", "b.xml"}, {"/2", "A.xml", "a.xml"}, {"/3", "a.xml", "a.xml"}, {"/4", "Ł.xml", "Ł.xml"}};
+    cmd::sortPaths(entries);
+    EXPECT_EQ(entries[0].path, "/2");
+    EXPECT_EQ(entries[1].path, "/3");
+    EXPECT_EQ(entries[2].path, "/1");
+    EXPECT_EQ(entries[3].path, "/4");  // non-ASCII bytes sort after ASCII letters
+}
+
+TEST(InputPaths, ReferenceDateMustNameAnExistingDay) {
+    EXPECT_TRUE(cmd::parseReferenceDate("2024-02-29"));
+    EXPECT_TRUE(cmd::parseReferenceDate("2025-12-31"));
+    for (const char* bad : {"2025-02-29", "2025-02-30", "2025-13-01", "2025-2-03", " 2025-02-03", "2025-02-03x",
+                            "2025/02/03", "", "20250203", "2025-00-10"}) {
+        EXPECT_FALSE(cmd::parseReferenceDate(bad)) << bad;
+    }
+    const auto d = cmd::parseReferenceDate("2026-01-15");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(static_cast<int>(d->year()), 2026);
+    EXPECT_EQ(static_cast<unsigned>(d->month()), 1u);
+    EXPECT_EQ(static_cast<unsigned>(d->day()), 15u);
+}
+
+class ExpandInputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("valmoro-inputs-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "in" / "sub" / "Deeper");
+        for (const char* f : {"in/b.xml", "in/A.XML", "in/notes.txt", "in/sub/c.Xml", "in/sub/Deeper/d.xml",
+                              "in/.xml", "in/e.xml.bak", "other.xml"}) {
+            std::ofstream(root_ / f) << "<x/>";
+        }
+        fs::create_symlink(root_ / "other.xml", root_ / "in" / "link.xml");
+        fs::create_directory_symlink(root_ / "in" / "sub", root_ / "in" / "linkdir");
+        notices_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(notices_);
+        fs::remove_all(root_);
+    }
+    std::string notices() const {
+        std::rewind(notices_);
+        std::string s;
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, notices_)) s += buf;
+        return s;
+    }
+    std::vector<std::string> rels(const cmd::ExpandedInputs& in) const {
+        std::vector<std::string> out;
+        for (const auto& e : in.entries) out.push_back(e.relPath);
+        return out;
+    }
+
+    fs::path root_;
+    std::FILE* notices_ = nullptr;
+};
+
+TEST_F(ExpandInputs, FolderWalkIsDepthFirstInByteOrderAndSkipsLinksSilently) {
+    const auto in = cmd::expandInputPaths({(root_ / "in").string()}, root_.string(), notices_);
+    ASSERT_EQ(in.code, 0) << in.error;
+    EXPECT_EQ(rels(in), (std::vector<std::string>{"in/.xml", "in/A.XML", "in/b.xml", "in/sub/Deeper/d.xml",
+                                                    "in/sub/c.Xml"}));
+    EXPECT_EQ(in.entries[1].path, (root_ / "in" / "A.XML").string());
+    EXPECT_EQ(in.entries[1].sortKey, "in/a.xml");
+    EXPECT_EQ(notices(), "");
+}
+
+TEST_F(ExpandInputs, ArgumentsKeepOrderDuplicatesAndLinkNotices) {
+    const std::string link = (root_ / "in" / "link.xml").string();
+    const auto in = cmd::expandInputPaths(
+        {(root_ / "in" / "b.xml").string(), link, (root_ / "in" / "sub").string(), (root_ / "in/./b.xml").string()},
+        (root_ / "in" / "sub").string(), notices_);
+    ASSERT_EQ(in.code, 0) << in.error;
+    EXPECT_EQ(rels(in), (std::vector<std::string>{"../b.xml", "Deeper/d.xml", "c.Xml", "../b.xml"}));
+    EXPECT_EQ(notices(), "Pominieto dowiazanie symboliczne: " + link + "\nSkipping symbolic link: " + link + "\n");
+}
+
+TEST_F(ExpandInputs, FirstFailureEndsTheExpansion) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string error;
+    };
+    const std::string txt = (root_ / "in" / "notes.txt").string();
+    const std::string missing = (root_ / "missing.xml").string();
+    const Case cases[] = {
+        {{(root_ / "other.xml").string(), " \t"}, 10, "empty path provided"},
+        {{txt, missing}, 10, "non-XML input: " + txt},
+        {{missing, txt}, 12, "lstat " + missing + ": no such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const auto in = cmd::expandInputPaths(c.args, root_.string(), notices_);
+        EXPECT_EQ(in.code, c.code);
+        EXPECT_EQ(in.error, c.error);
+        EXPECT_TRUE(in.entries.empty());
+    }
+}
+
+TEST_F(ExpandInputs, UnreadableSubfolderFailsTheWalk) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    fs::create_directory(root_ / "in" / "locked");
+    fs::permissions(root_ / "in" / "locked", fs::perms::none);
+    const auto in = cmd::expandInputPaths({(root_ / "in").string()}, root_.string(), notices_);
+    fs::permissions(root_ / "in" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(in.code, 12);
+    EXPECT_EQ(in.error, "open " + (root_ / "in" / "locked").string() + ": permission denied");
+}
+
+}  // namespace
