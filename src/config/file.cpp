@@ -12,7 +12,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "config/profile.hpp"
-#include "config/quote.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::config {
 
@@ -102,7 +102,8 @@ void rejectDuplicateKeys(const YAML::Node& mapping) {
         const std::string text = key.IsNull() ? std::string() : key.Scalar();
         auto [it, inserted] = seen.emplace(text, lineOf(key));
         if (!inserted) {
-            fail(key, "mapping key " + QuoteGo(text) + " already defined at line " + std::to_string(it->second));
+            fail(key, "mapping key " + textutil::Quote(text) + " already defined at line " +
+                          std::to_string(it->second));
         }
     }
 }
@@ -195,12 +196,12 @@ std::vector<std::string> ValidateConfigFile(const ConfigFile* file) {
     std::vector<std::string> warnings;
     if (file == nullptr) return warnings;
     if (!file->Preset.empty() && !ValidPreset(file->Preset)) {
-        warnings.push_back("invalid preset " + QuoteGo(file->Preset) +
+        warnings.push_back("invalid preset " + textutil::Quote(file->Preset) +
                            ": must be essential, recommended, or maximum");
     }
     for (const auto& [id, word] : file->Rules) {
         if (word != "error" && word != "warning" && word != "off") {
-            warnings.push_back("invalid severity " + QuoteGo(word) + " for rule " + id +
+            warnings.push_back("invalid severity " + textutil::Quote(word) + " for rule " + id +
                                ": must be error, warning, or off");
         }
     }

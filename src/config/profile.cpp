@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "config/quote.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::config {
 
@@ -37,8 +37,8 @@ const PresetName* findPreset(std::string_view name) {
 }
 
 std::string deprecationWarning(std::string_view legacy) {
-    return "preset " + QuoteGo(legacy) + " is deprecated, use " + QuoteGo(NormalizePreset(legacy)) +
-           " instead";
+    return "preset " + textutil::Quote(legacy) + " is deprecated, use " +
+           textutil::Quote(NormalizePreset(legacy)) + " instead";
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ ResolvedProfile BuildProfileFull(const std::vector<RuleEntry>& entries, const Co
             if (IsLegacyPreset(file->Preset)) warnings.push_back(deprecationWarning(file->Preset));
             preset = NormalizePreset(file->Preset);
         } else {
-            warnings.push_back("invalid preset in config file: " + QuoteGo(file->Preset) +
+            warnings.push_back("invalid preset in config file: " + textutil::Quote(file->Preset) +
                                ", using recommended");
         }
     }
