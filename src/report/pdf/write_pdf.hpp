@@ -1,0 +1,25 @@
+// The bilingual A4 PDF report of one validation result, and the check of a
+// user logo that the commands run before they render it.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "report/model.hpp"
+#include "report/pdf_options.hpp"
+
+namespace valmoro::report {
+
+// Writes one complete PDF report to the stream. The rule list of every shown
+// file is sorted in place; the run's file order is left as it is. On a drawing
+// failure nothing is written and "pdf generation error: ..." is returned; a
+// failed write to the stream is returned as it is. nullopt on success.
+[[nodiscard]] std::optional<std::string> WritePDF(ValidationResult& result, const PDFOptions& options,
+                                                  std::ostream& out);
+
+// Checks a logo path before rendering: PNG or JPEG extension, an existing
+// regular file of at most 2 MiB. Does not look inside the file.
+[[nodiscard]] std::optional<std::string> ValidateLogoFile(const std::string& path);
+
+}  // namespace valmoro::report
