@@ -1,0 +1,147 @@
+// Parsing, XPath look-up and node text over libxml2's C API.
+#include "xmlaccess/document.hpp"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+
+#include <charconv>
+#include <climits>
+
+namespace valmoro::xmlaccess {
+namespace {
+
+std::string lastErrorText(xmlParserCtxtPtr ctxt) {
+    const xmlError* err = xmlCtxtGetLastError(ctxt);
+    if (err == nullptr || err->message == nullptr) {
+        return "unknown error";
+    }
+    std::string_view message = err->message;
+    if (message.ends_with('\n')) {
+        message.remove_suffix(1);
+    }
+    char line[24];
+    auto [end, ec] = std::to_chars(line, line + sizeof line, err->line);
+    (void)ec;
+    std::string text = "Entity: line ";
+    text.append(line, end);
+    text += ": parser error : ";
+    text += message;
+    return text;
+}
+
+struct XPathContextDeleter {
+    void operator()(xmlXPathContextPtr p) const { xmlXPathFreeContext(p); }
+};
+struct XPathCompExprDeleter {
+    void operator()(xmlXPathCompExprPtr p) const { xmlXPathFreeCompExpr(p); }
+};
+struct XPathObjectDeleter {
+    void operator()(xmlXPathObjectPtr p) const { xmlXPathFreeObject(p); }
+};
+
+void setError(std::string* error, std::string text) {
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+}
+
+}  // namespace
+
+std::string Node::TextContent() const {
+    if (node_ == nullptr) {
+        return {};
+    }
+    xmlChar* text = xmlXPathCastNodeToString(node_);
+    if (text == nullptr) {
+        return {};
+    }
+    std::string out(reinterpret_cast<const char*>(text));
+    xmlFree(text);
+    return out;
+}
+
+long Node::Line() const { return node_ == nullptr ? 0 : xmlGetLineNo(node_); }
+
+Document& Document::operator=(Document&& other) noexcept {
+    if (this != &other) {
+        if (doc_ != nullptr) {
+            xmlFreeDoc(doc_);
+        }
+        doc_ = other.doc_;
+        other.doc_ = nullptr;
+    }
+    return *this;
+}
+
+Document::~Document() {
+    if (doc_ != nullptr) {
+        xmlFreeDoc(doc_);
+    }
+}
+
+std::vector<Node> Document::Find(std::string_view expression, std::string* error) const {
+    xmlNodePtr root = doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_);
+    if (root == nullptr) {
+        setError(error, "failed to get document element: no document element found");
+        return {};
+    }
+    if (expression.size() > kMaxXPathLength) {
+        setError(error, "xpath expression too long");
+        return {};
+    }
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> ctx(xmlXPathNewContext(doc_));
+    if (!ctx) {
+        setError(error, "invalid xpath context");
+        return {};
+    }
+    ctx->namespaces = nullptr;
+    ctx->nsNr = 0;
+    ctx->node = root;
+    const std::string text(expression);
+    std::unique_ptr<xmlXPathCompExpr, XPathCompExprDeleter> compiled(
+        xmlXPathCtxtCompile(ctx.get(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    if (!compiled) {
+        setError(error, "failed to compile expression: xpath compilation failed");
+        return {};
+    }
+    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(xmlXPathCompiledEval(compiled.get(), ctx.get()));
+    if (!result) {
+        setError(error, "failed to evaluate expression: empty xpath result");
+        return {};
+    }
+    std::vector<Node> nodes;
+    if (result->type == XPATH_NODESET && result->nodesetval != nullptr) {
+        const xmlNodeSetPtr set = result->nodesetval;
+        nodes.reserve(static_cast<std::size_t>(set->nodeNr));
+        for (int i = 0; i < set->nodeNr; ++i) {
+            nodes.emplace_back(set->nodeTab[i]);
+        }
+    }
+    return nodes;
+}
+
+ParseResult Parse(std::string_view bytes, int options) {
+    ParseResult out;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        out.error = "failed to create parse input: document too large";
+        return out;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (ctxt == nullptr) {
+        out.error = "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
+        return out;
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    if (doc == nullptr) {
+        out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt);
+    } else {
+        out.document = Document(doc);
+    }
+    xmlFreeParserCtxt(ctxt);
+    return out;
+}
+
+}  // namespace valmoro::xmlaccess

@@ -1,0 +1,81 @@
+// Parsed XML documents over libxml2: parsing from memory with fixed error texts,
+// XPath look-ups from the root element and the text content of the nodes found.
+// A Document owns its libxml2 tree and frees it when it goes away; nodes are
+// views into it and must not outlive it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _xmlDoc xmlDoc;
+typedef struct _xmlNode xmlNode;
+
+namespace valmoro::xmlaccess {
+
+// Parse options, bit for bit libxml2's XML_PARSE_* values.
+enum ParseOption : int {
+    kParseNoNet = 1 << 11,     // XML_PARSE_NONET: no network access while parsing
+    kParseBigLines = 1 << 22,  // XML_PARSE_BIG_LINES: line numbers above 65535 kept
+};
+
+// What every structural parse of an invoice uses: no network, and the real line
+// number for every element, also past line 65535 (a 3 MiB invoice can get there).
+inline constexpr int kInvoiceParseOptions = kParseNoNet | kParseBigLines;
+
+// An element (or other node) of a Document.
+class Node {
+public:
+    explicit Node(xmlNode* node) : node_(node) {}
+    // XPath string value: for an element, all descendant text in document order.
+    std::string TextContent() const;
+    // Line of the node as libxml2 recorded it (0 when unknown).
+    long Line() const;
+    xmlNode* raw() const { return node_; }
+
+private:
+    xmlNode* node_;
+};
+
+class Document {
+public:
+    Document() = default;
+    explicit Document(xmlDoc* doc) : doc_(doc) {}
+    Document(Document&& other) noexcept : doc_(other.doc_) { other.doc_ = nullptr; }
+    Document& operator=(Document&& other) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
+    explicit operator bool() const { return doc_ != nullptr; }
+    xmlDoc* raw() const { return doc_; }
+
+    // Evaluates an XPath expression with the root element as context node and
+    // returns the selected nodes in document order. On failure `error` holds
+    // the reason ("failed to get document element: no document element found",
+    // "xpath expression too long", "failed to compile expression: xpath
+    // compilation failed", "failed to evaluate expression: empty xpath result").
+    std::vector<Node> Find(std::string_view expression, std::string* error = nullptr) const;
+
+private:
+    xmlDoc* doc_ = nullptr;
+};
+
+struct ParseResult {
+    Document document;  // empty on failure
+    std::string error;  // empty on success
+};
+
+// Longest XPath expression Find accepts, in bytes.
+inline constexpr std::size_t kMaxXPathLength = 4096;
+
+// Parses a document from memory with the given options, no base address and no
+// encoding name (libxml2 reads the encoding from the document). A document
+// that is not well-formed gives the error "failed to create parse input:
+// failed to read document from memory: Entity: line N: parser error : MESSAGE"
+// with libxml2's last error ("unknown error" in place of the innermost text
+// when libxml2 recorded none).
+ParseResult Parse(std::string_view bytes, int options);
+
+}  // namespace valmoro::xmlaccess

@@ -1,0 +1,64 @@
+// Compiled XML Schemas and document validation over libxml2. A compiled schema
+// is immutable once built and may validate documents on several threads at
+// once (each validation has its own libxml2 context); it is freed when its last
+// owner lets go of it, so a validation still running keeps it alive.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xmlaccess/document.hpp"
+
+typedef struct _xmlSchema xmlSchema;
+
+namespace valmoro::xmlaccess {
+
+// At most this many validity errors are kept per validation, in the order
+// libxml2 reports them; later ones are dropped.
+inline constexpr std::size_t kMaxValidationErrors = 32;
+
+class Schema {
+public:
+    explicit Schema(xmlSchema* schema) : schema_(schema) {}
+    Schema(const Schema&) = delete;
+    Schema& operator=(const Schema&) = delete;
+    ~Schema();
+    xmlSchema* raw() const { return schema_; }
+
+private:
+    xmlSchema* schema_;
+};
+
+struct SchemaParseResult {
+    std::shared_ptr<const Schema> schema;  // empty on failure
+    std::string error;                     // empty on success
+};
+
+// Compiles the schema in the file at `path`; imports and includes are resolved
+// relative to it (through the restricted entity loader, see library.hpp).
+// Failure: "failed to parse input from file: failed to create parser" or
+// "failed to parse input from file: failed to parse schema". libxml2's own
+// diagnostics for the schema go to standard error.
+SchemaParseResult ParseSchemaFromFile(const std::string& path);
+
+// One validity error: libxml2's message (one trailing line feed removed), its
+// line and its column (libxml2's second integer field).
+struct StructuredError {
+    std::string message;
+    long line = 0;
+    long column = 0;
+};
+
+struct ValidationOutcome {
+    bool valid = false;
+    // The kept errors (at most kMaxValidationErrors); may be empty for an
+    // invalid document when libxml2 stored no error.
+    std::vector<StructuredError> errors;
+};
+
+// Validates a parsed document against the schema. Every validity error goes to
+// the outcome; nothing is printed.
+ValidationOutcome ValidateDocument(const Schema& schema, const Document& document);
+
+}  // namespace valmoro::xmlaccess

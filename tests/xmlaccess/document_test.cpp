@@ -1,0 +1,60 @@
+// Parsing from memory, XPath look-ups and node text over libxml2.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xmlaccess/document.hpp"
+#include "xmlaccess/library.hpp"
+
+namespace valmoro::xmlaccess {
+namespace {
+
+class DocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitializeLibrary(); }
+};
+
+TEST_F(DocumentTest, SyntaxErrorGivesTheFullErrorChain) {
+    const ParseResult r = Parse("<?xml version=\"1.0\"?>\n<a>\n<b></c>\n</a>\n", kInvoiceParseOptions);
+    EXPECT_FALSE(r.document);
+    EXPECT_EQ(r.error,
+              "failed to create parse input: failed to read document from memory: Entity: line 3: parser error : "
+              "Opening and ending tag mismatch: b line 3 and c");
+}
+
+TEST_F(DocumentTest, FindReturnsNodesInDocumentOrderWithTheirText) {
+    const ParseResult r = Parse("<r xmlns='urn:x'><p>one <i>two</i></p><q/><p>three</p></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(r.document) << r.error;
+    std::string error;
+    const auto nodes = r.document.Find("//*[local-name()='p']", &error);
+    ASSERT_EQ(nodes.size(), 2u) << error;
+    EXPECT_EQ(nodes[0].TextContent(), "one two");
+    EXPECT_EQ(nodes[1].TextContent(), "three");
+    EXPECT_TRUE(r.document.Find("//*[local-name()='missing']", &error).empty());
+}
+
+TEST_F(DocumentTest, FindFailures) {
+    const ParseResult r = Parse("<r/>", kInvoiceParseOptions);
+    ASSERT_TRUE(r.document);
+    std::string error;
+    EXPECT_TRUE(r.document.Find(std::string(kMaxXPathLength + 1, '/'), &error).empty());
+    EXPECT_EQ(error, "xpath expression too long");
+    EXPECT_TRUE(r.document.Find("//*[", &error).empty());
+    EXPECT_EQ(error, "failed to compile expression: xpath compilation failed");
+    EXPECT_TRUE(Document().Find("//*", &error).empty());
+    EXPECT_EQ(error, "failed to get document element: no document element found");
+}
+
+TEST_F(DocumentTest, LineNumbersPastLine65535AreKept) {
+    std::string xml = "<r>";
+    xml.append(70000, '\n');
+    xml += "<deep>x</deep></r>";
+    const ParseResult r = Parse(xml, kInvoiceParseOptions);
+    ASSERT_TRUE(r.document) << r.error;
+    const auto nodes = r.document.Find("//deep");
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].Line(), 70001);
+}
+
+}  // namespace
+}  // namespace valmoro::xmlaccess
