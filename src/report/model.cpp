@@ -1,1 +1,164 @@
+// Operations of the result model: creating run and file results, adding file
+// results to a run, collecting the source lines around findings and the risk
+// score of a file.
 #include "report/model.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace valmoro::report {
+
+namespace {
+
+constexpr std::string_view kReportSchemaVersion = "1.1";
+
+// RFC 3339 in UTC with whole seconds, e.g. 2026-01-25T10:11:12Z.
+std::string utcTimestampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc) == nullptr) return "";
+    std::array<char, 32> buf{};
+    const std::size_t n = std::strftime(buf.data(), buf.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(buf.data(), n);
+}
+
+std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        hex.push_back(kDigits[bytes[i] >> 4]);
+        hex.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    return hex;
+}
+
+void toForwardSlashes(std::string& path) { std::replace(path.begin(), path.end(), '\\', '/'); }
+
+}  // namespace
+
+ValidationResult NewValidationResult(std::string_view version, std::string_view rulesetID,
+                                     std::string_view rulesetSHA256) {
+    ValidationResult result;
+    result.ValidatorVersion = std::string(version);
+    result.ValidationTimestamp = utcTimestampNow();
+    result.ReportSchemaVersion = std::string(kReportSchemaVersion);
+    result.SidecarSHA256 = ComputeSidecarSHA256();
+    result.RulesetID = std::string(rulesetID);
+    result.RulesetSHA256 = std::string(rulesetSHA256);
+    result.ExperimentalMathEnabled = false;
+    result.StructuralPass = true;
+    result.SubstantivePass = false;
+    return result;
+}
+
+std::string ComputeSidecarSHA256() {
+    // The kernel resolves this link to the running image even when the file
+    // has since been renamed; any failure only blanks the hash.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen("/proc/self/exe", "rb"), &std::fclose);
+    if (!file) return "";
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return "";
+    std::array<unsigned char, 64 * 1024> buf{};
+    for (;;) {
+        const std::size_t got = std::fread(buf.data(), 1, buf.size(), file.get());
+        if (got > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), got) != 1) return "";
+        if (got < buf.size()) {
+            if (std::ferror(file.get())) return "";
+            break;
+        }
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1) return "";
+    return toLowerHex(digest.data(), size);
+}
+
+FileResult NewXSDPassResult(std::string_view filename) {
+    FileResult file;
+    file.Filename = std::string(filename);
+    file.Status = "PASS";
+    file.StructuralPass = true;
+    file.SubstantivePass = false;
+    return file;
+}
+
+FileResult NewStructuralFailResult(std::string_view filename, std::vector<ValidationError> errors) {
+    FileResult file;
+    file.Filename = std::string(filename);
+    file.Status = "FAIL";
+    file.StructuralPass = false;
+    file.SubstantivePass = false;
+    file.Errors = std::move(errors);
+    return file;
+}
+
+void ValidationResult::AddFileResult(const FileResult& file) {
+    FileResult& stored = Results.emplace_back(file);
+    if (stored.FilePath.empty()) stored.FilePath = stored.Path;
+    toForwardSlashes(stored.FilePath);
+    toForwardSlashes(stored.Path);
+
+    Summary.TotalFiles += 1;
+    if (stored.Status == "PASS") {
+        Summary.Pass += 1;
+    } else {
+        Summary.Fail += 1;
+    }
+    Summary.HintCount += static_cast<int64_t>(stored.Hints.size());
+    Summary.XSDErrorCount += static_cast<int64_t>(stored.Errors.size());
+}
+
+SourceContextMap BuildSourceContext(std::string_view content, const std::vector<int64_t>& lines) {
+    SourceContextMap context;
+    if (content.empty() || lines.empty()) return context;
+
+    // Lines end at line feeds only: a carriage return stays with its line, and
+    // a trailing line feed opens one last, empty line.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = content.find('\n'); i != std::string_view::npos; i = content.find('\n', i + 1)) {
+        starts.push_back(i + 1);
+    }
+    const auto n = static_cast<int64_t>(starts.size());
+    const auto lineText = [&](int64_t number) {
+        const std::size_t begin = starts[static_cast<std::size_t>(number - 1)];
+        const std::size_t end =
+            number < n ? starts[static_cast<std::size_t>(number)] - 1 : content.size();
+        return std::string(content.substr(begin, end - begin));
+    };
+
+    for (const int64_t line : lines) {
+        if (line < 1 || line > n || context.count(line) != 0) continue;
+        std::vector<std::string> around;
+        const int64_t last = std::min(n, line + 2);
+        for (int64_t k = std::max<int64_t>(1, line - 2); k <= last; ++k) around.push_back(lineText(k));
+        context.emplace(line, std::move(around));
+    }
+    return context;
+}
+
+void FileResult::AddSourceContext(std::string_view content, const std::vector<int64_t>& lines) {
+    SourceContextMap added = BuildSourceContext(content, lines);
+    // insert() leaves an existing entry untouched: the first context recorded
+    // for a line wins.
+    for (auto& entry : added) SourceContext.insert(std::move(entry));
+}
+
+int64_t FileResult::ComputeRiskScore() const {
+    constexpr int64_t kCap = 100;
+    int64_t score = 0;
+    for (const TriggeredRule& rule : TriggeredRules) {
+        if (rule.Result != "FAIL") continue;
+        score += rule.Severity == "warning" ? 5 : 20;
+        if (score >= kCap) return kCap;
+    }
+    score += 20 * static_cast<int64_t>(std::min<std::size_t>(Errors.size(), 5));
+    return std::min(score, kCap);
+}
+
+}  // namespace valmoro::report

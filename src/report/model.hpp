@@ -12,6 +12,11 @@
 
 namespace valmoro::report {
 
+// The failure of a report operation (writing, decoding): its message, or
+// nullopt on success. Messages are short lower-case English, like the
+// program's other error texts.
+using Error = std::optional<std::string>;
+
 // One step of a rule's legal reasoning, copied from the rule registry.
 struct LegalBasisStep {
     std::string TitlePL;

@@ -1,0 +1,198 @@
+// JSON report writer: walks the model's field tables and lays the text out the
+// way the report has always looked (Go's encoding/json with two-space indent).
+#include "report/json_writer.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#include "report/json_fields.hpp"
+#include "report/json_text.hpp"
+#include "report/order.hpp"
+
+namespace valmoro::report {
+
+namespace {
+
+constexpr std::string_view kIndent = "  ";
+
+// Indented JSON text: each member and element on its own line, "[]" and "{}"
+// for empty containers, ": " after keys.
+class IndentedWriter {
+public:
+    std::string take() && { return std::move(out_); }
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    void key(std::string_view name) {
+        newItem();
+        json::AppendQuoted(out_, name);
+        out_.append(": ");
+    }
+    // Call before each array element.
+    void element() { newItem(); }
+
+    void string(std::string_view text) { json::AppendQuoted(out_, text); }
+    void integer(int64_t value) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        out_.append(buf, res.ptr);
+    }
+    void boolean(bool value) { out_.append(value ? "true" : "false"); }
+    void raw(std::string_view text) { out_.append(text); }
+
+private:
+    void open(char bracket) {
+        out_.push_back(bracket);
+        hasItems_.push_back(false);
+    }
+    void close(char bracket) {
+        const bool had = hasItems_.back();
+        hasItems_.pop_back();
+        if (had) newline();
+        out_.push_back(bracket);
+    }
+    void newItem() {
+        if (hasItems_.back()) out_.push_back(',');
+        hasItems_.back() = true;
+        newline();
+    }
+    void newline() {
+        out_.push_back('\n');
+        for (std::size_t i = 0; i < hasItems_.size(); ++i) out_.append(kIndent);
+    }
+
+    std::string out_;
+    std::vector<bool> hasItems_;
+};
+
+bool isEmpty(const std::string& v) { return v.empty(); }
+bool isEmpty(int64_t v) { return v == 0; }
+bool isEmpty(bool v) { return !v; }
+template <class T>
+bool isEmpty(const std::vector<T>& v) { return v.empty(); }
+bool isEmpty(const SourceContextMap& v) { return v.empty(); }
+bool isEmpty(const Summary&) { return false; }
+bool isEmpty(const std::optional<Coverage>& v) { return !v.has_value(); }
+
+template <class R>
+void writeRecord(IndentedWriter& w, const R& record);
+
+void writeValue(IndentedWriter& w, const std::string& v) { w.string(v); }
+void writeValue(IndentedWriter& w, int64_t v) { w.integer(v); }
+void writeValue(IndentedWriter& w, bool v) { w.boolean(v); }
+void writeValue(IndentedWriter& w, const Summary& v) { writeRecord(w, v); }
+
+void writeValue(IndentedWriter& w, const std::optional<Coverage>& v) {
+    if (v) {
+        writeRecord(w, *v);
+    } else {
+        w.raw("null");
+    }
+}
+
+template <class T>
+void writeValue(IndentedWriter& w, const std::vector<T>& list) {
+    w.beginArray();
+    for (const T& item : list) {
+        w.element();
+        if constexpr (std::is_same_v<T, std::string>) {
+            w.string(item);
+        } else {
+            writeRecord(w, item);
+        }
+    }
+    w.endArray();
+}
+
+// Keys are the line numbers as decimal texts, in byte order of those texts
+// ("12" before "9"), as map keys have always been written.
+void writeValue(IndentedWriter& w, const SourceContextMap& context) {
+    std::vector<std::pair<std::string, const std::vector<std::string>*>> entries;
+    entries.reserve(context.size());
+    for (const auto& [line, lines] : context) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, line);
+        entries.emplace_back(std::string(buf, res.ptr), &lines);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    w.beginObject();
+    for (const auto& [text, lines] : entries) {
+        w.key(text);
+        writeValue(w, *lines);
+    }
+    w.endObject();
+}
+
+template <class R>
+void writeRecord(IndentedWriter& w, const R& record) {
+    w.beginObject();
+    for (const json::Field<R>& field : json::Record<R>::fields) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = record.*member;
+                if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
+                w.key(field.key);
+                writeValue(w, value);
+            },
+            field.member);
+    }
+    w.endObject();
+}
+
+template <class Rules>
+int64_t keepFailedRules(Rules& rules) {
+    std::erase_if(rules, [](const TriggeredRule& rule) { return rule.Result != "FAIL"; });
+    return static_cast<int64_t>(rules.size());
+}
+
+int64_t countFailedRules(const std::vector<TriggeredRule>& rules) {
+    return std::count_if(rules.begin(), rules.end(),
+                         [](const TriggeredRule& rule) { return rule.Result == "FAIL"; });
+}
+
+void populateViolationCounts(ValidationResult& result) {
+    for (FileResult& file : result.Results) file.ViolationCount = countFailedRules(file.TriggeredRules);
+}
+
+void filterViolationsOnly(ValidationResult& result) {
+    for (FileResult& file : result.Results) file.ViolationCount = keepFailedRules(file.TriggeredRules);
+    keepFailedRules(result.TriggeredRules);
+}
+
+}  // namespace
+
+JSONEncoder NewJSONEncoder() { return JSONEncoder{}; }
+
+std::string MarshalReport(const ValidationResult& result) {
+    IndentedWriter w;
+    writeRecord(w, result);
+    w.raw("\n");
+    return std::move(w).take();
+}
+
+Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
+    SortResult(result);
+    if (includeAllRules_) {
+        populateViolationCounts(result);
+    } else {
+        filterViolationsOnly(result);
+    }
+    const std::string text = MarshalReport(result);
+    errno = 0;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+        const int err = errno;
+        return std::string("write report: ") + (err != 0 ? std::strerror(err) : "output stream failed");
+    }
+    return std::nullopt;
+}
+
+}  // namespace valmoro::report

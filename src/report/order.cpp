@@ -1,0 +1,122 @@
+// Sorting of the result model's lists into the canonical report order.
+#include "report/order.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+
+namespace valmoro::report {
+
+namespace {
+
+// Only ASCII capitals are folded: bytes of multi-byte characters (Polish
+// letters included) keep their value, so "Ł" and "ł" stay distinct.
+std::string asciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+struct FileSortKey {
+    bool hasPath;
+    std::string path;
+    std::string filename;
+};
+
+// Path when both have one, file name otherwise. With paths and no paths mixed
+// this is not transitive, which std::sort and std::stable_sort may not be given;
+// the merge below only ever asks "is right before left" and so stays well
+// defined whatever the comparison answers.
+bool fileBefore(const FileSortKey& a, const FileSortKey& b) {
+    if (a.hasPath && b.hasPath) return a.path < b.path;
+    return a.filename < b.filename;
+}
+
+// Stable top-down merge sort of `order` (indices into `keys`), using `scratch`
+// of the same size as working space.
+void mergeSort(std::vector<std::size_t>& order, std::vector<std::size_t>& scratch, std::size_t begin,
+               std::size_t end, const std::vector<FileSortKey>& keys) {
+    if (end - begin < 2) return;
+    const std::size_t mid = begin + (end - begin) / 2;
+    mergeSort(order, scratch, begin, mid, keys);
+    mergeSort(order, scratch, mid, end, keys);
+    std::size_t left = begin;
+    std::size_t right = mid;
+    std::size_t out = begin;
+    while (left < mid && right < end) {
+        // Take from the right run only when it is strictly before: equal keys
+        // keep their previous order.
+        if (fileBefore(keys[order[right]], keys[order[left]])) {
+            scratch[out++] = order[right++];
+        } else {
+            scratch[out++] = order[left++];
+        }
+    }
+    while (left < mid) scratch[out++] = order[left++];
+    while (right < end) scratch[out++] = order[right++];
+    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(begin),
+              scratch.begin() + static_cast<std::ptrdiff_t>(end),
+              order.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+}  // namespace
+
+std::vector<std::size_t> FileResultOrder(const std::vector<FileResult>& files) {
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (files.size() < 2) return order;
+    std::vector<FileSortKey> keys;
+    keys.reserve(files.size());
+    for (const FileResult& file : files) {
+        keys.push_back({!file.Path.empty(), asciiLower(file.Path), asciiLower(file.Filename)});
+    }
+    std::vector<std::size_t> scratch(files.size());
+    mergeSort(order, scratch, 0, order.size(), keys);
+    return order;
+}
+
+void SortFileResults(std::vector<FileResult>& files) {
+    if (files.size() < 2) return;
+    const std::vector<std::size_t> order = FileResultOrder(files);
+    std::vector<FileResult> sorted;
+    sorted.reserve(files.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(files[i]));
+    files = std::move(sorted);
+}
+
+void SortErrors(std::vector<ValidationError>& errors) {
+    std::stable_sort(errors.begin(), errors.end(), [](const ValidationError& a, const ValidationError& b) {
+        return std::tie(a.Code, a.XPath, a.Line) < std::tie(b.Code, b.XPath, b.Line);
+    });
+}
+
+void SortHints(std::vector<ValidationHint>& hints) {
+    std::stable_sort(hints.begin(), hints.end(), [](const ValidationHint& a, const ValidationHint& b) {
+        return std::tie(a.Code, a.XPath, a.Line) < std::tie(b.Code, b.XPath, b.Line);
+    });
+}
+
+void SortTriggeredRules(std::vector<TriggeredRule>& rules) {
+    std::stable_sort(rules.begin(), rules.end(), [](const TriggeredRule& a, const TriggeredRule& b) {
+        return std::tie(a.RuleID, a.ReasonCode) < std::tie(b.RuleID, b.ReasonCode);
+    });
+}
+
+void SortTexts(std::vector<std::string>& texts) { std::stable_sort(texts.begin(), texts.end()); }
+
+void SortResult(ValidationResult& result) {
+    SortFileResults(result.Results);
+    for (FileResult& file : result.Results) {
+        SortErrors(file.Errors);
+        SortHints(file.Hints);
+        SortTexts(file.OnlineDependentUnchecked);
+        SortTriggeredRules(file.TriggeredRules);
+    }
+    SortTexts(result.OnlineDependentUnchecked);
+    SortTriggeredRules(result.TriggeredRules);
+}
+
+}  // namespace valmoro::report

@@ -1,0 +1,31 @@
+// The canonical order of a result's lists, shared by every report writer so
+// that all formats show the same findings in the same order. Every sort is
+// stable, compares texts byte by byte (no locale) and works in place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "report/model.hpp"
+
+namespace valmoro::report {
+
+// By ASCII-lower-cased Path when both entries have one, else by ASCII-lower-cased
+// Filename. Safe for lists that mix entries with and without a path.
+void SortFileResults(std::vector<FileResult>& files);
+// The order SortFileResults would give, as indices into `files`, for writers
+// that print in that order without reordering (or copying) the list itself.
+std::vector<std::size_t> FileResultOrder(const std::vector<FileResult>& files);
+// By Code, XPath, then Line; Column takes no part.
+void SortErrors(std::vector<ValidationError>& errors);
+// By Code, XPath, then Line.
+void SortHints(std::vector<ValidationHint>& hints);
+// By RuleID, then ReasonCode.
+void SortTriggeredRules(std::vector<TriggeredRule>& rules);
+// Plain byte-wise order of the texts.
+void SortTexts(std::vector<std::string>& texts);
+// The whole result: file list, then each file's lists, then the run's lists.
+void SortResult(ValidationResult& result);
+
+}  // namespace valmoro::report

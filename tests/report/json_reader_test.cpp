@@ -1,0 +1,163 @@
+// Reading a JSON report back: round trip through the writer, the lenient key
+// rules, and the exact diagnostics for malformed or mistyped input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/json_reader.hpp"
+#include "report/json_writer.hpp"
+#include "report/sample_result.hpp"
+
+namespace valmoro::report {
+namespace {
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST(DecodeJSONReportTest, RoundTripsWhatTheWriterWrote) {
+    ValidationResult original = testing::SampleResult();
+    JSONEncoder encoder = NewJSONEncoder();
+    encoder.SetIncludeAllRules(true);
+    std::ostringstream out;
+    ASSERT_FALSE(encoder.Encode(original, out));
+
+    ValidationResult decoded;
+    ASSERT_EQ(DecodeJSONReport(out.str(), decoded), std::nullopt);
+    // Writing the decoded result again gives the same text, except that the
+    // invalid byte, now decoded to U+FFFD, is written as the character itself.
+    EXPECT_EQ(MarshalReport(decoded), replaceAll(out.str(), "\\ufffd", "\uFFFD"));
+
+    ASSERT_EQ(decoded.Results.size(), 2u);
+    const FileResult& b = decoded.Results[1];
+    EXPECT_EQ(b.RiskScore, 65);
+    EXPECT_EQ(b.Errors[1].Value, "bad\uFFFD\x01\b\f\u2028x");
+    EXPECT_EQ(b.SourceContext.at(9), (std::vector<std::string>{"<a>", "<b>"}));
+    EXPECT_EQ(b.TriggeredRules[2].LegalBasis[0].PageEN, 3);
+    ASSERT_TRUE(decoded.Coverage.has_value());
+    EXPECT_EQ(decoded.Coverage->RulesEvaluated, 124);
+}
+
+TEST(DecodeJSONReportTest, MatchesKeysIgnoringCaseAndSkipsUnknownOnes) {
+    // "ſ" (long s) and the Kelvin sign fold to ASCII letters, as they always
+    // did for this format; "İ" does not match "i" by simple folding either way.
+    const std::string input = R"({
+        "VALIDATOR_VERSION": "2.0",
+        "Summary": {"Pa\u017fs": 3, "fail": 1},
+        "extra": {"deep": [1, {"x": null}]},
+        "results": [{"filename": "a.xml", "RIS\u212a_SCORE": 40, "Status": "FAIL"}]
+    })";
+    ValidationResult decoded;
+    ASSERT_EQ(DecodeJSONReport(input, decoded), std::nullopt);
+    EXPECT_EQ(decoded.ValidatorVersion, "2.0");
+    EXPECT_EQ(decoded.Summary.Pass, 3);
+    EXPECT_EQ(decoded.Summary.Fail, 1);
+    ASSERT_EQ(decoded.Results.size(), 1u);
+    EXPECT_EQ(decoded.Results[0].RiskScore, 40);
+    EXPECT_EQ(decoded.Results[0].Status, "FAIL");
+}
+
+TEST(DecodeJSONReportTest, NullLeavesValuesAlone) {
+    ValidationResult decoded;
+    decoded.StructuralPass = true;
+    const std::string input = R"({"validator_version": null, "structural_pass": null, "coverage": null,
+        "summary": null, "results": [{"filename": "x", "errors": null, "line": null}],
+        "online_dependent_unchecked": null})";
+    ASSERT_EQ(DecodeJSONReport(input, decoded), std::nullopt);
+    EXPECT_EQ(decoded.ValidatorVersion, "");
+    EXPECT_TRUE(decoded.StructuralPass);
+    EXPECT_FALSE(decoded.Coverage.has_value());
+    ASSERT_EQ(decoded.Results.size(), 1u);
+    EXPECT_TRUE(decoded.Results[0].Errors.empty());
+}
+
+TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
+    struct Case {
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "unexpected end of JSON input"},
+        {"   ", "unexpected end of JSON input"},
+        {R"({"results": [)", "unexpected end of JSON input"},
+        {R"({"a": "abc)", "unexpected end of JSON input"},
+        {"[-", "invalid character ' ' in numeric literal"},
+        {"\xEF\xBB\xBF{}", "invalid character '\xC3\xAF' looking for beginning of value"},
+        {"{} x", "invalid character 'x' after top-level value"},
+        {"{1: 2}", "invalid character '1' looking for beginning of object key string"},
+        {R"({"a" 1})", "invalid character '1' after object key"},
+        {R"({"a": 1 "b": 2})", "invalid character '\"' after object key:value pair"},
+        {"[1 2]", "invalid character '2' after array element"},
+        {R"({"a": tru})", "invalid character '}' in literal true (expecting 'e')"},
+        {R"({"a": nul)", "invalid character ' ' in literal null (expecting 'l')"},
+        {R"({"a": -})", "invalid character '}' in numeric literal"},
+        {R"({"a": 1.})", "invalid character '}' after decimal point in numeric literal"},
+        {R"({"a": 1e+})", "invalid character '}' in exponent of numeric literal"},
+        {R"({"a": 01})", "invalid character '1' after object key:value pair"},
+        {R"({"a": "\x"})", "invalid character 'x' in string escape code"},
+        {R"({"a": "\u12g4"})", "invalid character 'g' in \\u hexadecimal character escape"},
+        {"{\"a\": \"x\ny\"}", "invalid character '\\n' in string literal"},
+        {"{\"a\": \x01}", "invalid character '\\x01' looking for beginning of value"},
+        {std::string(10001, '['), "invalid character '[' exceeded max depth"},
+        {"[]", "json: cannot unmarshal array into Go value of type report.ValidationResult"},
+        {"\"report\"", "json: cannot unmarshal string into Go value of type report.ValidationResult"},
+        {"null", "json: cannot unmarshal null into Go value of type report.ValidationResult"},
+        {R"({"rules_evaluated_count": 1.5})",
+         "json: cannot unmarshal number 1.5 into Go struct field ValidationResult.rules_evaluated_count of type int"},
+        {R"({"rules_evaluated_count": 1e3})",
+         "json: cannot unmarshal number 1e3 into Go struct field ValidationResult.rules_evaluated_count of type int"},
+        {R"({"processing_time_ms": 9223372036854775808})",
+         "json: cannot unmarshal number 9223372036854775808 into Go struct field "
+         "ValidationResult.processing_time_ms of type int"},
+        {R"({"summary": {"pass": "3"}})",
+         "json: cannot unmarshal string into Go struct field Summary.summary.pass of type int"},
+        {R"({"structural_pass": 1})",
+         "json: cannot unmarshal number into Go struct field ValidationResult.structural_pass of type bool"},
+        {R"({"results": {}})",
+         "json: cannot unmarshal object into Go struct field ValidationResult.results of type []report.FileResult"},
+        {R"({"results": ["a.xml"]})",
+         "json: cannot unmarshal string into Go struct field ValidationResult.results of type report.FileResult"},
+        {R"({"online_dependent_unchecked": [1]})",
+         "json: cannot unmarshal number into Go struct field ValidationResult.online_dependent_unchecked of type "
+         "string"},
+        {R"({"coverage": []})",
+         "json: cannot unmarshal array into Go struct field ValidationResult.coverage of type report.Coverage"},
+        {R"({"results": [{"errors": [{"line": true}]}]})",
+         "json: cannot unmarshal bool into Go struct field ValidationError.results.errors.line of type int"},
+        {R"({"results": [{"source_context": {"x": []}}]})",
+         "json: cannot unmarshal number x into Go struct field FileResult.results.source_context of type int"},
+        {R"({"results": [{"source_context": {"3": "line"}}]})",
+         "json: cannot unmarshal string into Go struct field FileResult.results.source_context of type "
+         "[]string"},
+    };
+    for (const Case& c : cases) {
+        ValidationResult decoded;
+        const Error err = DecodeJSONReport(c.input, decoded);
+        ASSERT_TRUE(err) << "input: " << c.input;
+        EXPECT_EQ(*err, c.message) << "input: " << c.input.substr(0, 80);
+    }
+}
+
+TEST(DecodeJSONReportTest, AcceptsNestingUpToTheLimit) {
+    // 10000 levels parse; the error is then only about the shape.
+    const std::string input = std::string(10000, '[') + std::string(10000, ']');
+    ValidationResult decoded;
+    const Error err = DecodeJSONReport(input, decoded);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "json: cannot unmarshal array into Go value of type report.ValidationResult");
+}
+
+TEST(DecodeJSONReportTest, DecodesEscapesAndRepairsText) {
+    ValidationResult decoded;
+    const std::string input =
+        "{\"validator_version\": \"\\u017c\\ud83d\\ude00\\/\\ud800x\", \"preset_name\": \"a\xff" "b\"}";
+    ASSERT_EQ(DecodeJSONReport(input, decoded), std::nullopt);
+    EXPECT_EQ(decoded.ValidatorVersion, "\u017c\U0001F600/\uFFFDx");
+    EXPECT_EQ(decoded.PresetName, "a\uFFFDb");
+}
+
+}  // namespace
+}  // namespace valmoro::report
