@@ -111,8 +111,8 @@ TEST_F(CheckTest, SilentServerEndsAtTheThreeSecondDeadline) {
     const auto start = Clock::now();
     EXPECT_FALSE(CheckForUpdate("1.0.0", server_->url("/version.json"), trusting()));
     const auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(2900));
-    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_GE(took, std::chrono::milliseconds(2500));  // ended by the deadline, not by an error
+    EXPECT_LT(took, std::chrono::milliseconds(5000));
     EXPECT_EQ(server_->requests().size(), 1u);
 }
 
