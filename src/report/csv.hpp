@@ -17,7 +17,7 @@ namespace valmoro::report {
 // Writes the CSV report of the whole run. Each file's rule list is sorted in
 // place; the run's file order is left as it is. Returns the error of the first
 // failed write, nullopt on success.
-[[nodiscard]] std::optional<std::string> WriteCSV(ValidationResult& result, std::ostream& out);
+[[nodiscard]] Error WriteCSV(ValidationResult& result, std::ostream& out);
 
 // The 18 texts of each row of one file, in report order. Sorts the file's
 // triggered rules in place.

@@ -2,7 +2,6 @@
 // user logo that the commands run before they render it.
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,11 +14,10 @@ namespace valmoro::report {
 // file is sorted in place; the run's file order is left as it is. On a drawing
 // failure nothing is written and "pdf generation error: ..." is returned; a
 // failed write to the stream is returned as it is. nullopt on success.
-[[nodiscard]] std::optional<std::string> WritePDF(ValidationResult& result, const PDFOptions& options,
-                                                  std::ostream& out);
+[[nodiscard]] Error WritePDF(ValidationResult& result, const PDFOptions& options, std::ostream& out);
 
 // Checks a logo path before rendering: PNG or JPEG extension, an existing
 // regular file of at most 2 MiB. Does not look inside the file.
-[[nodiscard]] std::optional<std::string> ValidateLogoFile(const std::string& path);
+[[nodiscard]] Error ValidateLogoFile(const std::string& path);
 
 }  // namespace valmoro::report

@@ -1,0 +1,180 @@
+// CSV report writer: flattens every finding of a run into one table row.
+#include "report/csv.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "report/order.hpp"
+#include "textutil/textutil.hpp"
+
+namespace valmoro::report {
+
+namespace {
+
+constexpr std::array<std::string_view, 18> csvHeader = {
+    "file_name",   "file_status", "risk_score",     "violation_type", "code",       "severity",
+    "classification", "problem_pl", "problem_en",   "fix_pl",         "fix_en",     "evidence_xpath",
+    "evidence_value", "source_ref", "source_url",   "quote_pl",       "quote_en",   "page_number",
+};
+
+std::string decimal(int64_t value) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+bool needsQuotes(std::string_view field) {
+    if (field.empty()) return false;
+    if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
+    // A leading white-space character would be trimmed by many importers.
+    return textutil::IsSpace(textutil::DecodeRune(field).rune);
+}
+
+using Row = std::vector<std::string>;
+
+Row fileColumns(const FileResult& file) {
+    Row row;
+    row.reserve(csvHeader.size());
+    row.push_back(file.Filename);
+    row.push_back(file.Status);
+    row.push_back(decimal(file.RiskScore));
+    return row;
+}
+
+void append(Row& row, std::initializer_list<std::string_view> fields) {
+    for (auto f : fields) row.emplace_back(f);
+}
+
+std::string_view orDefault(const std::string& text, std::string_view fallback) {
+    return text.empty() ? fallback : std::string_view(text);
+}
+
+}  // namespace
+
+std::vector<FileResult*> orderedFiles(std::vector<FileResult>& files) {
+    // The shared ordering sorts records; sorting light copies that carry only
+    // the sort keys and their position gives the order without copying whole
+    // files, and without moving the caller's records.
+    std::vector<FileResult> keys(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        keys[i].Filename = files[i].Filename;
+        keys[i].Path = files[i].Path;
+        keys[i].RulesEvaluatedCount = static_cast<int64_t>(i);
+    }
+    SortFileResults(keys);
+    std::vector<FileResult*> ordered;
+    ordered.reserve(files.size());
+    for (const FileResult& k : keys) ordered.push_back(&files[static_cast<size_t>(k.RulesEvaluatedCount)]);
+    return ordered;
+}
+
+std::string formatCSVRow(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        const std::string& f = fields[i];
+        if (!needsQuotes(f)) {
+            out += f;
+            continue;
+        }
+        out += '"';
+        for (char c : f) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '\n';
+    return out;
+}
+
+std::string formatSourceURL(std::string_view url, int64_t page) {
+    std::string out(url);
+    if (page <= 0 || url.size() < 4) return out;
+    std::string tail(url.substr(url.size() - 4));
+    for (char& c : tail) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (tail == ".pdf") out += "#page=" + decimal(page);
+    return out;
+}
+
+std::string formatPageNumber(int64_t page) { return page > 0 ? decimal(page) : std::string(); }
+
+std::string_view stripQuotePrefix(std::string_view quote) {
+    static constexpr std::array<std::string_view, 4> labels = {
+        "[Opis reguły:] ", "[Rule description:] ", "[Reguła:] ", "[Rule:] "};
+    for (auto label : labels) {
+        if (quote.starts_with(label)) return quote.substr(label.size());
+    }
+    return quote;
+}
+
+std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
+    SortTriggeredRules(file.TriggeredRules);
+    std::vector<Row> rows;
+    for (const ValidationError& e : file.Errors) {
+        Row row = fileColumns(file);
+        append(row, {"XSD", e.Code, "error", "-", orDefault(e.MessagePL, e.RawLibxml2Msg),
+                     orDefault(e.MessageEN, e.RawLibxml2Msg), e.SuggestionPL, e.SuggestionEN, e.XPath, e.Value,
+                     e.SourceRef, e.SourceURL, "", "", ""});
+        rows.push_back(std::move(row));
+    }
+    for (const TriggeredRule& r : file.TriggeredRules) {
+        if (r.Result != "FAIL") continue;
+        Row row = fileColumns(file);
+        std::string url = formatSourceURL(r.SourceURL, r.SourcePage);
+        std::string page = formatPageNumber(r.SourcePage);
+        append(row, {"RULE", r.RuleID, orDefault(r.Severity, "error"), orDefault(r.ClassificationTag, "-"),
+                     r.ProblemPL, r.ProblemEN, r.FixPL, r.FixEN, r.EvidencePath, r.EvidenceValue, r.SourceRef, url,
+                     stripQuotePrefix(r.QuotePL), stripQuotePrefix(r.QuoteEN), page});
+        rows.push_back(std::move(row));
+    }
+    for (const ValidationHint& h : file.Hints) {
+        Row row = fileColumns(file);
+        append(row, {"HINT", h.Code, orDefault(h.Severity, "info"), "-", h.MessagePL, h.MessageEN, h.SuggestionPL,
+                     "", h.XPath, h.Value, "", "", "", "", ""});
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) {
+        Row row = fileColumns(file);
+        append(row, {"-", "-", "-", "-", "", "", "", "", "", "", "", "", "", "", ""});
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Error WriteCSV(ValidationResult& result, std::ostream& out) {
+    auto failed = [&out]() -> std::optional<std::string> {
+        if (out) return std::nullopt;
+        return std::string("write csv: output stream failed");
+    };
+    out.write("\xEF\xBB\xBF", 3);
+    if (auto err = failed()) return err;
+
+    std::string buffer = formatCSVRow(Row(csvHeader.begin(), csvHeader.end()));
+    // Rows are gathered in blocks so that a long report does not pay one
+    // stream call per row.
+    auto flush = [&]() -> std::optional<std::string> {
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+        return failed();
+    };
+
+    // The file list is ordered on a copy; the rule lists sorted below are the
+    // caller's own, as the report promises.
+    for (FileResult* file : orderedFiles(result.Results)) {
+        for (const Row& row : buildCSVViolationRows(*file)) {
+            buffer += formatCSVRow(row);
+            if (buffer.size() >= 4096) {
+                if (auto err = flush()) return err;
+            }
+        }
+    }
+    if (auto err = flush()) return err;
+    out.flush();
+    return failed();
+}
+
+}  // namespace valmoro::report

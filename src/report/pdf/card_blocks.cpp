@@ -1,0 +1,234 @@
+// The parts that every card is made of: section labels, Polish and English
+// texts side by side (or one of them across the width), the XML preview box,
+// source references, and the accent bars and separators between them.
+#include "report/pdf/cards.hpp"
+#include "report/pdf/layout.hpp"
+#include "report/pdf/palette.hpp"
+
+namespace valmoro::report::pdf {
+
+void renderSectionLabel(Document& doc, std::string_view label) {
+    doc.setX(16);
+    setFont(doc, "B", 8);
+    setColor(doc, colorText);
+    doc.cell(0, 4, label, Next::NewLine, Align::Left);
+}
+
+double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::string_view en, const PDFOptions& opts) {
+    setFont(doc, "B", 8);
+    setColor(doc, colorText);
+    if (opts.lang() == "pl" || opts.lang() == "en") {
+        doc.setX(16);
+        doc.cell(0, 4, opts.lang() == "pl" ? pl : en, Next::NewLine, Align::Left);
+        return 0;
+    }
+    const double y = doc.y();
+    doc.setXY(16, y);
+    doc.cell(87, 4, pl, Next::Right, Align::Left);
+    doc.setXY(109, y);
+    doc.cell(87, 4, en, Next::NewLine, Align::Left);
+    return y;
+}
+
+void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
+                            const TextStyle& enStyle, double indent, double lineHeight, double topY) {
+    if (pl.empty() && en.empty()) return;
+    if (pl == en) en = {};
+    if (pl.empty() || en.empty()) {
+        const TextStyle& st = pl.empty() ? enStyle : plStyle;
+        setFont(doc, st.style, st.size);
+        setColor(doc, st.color);
+        writeWrapped(doc, 16 + indent, 180 - 2 * indent, pl.empty() ? en : pl);
+        return;
+    }
+    const double column = 87 - 2 * indent;
+    setFont(doc, plStyle.style, plStyle.size);
+    double plHeight = measureWrappedHeight(doc, pl, column, lineHeight);
+    setFont(doc, enStyle.style, enStyle.size);
+    double enHeight = measureWrappedHeight(doc, en, column, lineHeight);
+    ensureSpace(doc, std::max(plHeight, enHeight) + 2);
+
+    const double y = doc.y();
+    const int page = doc.pageNo();
+    doc.setXY(16 + indent, y);
+    setFont(doc, plStyle.style, plStyle.size);
+    setColor(doc, plStyle.color);
+    doc.multiCell(column, lineHeight, pl, Align::Left);
+    double end = doc.y();
+    doc.setXY(109 + indent, y);
+    setFont(doc, enStyle.style, enStyle.size);
+    setColor(doc, enStyle.color);
+    doc.multiCell(column, lineHeight, en, Align::Left);
+    end = std::max(end, doc.y());
+    // A divider only makes sense when both columns ended on the page where
+    // they began.
+    if (doc.pageNo() == page) {
+        doc.setDrawColor(colorMuted);
+        doc.setLineWidth(0.15);
+        doc.line(106, topY > 0 ? topY : y + 1, 106, end - 1);
+    }
+    doc.setY(end);
+}
+
+const std::vector<std::string>* previewLines(const SourceContextMap& context, int64_t line) {
+    if (line <= 0) return nullptr;
+    auto it = context.find(line);
+    if (it == context.end() || it->second.empty()) return nullptr;
+    return &it->second;
+}
+
+std::string previewText(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    size_t column = 0;
+    for (char c : line) {
+        if (c == '\r') continue;
+        if (c == '\t') {
+            size_t spaces = 4 - column % 4;
+            out.append(spaces, ' ');
+            column += spaces;
+            continue;
+        }
+        out += c;
+        // Columns count code points: continuation bytes do not advance.
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+    }
+    return out;
+}
+
+void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t reported,
+                         const PDFOptions& opts) {
+    if (lines.empty()) return;
+    const double rowHeight = 3.5;
+    const double h = double(lines.size()) * rowHeight + 8;
+    ensureSpace(doc, h + 2);
+
+    const double y0 = doc.y();
+    doc.setFillColor(colorCodeBg);
+    doc.setDrawColor(colorMuted);
+    doc.setLineWidth(0.2);
+    doc.roundedRect(16, y0, 180, h, 1.5, "1234", Paint::FillStroke);
+    doc.setFillColor(colorCodeBar);
+    doc.rect(16.1, y0 + 0.1, 179.8, 6, Paint::Fill);
+
+    doc.setXY(19, y0 + 0.8);
+    setFont(doc, "B", 7);
+    setColor(doc, colorMuted);
+    doc.cell(60, 4.5, opts.biLabel("Podgląd XML", "XML Preview"), Next::Right, Align::Left);
+
+    setFont(doc, "B", 6);
+    const std::string badge = "Line " + decimal(reported);
+    const double bw = doc.textWidth(badge) + 4;
+    const double bx = 196 - bw - 3;
+    const double by = y0 + 1.2;
+    doc.setFillColor(colorWhite);
+    doc.setDrawColor(colorMuted);
+    doc.setLineWidth(0.15);
+    doc.roundedRect(bx, by, bw, 3.5, 1, "1234", Paint::FillStroke);
+    setColor(doc, colorText);
+    doc.setXY(bx + 2, by + 0.1);
+    doc.cell(bw - 4, 3.3, badge, Next::Right, Align::Center);
+
+    doc.setDrawColor(colorMuted);
+    doc.setLineWidth(0.15);
+    doc.line(17, y0 + 6, 195, y0 + 6);
+
+    // The context starts two lines before the reported one, cut at line 1.
+    const int64_t first = std::max<int64_t>(1, reported - 2);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const int64_t number = first + static_cast<int64_t>(k);
+        const bool highlighted = number == reported;
+        const double top = y0 + 7 + double(k) * rowHeight;
+        if (highlighted) {
+            doc.setFillColor(colorPreviewHighlight);
+            doc.rect(17, top, 178, rowHeight, Paint::Fill);
+            doc.setFillColor(colorAccent);
+            doc.rect(17, top, 2, rowHeight, Paint::Fill);
+        }
+        doc.setXY(18, top);
+        setFont(doc, highlighted ? "B" : "", 6);
+        setColor(doc, highlighted ? colorAccent : colorMuted);
+        doc.cell(8, rowHeight, decimal(number), Next::Right, Align::Right);
+        doc.setDrawColor(colorCodeBar);
+        doc.setLineWidth(0.1);
+        doc.line(26, top, 26, top + rowHeight);
+        doc.setXY(27.5, top);
+        setFont(doc, "", 7);
+        setColor(doc, highlighted ? colorInk : colorText);
+        doc.cell(167, rowHeight, truncateToWidth(doc, previewText(lines[k]), 167), Next::Right, Align::Left);
+    }
+    doc.setY(y0 + h + 1);
+}
+
+void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts) {
+    doc.setX(19);
+    setFont(doc, "I", 7);
+    setColor(doc, colorMuted);
+    const std::string label = opts.biLabel("Źródło", "Source") + ": ";
+    const double w = doc.textWidth(label) + 0.5;
+    doc.cell(w, 4, label, Next::Right, Align::Left);
+    setFont(doc, "", 7);
+    setColor(doc, colorText);
+    doc.multiCell(174 - w, 4, ref, Align::Left);
+}
+
+void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts) {
+    const std::string_view pl = opts.plText(ref);
+    const std::string_view en = opts.enText(ref);
+    if (ref.empty() || (pl.empty() && en.empty())) return;
+    if (pl.empty() || en.empty()) {
+        const bool polish = !pl.empty();
+        const double size = polish ? 7 : 6.5;
+        doc.setX(19);
+        setFont(doc, "I", size);
+        setColor(doc, colorMuted);
+        const std::string_view label = polish ? "Źródło: " : "Source: ";
+        const double w = doc.textWidth(label) + 0.5;
+        doc.cell(w, 3, label, Next::Right, Align::Left);
+        setFont(doc, "", size);
+        setColor(doc, colorText);
+        doc.multiCell(174 - w, 3, ref, Align::Left);
+        return;
+    }
+    const double y = doc.y();
+    doc.setXY(19, y);
+    setFont(doc, "I", 7);
+    setColor(doc, colorMuted);
+    const double w1 = doc.textWidth("Źródło: ") + 0.5;
+    doc.cell(w1, 3, "Źródło: ", Next::Right, Align::Left);
+    setFont(doc, "", 7);
+    setColor(doc, colorText);
+    doc.cell(81 - w1, 3, truncateToWidth(doc, pl, 81 - w1), Next::Right, Align::Left);
+
+    doc.setXY(112, y);
+    setFont(doc, "I", 6.5);
+    setColor(doc, colorMuted);
+    const double w2 = doc.textWidth("Source: ") + 0.5;
+    doc.cell(w2, 3, "Source: ", Next::Right, Align::Left);
+    setFont(doc, "", 6.5);
+    setColor(doc, colorText);
+    doc.cell(81 - w2, 3, truncateToWidth(doc, en, 81 - w2), Next::Right, Align::Left);
+
+    doc.setY(y + 3);
+    // Continues the quotation's column divider beside the reference row.
+    doc.setDrawColor(colorMuted);
+    doc.setLineWidth(0.15);
+    doc.line(106, y - 2, 106, y + 3);
+}
+
+void drawSectionAccent(Document& doc, double top, double bottom, Color color) {
+    if (top >= bottom) return;
+    doc.setDrawColor(color);
+    doc.setLineWidth(0.3);
+    doc.line(14.5, top, 14.5, bottom);
+}
+
+void renderCardSeparator(Document& doc) {
+    doc.ln(2);
+    doc.setDrawColor(colorMuted);
+    doc.setLineWidth(0.1);
+    doc.line(30, doc.y(), 180, doc.y());
+    doc.ln(2);
+}
+
+}  // namespace valmoro::report::pdf

@@ -1,0 +1,234 @@
+// The cards of a file section: one per structural error, failed business
+// rule and hint, each with its title line and the sections that apply.
+#include <algorithm>
+#include <array>
+
+#include "report/csv.hpp"
+#include "report/pdf/cards.hpp"
+#include "report/pdf/layout.hpp"
+#include "report/pdf/palette.hpp"
+
+namespace valmoro::report::pdf {
+
+namespace {
+
+struct TagChipStyle {
+    std::string_view tag;
+    std::string_view labelPL;
+    std::string_view labelEN;
+    Color text;
+};
+
+constexpr std::array<TagChipStyle, 7> tagChipStyles = {{
+    {"GOV_MANDATED", "Prawny", "Legal", {200, 40, 40}},
+    {"BEST_PRACTICE", "Zalecany", "Best practice", {22, 135, 67}},
+    {"HEURISTIC", "Heurystyczny", "Heuristic", {140, 100, 10}},
+    {"SECURITY", "Bezpiecz.", "Security", {180, 110, 10}},
+    {"BATCH_CHECK", "Wsadowy", "Batch", {139, 92, 246}},
+    {"INFERRED", "Wnioskowany", "Inferred", {60, 60, 72}},
+    {"XSD_ENFORCED", "Schemat", "Schema", {200, 40, 40}},
+}};
+
+// Problem, fix and message texts; quotations are smaller and muted.
+constexpr TextStyle bodyPL{"", 8.5, colorInk};
+constexpr TextStyle bodyEN{"I", 8, colorText};
+constexpr TextStyle quotePL{"", 7, colorMuted};
+constexpr TextStyle quoteEN{"", 6.5, colorMuted};
+
+// One labelled section with Polish and English texts side by side and an
+// accent bar beside it.
+void renderTextSection(Document& doc, const PDFOptions& opts, std::string_view labelPL, std::string_view labelEN,
+                       std::string_view pl, std::string_view en, Color accent) {
+    ensureSpace(doc, 8);
+    const double top = doc.y();
+    const double labelY = renderBilingualSectionLabel(doc, labelPL, labelEN, opts);
+    renderBilingualColumns(doc, opts.plText(pl), opts.enText(en), bodyPL, bodyEN, 3, 4, labelY);
+    drawSectionAccent(doc, top, doc.y(), accent);
+}
+
+// Title line of a card: "[KIND]  CODE" in bold, then the classification chip.
+void renderCardTitle(Document& doc, const std::string& title, Color color) {
+    doc.setX(16);
+    setFont(doc, "B", 9);
+    setColor(doc, color);
+    doc.cell(doc.textWidth(title) + 2, 5, title, Next::Right, Align::Left);
+}
+
+// A label and a one-line value, cut to the right margin rather than running
+// off the page.
+void renderLabelledLine(Document& doc, const std::string& label, std::string_view value, double labelSize,
+                        double labelPad, Color labelColor, double valueSize, Color valueColor) {
+    doc.setX(16);
+    setFont(doc, "B", labelSize);
+    setColor(doc, labelColor);
+    doc.cell(doc.textWidth(label) + labelPad, 4, label, Next::Right, Align::Left);
+    setFont(doc, "", valueSize);
+    setColor(doc, valueColor);
+    const double width = rightX - doc.x();
+    std::string text = " " + std::string(value);
+    doc.cell(0, 4, truncateToWidth(doc, text, width - 2), Next::NewLine, Align::Left);
+}
+
+}  // namespace
+
+void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts) {
+    std::string label(tag);
+    Color color = colorMuted;
+    auto it = std::find_if(tagChipStyles.begin(), tagChipStyles.end(),
+                           [tag](const TagChipStyle& s) { return s.tag == tag; });
+    if (it != tagChipStyles.end()) {
+        label = opts.biLabel(it->labelPL, it->labelEN);
+        color = it->text;
+    }
+    setFont(doc, "B", 6);
+    const double x = doc.x() + 2;
+    doc.setXY(x, doc.y() + 0.5);
+    setColor(doc, color);
+    doc.cell(doc.textWidth(label) + 1, 4, label, Next::Right, Align::Left);
+}
+
+void renderXSDError(Document& doc, const ValidationError& err, const SourceContextMap& context,
+                    const PDFOptions& opts) {
+    ensureSpace(doc, 40);
+    renderCardTitle(doc, "[XSD]  " + err.Code, colorFail);
+    renderTagChip(doc, "XSD_ENFORCED", opts);
+    doc.ln(6);
+
+    renderTextSection(doc, opts, "Błąd:", "Error:", err.MessagePL, err.MessageEN, colorFail);
+    if (!err.SuggestionPL.empty() || !err.SuggestionEN.empty()) {
+        doc.ln(1.5);
+        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", err.SuggestionPL, err.SuggestionEN, colorPass);
+    }
+    if (opts.showSourcePreview()) {
+        if (const auto* lines = previewLines(context, err.Line)) {
+            doc.ln(3);
+            renderSourceSnippet(doc, *lines, err.Line, opts);
+        }
+    }
+    if (!err.SourceRef.empty()) {
+        doc.ln(1.5);
+        const double top = doc.y();
+        renderSourceRef(doc, err.SourceRef, opts);
+        drawSectionAccent(doc, top, doc.y(), colorAccent);
+    }
+}
+
+void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceContextMap& context,
+                         const PDFOptions& opts) {
+    ensureSpace(doc, 40);
+    const bool warning = rule.Severity == "warning";
+    const Color cardColor = warning ? colorWarn : colorFail;
+    renderCardTitle(doc, std::string(warning ? "[WARN]  " : "[ERROR]  ") + rule.RuleID, cardColor);
+    if (!rule.ClassificationTag.empty()) renderTagChip(doc, rule.ClassificationTag, opts);
+    doc.ln(6);
+
+    if (!rule.ProblemPL.empty() || !rule.ProblemEN.empty()) {
+        renderTextSection(doc, opts, "Opis:", "Problem:", rule.ProblemPL, rule.ProblemEN, cardColor);
+    }
+    if (!rule.FixPL.empty() || !rule.FixEN.empty()) {
+        doc.ln(1.5);
+        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", rule.FixPL, rule.FixEN, colorPass);
+    }
+    if (opts.showEvidence() && (!rule.EvidencePath.empty() || !rule.EvidenceValue.empty())) {
+        doc.ln(1.5);
+        ensureSpace(doc, 8);
+        const double top = doc.y();
+        renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
+        if (!rule.EvidenceValue.empty()) {
+            renderLabelledLine(doc, opts.biLabel("Wartość:", "Value:"), rule.EvidenceValue, 7.5, 2, colorInk, 7.5,
+                               colorInk);
+        }
+        if (!rule.EvidencePath.empty()) {
+            renderLabelledLine(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath, 7, 2, colorMuted, 7,
+                               colorMuted);
+        }
+        drawSectionAccent(doc, top, doc.y(), cardColor);
+    }
+    if (opts.showSourcePreview()) {
+        if (const auto* lines = previewLines(context, rule.EvidenceLine)) {
+            doc.ln(3);
+            renderSourceSnippet(doc, *lines, rule.EvidenceLine, opts);
+        }
+    }
+    if (!rule.CorrectionHint.empty()) {
+        doc.ln(1);
+        renderLabelledLine(doc, opts.biLabel("Poprawka:", "Fix:"), rule.CorrectionHint, 7, 1, colorPass, 7.5,
+                           colorInk);
+    }
+
+    const bool quotes = opts.showQuotes() && (!rule.QuotePL.empty() || !rule.QuoteEN.empty());
+    const bool ref = !rule.SourceRef.empty();
+    if (quotes || ref) {
+        std::string pl, en;
+        double need = 5;
+        if (quotes) {
+            if (auto q = opts.plText(rule.QuotePL); !q.empty()) pl = "„" + std::string(stripQuotePrefix(q)) + "”";
+            if (auto q = opts.enText(rule.QuoteEN); !q.empty()) en = "\"" + std::string(stripQuotePrefix(q)) + "\"";
+            setFont(doc, quotePL.style, quotePL.size);
+            double hPL = measureWrappedHeight(doc, pl, 81, 3);
+            setFont(doc, quoteEN.style, quoteEN.size);
+            double hEN = measureWrappedHeight(doc, en, 81, 3);
+            need = std::max(hPL, hEN) + 7;
+        }
+        if (ref) need += 4.5;
+        ensureSpace(doc, need);
+        doc.ln(1.5);
+        const double top = doc.y();
+        if (quotes) {
+            const double labelY = renderBilingualSectionLabel(doc, "Cytat:", "Quote:", opts);
+            renderBilingualColumns(doc, pl, en, quotePL, quoteEN, 3, 3, labelY);
+            if (ref) {
+                doc.ln(0.5);
+                renderBilingualSourceRef(doc, rule.SourceRef, opts);
+            }
+        } else {
+            renderSourceRef(doc, rule.SourceRef, opts);
+        }
+        drawSectionAccent(doc, top, doc.y(), colorAccent);
+    }
+
+    if (opts.showLegalBasis() && !rule.LegalBasis.empty()) {
+        doc.ln(1.5);
+        renderLegalBasisChain(doc, rule.LegalBasis, opts);
+    }
+}
+
+void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opts) {
+    ensureSpace(doc, 15);
+    const double top = doc.y();
+    doc.setX(16);
+    setFont(doc, "B", 9);
+    setColor(doc, colorAccent);
+    doc.cell(0, 5, std::string(hint.Severity == "suggestion" ? "[SUGGESTION]  " : "[INFO]  ") + hint.Code,
+             Next::NewLine, Align::Left);
+    doc.ln(1);
+
+    const std::string_view pl = opts.plText(hint.MessagePL);
+    if (!pl.empty()) {
+        doc.setX(16);
+        setFont(doc, "", 8.5);
+        setColor(doc, colorInk);
+        writeWrapped(doc, 16, 180, pl);
+    }
+    const std::string_view en = opts.enText(hint.MessageEN);
+    if (!en.empty() && en != pl) {
+        setFont(doc, "I", 8);
+        setColor(doc, colorText);
+        writeWrapped(doc, 16, 180, en);
+    }
+    // Hints carry only a Polish suggestion.
+    const std::string_view suggestion = opts.plText(hint.SuggestionPL);
+    if (!suggestion.empty()) {
+        ensureSpace(doc, 15);
+        doc.ln(1.5);
+        renderBilingualSectionLabel(doc, "Sugestia:", "Suggestion:", opts);
+        doc.setX(16);
+        setFont(doc, "", 8.5);
+        setColor(doc, colorInk);
+        writeWrapped(doc, 16, 180, suggestion);
+    }
+    drawSectionAccent(doc, top, doc.y(), colorAccent);
+    doc.ln(4);
+}
+
+}  // namespace valmoro::report::pdf

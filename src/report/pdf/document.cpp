@@ -1,0 +1,434 @@
+// The PDF writer over cairo: each page is drawn into a recording surface and
+// replayed into a PDF surface at output time, when the footer can print the
+// real total page count.
+#include "report/pdf/document.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <numbers>
+#include <tuple>
+
+#include "report/pdf/utf8.hpp"
+
+namespace valmoro::report::pdf {
+
+namespace {
+
+constexpr double pointsPerMM = 72.0 / 25.4;
+
+// Control characters have no glyph; they are drawn and measured as a space
+// so that a stray tab or line break does not show as a missing-glyph box.
+char32_t displayCodePoint(char32_t cp) { return (cp < 0x20 || cp == 0x7F) ? U' ' : cp; }
+
+std::string displayText(std::string_view text) {
+    std::string clean = sanitizeUTF8(text);
+    for (char& c : clean) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = ' ';
+    }
+    return clean;
+}
+
+std::string fontKey(std::string_view family, std::string_view style) {
+    std::string key(family);
+    key += '\x1f';
+    for (char c : style) key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return key;
+}
+
+struct StreamSink {
+    std::ostream* out;
+    bool failed = false;
+};
+
+cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length) {
+    auto* sink = static_cast<StreamSink*>(closure);
+    sink->out->write(reinterpret_cast<const char*>(data), length);
+    if (!*sink->out) {
+        sink->failed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+struct Document::FontEntry {
+    FontEntry(FT_Library lib, std::string_view bytes, std::string& error) : font(lib, bytes, error) {}
+    Font font;
+};
+
+Document::Document(const PageSetup& setup)
+    : leftMargin_(setup.leftMargin),
+      topMargin_(setup.topMargin),
+      rightMargin_(setup.rightMargin),
+      bottomMargin_(setup.bottomMargin),
+      draw_(setup.draw) {
+    x_ = leftMargin_;
+    y_ = topMargin_;
+    fontOptions_ = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fontOptions_, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fontOptions_, CAIRO_HINT_METRICS_OFF);
+}
+
+Document::~Document() {
+    if (cr_ != nullptr) cairo_destroy(cr_);
+    for (cairo_surface_t* page : pages_) {
+        if (page != nullptr) cairo_surface_destroy(page);
+    }
+    cairo_font_options_destroy(fontOptions_);
+}
+
+void Document::fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+}
+
+void Document::checkCairo() {
+    if (cr_ != nullptr && cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+        fail(std::string("cairo: ") + cairo_status_to_string(cairo_status(cr_)));
+    }
+}
+
+void Document::addFont(std::string_view family, std::string_view style, std::string_view bytes) {
+    if (!ok()) return;
+    std::string error;
+    auto entry = std::make_unique<FontEntry>(fontLibrary_.get(), bytes, error);
+    if (!entry->font.ok()) {
+        fail("font " + std::string(family) + " '" + std::string(style) + "': " + error);
+        return;
+    }
+    fonts_[fontKey(family, style)] = std::move(entry);
+}
+
+void Document::setFont(std::string_view family, std::string_view style, double sizePt) {
+    if (!ok()) return;
+    auto it = fonts_.find(fontKey(family, style));
+    if (it == fonts_.end()) {
+        fail("undefined font: " + std::string(family) + " '" + std::string(style) + "'");
+        return;
+    }
+    font_ = it->second.get();
+    fontSizePt_ = sizePt;
+}
+
+Document::FontEntry* Document::currentFont() {
+    if (font_ == nullptr) fail("no font set before drawing text");
+    return font_;
+}
+
+double Document::textWidth(std::string_view text) {
+    FontEntry* f = currentFont();
+    if (f == nullptr) return 0;
+    int64_t units = 0;
+    size_t pos = 0;
+    while (pos < text.size()) units += f->font.glyph(displayCodePoint(decodeUTF8(text, pos))).advance;
+    return double(units) * ((fontSizePt_ / pointsPerMM) / f->font.unitsPerEm());
+}
+
+std::vector<double> Document::prefixWidths(std::string_view text) {
+    std::vector<double> widths{0.0};
+    FontEntry* f = currentFont();
+    if (f == nullptr) return widths;
+    const double scale = (fontSizePt_ / pointsPerMM) / f->font.unitsPerEm();
+    int64_t units = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        units += f->font.glyph(displayCodePoint(decodeUTF8(text, pos))).advance;
+        widths.push_back(double(units) * scale);
+    }
+    return widths;
+}
+
+std::vector<std::string> Document::splitText(std::string_view raw, double w) {
+    std::vector<std::string> lines;
+    FontEntry* f = currentFont();
+    if (f == nullptr) return lines;
+    std::string s = sanitizeUTF8(raw);
+    std::erase(s, '\r');
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    if (w == 0) w = rightEdge() - x_;
+    const double scale = (fontSizePt_ / pointsPerMM) / f->font.unitsPerEm();
+    const double maxWidth = w - 2 * cellMargin_;
+
+    size_t i = 0, lineStart = 0;
+    size_t lastSpace = std::string::npos;
+    double width = 0;
+    bool endedOnWrap = false;
+    while (i < s.size()) {
+        size_t next = i;
+        char32_t cp = decodeUTF8(s, next);
+        if (cp == U'\n') {
+            lines.emplace_back(s, lineStart, i - lineStart);
+            i = lineStart = next;
+            lastSpace = std::string::npos;
+            width = 0;
+            endedOnWrap = false;
+            continue;
+        }
+        if (cp == U' ') lastSpace = i;
+        width += f->font.glyph(displayCodePoint(cp)).advance * scale;
+        if (width > maxWidth) {
+            if (lastSpace != std::string::npos) {
+                lines.emplace_back(s, lineStart, lastSpace - lineStart);
+                i = lastSpace + 1;
+            } else {
+                // A word longer than the line is cut; a single glyph wider than
+                // the whole line still goes on a line of its own.
+                if (i == lineStart) i = next;
+                lines.emplace_back(s, lineStart, i - lineStart);
+            }
+            lineStart = i;
+            lastSpace = std::string::npos;
+            width = 0;
+            endedOnWrap = true;
+            continue;
+        }
+        endedOnWrap = false;
+        i = next;
+    }
+    if (!(endedOnWrap && lineStart == s.size())) lines.emplace_back(s, lineStart, s.size() - lineStart);
+    return lines;
+}
+
+void Document::drawText(double x, double baseline, std::string_view raw) {
+    if (!draw_ || cr_ == nullptr || !ok()) return;
+    FontEntry* f = currentFont();
+    if (f == nullptr) return;
+    std::string text = displayText(raw);
+    const double size = fontSizePt_ / pointsPerMM;
+    const double scale = size / f->font.unitsPerEm();
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    glyphs.reserve(text.size());
+    clusters.reserve(text.size());
+    double pen = x;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t start = pos;
+        const Glyph& g = f->font.glyph(decodeUTF8(text, pos));
+        glyphs.push_back(cairo_glyph_t{g.index, pen, baseline});
+        clusters.push_back(cairo_text_cluster_t{static_cast<int>(pos - start), 1});
+        pen += g.advance * scale;
+    }
+    if (glyphs.empty()) return;
+    cairo_set_font_face(cr_, f->font.cairoFace());
+    cairo_set_font_size(cr_, size);
+    applyColor(textColor_);
+    cairo_show_text_glyphs(cr_, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                           cairo_text_cluster_flags_t(0));
+    checkCairo();
+}
+
+void Document::applyColor(Color c) { cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+void Document::addPage() {
+    if (draw_ && ok()) {
+        if (cr_ != nullptr) {
+            checkCairo();
+            cairo_destroy(cr_);
+            cr_ = nullptr;
+        }
+        cairo_rectangle_t extents{0, 0, pageWidth * pointsPerMM, pageHeight * pointsPerMM};
+        cairo_surface_t* page = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        pages_.push_back(page);
+        cr_ = cairo_create(page);
+        cairo_scale(cr_, pointsPerMM, pointsPerMM);
+        cairo_set_font_options(cr_, fontOptions_);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        checkCairo();
+    } else {
+        pages_.push_back(nullptr);
+    }
+    pageNo_ = static_cast<int>(pages_.size());
+    x_ = leftMargin_;
+    y_ = topMargin_;
+}
+
+void Document::cell(double w, double h, std::string_view text, Next next, Align align, bool fill) {
+    if (w == 0) w = rightEdge() - x_;
+    if (!inFooter_ && pageNo_ > 0 && y_ + h > pageBreakY()) {
+        double keepX = x_;
+        addPage();
+        x_ = keepX;
+    }
+    if (fill) rect(x_, y_, w, h, Paint::Fill);
+    if (!text.empty() && draw_) {
+        double tw = textWidth(text);
+        double dx = align == Align::Left    ? cellMargin_
+                    : align == Align::Right ? w - cellMargin_ - tw
+                                            : (w - tw) / 2;
+        drawText(x_ + dx, y_ + 0.5 * h + 0.3 * (fontSizePt_ / pointsPerMM), text);
+    }
+    switch (next) {
+        case Next::Right: x_ += w; break;
+        case Next::NewLine: x_ = leftMargin_, y_ += h; break;
+        case Next::Below: y_ += h; break;
+    }
+}
+
+void Document::multiCell(double w, double lineHeight, std::string_view text, Align align, bool fill) {
+    if (w == 0) w = rightEdge() - x_;
+    for (const std::string& line : splitText(text, w)) cell(w, lineHeight, line, Next::Below, align, fill);
+    x_ = leftMargin_;
+}
+
+void Document::line(double x1, double y1, double x2, double y2) {
+    if (!draw_ || cr_ == nullptr || !ok()) return;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, x1, y1);
+    cairo_line_to(cr_, x2, y2);
+    cairo_set_line_width(cr_, lineWidth_);
+    applyColor(drawColor_);
+    cairo_stroke(cr_);
+    checkCairo();
+}
+
+void Document::rect(double x, double y, double w, double h, Paint paint) {
+    if (!draw_ || cr_ == nullptr || !ok()) return;
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    if (paint != Paint::Stroke) {
+        applyColor(fillColor_);
+        paint == Paint::Fill ? cairo_fill(cr_) : cairo_fill_preserve(cr_);
+    }
+    if (paint != Paint::Fill) {
+        cairo_set_line_width(cr_, lineWidth_);
+        applyColor(drawColor_);
+        cairo_stroke(cr_);
+    }
+    checkCairo();
+}
+
+void Document::roundedRect(double x, double y, double w, double h, double r, std::string_view corners,
+                           Paint paint) {
+    if (!draw_ || cr_ == nullptr || !ok()) return;
+    auto has = [corners](char c) { return corners.find(c) != std::string_view::npos; };
+    constexpr double pi = std::numbers::pi;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, has('1') ? x + r : x, y);
+    if (has('2')) {
+        cairo_arc(cr_, x + w - r, y + r, r, -pi / 2, 0);
+    } else {
+        cairo_line_to(cr_, x + w, y);
+    }
+    if (has('3')) {
+        cairo_arc(cr_, x + w - r, y + h - r, r, 0, pi / 2);
+    } else {
+        cairo_line_to(cr_, x + w, y + h);
+    }
+    if (has('4')) {
+        cairo_arc(cr_, x + r, y + h - r, r, pi / 2, pi);
+    } else {
+        cairo_line_to(cr_, x, y + h);
+    }
+    if (has('1')) {
+        cairo_arc(cr_, x + r, y + r, r, pi, 3 * pi / 2);
+    } else {
+        cairo_line_to(cr_, x, y);
+    }
+    cairo_close_path(cr_);
+    if (paint != Paint::Stroke) {
+        applyColor(fillColor_);
+        paint == Paint::Fill ? cairo_fill(cr_) : cairo_fill_preserve(cr_);
+    }
+    if (paint != Paint::Fill) {
+        cairo_set_line_width(cr_, lineWidth_);
+        applyColor(drawColor_);
+        cairo_stroke(cr_);
+    }
+    checkCairo();
+}
+
+bool Document::registerImage(const std::string& name, std::string_view bytes, ImageType type) {
+    if (!ok()) return false;
+    std::string error;
+    Image img = Image::decode(bytes, type, error);
+    if (img.surface() == nullptr) {
+        fail("image " + name + ": " + error);
+        return false;
+    }
+    images_.insert_or_assign(name, std::move(img));
+    return true;
+}
+
+std::optional<std::pair<int, int>> Document::imageSize(const std::string& name) const {
+    auto it = images_.find(name);
+    if (it == images_.end() || it->second.width() <= 0 || it->second.height() <= 0) return std::nullopt;
+    return std::make_pair(it->second.width(), it->second.height());
+}
+
+void Document::image(const std::string& name, double x, double y, double w, double h) {
+    if (!ok()) return;
+    auto it = images_.find(name);
+    if (it == images_.end()) {
+        fail("image " + name + " is not registered");
+        return;
+    }
+    const Image& img = it->second;
+    if (w == 0 && h == 0) w = img.width() * 25.4 / 96;
+    if (w == 0) w = h * img.width() / img.height();
+    if (h == 0) h = w * img.height() / img.width();
+    if (!draw_ || cr_ == nullptr) return;
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, w / img.width(), h / img.height());
+    cairo_set_source_surface(cr_, img.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    checkCairo();
+}
+
+std::optional<std::string> Document::output(std::ostream& out) {
+    if (!ok()) return "pdf document holds an error: " + error_;
+    if (!draw_) return std::string("pdf document was laid out without drawing");
+    if (cr_ != nullptr) {
+        checkCairo();
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+    }
+    StreamSink sink{&out};
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(writeToStream, &sink, pageWidth * pointsPerMM, pageHeight * pointsPerMM);
+    cairo_t* target = cairo_create(surface);
+    const int total = totalPages();
+    for (int i = 0; i < total && cairo_status(target) == CAIRO_STATUS_SUCCESS; ++i) {
+        cairo_save(target);
+        cairo_set_source_surface(target, pages_[i], 0, 0);
+        cairo_paint(target);
+        cairo_restore(target);
+        if (footer_) {
+            // The footer draws straight onto the output page; the document's
+            // drawing state and position are restored for whatever follows.
+            cairo_save(target);
+            cairo_scale(target, pointsPerMM, pointsPerMM);
+            cairo_set_font_options(target, fontOptions_);
+            cairo_set_line_cap(target, CAIRO_LINE_CAP_BUTT);
+            auto saved = std::make_tuple(font_, fontSizePt_, textColor_, drawColor_, fillColor_, lineWidth_, x_, y_,
+                                         pageNo_);
+            cr_ = target;
+            pageNo_ = i + 1;
+            inFooter_ = true;
+            footer_(*this);
+            inFooter_ = false;
+            cr_ = nullptr;
+            std::tie(font_, fontSizePt_, textColor_, drawColor_, fillColor_, lineWidth_, x_, y_, pageNo_) = saved;
+            cairo_restore(target);
+        }
+        cairo_show_page(target);
+    }
+    cairo_status_t status = cairo_status(target);
+    cairo_destroy(target);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (sink.failed) return std::string("write pdf: output stream failed");
+    if (status != CAIRO_STATUS_SUCCESS) return std::string("write pdf: ") + cairo_status_to_string(status);
+    if (!ok()) return "pdf footer: " + error_;
+    return std::nullopt;
+}
+
+}  // namespace valmoro::report::pdf

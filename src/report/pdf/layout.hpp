@@ -1,0 +1,91 @@
+// Internal steps of the PDF report, shared between its units: page geometry,
+// fonts, the page helpers and text helpers, the page frame (header, footer),
+// the summary, index and notes, and the file sections with their cards.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/model.hpp"
+#include "report/pdf/document.hpp"
+#include "report/pdf_options.hpp"
+
+namespace valmoro::report::pdf {
+
+// Page geometry, millimetres from the top left corner.
+inline constexpr double marginLeft = 11;
+inline constexpr double marginTop = 15;
+inline constexpr double marginRight = 11;
+inline constexpr double marginBottom = 23;  // page break when content would pass y 274
+inline constexpr double breakY = 297 - marginBottom;
+inline constexpr double rightX = 210 - marginRight;  // 199
+inline constexpr double footerY = 279;
+
+inline constexpr const char* fontFamily = "DejaVu";
+inline constexpr const char* productName = "Valmoro";
+
+// A user logo, read once per report and reused by every layout pass.
+struct Logo {
+    std::string bytes;
+    ImageType type = ImageType::PNG;
+};
+
+// What every layout pass of one report shares: the options, the one instant
+// of rendering, and the user logo.
+struct ReportContext {
+    const ValidationResult& result;
+    const PDFOptions& options;
+    const std::optional<Logo>& logo;
+    std::string localDate;  // YYYY-MM-DD, machine's local time
+    std::string utcStamp;   // YYYY-MM-DD HH:MM:SS UTC
+};
+
+// WritePDF with the instant of rendering given (tests pin it).
+Error writePDFAt(ValidationResult& result, const PDFOptions& options, std::ostream& out,
+                 std::chrono::system_clock::time_point now);
+
+// ---- fonts and colours ----
+void registerFonts(Document& doc);
+inline void setFont(Document& doc, std::string_view style, double sizePt) { doc.setFont(fontFamily, style, sizePt); }
+inline void setColor(Document& doc, Color c) { doc.setTextColor(c); }
+
+// ---- page helpers ----
+// New page when a block of this height would pass the page-break line.
+void ensureSpace(Document& doc, double height);
+// A wrapped block at x, 4 mm lines; afterwards x is the left margin.
+void writeWrapped(Document& doc, double x, double width, std::string_view text);
+
+// ---- text helpers ----
+double measureWrappedHeight(Document& doc, std::string_view text, double width, double lineHeight);
+std::string truncateToWidth(Document& doc, std::string_view text, double width);
+std::string truncateStr(std::string_view text, size_t n);
+// Last element of FilePath ("/" and "\" both separate), or Filename when FilePath is empty.
+std::string displayName(const FileResult& file);
+std::string decimal(long long value);
+
+// ---- report frame ----
+// A document set up as the report's: A4, margins, page breaks, fonts, footer, first page.
+std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, bool draw);
+void renderHeader(Document& doc, const ReportContext& ctx);
+void pdfFooter(Document& doc, const ReportContext& ctx);
+void renderSummary(Document& doc, const ReportContext& ctx);
+// Running number of each shown file -> page on which its section begins.
+std::map<int, int> collectFilePages(const ReportContext& ctx, const std::vector<FileResult*>& files);
+void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<FileResult*>& files,
+                     const std::map<int, int>& pages);
+bool shouldSkipFile(const PDFOptions& options, const FileResult& file);
+void renderNotes(Document& doc, const PDFOptions& options);
+
+// ---- file sections ----
+// Draws one file's section; when startPage is given it receives the page on
+// which the section begins (after any new page it starts with).
+void renderFileSection(Document& doc, FileResult& file, const PDFOptions& options, bool first,
+                       int* startPage = nullptr);
+
+}  // namespace valmoro::report::pdf

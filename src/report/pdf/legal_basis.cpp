@@ -1,0 +1,116 @@
+// The legal-basis chain of a rule card: numbered steps of the legal reasoning,
+// each with its title, quoted excerpt and source, Polish and English side by
+// side when both languages are shown.
+#include <algorithm>
+
+#include "report/csv.hpp"
+#include "report/pdf/cards.hpp"
+#include "report/pdf/layout.hpp"
+#include "report/pdf/palette.hpp"
+
+namespace valmoro::report::pdf {
+
+namespace {
+
+std::string withPage(std::string_view source, std::string_view pageLabel, int64_t page) {
+    std::string out(source);
+    if (page > 0) out += std::string(pageLabel) + decimal(page);
+    return out;
+}
+
+// Draws two wrapped blocks side by side from the same y and leaves y below
+// the longer one.
+void twoBlocks(Document& doc, double lineHeight, std::string_view left, std::string_view leftStyle, double leftSize,
+               Color leftColor, std::string_view right, std::string_view rightStyle, double rightSize,
+               Color rightColor) {
+    const double y = doc.y();
+    doc.setXY(21, y);
+    setFont(doc, leftStyle, leftSize);
+    setColor(doc, leftColor);
+    doc.multiCell(82, lineHeight, left, Align::Left);
+    const double leftEnd = doc.y();
+    doc.setXY(109, y);
+    setFont(doc, rightStyle, rightSize);
+    setColor(doc, rightColor);
+    doc.multiCell(87, lineHeight, right, Align::Left);
+    doc.setY(std::max(leftEnd, doc.y()));
+}
+
+}  // namespace
+
+void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& steps, const PDFOptions& opts) {
+    if (steps.empty()) return;
+    const bool twoColumns = opts.lang() == "both";
+    const bool english = opts.lang() == "en";
+    const double textWidth = twoColumns ? 82 : 172;
+
+    double estimate = 5;
+    for (const LegalBasisStep& s : steps) estimate += 5 + (opts.plText(s.ExcerptPL).empty() ? 0 : 8) + 4 + 2;
+    ensureSpace(doc, std::min(estimate, 50.0));
+
+    const double top = doc.y();
+    renderBilingualSectionLabel(doc, "Podstawa prawna:", "Legal Basis:", opts);
+
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const LegalBasisStep& step = steps[i];
+        if (i > 0) doc.ln(1.5);
+        ensureSpace(doc, step.ExcerptPL.empty() ? 12 : 20);
+        const double y = doc.y();
+        doc.setXY(16, y);
+        setFont(doc, "B", 7);
+        setColor(doc, colorAccent);
+        doc.cell(4.5, 4, decimal(static_cast<long long>(i + 1)) + ".", Next::Right, Align::Left);
+
+        const std::string_view titlePL = opts.plText(step.TitlePL);
+        const std::string_view titleEN = opts.enText(step.TitleEN);
+        if (twoColumns && !titlePL.empty() && !titleEN.empty()) {
+            twoBlocks(doc, 3.5, titlePL, "B", 7.5, colorInk, titleEN, "I", 7, colorText);
+        } else if (std::string_view title = titlePL.empty() ? titleEN : titlePL; !title.empty()) {
+            doc.setXY(21, y);
+            setFont(doc, "B", 7.5);
+            setColor(doc, colorInk);
+            doc.multiCell(textWidth, 3.5, title, Align::Left);
+        }
+
+        const std::string_view excerptPL = stripQuotePrefix(opts.plText(step.ExcerptPL));
+        const std::string_view excerptEN = stripQuotePrefix(opts.enText(step.ExcerptEN));
+        if (twoColumns && !excerptPL.empty() && !excerptEN.empty()) {
+            twoBlocks(doc, 3, "„" + std::string(excerptPL) + "”", "", 6.5, colorMuted,
+                      "“" + std::string(excerptEN) + "”", "", 6.5, colorMuted);
+        } else {
+            std::string excerpt;
+            if (english && !excerptEN.empty()) {
+                excerpt = "“" + std::string(excerptEN) + "”";
+            } else if (!excerptPL.empty()) {
+                excerpt = "„" + std::string(excerptPL) + "”";
+            }
+            if (!excerpt.empty()) {
+                doc.setX(21);
+                setFont(doc, "", 6.5);
+                setColor(doc, colorMuted);
+                doc.multiCell(textWidth, 3, excerpt, Align::Left);
+            }
+        }
+
+        if (!step.Source.empty()) {
+            setFont(doc, "", 6.5);
+            setColor(doc, colorMuted);
+            const std::string sourcePL = withPage(step.Source, " — str. ", step.Page);
+            const std::string sourceEN = withPage(step.SourceEN.empty() ? step.Source : step.SourceEN, " — p. ",
+                                                  step.PageEN > 0 ? step.PageEN : step.Page);
+            if (twoColumns && !excerptEN.empty()) {
+                const double sy = doc.y();
+                doc.setXY(21, sy);
+                doc.cell(82, 3.5, sourcePL, Next::Right, Align::Left);
+                doc.setXY(109, sy);
+                doc.cell(87, 3.5, sourceEN, Next::NewLine, Align::Left);
+            } else {
+                doc.setX(21);
+                doc.cell(0, 3.5, english ? sourceEN : sourcePL, Next::NewLine, Align::Left);
+            }
+        }
+    }
+    drawSectionAccent(doc, top, doc.y(), colorLegal);
+}
+
+}  // namespace valmoro::report::pdf

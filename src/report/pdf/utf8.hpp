@@ -1,0 +1,30 @@
+// UTF-8 helpers of the PDF writer: drawing needs well-formed text (cairo stops
+// for good on an invalid string), and several layout steps count code points.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmoro::report::pdf {
+
+// The text with every ill-formed byte sequence replaced by U+FFFD.
+std::string sanitizeUTF8(std::string_view text);
+
+// Byte offsets of the start of every code point, in order (sanitized input).
+std::vector<size_t> codePointOffsets(std::string_view text);
+
+// Number of code points (an ill-formed byte counts as one).
+size_t codePointCount(std::string_view text);
+
+// The first n code points.
+std::string_view firstCodePoints(std::string_view text, size_t n);
+
+// Decodes one code point at text[pos]; advances pos. Ill-formed bytes give
+// U+FFFD and advance by one.
+char32_t decodeUTF8(std::string_view text, size_t& pos);
+
+void appendUTF8(std::string& out, char32_t cp);
+
+}  // namespace valmoro::report::pdf
