@@ -86,6 +86,8 @@ TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
         {R"({"a": "abc)", "unexpected end of JSON input"},
         {"[-", "invalid character ' ' in numeric literal"},
         {"\xEF\xBB\xBF{}", "invalid character '\xC3\xAF' looking for beginning of value"},
+        {"\x85", "invalid character '\\u0085' looking for beginning of value"},
+        {"\xA0", "invalid character '\\u00a0' looking for beginning of value"},
         {"{} x", "invalid character 'x' after top-level value"},
         {"{1: 2}", "invalid character '1' looking for beginning of object key string"},
         {R"({"a" 1})", "invalid character '1' after object key"},

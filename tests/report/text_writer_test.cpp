@@ -118,6 +118,17 @@ TEST(WriteTextTest, ColouredReportOfOneFailedFile) {
     EXPECT_EQ(textOf(compactFailure(), true), expected);
 }
 
+TEST(WriteTextTest, SingleFileStillShowsTheCoverageLine) {
+    ValidationResult r = compactFailure();
+    r.Coverage = Coverage{124, "FA(3)", "2026.01"};
+    const std::string text = textOf(r, false);
+    EXPECT_EQ(text.find("Summary:"), std::string::npos);
+    EXPECT_EQ(text.rfind("valmoro v1.0 | 124 rules\n", 0), 0u);
+    const std::string tail = "      Sugestia: S\n\nSchema: FA(3) | Registry: 2026.01\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
 TEST(WriteTextTest, ResetFollowsEveryColourSlotEvenWhenTheColourIsLeftOut) {
     ValidationResult r = compactFailure();
     FileResult clean = NewXSDPassResult("y.xml");
