@@ -337,8 +337,9 @@ std::string_view kindWord(const Value& v) {
 
 // A decimal integer as strconv would take it: optional sign, digits only.
 bool parseInt64(std::string_view text, int64_t& out) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || (text.size() > 1 && text[0] == '-' && text[1] == '+')) return false;
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text.front() == '-')) return false;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
     return res.ec == std::errc{} && res.ptr == text.data() + text.size();
 }

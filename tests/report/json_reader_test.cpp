@@ -131,6 +131,8 @@ TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
          "json: cannot unmarshal bool into Go struct field ValidationError.results.errors.line of type int"},
         {R"({"results": [{"source_context": {"x": []}}]})",
          "json: cannot unmarshal number x into Go struct field FileResult.results.source_context of type int"},
+        {R"({"results": [{"source_context": {"+-3": []}}]})",
+         "json: cannot unmarshal number +-3 into Go struct field FileResult.results.source_context of type int"},
         {R"({"results": [{"source_context": {"3": "line"}}]})",
          "json: cannot unmarshal string into Go struct field FileResult.results.source_context of type "
          "[]string"},
