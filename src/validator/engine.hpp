@@ -13,6 +13,7 @@
 #include "errors/errors.hpp"
 #include "report/model.hpp"
 #include "schema/loaded_schemas.hpp"
+#include "schema/loader.hpp"
 
 namespace valmoro::validator {
 
@@ -36,6 +37,8 @@ struct EngineOptions {
     // Called on the worker thread before and after the file's pipeline.
     std::function<void(const std::string& path)> beforePipeline;
     std::function<void(const FileValidation& outcome)> afterPipeline;
+    // Where KSEF_SCHEMA_PATH and USERPROFILE are read from.
+    schema::EnvironmentLookup environment = schema::ProcessEnvironment;
 };
 
 class Engine {

@@ -1,0 +1,105 @@
+// The engine: schema set start-up, the per-file worker with its time limit, and
+// clean-up.
+#include "validator/engine.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "validator/file_reader.hpp"
+#include "validator/pipeline.hpp"
+#include "validator/xsd_validator.hpp"
+#include "xmlaccess/library.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+// The one-record hand-over between a worker and ValidateFile. Shared by both,
+// so a worker that outlives the wait still has somewhere to put its record,
+// which then goes unread.
+struct ResultSlot {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<FileValidation> value;
+
+    void put(FileValidation v) {
+        {
+            std::lock_guard lock(mutex);
+            value = std::move(v);
+        }
+        ready.notify_one();
+    }
+};
+
+FileValidation timedOut(const std::string& path, std::chrono::nanoseconds limit) {
+    const std::string shown = formatDuration(limit);
+    errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
+    err.WithCustomMessages("Przekroczono limit czasu walidacji pliku (>" + shown + "): " + path,
+                           "File validation timed out (>" + shown + "): " + path);
+    return failedFile(baseName(path), path, err, errors::kExitStructural);
+}
+
+}  // namespace
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) { xmlaccess::InitializeLibrary(); }
+
+Engine::~Engine() { Cleanup(); }
+
+std::optional<std::string> Engine::Initialize(const std::string& schemaFolder) {
+    schema::Loader loader;
+    loader.WithEnvironment(options_.environment);
+    if (!schemaFolder.empty()) {
+        loader.WithOverride(schemaFolder);
+    }
+    std::string error;
+    std::optional<schema::LoadedSchemas> set = loader.Load(&error);
+    if (!set) {
+        return error;
+    }
+    schemas_ = std::move(set);
+    xsdValidator_ = std::make_unique<XSDValidator>(EntityLoader(*schemas_));
+    if (auto err = xsdValidator_->ParseSchema()) {
+        return err;
+    }
+    initialized_ = true;
+    return std::nullopt;
+}
+
+const schema::LoadedSchemas* Engine::GetSchemas() const { return schemas_ ? &*schemas_ : nullptr; }
+
+FileValidation Engine::ValidateFile(const std::string& path) const {
+    const auto deadline = std::chrono::steady_clock::now() + options_.fileTimeout;
+    PipelineInputs inputs{initialized_, xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
+                          options_.beforePipeline};
+    auto slot = std::make_shared<ResultSlot>();
+    try {
+        std::thread([slot, inputs = std::move(inputs), path, after = options_.afterPipeline]() {
+            FileValidation outcome = validateFileInternal(inputs, path);
+            if (after) {
+                after(outcome);
+            }
+            slot->put(std::move(outcome));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (the system is out of them): validate here,
+        // without the time limit, rather than fail a file that may be fine.
+        return validateFileInternal(PipelineInputs{initialized_,
+                                                   xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
+                                                   options_.beforePipeline},
+                                    path);
+    }
+    std::unique_lock lock(slot->mutex);
+    if (slot->ready.wait_until(lock, deadline, [&] { return slot->value.has_value(); })) {
+        return std::move(*slot->value);
+    }
+    return timedOut(path, options_.fileTimeout);
+}
+
+void Engine::Cleanup() {
+    if (xsdValidator_) {
+        xsdValidator_->Free();
+    }
+}
+
+}  // namespace valmoro::validator

@@ -1,0 +1,135 @@
+// The per-file pipeline.
+#include "validator/pipeline.hpp"
+
+#include <exception>
+
+#include "schema/checksum.hpp"
+#include "validator/document_checks.hpp"
+#include "validator/error_conversion.hpp"
+#include "validator/file_reader.hpp"
+#include "validator/xml_parser.hpp"
+#include "validator/xsd_validator.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path) {
+    if (inputs.beforePipeline) {
+        inputs.beforePipeline(path);
+    }
+    if (!inputs.initialized) {
+        return failedFile(baseName(path), path, errors::NewValidationError(errors::kSchemaChecksum, 0, 0),
+                          errors::kExitSchema);
+    }
+
+    ReadResult read = FileReader{}.Read(path);
+    if (read.Error) {
+        return failedFile(read.Filename, path, *read.Error, read.ExitCode);
+    }
+    const std::string digest = schema::ComputeSHA256(read.Content);
+
+    // Everything from here on, the source context included, sees the document
+    // without its signature; the bytes handed back keep it.
+    std::string strippedStorage;
+    std::string_view stripped = read.Content;
+    if (stripped.find("xmldsig#") != std::string_view::npos) {
+        strippedStorage = StripXMLSignature(read.Content);
+        stripped = strippedStorage;
+    }
+
+    ParseResult parsed = XMLParser{}.Parse(stripped);
+    if (parsed.Error) {
+        return failedFile(read.Filename, path, *parsed.Error, errors::kExitStructural, digest);
+    }
+    if (auto rootError = checkRootElement(stripped)) {
+        return failedFile(read.Filename, path, *rootError, errors::kExitStructural, digest);
+    }
+
+    // The document of the well-formedness parse is the one validated: it was
+    // parsed from the same bytes with the same options.
+    XSDValidation validation = ValidateParsed(inputs.schema, parsed.Document, stripped);
+    if (validation.error) {
+        errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
+        err.WithRawMessage(*validation.error);
+        return failedFile(read.Filename, path, err, errors::kExitStructural, digest);
+    }
+
+    FileValidation out;
+    if (validation.errors.empty()) {
+        out.result = report::NewXSDPassResult(read.Filename);
+        out.exitCode = errors::kExitPass;
+    } else {
+        std::vector<report::ValidationError> converted;
+        std::vector<int64_t> lines;
+        converted.reserve(validation.errors.size());
+        for (const XSDError& e : validation.errors) {
+            converted.push_back(errorToReportError(schemaErrorToValidationError(e)));
+            if (e.Line > 0) {
+                lines.push_back(e.Line);
+            }
+        }
+        out.result = report::NewStructuralFailResult(read.Filename, std::move(converted));
+        if (!lines.empty()) {
+            out.result.SourceContext = report::BuildSourceContext(stripped, lines);
+        }
+        out.exitCode = errors::kExitStructural;
+    }
+    out.result.Path = path;
+    out.result.FileSHA256 = digest;
+    out.content = std::move(read.Content);
+    return out;
+}
+
+FileValidation internalFailure(const std::string& path, const std::string& what) {
+    errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
+    err.WithCustomMessages("Wewnętrzny błąd walidatora: " + what, "Internal validator error: " + what);
+    return failedFile(baseName(path), path, err, errors::kExitStructural);
+}
+
+}  // namespace
+
+std::string formatDuration(std::chrono::nanoseconds d) {
+    const auto count = d.count();
+    if (count % 1'000'000'000 == 0 && count > 0) {
+        long long s = count / 1'000'000'000;
+        std::string out;
+        if (s >= 3600) {
+            out += std::to_string(s / 3600) + "h";
+            s %= 3600;
+            out += std::to_string(s / 60) + "m";
+            s %= 60;
+        } else if (s >= 60) {
+            out += std::to_string(s / 60) + "m";
+            s %= 60;
+        }
+        return out + std::to_string(s) + "s";
+    }
+    if (count % 1'000'000 == 0 && count > 0) {
+        return std::to_string(count / 1'000'000) + "ms";
+    }
+    return std::to_string(count) + "ns";
+}
+
+FileValidation failedFile(const std::string& filename, const std::string& path, const errors::ValidationError& err,
+                          errors::ExitCode exitCode, std::string sha256) {
+    FileValidation out;
+    out.result = report::NewStructuralFailResult(filename, {errorToReportError(err)});
+    out.result.Path = path;
+    out.result.FileSHA256 = std::move(sha256);
+    out.exitCode = exitCode;
+    return out;
+}
+
+FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path) {
+    // One broken file must never end the run: whatever escapes the pipeline
+    // (the parsed document is released on the way out) becomes its finding.
+    try {
+        return runPipeline(inputs, path);
+    } catch (const std::exception& e) {
+        return internalFailure(path, e.what());
+    } catch (...) {
+        return internalFailure(path, "unknown failure");
+    }
+}
+
+}  // namespace valmoro::validator

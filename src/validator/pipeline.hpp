@@ -1,0 +1,37 @@
+// The per-file pipeline that runs on the engine's worker thread: intake, digest,
+// signature removal, well-formedness and encoding, root element, schema
+// validation and the conversion of its findings into the file's result. It reads
+// only what it is handed, so a worker abandoned after the time limit never
+// touches the engine again.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "validator/engine.hpp"
+#include "xmlaccess/xsd.hpp"
+
+namespace valmoro::validator {
+
+struct PipelineInputs {
+    bool initialized = false;
+    // The worker's own reference: the schema lives until the last worker using it ends.
+    std::shared_ptr<const xmlaccess::Schema> schema;
+    std::function<void(const std::string& path)> beforePipeline;
+};
+
+// Never throws: a fault inside the pipeline becomes the file's one
+// "Internal validator error" finding.
+FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path);
+
+// A failed file result holding one finding, named and placed as the engine
+// names every file it could not validate.
+FileValidation failedFile(const std::string& filename, const std::string& path, const errors::ValidationError& err,
+                          errors::ExitCode exitCode, std::string sha256 = {});
+
+// A time limit as messages write it: "30s", "1m30s", "250ms", "15ns".
+std::string formatDuration(std::chrono::nanoseconds d);
+
+}  // namespace valmoro::validator

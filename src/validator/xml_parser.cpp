@@ -1,0 +1,141 @@
+// Well-formedness, encoding declaration and parser-message reading.
+#include "validator/xml_parser.hpp"
+
+#include "textutil/textutil.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+// libxml2 words a document that stops early in several ways; any of them makes
+// the finding "unexpected end" rather than "malformed".
+constexpr std::string_view kTruncationMarkers[] = {"premature end", "unexpected end", "eof", "no element found"};
+
+// The declaration is looked for only near the start of the file: a "?>" this
+// far in belongs to something else.
+constexpr std::size_t kMaxDeclarationStart = 200;
+
+}  // namespace
+
+ParseResult XMLParser::Parse(std::string_view bytes) const {
+    ParseResult out;
+    if (!textutil::ValidUTF8(bytes)) {
+        out.Error = errors::NewValidationError(errors::kEncodingNotUTF8, 0, 0);
+        return out;
+    }
+    if (textutil::IsBlank(bytes)) {
+        out.Error = errors::NewValidationError(errors::kXMLUnexpectedEnd, 0, 0);
+        out.Error->WithCustomMessages("Pusty dokument XML", "Empty XML document");
+        return out;
+    }
+    if (auto err = CheckEncoding(bytes)) {
+        out.Error = std::move(err);
+        return out;
+    }
+    xmlaccess::ParseResult parsed = xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
+    if (parsed.document) {
+        out.Document = std::move(parsed.document);
+        return out;
+    }
+    const std::string& raw = parsed.error;
+    const std::string lower = textutil::ToLower(raw);
+    for (std::string_view marker : kTruncationMarkers) {
+        if (lower.find(marker) != std::string::npos) {
+            out.Error = errors::NewValidationError(errors::kXMLUnexpectedEnd, 0, 0);
+            out.Error->WithRawMessage(raw);
+            return out;
+        }
+    }
+    const auto [line, column] = extractLineColumn(raw);
+    out.Error = errors::NewValidationError(errors::kXMLMalformed, line, column);
+    out.Error->WithRawMessage(raw);
+    return out;
+}
+
+std::optional<errors::ValidationError> XMLParser::CheckEncoding(std::string_view bytes) const {
+    const std::string_view declaration = extractXMLDeclaration(bytes);
+    if (declaration.empty()) {
+        return std::nullopt;
+    }
+    const std::string lower = textutil::ToLower(declaration);
+    const std::size_t at = lower.find("encoding");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string_view fromEncoding = std::string_view(lower).substr(at);
+    if (fromEncoding.find("utf-8") != std::string_view::npos || fromEncoding.find("utf8") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string name = extractDeclaredEncoding(fromEncoding);
+    errors::ValidationError err = errors::NewValidationError(errors::kEncodingNotUTF8, 1, 0);
+    err.WithCustomMessages(
+        "Plik deklaruje kodowanie " + name +
+            ". KSeF wymaga UTF-8. Wyeksportuj ponownie fakturę z oprogramowania księgowego z kodowaniem UTF-8.",
+        "File declares " + name +
+            " encoding. KSeF requires UTF-8. Re-export the invoice from your accounting software with UTF-8 "
+            "encoding selected.");
+    return err;
+}
+
+std::string_view extractXMLDeclaration(std::string_view bytes) {
+    if (!bytes.starts_with("<?xml")) {
+        return {};
+    }
+    const std::size_t end = bytes.find("?>");
+    if (end == std::string_view::npos || end < 1 || end >= kMaxDeclarationStart) {
+        return {};
+    }
+    return bytes.substr(0, end + 2);
+}
+
+std::string extractDeclaredEncoding(std::string_view fromEncoding) {
+    const std::size_t open = fromEncoding.find_first_of("\"'");
+    if (open == std::string_view::npos) {
+        return "non-UTF-8";
+    }
+    const std::size_t close = fromEncoding.find(fromEncoding[open], open + 1);
+    if (close == std::string_view::npos || close == open + 1) {
+        return "non-UTF-8";
+    }
+    return std::string(fromEncoding.substr(open + 1, close - open - 1));
+}
+
+int parseNumber(std::string_view text) {
+    // Line numbers of a 3 MiB file stay far below this; a longer run of digits
+    // is not a line number and is cut off rather than overflowing.
+    constexpr int kLimit = 100'000'000;
+    int n = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (n >= kLimit) {
+                break;
+            }
+            n = n * 10 + (c - '0');
+        } else if ((c == ' ' || c == ':') && n == 0) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    return n;
+}
+
+std::pair<int, int> extractLineColumn(std::string_view message) {
+    const std::string lower = textutil::ToLower(message);
+    const std::size_t at = lower.find("line ");
+    if (at == std::string::npos) {
+        return {0, 0};
+    }
+    const std::string_view afterLine = std::string_view(lower).substr(at + 5);
+    const int line = parseNumber(afterLine);
+    if (line <= 0) {
+        return {0, 0};
+    }
+    const std::size_t col = afterLine.find("column ");
+    if (col == std::string_view::npos) {
+        return {line, 0};
+    }
+    const int column = parseNumber(afterLine.substr(col + 7));
+    return {line, column > 0 ? column : 0};
+}
+
+}  // namespace valmoro::validator

@@ -1,0 +1,300 @@
+// Temporary schema folder, compilation, validation and the reduction of
+// libxml2's validity errors into findings.
+#include "validator/xsd_validator.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <re2/re2.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "textutil/textutil.hpp"
+#include "validator/xml_parser.hpp"
+#include "xmlaccess/library.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+// Where the published set places its type schemas; their imports and includes
+// name this remote folder, which the compiler must never be sent to.
+constexpr std::string_view kPublishedTypesLocation =
+    "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/DefinicjeTypy/";
+
+constexpr std::string_view kGenericFailure = "schema validation failed";
+
+// How far around an error's line the value look-up searches.
+constexpr int kValueWindow = 5;
+
+std::string errnoText(int err) {
+    std::string text = std::strerror(err);
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    }
+    return text;
+}
+
+// Writes a file readable and writable by its owner only; the folder is new, so
+// the file must not exist yet.
+std::optional<std::string> writePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return "open " + path.string() + ": " + errnoText(errno);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return "write " + path.string() + ": " + errnoText(err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        return "close " + path.string() + ": " + errnoText(errno);
+    }
+    return std::nullopt;
+}
+
+std::string decimal(int n) { return std::to_string(n); }
+
+// The local name with any "{namespace}" in front removed.
+std::string_view afterLastBrace(std::string_view name) {
+    const std::size_t brace = name.rfind('}');
+    return brace == std::string_view::npos ? name : name.substr(brace + 1);
+}
+
+// The text of the element named `localName`: the one libxml2 reported on
+// `line` when there is such an element, else the first in document order. (The
+// first alone would give, for an error in the buyer's Adres, the seller's.)
+std::optional<std::string> extractValueFromDocument(const xmlaccess::Document& document, std::string_view localName,
+                                                    int line) {
+    std::string expression = "//*[local-name()='";
+    expression += localName;
+    expression += "']";
+    const std::vector<xmlaccess::Node> nodes = document.Find(expression);
+    if (nodes.empty()) {
+        return std::nullopt;
+    }
+    if (line > 0) {
+        for (const xmlaccess::Node& node : nodes) {
+            if (node.Line() == line) {
+                return node.TextContent();
+            }
+        }
+    }
+    return nodes.front().TextContent();
+}
+
+void fillValues(std::vector<XSDError>& errors, const xmlaccess::Document& document, std::string_view bytes) {
+    for (XSDError& e : errors) {
+        if (auto value = extractValueFromMessage(e.Message)) {
+            e.Value = std::move(*value);
+            continue;
+        }
+        if (e.Node.empty()) {
+            continue;
+        }
+        const std::string_view local = afterLastBrace(e.Node);
+        std::optional<std::string> value;
+        if (e.Line > 0) {
+            value = extractValueAtLine(bytes, local, e.Line);
+        }
+        if (!value) {
+            value = extractValueFromDocument(document, local, e.Line);
+        }
+        if (value) {
+            e.Value = std::move(*value);
+        }
+    }
+}
+
+}  // namespace
+
+std::string rewriteSchemaLocation(std::string_view text, std::string_view file) {
+    std::string published = "schemaLocation=\"";
+    published += kPublishedTypesLocation;
+    published += file;
+    published += '"';
+    std::string out(text);
+    const std::size_t at = out.find(published);
+    if (at != std::string::npos) {
+        out.replace(at, published.size(), "schemaLocation=\"" + std::string(file) + "\"");
+    }
+    return out;
+}
+
+std::optional<std::string> XSDValidator::ParseSchema() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        base = "/tmp";
+    }
+    std::string pattern = (base / (std::string(xmlaccess::kSchemaFolderPrefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return "failed to create temp directory: mkdtemp " + pattern + ": " + errnoText(errno);
+    }
+    tempDir_ = pattern;
+    const std::filesystem::path dir(tempDir_);
+
+    struct SchemaFile {
+        std::string_view name;
+        std::string text;
+        std::string_view what;
+    };
+    const SchemaFile files[] = {
+        {schema::kCountryCodesSchemaFile, loader_.GetCountryCodesSchema(), "country codes schema"},
+        {schema::kElementaryTypesSchemaFile,
+         rewriteSchemaLocation(loader_.GetElementaryTypesSchema(), schema::kCountryCodesSchemaFile),
+         "elementary types schema"},
+        {schema::kTypesSchemaFile, rewriteSchemaLocation(loader_.GetTypesSchema(), schema::kElementaryTypesSchemaFile),
+         "types schema"},
+        {schema::kMainSchemaFile, rewriteSchemaLocation(loader_.GetMainSchema(), schema::kTypesSchemaFile),
+         "main schema"},
+    };
+    for (const auto& file : files) {
+        if (auto err = writePrivateFile(dir / file.name, file.text)) {
+            return "failed to write " + std::string(file.what) + ": " + *err;
+        }
+    }
+    xmlaccess::SchemaParseResult compiled = xmlaccess::ParseSchemaFromFile((dir / schema::kMainSchemaFile).string());
+    if (!compiled.schema) {
+        return "failed to parse main schema: " + compiled.error;
+    }
+    schema_ = std::move(compiled.schema);
+    return std::nullopt;
+}
+
+XSDValidation XSDValidator::Validate(std::string_view bytes) const {
+    if (!schema_) {
+        return {{}, "schema not parsed: call ParseSchema() first"};
+    }
+    xmlaccess::ParseResult parsed = xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
+    if (!parsed.document) {
+        return {{}, "XML parsing error: " + parsed.error};
+    }
+    return ValidateParsed(schema_, parsed.document, bytes);
+}
+
+void XSDValidator::Free() {
+    schema_.reset();
+    if (!tempDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(tempDir_, ignored);
+        tempDir_.clear();
+    }
+}
+
+XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& schema,
+                             const xmlaccess::Document& document, std::string_view bytes) {
+    if (!schema) {
+        return {{}, "schema not parsed: call ParseSchema() first"};
+    }
+    const xmlaccess::ValidationOutcome outcome = xmlaccess::ValidateDocument(*schema, document);
+    if (outcome.valid) {
+        return {};
+    }
+    XSDValidation result;
+    result.errors = reduceErrors(outcome.errors);
+    if (result.errors.empty()) {
+        // libxml2 called the document invalid without saying why; it still fails.
+        result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}});
+        return result;
+    }
+    fillValues(result.errors, document, bytes);
+    return result;
+}
+
+std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors) {
+    std::vector<XSDError> kept;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& e : errors) {
+        const std::string_view message = textutil::TrimSpace(e.message);
+        if (message.empty() || message == "schema validation failed" || message == "Schema validation failed") {
+            continue;
+        }
+        XSDError out;
+        out.Message = std::string(message);
+        out.Node = extractNodeName(message);
+        out.Line = static_cast<int>(e.line);
+        out.Column = static_cast<int>(e.column);
+        if (out.Line == 0) {
+            std::tie(out.Line, out.Column) = extractLineColumn(message);
+        }
+        // One finding per element (the first libxml2 reports): a wrong value
+        // typically draws a facet error and a type error for the same element.
+        std::string key = out.Node.empty() ? "line_" + decimal(out.Line) : out.Node;
+        if (!seen.insert(std::move(key)).second) {
+            continue;
+        }
+        kept.push_back(std::move(out));
+    }
+    return kept;
+}
+
+std::string extractNodeName(std::string_view message) {
+    constexpr std::string_view kMarker = "Element '";
+    const std::size_t at = message.find(kMarker);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = at + kMarker.size();
+    const std::size_t end = message.find('\'', start);
+    if (end == std::string_view::npos || end == start) {
+        return {};
+    }
+    return std::string(afterLastBrace(message.substr(start, end - start)));
+}
+
+std::optional<std::string> extractValueFromMessage(std::string_view message) {
+    constexpr std::string_view kMarker = "The value '";
+    const std::size_t at = message.find(kMarker);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t start = at + kMarker.size();
+    const std::size_t end = message.find('\'', start);
+    return std::string(message.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+std::optional<std::string> extractValueAtLine(std::string_view bytes, std::string_view localName, int line) {
+    // <[prefix:]Name[ attributes]>text</ on one line; the name must end where
+    // the tag name ends, so P_1 does not match P_13.
+    const RE2 tag("<(?:[a-zA-Z0-9_]*:)?" + RE2::QuoteMeta(localName) + R"((?:\s[^>]*)?>([^<]*)</)");
+    if (!tag.ok()) {
+        return std::nullopt;
+    }
+    const int first = std::max(1, line - kValueWindow);
+    const int last = line + kValueWindow;
+    int number = 0;
+    std::size_t pos = 0;
+    while (pos <= bytes.size() && number < last) {
+        const std::size_t lf = bytes.find('\n', pos);
+        std::string_view text = bytes.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        ++number;
+        if (text.ends_with('\r')) {
+            text.remove_suffix(1);
+        }
+        if (number >= first) {
+            std::string captured;
+            if (RE2::PartialMatch(text, tag, &captured)) {
+                return std::string(textutil::TrimSpace(captured));
+            }
+        }
+        if (lf == std::string_view::npos) {
+            break;
+        }
+        pos = lf + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace valmoro::validator

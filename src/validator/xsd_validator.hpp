@@ -1,0 +1,101 @@
+// The compiled FA(3) schema set of one run and document validation against it.
+// The set is written into a private temporary folder (remote import and include
+// locations rewritten to the sibling files), compiled once, and then shared
+// read-only by every validation; each validity error is reduced to one finding
+// per element (or per line when it names none) with its line and value.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "schema/loaded_schemas.hpp"
+#include "xmlaccess/document.hpp"
+#include "xmlaccess/xsd.hpp"
+
+namespace valmoro::validator {
+
+// Hands the four schema texts of the run's set to the schema compiler.
+class EntityLoader {
+public:
+    explicit EntityLoader(const schema::LoadedSchemas& schemas) : schemas_(schemas) {}
+    const std::string& GetMainSchema() const { return schemas_.MainSchema; }
+    const std::string& GetTypesSchema() const { return schemas_.TypesSchema; }
+    const std::string& GetElementaryTypesSchema() const { return schemas_.ElementaryTypesSchema; }
+    const std::string& GetCountryCodesSchema() const { return schemas_.CountryCodesSchema; }
+
+private:
+    const schema::LoadedSchemas& schemas_;
+};
+
+// One kept schema finding.
+struct XSDError {
+    std::string Message;  // libxml2's validity message, trimmed
+    int Line = 0;
+    int Column = 0;
+    std::string Node;   // local name of the element named, "" when none
+    std::string Value;  // the offending value, "" when none was found
+};
+
+// Either the findings (empty: valid) or an error text.
+struct XSDValidation {
+    std::vector<XSDError> errors;
+    std::optional<std::string> error;
+};
+
+class XSDValidator {
+public:
+    explicit XSDValidator(EntityLoader loader) : loader_(loader) {}
+    XSDValidator(const XSDValidator&) = delete;
+    XSDValidator& operator=(const XSDValidator&) = delete;
+    ~XSDValidator() { Free(); }
+
+    // Writes the temporary schema folder and compiles the set from it. Errors:
+    // "failed to create temp directory: ...", "failed to write ... schema: ...",
+    // "failed to parse main schema: failed to parse input from file: ...".
+    std::optional<std::string> ParseSchema();
+
+    // Parses and validates one document ("schema not parsed: call
+    // ParseSchema() first", "XML parsing error: ..." as errors).
+    XSDValidation Validate(std::string_view bytes) const;
+
+    // The compiled schema, shared: a holder keeps it alive past Free.
+    std::shared_ptr<const xmlaccess::Schema> CompiledSchema() const { return schema_; }
+    const std::string& TempDir() const { return tempDir_; }
+
+    // Lets go of the compiled schema and removes the temporary folder; any
+    // number of calls.
+    void Free();
+
+private:
+    EntityLoader loader_;
+    std::shared_ptr<const xmlaccess::Schema> schema_;
+    std::string tempDir_;
+};
+
+// Validates an already parsed document (parsed from `bytes`) against a compiled
+// schema and returns the reduced findings with their values filled in. This is
+// what a worker calls with its own reference to the schema.
+XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& schema,
+                             const xmlaccess::Document& document, std::string_view bytes);
+
+// The published schemaLocation of `file` replaced by the bare file name (first
+// occurrence only); the text unchanged when it does not hold it.
+std::string rewriteSchemaLocation(std::string_view text, std::string_view file);
+
+// Reduction of libxml2's error list: drops empty and generic messages, reads
+// each one's element and line, and keeps the first error per element (or per
+// line for nameless ones).
+std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors);
+
+// Local name of the element a validity message names ("Element '{ns}P_1': ...").
+std::string extractNodeName(std::string_view message);
+// The value a validity message quotes ("The value '...'"), if any.
+std::optional<std::string> extractValueFromMessage(std::string_view message);
+// The text of the first element named `localName` on lines line-5 .. line+5
+// whose content is plain text on the same line.
+std::optional<std::string> extractValueAtLine(std::string_view bytes, std::string_view localName, int line);
+
+}  // namespace valmoro::validator

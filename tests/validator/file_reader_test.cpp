@@ -1,0 +1,121 @@
+// File intake: size limit, byte-order mark, UTF-8, and the I/O failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "validator/file_reader.hpp"
+#include "validator/temp_folder.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+using testing::TempFolder;
+using testing::writeFile;
+
+void expectFailure(const ReadResult& r, std::string_view code, const std::string& en, const std::string& filename) {
+    ASSERT_TRUE(r.Error);
+    EXPECT_EQ(r.Error->Code, code);
+    EXPECT_EQ(r.Error->MessageEN, en);
+    EXPECT_EQ(r.Error->Line, 0);
+    EXPECT_EQ(r.Error->Column, 0);
+    EXPECT_EQ(r.ExitCode, 12);
+    EXPECT_TRUE(r.Content.empty());
+    EXPECT_EQ(r.Filename, filename);
+}
+
+TEST(FileReader, SizeLimitIsExactly3MiB) {
+    TempFolder dir;
+    writeFile(dir.file("exact.xml"), std::string(3145728, 'a'));
+    writeFile(dir.file("over.xml"), std::string(3145729, 'a'));
+    const ReadResult exact = FileReader{}.Read(dir.file("exact.xml"));
+    EXPECT_FALSE(exact.Error);
+    EXPECT_EQ(exact.Content.size(), 3145728u);
+    EXPECT_EQ(exact.ExitCode, 0);
+
+    const ReadResult over = FileReader{}.Read(dir.file("over.xml"));
+    expectFailure(over, "FA3-IO-E003", "File exceeds 3MB size limit: 3145729 bytes", "over.xml");
+    EXPECT_EQ(over.Error->MessagePL, "Plik przekracza limit rozmiaru 3MB: 3145729 bajtów");
+    EXPECT_EQ(over.Error->SuggestionEN, "Reduce the file size or split the invoice into smaller parts.");
+}
+
+TEST(FileReader, PathsThatAreNotReadableFiles) {
+    TempFolder dir;
+    const std::string missing = dir.file("missing.xml");
+    const ReadResult notFound = FileReader{}.Read(missing);
+    expectFailure(notFound, "FA3-IO-E001", "File not found: " + missing, "missing.xml");
+    EXPECT_EQ(notFound.Error->MessagePL, "Nie znaleziono pliku: " + missing);
+
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    expectFailure(FileReader{}.Read(dir.file("folder.xml")), "FA3-IO-E001",
+                  "Path is a directory, not a file: " + dir.file("folder.xml"), "folder.xml");
+
+    // A FIFO must fail at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
+    expectFailure(FileReader{}.Read(dir.file("pipe.xml")), "FA3-IO-E001", "Not a regular file: " + dir.file("pipe.xml"),
+                  "pipe.xml");
+    expectFailure(FileReader{}.Read("/dev/null"), "FA3-IO-E001", "Not a regular file: /dev/null", "null");
+}
+
+TEST(FileReader, PermissionDenied) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    TempFolder dir;
+    writeFile(dir.file("locked.xml"), "<Faktura/>");
+    ::chmod(dir.file("locked.xml").c_str(), 0);
+    const ReadResult r = FileReader{}.Read(dir.file("locked.xml"));
+    expectFailure(r, "FA3-IO-E002", "Permission denied: " + dir.file("locked.xml"), "locked.xml");
+}
+
+TEST(FileReader, ByteOrderMarkAndEncoding) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"empty", "", true, ""},
+        {"mark only", "\xEF\xBB\xBF", true, ""},
+        {"one mark removed", "\xEF\xBB\xBF<a/>", true, "<a/>"},
+        {"second mark kept", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>", true, "\xEF\xBB\xBF<a/>"},
+        {"polish letters", "<a>zażółć</a>", true, "<a>zażółć</a>"},
+        {"utf-16 mark", "\xFF\xFE<\0a\0", false, ""},
+        {"windows-1250 letter", "<a>\xB3\xF3\xBF</a>", false, ""},
+        {"encoded surrogate", "<a>\xED\xA0\x80</a>", false, ""},
+        {"over-long slash", "<a>\xC0\xAF</a>", false, ""},
+        {"truncated at the end", "<a/>\xC5", false, ""},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("f.xml");
+        writeFile(path, c.bytes);
+        const ReadResult r = FileReader{}.Read(path);
+        if (c.ok) {
+            EXPECT_FALSE(r.Error);
+            EXPECT_EQ(r.Content, c.content);
+        } else {
+            expectFailure(r, "FA3-ENC-E001",
+                          "File contains non-UTF-8 characters (possibly Windows-1250 or ISO-8859-2). KSeF requires "
+                          "UTF-8 encoding. Please re-export the invoice from your accounting software with UTF-8 "
+                          "encoding selected: " +
+                              path,
+                          "f.xml");
+        }
+    }
+}
+
+TEST(BaseName, BothSeparators) {
+    EXPECT_EQ(baseName("/a/b/faktura.xml"), "faktura.xml");
+    EXPECT_EQ(baseName("C:\\faktury\\luty.xml"), "luty.xml");
+    EXPECT_EQ(baseName("dir/"), "dir");
+    EXPECT_EQ(baseName("plain.xml"), "plain.xml");
+    EXPECT_EQ(baseName(""), ".");
+}
+
+}  // namespace
+}  // namespace valmoro::validator

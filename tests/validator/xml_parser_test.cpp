@@ -1,0 +1,130 @@
+// Declared encoding, empty and malformed documents, and reading line and column
+// from parser messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "validator/temp_folder.hpp"
+#include "validator/xml_parser.hpp"
+#include "xmlaccess/library.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+const std::string kEncodingEN =
+    " encoding. KSeF requires UTF-8. Re-export the invoice from your accounting software with UTF-8 encoding selected.";
+
+TEST(CheckEncoding, DeclarationsThatNameAnotherEncodingFail) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string declared;  // "" = passes
+    };
+    const Case cases[] = {
+        {"utf-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", "utf-16"},
+        {"single quotes, standalone after", "<?xml version='1.0' encoding='ISO-8859-2' standalone=\"yes\"?><a/>",
+         "iso-8859-2"},
+        {"windows-1250", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>", "windows-1250"},
+        {"no quoted value", "<?xml version=\"1.0\" encoding=latin2?><a/>", "non-UTF-8"},
+        {"empty value", "<?xml version=\"1.0\" encoding=\"\"?><a/>", "non-UTF-8"},
+        {"UTF8 any case", "<?xml version=\"1.0\" encoding=\"Utf8\"?><a/>", ""},
+        {"utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", ""},
+        {"no encoding", "<?xml version=\"1.0\"?><a/>", ""},
+        {"blank before the declaration", " <?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", ""},
+        {"?> at index 200", "<?xml version=\"1.0\" encoding=\"UTF-16\"" + std::string(200 - 37, ' ') + "?><a/>", ""},
+        {"?> at index 199", "<?xml version=\"1.0\" encoding=\"UTF-16\"" + std::string(199 - 37, ' ') + "?><a/>",
+         "utf-16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto err = XMLParser{}.CheckEncoding(c.bytes);
+        if (c.declared.empty()) {
+            EXPECT_FALSE(err);
+            continue;
+        }
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->Code, "FA3-ENC-E001");
+        EXPECT_EQ(err->Line, 1);
+        EXPECT_EQ(err->Column, 0);
+        EXPECT_EQ(err->MessageEN, "File declares " + c.declared + kEncodingEN);
+    }
+    const auto err = XMLParser{}.CheckEncoding("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->MessagePL,
+              "Plik deklaruje kodowanie utf-16. KSeF wymaga UTF-8. Wyeksportuj ponownie fakturę z oprogramowania "
+              "księgowego z kodowaniem UTF-8.");
+}
+
+class XMLParserTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xmlaccess::InitializeLibrary(); }
+};
+
+TEST_F(XMLParserTest, ClassifiesParseFailures) {
+    const ParseResult blank = XMLParser{}.Parse(" \n\t\u00a0 ");
+    ASSERT_TRUE(blank.Error);
+    EXPECT_EQ(blank.Error->Code, "FA3-XML-E002");
+    EXPECT_EQ(blank.Error->MessageEN, "Empty XML document");
+    EXPECT_EQ(blank.Error->MessagePL, "Pusty dokument XML");
+
+    const ParseResult truncated =
+        XMLParser{}.Parse(testing::readFile(testing::structuralFixture("truncated.xml")));
+    ASSERT_TRUE(truncated.Error);
+    EXPECT_EQ(truncated.Error->Code, "FA3-XML-E002");
+    EXPECT_EQ(truncated.Error->Line, 0);
+    EXPECT_EQ(truncated.Error->MessageEN, "Unexpected end of XML document");
+    EXPECT_EQ(truncated.Error->RawLibxml2Msg,
+              "failed to create parse input: failed to read document from memory: Entity: line 39: parser error : "
+              "Premature end of data in tag P_13_1 line 39");
+
+    const ParseResult mismatched =
+        XMLParser{}.Parse(testing::readFile(testing::structuralFixture("mismatched-end-tag.xml")));
+    ASSERT_TRUE(mismatched.Error);
+    EXPECT_EQ(mismatched.Error->Code, "FA3-XML-E001");
+    EXPECT_EQ(mismatched.Error->Line, 36);
+    EXPECT_EQ(mismatched.Error->Column, 0);
+    EXPECT_EQ(mismatched.Error->SuggestionEN, "Check XML syntax, especially that all tags are properly closed.");
+
+    // A declaration after blanks is not checked for its encoding, but libxml2
+    // rejects it where it stands.
+    const ParseResult misplaced = XMLParser{}.Parse("\n<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>");
+    ASSERT_TRUE(misplaced.Error);
+    EXPECT_EQ(misplaced.Error->Code, "FA3-XML-E001");
+
+    const ParseResult ok = XMLParser{}.Parse(testing::readFile(testing::structuralFixture("valid.xml")));
+    EXPECT_FALSE(ok.Error);
+    EXPECT_TRUE(ok.Document);
+}
+
+TEST(ExtractLineColumn, ReadsNumbersAfterLineAndColumn) {
+    struct Case {
+        const char* message;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"Entity: line 36: parser error : Opening and ending tag mismatch", 36, 0},
+        {"error at Line 5, Column 7", 5, 7},
+        {"line :: 0012 column : 3x", 12, 3},
+        {"line 12 column:3", 12, 0},  // "column" must be followed by a blank
+        {"column 4 before line 9", 9, 0},
+        {"line 0 column 5", 0, 0},
+        {"line x12", 0, 0},
+        {"no position", 0, 0},
+        {"line 7 column -2", 7, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(extractLineColumn(c.message), std::make_pair(c.line, c.column)) << c.message;
+    }
+}
+
+TEST(ParseNumber, SkipsLeadingBlanksAndColonsOnly) {
+    EXPECT_EQ(parseNumber("  : 42 rest"), 42);
+    EXPECT_EQ(parseNumber("4 2"), 4);
+    EXPECT_EQ(parseNumber("0 7"), 7);  // a blank while the number is still 0 is skipped
+    EXPECT_EQ(parseNumber("x1"), 0);
+    EXPECT_EQ(parseNumber(""), 0);
+}
+
+}  // namespace
+}  // namespace valmoro::validator

@@ -1,0 +1,210 @@
+// Compiling the schema set in its temporary folder, and turning libxml2's
+// validity errors into findings with element, line and value.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "schema/loader.hpp"
+#include "validator/error_conversion.hpp"
+#include "validator/temp_folder.hpp"
+#include "validator/xsd_validator.hpp"
+#include "xmlaccess/library.hpp"
+
+namespace valmoro::validator {
+namespace {
+
+const std::string kRemote = "http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/DefinicjeTypy/";
+
+// One compiled FA(3) set for the whole suite.
+class XSDValidatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        xmlaccess::InitializeLibrary();
+        schemas_ = new schema::LoadedSchemas(*schema::LoadEmbedded());
+        validator_ = new XSDValidator(EntityLoader(*schemas_));
+        ASSERT_FALSE(validator_->ParseSchema());
+    }
+    static void TearDownTestSuite() {
+        delete validator_;
+        delete schemas_;
+    }
+    static XSDValidation validateFixture(const char* name) {
+        return validator_->Validate(testing::readFile(testing::structuralFixture(name)));
+    }
+    static schema::LoadedSchemas* schemas_;
+    static XSDValidator* validator_;
+};
+
+schema::LoadedSchemas* XSDValidatorTest::schemas_ = nullptr;
+XSDValidator* XSDValidatorTest::validator_ = nullptr;
+
+TEST(RewriteSchemaLocation, FirstPublishedLocationOnly) {
+    const std::string text = "<include schemaLocation=\"" + kRemote + "A.xsd\"/><include schemaLocation=\"" + kRemote +
+                             "A.xsd\"/>";
+    EXPECT_EQ(rewriteSchemaLocation(text, "A.xsd"),
+              "<include schemaLocation=\"A.xsd\"/><include schemaLocation=\"" + kRemote + "A.xsd\"/>");
+    EXPECT_EQ(rewriteSchemaLocation("<include schemaLocation=\"local/A.xsd\"/>", "A.xsd"),
+              "<include schemaLocation=\"local/A.xsd\"/>");
+}
+
+TEST_F(XSDValidatorTest, ValidInvoiceHasNoFindings) {
+    const XSDValidation r = validateFixture("valid.xml");
+    EXPECT_FALSE(r.error);
+    EXPECT_TRUE(r.errors.empty());
+}
+
+TEST_F(XSDValidatorTest, FindingsCarryElementLineAndValue) {
+    struct Case {
+        const char* fixture;
+        const char* node;
+        int line;
+        const char* value;
+        const char* facet;
+        const char* constraint;
+    };
+    const Case cases[] = {
+        {"nip-pattern.xml", "NIP", 22, "0830166138", "pattern", ""},
+        // Two errors (facet, then pattern) on the same element give one finding.
+        {"amount-fraction.xml", "P_13_3", 41, "100.123", "fractionDigits", "2"},
+        // The length message quotes no value: it comes from the element's own line.
+        {"p2-too-long.xml", "P_2", 37, "FV/2026/11/0042-", "maxLength", "256"},
+        // An element with child elements: its text content, taken from the
+        // element on the reported line (the buyer's address, not the seller's).
+        {"missing-child.xml", "Adres", 25, "\n\t\t\tPL\n\t\t", "minOccurs", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const XSDValidation r = validateFixture(c.fixture);
+        ASSERT_FALSE(r.error);
+        ASSERT_EQ(r.errors.size(), 1u);
+        const XSDError& e = r.errors[0];
+        EXPECT_EQ(e.Node, c.node);
+        EXPECT_EQ(e.Line, c.line);
+        if (c.value != nullptr) {
+            EXPECT_TRUE(e.Value.starts_with(c.value)) << e.Value;
+        } else {
+            EXPECT_EQ(e.Value, "");
+        }
+        const report::ValidationError converted = errorToReportError(schemaErrorToValidationError(e));
+        EXPECT_EQ(converted.Code, "FA3-XSD-E001");
+        EXPECT_EQ(converted.NodeName, c.node);
+        EXPECT_EQ(converted.XPath, "{http://crd.gov.pl/wzor/2025/06/25/13775/}" + std::string(c.node));
+        EXPECT_EQ(converted.SchemaFacet, c.facet);
+        EXPECT_EQ(converted.SchemaConstraint, c.constraint);
+        EXPECT_EQ(converted.SourceRef, "Schemat XSD FA(3), element: " + std::string(c.node));
+        EXPECT_EQ(converted.RawLibxml2Msg, e.Message);
+        EXPECT_EQ(converted.MessageEN, "Document does not conform to FA(3) schema");
+    }
+}
+
+TEST_F(XSDValidatorTest, ValueOfAMultiLineElementComesFromTheDocument) {
+    // An unexpected element whose text spans lines: the message quotes no
+    // value and the line window finds no one-line element, so the first
+    // element of that name in the document supplies it.
+    std::string xml = testing::readFile(testing::structuralFixture("valid.xml"));
+    xml.replace(xml.find("\t\t<P_1M>"), 0, "\t\t<Uwagi>pierwsza\n druga</Uwagi>\n");
+    const XSDValidation r = validator_->Validate(xml);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].Node, "Uwagi");
+    EXPECT_EQ(r.errors[0].Value, "pierwsza\n druga");
+}
+
+TEST_F(XSDValidatorTest, TemporaryFolderLifecycle) {
+    XSDValidator own{EntityLoader(*schemas_)};
+    EXPECT_EQ(own.Validate("<Faktura/>").error, "schema not parsed: call ParseSchema() first");
+    ASSERT_FALSE(own.ParseSchema());
+    const std::filesystem::path dir = own.TempDir();
+    EXPECT_TRUE(dir.filename().string().starts_with("valmoro-schemas-"));
+    for (const char* name : {"schemat.xsd", "StrukturyDanych_v10-0E.xsd", "ElementarneTypyDanych_v10-0E.xsd",
+                             "KodyKrajow_v10-0E.xsd"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    // The compiler was given local locations, never the remote ones.
+    EXPECT_EQ(testing::readFile((dir / "schemat.xsd").string()).find("schemaLocation=\"" + kRemote), std::string::npos);
+
+    const auto held = own.CompiledSchema();
+    own.Free();
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_TRUE(own.TempDir().empty());
+    own.Free();  // a second call changes nothing
+    EXPECT_EQ(own.Validate("<Faktura/>").error, "schema not parsed: call ParseSchema() first");
+
+    // Whoever still holds the compiled schema can keep validating with it.
+    const std::string xml = testing::readFile(testing::structuralFixture("valid.xml"));
+    const xmlaccess::ParseResult doc = xmlaccess::Parse(xml, xmlaccess::kInvoiceParseOptions);
+    EXPECT_TRUE(ValidateParsed(held, doc.document, xml).errors.empty());
+}
+
+TEST(ReduceErrors, OneFindingPerElementOrPerLine) {
+    const std::vector<xmlaccess::StructuredError> raw = {
+        {"Element '{urn:x}P_7': [facet 'maxLength'] first", 30, 0},
+        {"Element '{urn:x}P_7': second P_7, other line", 40, 0},
+        {"no element here", 12, 0},
+        {"nor here", 12, 0},
+        {"another nameless", 13, 0},
+        {"  schema validation failed  ", 14, 0},
+        {"   ", 15, 0},
+        {"nameless, position only in the text: line 77, column 5", 0, 0},
+        {"nameless without position", 0, 0},
+        {"Element 'P_1': again without position", 0, 0},
+    };
+    const std::vector<XSDError> kept = reduceErrors(raw);
+    ASSERT_EQ(kept.size(), 6u);
+    EXPECT_EQ(kept[0].Node, "P_7");
+    EXPECT_EQ(kept[0].Line, 30);
+    EXPECT_EQ(kept[1].Message, "no element here");
+    EXPECT_EQ(kept[2].Line, 13);
+    EXPECT_EQ(kept[3].Line, 77);
+    EXPECT_EQ(kept[3].Column, 5);
+    EXPECT_EQ(kept[4].Line, 0);
+    EXPECT_EQ(kept[4].Node, "");
+    EXPECT_EQ(kept[5].Node, "P_1");
+
+    const report::ValidationError nameless = errorToReportError(schemaErrorToValidationError(kept[4]));
+    EXPECT_EQ(nameless.SourceRef, "Schemat XSD FA(3)");
+    EXPECT_EQ(nameless.XPath, "");
+}
+
+TEST(ExtractValueAtLine, TakesTheNamedElementInTheWindow) {
+    std::string doc;
+    for (int line = 1; line <= 30; ++line) {
+        if (line == 16) {
+            doc += "<P_13>wrong</P_13>\n";
+        } else if (line == 20) {
+            doc += "  <tns:P_1 a=\"b\">  2026-01-01 </tns:P_1>\r\n";
+        } else if (line == 2) {
+            doc += "<P_1>early</P_1>\n";
+        } else {
+            doc += "<Other>x</Other>\n";
+        }
+    }
+    EXPECT_EQ(extractValueAtLine(doc, "P_1", 20), "2026-01-01");
+    EXPECT_EQ(extractValueAtLine(doc, "P_1", 3), "early");  // window starts at line 1
+    EXPECT_EQ(extractValueAtLine(doc, "P_1", 8), std::nullopt);
+    EXPECT_EQ(extractValueAtLine(doc, "P_13", 20), "wrong");
+    EXPECT_EQ(extractValueAtLine(doc, "P_1.", 20), std::nullopt);  // the name is literal text
+}
+
+TEST(ExtractXPathFromError, QuotedElementThenBareWords) {
+    EXPECT_EQ(extractXPathFromError("Element '{urn:x}P_1': bad"), "{urn:x}P_1");
+    EXPECT_EQ(extractXPathFromError("Element '': then element Fa/P_1 here"), "Fa/P_1");
+    EXPECT_EQ(extractXPathFromError("the Element Podmiot1/NIP x"), "Podmiot1/NIP");
+    EXPECT_EQ(extractXPathFromError("element  and Element Z"), "Z");
+    EXPECT_EQ(extractXPathFromError("nothing"), "");
+}
+
+TEST(ErrorToReportError, SourceReferenceByWhatTheFindingNames) {
+    errors::ValidationError typed = errors::NewValidationError(errors::kXSDValidation, 3, 0);
+    typed.SchemaType = "TKwotowy";
+    EXPECT_EQ(errorToReportError(typed).SourceRef, "Schemat XSD FA(3), typ: TKwotowy");
+    EXPECT_EQ(errorToReportError(errors::NewValidationError(errors::kXMLMalformed, 0, 0)).SourceRef, "");
+}
+
+}  // namespace
+}  // namespace valmoro::validator
