@@ -1,0 +1,102 @@
+// Signals reach a handler that can do almost nothing safely, so it only counts
+// and hands the signal to the watcher thread through a pipe; the watcher prints
+// the notice and cancels the run. The second signal is handled in the handler
+// itself with _exit(130), so it works even while the main thread is stuck in a
+// slow file. The handler can reach no object, which is why the counter and the
+// pipe's write end are the one piece of process-wide state here.
+#include "cmd/interrupts.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace valmoro::cmd {
+
+namespace {
+
+constexpr unsigned char kStopWatcher = 0;
+
+struct HandlerState {
+    std::atomic<int> signals{0};
+    std::atomic<int> pipeWrite{-1};
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
+};
+
+// Constant-initialised, so the handler never meets a half-built object.
+HandlerState gHandlerState;
+
+HandlerState& handlerState() { return gHandlerState; }
+
+extern "C" void onSignal(int sig) {
+    const int savedErrno = errno;
+    HandlerState& st = handlerState();
+    if (st.signals.fetch_add(1) + 1 >= 2) ::_exit(130);
+    const unsigned char b = static_cast<unsigned char>(sig);
+    const int fd = st.pipeWrite.load();
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, &b, 1);
+    }
+    errno = savedErrno;
+}
+
+const char* signalName(int sig) {
+    switch (sig) {
+        case SIGINT: return "interrupt";
+        case SIGTERM: return "terminated";
+        default: return "signal";
+    }
+}
+
+}  // namespace
+
+InterruptWatcher::InterruptWatcher(bool quiet) : quiet_(quiet) {
+    HandlerState& st = handlerState();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;  // no watcher: signals keep their default effect
+    pipeRead_ = fds[0];
+    st.signals.store(0);
+    st.pipeWrite.store(fds[1]);
+    thread_ = std::thread([this] { watch(); });
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // reads and writes of the run carry on after the first signal
+    ::sigaction(SIGINT, &sa, &st.previousInt);
+    ::sigaction(SIGTERM, &sa, &st.previousTerm);
+}
+
+InterruptWatcher::~InterruptWatcher() {
+    if (pipeRead_ < 0) return;
+    HandlerState& st = handlerState();
+    ::sigaction(SIGINT, &st.previousInt, nullptr);
+    ::sigaction(SIGTERM, &st.previousTerm, nullptr);
+    const int fd = st.pipeWrite.load();
+    while (::write(fd, &kStopWatcher, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    // The pipe stays open: a handler still running on another thread must never
+    // write into a descriptor number that has been reused.
+}
+
+void InterruptWatcher::watch() {
+    for (;;) {
+        unsigned char sig = 0;
+        const ssize_t n = ::read(pipeRead_, &sig, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || sig == kStopWatcher) return;
+        if (cancelled_.load()) continue;
+        if (!quiet_) {
+            const char* name = signalName(sig);
+            std::fprintf(stderr, "\nPrzerwano walidacje (%s). Zamykanie...\nValidation interrupted (%s). Shutting down...\n",
+                         name, name);
+        }
+        cancelled_.store(true, std::memory_order_release);
+    }
+}
+
+}  // namespace valmoro::cmd

@@ -1,0 +1,88 @@
+#include "cmd/atomic_write.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace cmd = valmoro::cmd;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class AtomicWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("valmoro-atomic-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    // Every name in the folder, so a leftover temporary file shows up.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    fs::path dir_;
+};
+
+TEST_F(AtomicWrite, CreatesOrReplacesTargetAndLeavesNoTemporaryFile) {
+    const fs::path target = dir_ / "raport.json";
+    ASSERT_FALSE(cmd::writeOutputAtomic(target.string(), "first"));
+    EXPECT_EQ(slurp(target), "first");
+    ASSERT_FALSE(cmd::writeOutputAtomic(target.string(), std::string("second\0report", 13)));
+    EXPECT_EQ(slurp(target), std::string("second\0report", 13));
+    EXPECT_EQ(names(), (std::vector<std::string>{"raport.json"}));
+    const auto perms = fs::status(target).permissions();
+    EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::owner_write);
+    EXPECT_EQ(perms & fs::perms::others_read, fs::perms::others_read);
+    EXPECT_EQ(perms & fs::perms::others_write, fs::perms::none);
+}
+
+TEST_F(AtomicWrite, MissingFolderIsAnErrorAndTouchesNothing) {
+    const auto error = cmd::writeOutputAtomic((dir_ / "no" / "raport.pdf").string(), "x");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("no such file or directory"), std::string::npos) << *error;
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(AtomicWrite, FolderTargetIsNeverReplaced) {
+    // A folder is not a regular file: the write fails and nothing is lost or left.
+    const fs::path target = dir_ / "raport.json";
+    fs::create_directory(target);
+    std::ofstream(target / "keep") << "old";
+    const auto error = cmd::writeOutputAtomic(target.string(), "new");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(slurp(target / "keep"), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"raport.json"}));
+}
+
+TEST_F(AtomicWrite, NonRegularTargetIsWrittenDirectly) {
+    // A FIFO stands in for a device such as /dev/null: it must stay a FIFO.
+    const fs::path fifo = dir_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = slurp(fifo); });
+    const auto error = cmd::writeOutputAtomic(fifo.string(), "{\"ok\":true}\n");
+    reader.join();
+    EXPECT_FALSE(error);
+    EXPECT_EQ(received, "{\"ok\":true}\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(names(), (std::vector<std::string>{"pipe.json"}));
+}
+
+}  // namespace
