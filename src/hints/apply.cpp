@@ -1,0 +1,351 @@
+// Applying the knowledge files and the suggestion table to structural errors.
+#include "hints/apply.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "hints/evidence.hpp"
+#include "hints/knowledge.hpp"
+#include "hints/short_hint.hpp"
+#include "hints/suggestions.hpp"
+#include "textutil/textutil.hpp"
+
+namespace valmoro::hints {
+namespace {
+
+// Only codes that come from the parser or the schema validator get their message
+// rewritten; for file-level codes (encoding, I/O, schema set) the message says
+// what happened and the hint goes into the suggestion.
+bool isSchemaLike(std::string_view code) {
+    return code.find("XSD") != std::string_view::npos || code.find("XML") != std::string_view::npos ||
+           code.starts_with("CVC");
+}
+
+// "{ns}P_1" -> "P_1"; a name ending in "}" stays whole.
+std::string localName(std::string_view name) {
+    auto brace = name.find('}');
+    if (brace != std::string_view::npos && brace + 1 < name.size()) {
+        return std::string(name.substr(brace + 1));
+    }
+    return std::string(name);
+}
+
+std::string decimal(std::size_t n) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+std::string join(const std::vector<std::string>& items, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count && i < items.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += items[i];
+    }
+    return out;
+}
+
+void setMessages(report::ValidationError& e, std::string pl, std::string en) {
+    e.MessagePL = std::move(pl);
+    e.MessageEN = std::move(en);
+}
+
+void setSuggestions(report::ValidationError& e, std::string pl, std::string en) {
+    e.SuggestionPL = std::move(pl);
+    e.SuggestionEN = std::move(en);
+}
+
+void setSuggestions(report::ValidationError& e, FacetSuggestion s) {
+    setSuggestions(e, std::move(s.PL), std::move(s.EN));
+}
+
+// Missing element: the expected names, abbreviated past five.
+void applyMissingElement(report::ValidationError& e) {
+    const auto& names = e.SchemaAllowed;
+    std::string pl;
+    std::string en;
+    if (names.size() == 1) {
+        pl = "Brak wymaganego elementu: " + names.front();
+        en = "Missing required element: " + names.front();
+    } else if (names.size() <= 5) {
+        pl = "Brak wymaganego elementu. Oczekiwano: " + join(names, names.size());
+        en = "Missing required element. Expected: " + join(names, names.size());
+    } else {
+        std::string more = decimal(names.size() - 3);
+        pl = "Brak wymaganego elementu. Oczekiwano jednego z: " + join(names, 3) + " (+" + more + " więcej)";
+        en = "Missing required element. Expected one of: " + join(names, 3) + " (+" + more + " more)";
+    }
+    if (isSchemaLike(e.Code)) {
+        setMessages(e, std::move(pl), std::move(en));
+        setSuggestions(e, "Uzupełnij brakujący wymagany element.", "Fill in the missing required element.");
+    } else {
+        setSuggestions(e, std::move(pl), std::move(en));
+    }
+}
+
+void applyBound(report::ValidationError& e) {
+    const bool max = e.SchemaFacet == "maxInclusive";
+    std::string pl = (max ? "Wartość powyżej max (" : "Wartość poniżej min (") + e.SchemaConstraint + ")";
+    std::string en = (max ? "Value exceeds max (" : "Value below min (") + e.SchemaConstraint + ")";
+    if (isSchemaLike(e.Code)) {
+        setMessages(e, std::move(pl), std::move(en));
+        setSuggestions(e, buildFacetSuggestion(e.SchemaFacet, {{e.SchemaFacet, e.SchemaConstraint}}));
+    } else {
+        setSuggestions(e, std::move(pl), std::move(en));
+    }
+}
+
+// Enumeration: the allowed values themselves are the most useful suggestion.
+void applyAllowedValues(report::ValidationError& e, const KBEntry& entry) {
+    const auto& values = e.SchemaAllowed;
+    std::string listPL = join(values, 5);
+    std::string listEN = listPL;
+    if (values.size() > 5) {
+        std::string more = decimal(values.size() - 5);
+        listPL += " (+" + more + " więcej)";
+        listEN += " (+" + more + " more)";
+    }
+    if (values.size() == 1) {
+        setSuggestions(e, "Zmień wartość na: " + values.front(), "Change value to: " + values.front());
+    } else if (langContains(e.MessagePL, "lista") || langContains(e.MessagePL, "wartość")) {
+        setSuggestions(e, "Dozwolone: " + listPL, "Allowed: " + listEN);
+    } else {
+        setSuggestions(e, "Niedozwolona wartość. Dozwolone: " + listPL, "Invalid value. Allowed: " + listEN);
+    }
+    const std::string& example = entry.Examples.Valid;
+    if (!example.empty()) {
+        if (!langContains(e.SuggestionPL, "Przykład")) {
+            e.SuggestionPL += ". Przykład: " + example;
+        }
+        if (!langContains(e.SuggestionEN, "Example")) {
+            e.SuggestionEN += ". Example: " + example;
+        }
+    }
+}
+
+void applyKnowledgeBase(report::ValidationError& e, const KBEntry& entry) {
+    // A value that is not even of the list's base type (letters in a numeric
+    // code) comes as an atomic-type error, which reads as a pattern error; the
+    // allowed values say more than a format would.
+    if (e.SchemaFacet == "pattern" && entry.Facets.count("enumeration") > 0) {
+        e.SchemaFacet = "enumeration";
+    }
+    // The type's instruction quotes the type's own limit; when the element
+    // narrows it, the instruction would mislead and the facet suggestion with the
+    // reported limit stays.
+    const std::string typeLimit = facetValue(entry.Facets, e.SchemaFacet);
+    const bool narrowed = !typeLimit.empty() && !e.SchemaConstraint.empty() && typeLimit != e.SchemaConstraint;
+    ShortHint hint = BuildShortHint(e.SchemaType, e.SchemaFacet, entry, narrowed ? e.SchemaConstraint : "");
+    if (!hint.PL.empty()) {
+        if (isSchemaLike(e.Code)) {
+            setMessages(e, hint.PL, hint.EN);
+            setSuggestions(e, buildFacetSuggestion(e.SchemaFacet, hint.Params));
+            const std::string example = entry.Examples.Valid.empty() || narrowed ? "" : exampleForSuggestion(entry.Examples.Valid);
+            if (!entry.InstructionPL.empty() && !narrowed) {
+                e.SuggestionPL = entry.InstructionPL;
+                if (!example.empty() && entry.InstructionPL.find("Przykład") == std::string::npos) {
+                    e.SuggestionPL += " Przykład: " + example;
+                }
+            }
+            if (!entry.InstructionEN.empty() && !narrowed) {
+                e.SuggestionEN = entry.InstructionEN;
+                if (!example.empty() && entry.InstructionEN.find("Example") == std::string::npos) {
+                    e.SuggestionEN += " Example: " + example;
+                }
+            }
+        } else {
+            setSuggestions(e, hint.PL, hint.EN);
+        }
+    }
+    if (e.SchemaConstraint.empty()) {
+        if (auto it = hint.Params.find(e.SchemaFacet); it != hint.Params.end() && !it->second.empty()) {
+            e.SchemaConstraint = it->second;
+        }
+    }
+    if (e.SchemaAllowed.empty() && !hint.Allowed.empty()) {
+        e.SchemaAllowed = hint.Allowed;
+    }
+    if (e.SchemaFacet == "enumeration" && !e.SchemaAllowed.empty()) {
+        applyAllowedValues(e, entry);
+    }
+    if (!entry.SourceURL.empty()) {
+        e.SourceURL = entry.SourceURL;
+    }
+}
+
+void applySuggestionTable(report::ValidationError& e, const SchemaErrorEvidence& ev) {
+    const std::string& path = e.XPath.empty() ? e.NodeName : e.XPath;
+    Suggestion pl = SuggestPL(e.Code, e.RawLibxml2Msg, path);
+    if (pl.Text.empty()) {
+        return;
+    }
+    Suggestion en = SuggestEN(e.Code, e.RawLibxml2Msg, path);
+    if (isSchemaLike(e.Code)) {
+        e.MessagePL = std::move(pl.Text);
+        if (!en.Text.empty()) {
+            e.MessageEN = std::move(en.Text);
+        }
+        const std::string& facet = ev.Facet.empty() ? e.SchemaFacet : ev.Facet;
+        setSuggestions(e, buildFacetSuggestion(facet, {{facet, e.SchemaConstraint}}));
+    } else {
+        e.SuggestionPL = std::move(pl.Text);
+        if (!en.Text.empty()) {
+            e.SuggestionEN = std::move(en.Text);
+        }
+    }
+}
+
+// Rewrites names and allowed values to their local names.
+void finish(report::ValidationError& e) {
+    e.NodeName = localName(e.NodeName);
+    for (std::string& value : e.SchemaAllowed) {
+        if (value.find('{') != std::string::npos) {
+            value = localName(value);
+        }
+    }
+}
+
+struct FacetSuggestionRow {
+    std::string_view facet;
+    std::string_view pl;
+    std::string_view en;
+};
+
+constexpr std::array<FacetSuggestionRow, 10> kFacetSuggestions{{
+    {"fractionDigits", "Zaokrąglij wartość do maksymalnie %s miejsc po przecinku.",
+     "Round the value to at most %s decimal places."},
+    {"totalDigits", "Zmniejsz całkowitą liczbę cyfr do maksymalnie %s.", "Reduce the total number of digits to at most %s."},
+    {"maxLength", "Skróć tekst do maksymalnie %s znaków.", "Shorten the text to at most %s characters."},
+    {"minLength", "Wydłuż tekst do co najmniej %s znaków.", "Lengthen the text to at least %s characters."},
+    {"length", "Wartość musi mieć dokładnie %s znaków.", "The value must have exactly %s characters."},
+    {"maxInclusive", "Ustaw wartość nie większą niż %s.", "Set the value not greater than %s."},
+    {"minInclusive", "Ustaw wartość nie mniejszą niż %s.", "Set the value not less than %s."},
+    {"enumeration", "Wybierz jedną z dozwolonych wartości z listy.", "Choose one of the allowed values from the list."},
+    {"minOccurs", "Uzupełnij brakujący wymagany element.", "Fill in the missing required element."},
+    {"pattern", "Popraw format pola zgodnie z wymaganym wzorcem.",
+     "Correct the field format according to the required pattern."},
+}};
+
+std::string fillValue(std::string_view format, std::string_view value) {
+    std::string out(format);
+    if (auto at = out.find("%s"); at != std::string::npos) {
+        out.replace(at, 2, value);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Long examples (a 512-character text) would swamp the suggestion. The cut never
+// splits a UTF-8 sequence, so the text stays valid for every report writer.
+std::string exampleForSuggestion(const std::string& example) {
+    constexpr std::size_t kMax = 64;
+    constexpr std::size_t kKeep = 61;
+    if (example.size() <= kMax) {
+        return example;
+    }
+    std::size_t cut = kKeep;
+    while (cut > 0 && (static_cast<unsigned char>(example[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return example.substr(0, cut) + "...";
+}
+
+FacetSuggestion buildFacetSuggestion(std::string_view facet, const std::map<std::string, std::string>& params) {
+    std::string value;
+    if (auto it = params.find(std::string(facet)); it != params.end()) {
+        value = it->second;
+    }
+    if (value.empty()) {
+        for (const auto& [name, v] : params) {
+            if (!v.empty()) {
+                value = v;
+                break;
+            }
+        }
+    }
+    for (const FacetSuggestionRow& row : kFacetSuggestions) {
+        if (row.facet == facet) {
+            return {fillValue(row.pl, value), fillValue(row.en, value)};
+        }
+    }
+    return {"Popraw dane zgodnie ze schematem dokumentu.", "Correct the data according to the document schema."};
+}
+
+bool langContains(std::string_view text, std::string_view part) {
+    return textutil::ToLower(text).find(textutil::ToLower(part)) != std::string::npos;
+}
+
+void applyHintsToError(report::ValidationError& e) {
+    const KnowledgeBase& kb = LoadKnowledgeBase();
+    const SchemaErrorEvidence ev = ParseLibxml2Evidence(e.RawLibxml2Msg);
+
+    if (e.NodeName.empty() && !ev.Element.empty()) {
+        e.NodeName = ev.Element;
+    }
+    if (e.SchemaType.empty() && !ev.TypeName.empty()) {
+        e.SchemaType = ev.TypeName;
+    }
+    if (!e.NodeName.empty()) {
+        // The knowledge base is keyed by the element's own type; the message may
+        // name none, or a local type that has no entry.
+        if (std::string_view type = GetElementType(localName(e.NodeName)); !type.empty()) {
+            e.SchemaType = type;
+        }
+    }
+    if (e.SchemaFacet.empty() && !ev.Facet.empty()) {
+        e.SchemaFacet = ev.Facet;
+    }
+    if (e.SchemaConstraint.empty() && !ev.Constraint.empty()) {
+        e.SchemaConstraint = ev.Constraint;
+    }
+    if (e.SchemaAllowed.empty() && !ev.Allowed.empty()) {
+        e.SchemaAllowed = ev.Allowed;
+    }
+    if (e.SchemaFacet == "minOccurs" && e.SchemaAllowed.empty() && !ev.Expected.empty()) {
+        e.SchemaAllowed = ev.Expected;
+    }
+
+    // An element with its own explanation gets it whole; nothing else applies.
+    if (!e.NodeName.empty() && e.SchemaFacet != "minOccurs" && isSchemaLike(e.Code)) {
+        if (const ElementContext* ctx = LookupElementContext(localName(e.NodeName), e.XPath)) {
+            setMessages(e, ctx->ProblemPL, ctx->ProblemEN);
+            setSuggestions(e, ctx->FixPL, ctx->FixEN);
+            return;
+        }
+    }
+
+    if (e.Code == "FA3-XML-E001") {
+        setSuggestions(e, "Błąd struktury XML", "XML structure error");
+    }
+    if (e.Code == "FA3-XML-E002" && e.SuggestionPL.empty()) {
+        setSuggestions(e, "Nieoczekiwany koniec dokumentu XML", "Unexpected end of XML document");
+    }
+
+    if (e.SchemaFacet == "minOccurs" && !e.SchemaAllowed.empty()) {
+        applyMissingElement(e);
+    } else if ((e.SchemaFacet == "maxInclusive" || e.SchemaFacet == "minInclusive") && !e.SchemaConstraint.empty()) {
+        applyBound(e);
+    } else if (!e.SchemaType.empty() && !e.SchemaFacet.empty() && kb.error.empty()) {
+        if (const KBEntry* entry = kb.Find(e.SchemaType)) {
+            applyKnowledgeBase(e, *entry);
+        }
+    }
+
+    if (e.SuggestionPL.empty() && !e.Code.empty()) {
+        applySuggestionTable(e, ev);
+    }
+    finish(e);
+}
+
+void ApplyHints(report::ValidationResult& result) {
+    for (report::FileResult& file : result.Results) {
+        for (report::ValidationError& error : file.Errors) {
+            applyHintsToError(error);
+        }
+    }
+}
+
+}  // namespace valmoro::hints

@@ -1,0 +1,314 @@
+// Hints applied to structural errors built the way the schema validation builds
+// them from real libxml2 messages: one case per kind of schema error.
+#include <gtest/gtest.h>
+
+#include "hints/apply.hpp"
+#include "hints/evidence.hpp"
+#include "hints/knowledge.hpp"
+#include "hints/libxml2_cases.hpp"
+
+namespace valmoro::hints {
+namespace {
+
+using testdata::libxmlMessage;
+
+const std::string kNs = "{http://crd.gov.pl/wzor/2025/06/25/13775/}";
+
+// What the structural validation hands over for one schema error: the code's
+// default texts, the raw message, the element's local name, the element text
+// of the message as XPath, and the facet details the evidence gives.
+report::ValidationError schemaError(const std::string& message, std::string code = "FA3-XSD-E001") {
+    report::ValidationError e;
+    e.Code = std::move(code);
+    e.MessagePL = "Dokument nie jest zgodny ze schematem FA(3)";
+    e.MessageEN = "Document does not conform to FA(3) schema";
+    e.RawLibxml2Msg = message;
+    if (auto at = message.find("Element '"); at != std::string::npos) {
+        std::string name = message.substr(at + 9, message.find('\'', at + 9) - at - 9);
+        e.XPath = name;
+        e.NodeName = name.substr(name.rfind('}') + 1);
+    }
+    SchemaErrorEvidence ev = ParseLibxml2Evidence(message);
+    e.SchemaType = ev.TypeName;
+    e.SchemaFacet = ev.Facet;
+    e.SchemaAllowed = ev.Allowed;
+    e.SchemaConstraint = ev.Constraint;
+    return e;
+}
+
+report::ValidationError hinted(const std::string& caseName) {
+    report::ValidationError e = schemaError(libxmlMessage(caseName));
+    applyHintsToError(e);
+    return e;
+}
+
+const KBEntry& kbEntry(std::string_view type) { return *LoadKnowledgeBase().Find(type); }
+
+struct Expected {
+    std::string caseName;
+    std::string messagePL;
+    std::string messageEN;
+    std::string suggestionPL;
+    std::string suggestionEN;
+    std::string facet;
+    std::string constraint;
+};
+
+// Errors the knowledge base, the missing-element texts, the bound texts or the
+// suggestion table explain; texts fixed by the hint rules are given whole.
+TEST(ApplyHints, TextsPerKindOfSchemaError) {
+    const std::vector<Expected> rows{
+        {"ChoiceEnumeration", "Niedozwolona wartość pola (2 opcji)", "Invalid value for field List selection (2 options)",
+         "Dozwolone: 1, 2. Przykład: 2", "Allowed: 1, 2. Example: 2", "enumeration", "2"},
+        // Letters in a numeric code come as an atomic-type error; the list of
+        // allowed values still explains it.
+        {"ChoiceNotANumber", "Niedozwolona wartość pola (2 opcji)", "Invalid value for field List selection (2 options)",
+         "Dozwolone: 1, 2. Przykład: 2", "Allowed: 1, 2. Example: 2", "enumeration", "2"},
+        {"SingleChoiceEnumeration", "Niedozwolona wartość pola (1 opcji)",
+         "Invalid value for field List selection (1 options)", "Zmień wartość na: 1. Przykład: 1",
+         "Change value to: 1. Example: 1", "enumeration", "1"},
+        {"TransportEnumeration", "Niedozwolona wartość pola Rodzaj transportu (7 opcji)",
+         "Invalid value for field Transport mode (7 options)", "Dozwolone: 1, 2, 3, 4, 5 (+2 więcej). Przykład: 3",
+         "Allowed: 1, 2, 3, 4, 5 (+2 more). Example: 3", "enumeration", "7"},
+        {"EuCountryEnumeration", "Nieprawidłowy kod kraju UE (2 litery)", "Invalid EU country code (2 letters)",
+         "Niedozwolona wartość. Dozwolone: AT, BE, BG, CY, CZ (+23 więcej). Przykład: DE",
+         "Invalid value. Allowed: AT, BE, BG, CY, CZ (+23 more). Example: DE", "enumeration", "28"},
+        {"AmountTotalDigits", "Za dużo cyfr (max 18)", "Too many digits (max 18)",
+         "Wprowadź kwotę z dokładnie dwoma miejscami po przecinku (np. 1234.56). Maksymalnie 18 cyfr. Przykład: 1234.56",
+         "Enter the amount with exactly two decimal places (e.g., 1234.56). Maximum 18 digits. Example: 1234.56",
+         "totalDigits", "18"},
+        {"AmountFractionDigits", "Za dużo miejsc po przecinku (max 2)", "Too many decimal places (max 2)",
+         "Wprowadź kwotę z dokładnie dwoma miejscami po przecinku (np. 1234.56). Maksymalnie 18 cyfr. Przykład: 1234.56",
+         "Enter the amount with exactly two decimal places (e.g., 1234.56). Maximum 18 digits. Example: 1234.56",
+         "fractionDigits", "2"},
+        // BDO narrows its 256-character type to 9: the reported limit is quoted and
+        // the type's instruction, which would say 256, is not used.
+        {"BdoMaxLength", "Za długa wartość (max 9 zn.)", "Value too long (max 9 chars)",
+         "Skróć tekst do maksymalnie 9 znaków.", "Shorten the text to at most 9 characters.", "maxLength", "9"},
+        {"OrderDateMaxInclusive", "Wartość powyżej max (2050-01-01)", "Value exceeds max (2050-01-01)",
+         "Ustaw wartość nie większą niż 2050-01-01.", "Set the value not greater than 2050-01-01.", "maxInclusive",
+         "2050-01-01"},
+        {"OrderDateMinInclusive", "Wartość poniżej min (1990-01-01)", "Value below min (1990-01-01)",
+         "Ustaw wartość nie mniejszą niż 1990-01-01.", "Set the value not less than 1990-01-01.", "minInclusive",
+         "1990-01-01"},
+        {"MissingChildOneOf", "Brak wymaganego elementu. Oczekiwano: P_19, P_19N",
+         "Missing required element. Expected: P_19, P_19N", "Uzupełnij brakujący wymagany element.",
+         "Fill in the missing required element.", "minOccurs", ""},
+        {"MissingChildName", "Brak wymaganego elementu: Nazwa", "Missing required element: Nazwa",
+         "Uzupełnij brakujący wymagany element.", "Fill in the missing required element.", "minOccurs", ""},
+        {"UnexpectedElement", "Brak wymaganego elementu: P_2", "Missing required element: P_2",
+         "Uzupełnij brakujący wymagany element.", "Fill in the missing required element.", "minOccurs", ""},
+        // An element with no type of its own falls through to the suggestion table.
+        {"FormVariantEnumeration", "Wartość pola nie znajduje się na liście dozwolonych wartości",
+         "Field value is not one of the allowed values", "Wybierz jedną z dozwolonych wartości z listy.",
+         "Choose one of the allowed values from the list.", "enumeration", ""},
+    };
+    for (const Expected& row : rows) {
+        report::ValidationError e = hinted(row.caseName);
+        EXPECT_EQ(e.MessagePL, row.messagePL) << row.caseName;
+        EXPECT_EQ(e.MessageEN, row.messageEN) << row.caseName;
+        EXPECT_EQ(e.SuggestionPL, row.suggestionPL) << row.caseName;
+        EXPECT_EQ(e.SuggestionEN, row.suggestionEN) << row.caseName;
+        EXPECT_EQ(e.SchemaFacet, row.facet) << row.caseName;
+        EXPECT_EQ(e.SchemaConstraint, row.constraint) << row.caseName;
+    }
+}
+
+// Texts taken from the knowledge base: the short hint as message, the type's
+// instruction and valid example as suggestion.
+TEST(ApplyHints, KnowledgeBaseInstructionWithExample) {
+    struct Row {
+        std::string caseName, type, messagePL, messageEN;
+    };
+    const std::vector<Row> rows{
+        {"OrderDateFormat", "TDataU", "Nieprawidłowy format (Data zamówienia)", "Invalid format (Order date)"},
+        {"CustomerNumberMaxLength", "TZnakowy", "Za długa wartość (max 256 zn.)", "Value too long (max 256 chars)"},
+        {"CustomerNumberMinLength", "TZnakowy", "Za krótka wartość (min 1 zn.)", "Value too short (min 1 chars)"},
+        {"LineNumberMinExclusive", "TNaturalny", "Wartość musi być większa niż 0", "Value must be greater than 0"},
+    };
+    for (const Row& row : rows) {
+        report::ValidationError e = hinted(row.caseName);
+        const KBEntry& entry = kbEntry(row.type);
+        EXPECT_EQ(e.SchemaType, row.type) << row.caseName;
+        EXPECT_EQ(e.MessagePL, row.messagePL) << row.caseName;
+        EXPECT_EQ(e.MessageEN, row.messageEN) << row.caseName;
+        EXPECT_EQ(e.SuggestionPL, entry.InstructionPL + " Przykład: " + entry.Examples.Valid) << row.caseName;
+        EXPECT_EQ(e.SuggestionEN, entry.InstructionEN + " Example: " + entry.Examples.Valid) << row.caseName;
+    }
+    // The instructions quote the schema's own limits.
+    EXPECT_NE(hinted("OrderDateFormat").SuggestionPL.find("od 1990-01-01 do 2050-01-01"), std::string::npos);
+    EXPECT_NE(hinted("CustomerNumberMaxLength").SuggestionEN.find("1 to 256 characters"), std::string::npos);
+    EXPECT_EQ(hinted("LineNumberMinExclusive").SchemaConstraint, "0");
+}
+
+// An element with its own explanation gets its four texts, whatever the facet.
+TEST(ApplyHints, ElementContextWins) {
+    struct Row {
+        std::string caseName, element, quotedLimit;
+    };
+    const std::vector<Row> rows{
+        {"NipPattern", "NIP", "10 cyfr"},
+        {"IssueDateNotInCalendar", "P_1", "od 2006-01-01 do 2050-01-01"},
+        {"CurrencyEnumeration", "KodWaluty", "182 walut"},
+        {"LineNameMaxLength", "P_7", "od 1 do 512 znaków"},
+        {"NetSumFractionDigits", "P_13_1", "najwyżej 2 miejscami po przecinku"},
+        {"AmountDecimalComma", "P_11", "z kropką dziesiętną"},
+        {"RegonUnion", "REGON", "9 albo 14 cyfr"},
+        {"FormCodeFixedAttribute", "KodFormularza", "wersjaSchemy=\"1-0E\""},
+    };
+    for (const Row& row : rows) {
+        report::ValidationError e = hinted(row.caseName);
+        const ElementContext* ctx = LookupElementContext(row.element, "");
+        ASSERT_NE(ctx, nullptr) << row.element;
+        EXPECT_EQ(e.MessagePL, ctx->ProblemPL) << row.caseName;
+        EXPECT_EQ(e.MessageEN, ctx->ProblemEN) << row.caseName;
+        EXPECT_EQ(e.SuggestionPL, ctx->FixPL) << row.caseName;
+        EXPECT_EQ(e.SuggestionEN, ctx->FixEN) << row.caseName;
+        EXPECT_NE(e.MessagePL.find(row.quotedLimit), std::string::npos) << row.caseName << ": " << e.MessagePL;
+    }
+    EXPECT_EQ(hinted("NipPattern").MessagePL,
+              "Numer NIP ma nieprawidłowy format — schemat FA(3) wymaga dokładnie 10 cyfr, bez myślników i spacji. "
+              "Pierwsza cyfra nie może być zerem.");
+    EXPECT_EQ(hinted("CurrencyEnumeration").SchemaAllowed.size(), 182u);
+}
+
+TEST(ApplyHints, ElementContextLeavesNamesAsTheyWere) {
+    report::ValidationError e = schemaError(libxmlMessage("NipPattern"));
+    e.NodeName = kNs + "NIP";
+    e.XPath = "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP";
+    e.SchemaAllowed = {kNs + "X"};
+    applyHintsToError(e);
+    EXPECT_EQ(e.NodeName, kNs + "NIP");
+    EXPECT_EQ(e.SchemaAllowed, std::vector<std::string>{kNs + "X"});
+    EXPECT_EQ(e.MessagePL, LookupElementContext("NIP", "Podmiot2")->ProblemPL);
+}
+
+TEST(ApplyHints, NamesBecomeLocal) {
+    report::ValidationError e = schemaError(libxmlMessage("MissingChildOneOf"));
+    e.NodeName.clear();  // taken from the message, then made local
+    e.SchemaAllowed = {kNs + "P_19", kNs + "P_19N"};
+    applyHintsToError(e);
+    EXPECT_EQ(e.NodeName, "Zwolnienie");
+    EXPECT_EQ(e.SchemaAllowed, (std::vector<std::string>{"P_19", "P_19N"}));
+}
+
+TEST(ApplyHints, ManyExpectedElementsAreAbbreviated) {
+    report::ValidationError e = schemaError(libxmlMessage("MissingChildName"));
+    e.SchemaAllowed = {"A", "B", "C", "D", "E", "F", "G"};
+    applyHintsToError(e);
+    EXPECT_EQ(e.MessagePL, "Brak wymaganego elementu. Oczekiwano jednego z: A, B, C (+4 więcej)");
+    EXPECT_EQ(e.MessageEN, "Missing required element. Expected one of: A, B, C (+4 more)");
+}
+
+TEST(ApplyHints, UnknownTypeWithLengthLimitGetsTheDynamicText) {
+    std::string message = libxmlMessage("CustomerNumberMaxLength");
+    message.replace(message.find("NrKlienta"), 9, "ElementSpozaMapy");
+    report::ValidationError e = schemaError(message);
+    applyHintsToError(e);
+    EXPECT_EQ(e.SchemaType, "");
+    EXPECT_EQ(e.MessagePL, "Wartość jest za długa (maksymalnie 256 znaków)");
+    EXPECT_EQ(e.MessageEN, "Value is too long (maximum 256 characters)");
+    EXPECT_EQ(e.SuggestionPL, "Skróć tekst do maksymalnie 256 znaków.");
+    EXPECT_EQ(e.SuggestionEN, "Shorten the text to at most 256 characters.");
+}
+
+TEST(ApplyHints, NonSchemaCodesKeepTheirMessage) {
+    report::ValidationError e = schemaError(libxmlMessage("MissingChildName"), "FA3-ENC-E001");
+    e.MessagePL = "Dokument nie jest zakodowany w UTF-8";
+    e.MessageEN = "Document is not UTF-8 encoded";
+    applyHintsToError(e);
+    EXPECT_EQ(e.MessagePL, "Dokument nie jest zakodowany w UTF-8");
+    EXPECT_EQ(e.MessageEN, "Document is not UTF-8 encoded");
+    EXPECT_EQ(e.SuggestionPL, "Brak wymaganego elementu: Nazwa");
+    EXPECT_EQ(e.SuggestionEN, "Missing required element: Nazwa");
+
+    // A non-schema code never takes an element's explanation.
+    report::ValidationError io = schemaError(libxmlMessage("NipPattern"), "FA3-IO-E001");
+    applyHintsToError(io);
+    EXPECT_EQ(io.MessagePL, "Dokument nie jest zgodny ze schematem FA(3)");
+    EXPECT_EQ(io.SuggestionPL, "NIP: tylko 10 cyfr (bez myślników)");
+}
+
+TEST(ApplyHints, MalformedXml) {
+    report::ValidationError e;
+    e.Code = "FA3-XML-E001";
+    e.SuggestionPL = "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.";
+    e.SuggestionEN = "Check XML syntax, especially that all tags are properly closed.";
+    e.RawLibxml2Msg = "Opening and ending tag mismatch: P_2 line 47 and Fa";
+    applyHintsToError(e);
+    EXPECT_EQ(e.SuggestionPL, "Błąd struktury XML");
+    EXPECT_EQ(e.SuggestionEN, "XML structure error");
+
+    report::ValidationError truncated;
+    truncated.Code = "FA3-XML-E002";
+    truncated.SuggestionPL = "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.";
+    truncated.SuggestionEN = "Check that the document is not truncated and all tags are closed.";
+    report::ValidationError bare = truncated;
+    bare.SuggestionPL.clear();
+    bare.SuggestionEN.clear();
+    applyHintsToError(truncated);
+    applyHintsToError(bare);
+    EXPECT_EQ(truncated.SuggestionPL, "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.");
+    EXPECT_EQ(bare.SuggestionPL, "Nieoczekiwany koniec dokumentu XML");
+    EXPECT_EQ(bare.SuggestionEN, "Unexpected end of XML document");
+}
+
+TEST(ApplyHints, NothingToSayLeavesTheErrorAlone) {
+    report::ValidationError e;
+    e.Code = "FA3-IO-E001";
+    e.MessagePL = "Nie znaleziono pliku";
+    e.RawLibxml2Msg = "open faktura.xml: no such file or directory";
+    report::ValidationError before = e;
+    applyHintsToError(e);
+    EXPECT_EQ(e.MessagePL, before.MessagePL);
+    EXPECT_EQ(e.SuggestionPL, "");
+    EXPECT_EQ(e.SchemaFacet, "");
+}
+
+TEST(ApplyHints, EveryErrorOfEveryFile) {
+    report::ValidationResult result;
+    ApplyHints(result);  // no files: nothing happens
+    EXPECT_TRUE(result.Results.empty());
+
+    report::FileResult a;
+    a.Errors = {schemaError(libxmlMessage("ChoiceEnumeration")), schemaError(libxmlMessage("NipPattern"))};
+    report::FileResult clean;
+    report::FileResult b;
+    b.Errors = {schemaError(libxmlMessage("OrderDateMaxInclusive"))};
+    result.Results = {a, clean, b};
+    ApplyHints(result);
+    EXPECT_EQ(result.Results[0].Errors[0].MessagePL, "Niedozwolona wartość pola (2 opcji)");
+    EXPECT_EQ(result.Results[0].Errors[1].MessagePL, LookupElementContext("NIP", "")->ProblemPL);
+    EXPECT_TRUE(result.Results[1].Errors.empty());
+    EXPECT_TRUE(result.Results[1].Hints.empty());
+    EXPECT_EQ(result.Results[2].Errors[0].MessagePL, "Wartość powyżej max (2050-01-01)");
+}
+
+TEST(FacetSuggestion, TextsAndParameter) {
+    EXPECT_EQ(buildFacetSuggestion("fractionDigits", {{"fractionDigits", "2"}}).PL,
+              "Zaokrąglij wartość do maksymalnie 2 miejsc po przecinku.");
+    EXPECT_EQ(buildFacetSuggestion("totalDigits", {{"totalDigits", "18"}}).EN,
+              "Reduce the total number of digits to at most 18.");
+    EXPECT_EQ(buildFacetSuggestion("minLength", {{"other", "3"}}).PL, "Wydłuż tekst do co najmniej 3 znaków.");
+    EXPECT_EQ(buildFacetSuggestion("length", {}).EN, "The value must have exactly  characters.");
+    EXPECT_EQ(buildFacetSuggestion("pattern", {}).PL, "Popraw format pola zgodnie z wymaganym wzorcem.");
+    EXPECT_EQ(buildFacetSuggestion("union", {}).PL, "Popraw dane zgodnie ze schematem dokumentu.");
+    EXPECT_EQ(buildFacetSuggestion("", {}).EN, "Correct the data according to the document schema.");
+}
+
+TEST(FacetSuggestion, LangContainsIgnoresUnicodeCase) {
+    EXPECT_TRUE(langContains("NIEDOZWOLONA WARTOŚĆ", "wartość"));
+    EXPECT_TRUE(langContains("Zobacz PRZYKŁAD", "Przykład"));
+    EXPECT_FALSE(langContains("Nieprawidłowy kod kraju", "wartość"));
+}
+
+TEST(FacetSuggestion, LongExamplesAreCut) {
+    EXPECT_EQ(exampleForSuggestion(std::string(64, 'a')), std::string(64, 'a'));
+    EXPECT_EQ(exampleForSuggestion(std::string(70, 'a')), std::string(61, 'a') + "...");
+    // "ł" is two bytes; a cut inside it moves back to the character's start.
+    std::string text = std::string(60, 'a') + "łłłłł";
+    EXPECT_EQ(exampleForSuggestion(text), std::string(60, 'a') + "...");
+}
+
+}  // namespace
+}  // namespace valmoro::hints
