@@ -112,13 +112,13 @@ TYPES = {
         category="other", title_pl="Liczba całkowita", title_en="Whole number",
         instruction_pl="Wpisz liczbę całkowitą (najwyżej {totalDigits} cyfr), bez części ułamkowej, spacji i separatorów tysięcy.",
         instruction_en="Enter a whole number (at most {totalDigits} digits), without a fractional part, spaces or thousands separators.",
-        checks_pl=["Wartość nie ma części ułamkowej.", "Wartość ma najwyżej {totalDigits} cyfr."],
+        checks_pl=["Wartość nie ma części ułamkowej.", "Liczba cyfr nie przekracza {totalDigits}."],
         valid="42", invalid="4.5"),
     "TCelZlozenia": dict(
         category="enumeration", title_pl="Wartość z listy", title_en="List selection",
         instruction_pl="Wpisz 1 przy pierwszym złożeniu dokumentu za dany okres albo 2 przy jego korekcie.",
         instruction_en="Enter 1 for the first submission of the document for the period or 2 for its correction.",
-        checks_pl=["Wartość to {enumeration}."],
+        checks_pl=["Dozwolone wartości: {enumeration}."],
         valid="1", invalid="3"),
     "TData": dict(
         category="date", title_pl="Data", title_en="Date",
@@ -166,7 +166,7 @@ TYPES = {
         category="amount", title_pl="Ilość", title_en="Quantity",
         instruction_pl="Wpisz liczbę z kropką jako separatorem dziesiętnym, najwyżej {fractionDigits} miejsc po przecinku i {intDigits} cyfr części całkowitej.",
         instruction_en="Enter a number with a dot as the decimal separator, at most {fractionDigits} decimal places and {intDigits} digits before the separator.",
-        checks_pl=["Separatorem dziesiętnym jest kropka.", "Wartość ma najwyżej {fractionDigits} miejsc po przecinku.", "Wartość ma najwyżej {totalDigits} cyfr."],
+        checks_pl=["Separatorem dziesiętnym jest kropka.", "Wartość ma najwyżej {fractionDigits} miejsc po przecinku.", "Łączna liczba cyfr nie przekracza {totalDigits}."],
         valid="2.5", invalid="2,5"),
     "TImie": dict(
         category="text", title_pl="Imię", title_en="First name",
@@ -190,7 +190,7 @@ TYPES = {
         category="code", title_pl="Kod kraju", title_en="Country code",
         instruction_pl="Wpisz dwuliterowy kod kraju (ISO 3166-1 alfa-2) wielkimi literami.",
         instruction_en="Enter the two-letter country code (ISO 3166-1 alpha-2) in capital letters.",
-        checks_pl=["Kod ma dwie wielkie litery.", "Kod jest na liście kodów krajów schematu ({enumeration_count} kodów)."],
+        checks_pl=["Kod ma dwie wielkie litery.", "Kod jest na liście kodów krajów schematu (liczba kodów: {enumeration_count})."],
         valid="PL", invalid="POL"),
     "TKodKrajuUrodzenia": dict(
         category="code", title_pl="Kod kraju urodzenia", title_en="Country of birth code",
@@ -214,7 +214,7 @@ TYPES = {
         category="code", title_pl="Kod waluty", title_en="Currency code",
         instruction_pl="Wpisz trzyliterowy kod waluty według ISO 4217 wielkimi literami.",
         instruction_en="Enter the three-letter ISO 4217 currency code in capital letters.",
-        checks_pl=["Kod ma trzy wielkie litery.", "Kod jest na liście walut schematu ({enumeration_count} kodów)."],
+        checks_pl=["Kod ma trzy wielkie litery.", "Kod jest na liście walut schematu (liczba kodów: {enumeration_count})."],
         valid="AED", invalid="NIEPOPRAWNE"),
     "TKodyKrajowUE": dict(
         category="code", title_pl="Kod kraju UE", title_en="EU country code",
@@ -256,13 +256,13 @@ TYPES = {
         category="amount", title_pl="Kwota", title_en="Amount",
         instruction_pl="Wprowadź kwotę z dokładnie dwoma miejscami po przecinku (np. 1234.56). Maksymalnie {totalDigits} cyfr.",
         instruction_en="Enter the amount with exactly two decimal places (e.g., 1234.56). Maximum {totalDigits} digits.",
-        checks_pl=["Separatorem dziesiętnym jest kropka, nie przecinek.", "Kwota ma najwyżej {fractionDigits} miejsca po przecinku.", "Kwota ma najwyżej {totalDigits} cyfr.", "W kwocie nie ma spacji ani symbolu waluty."],
+        checks_pl=["Separatorem dziesiętnym jest kropka, nie przecinek.", "Kwota ma najwyżej {fractionDigits} miejsca po przecinku.", "Łączna liczba cyfr nie przekracza {totalDigits}.", "W kwocie nie ma spacji ani symbolu waluty."],
         valid="1234.56", invalid="1234.567"),
     "TKwotowy2": dict(
-        category="amount", title_pl="Cena lub kwota z dokładnością do {fractionDigits} miejsc", title_en="Price or amount with up to {fractionDigits} decimals",
+        category="amount", title_pl="Cena lub kwota do {fractionDigits} miejsc po przecinku", title_en="Price or amount with up to {fractionDigits} decimals",
         instruction_pl="Wpisz wartość z kropką jako separatorem dziesiętnym, najwyżej {fractionDigits} miejsc po przecinku i {intDigits} cyfr części całkowitej.",
         instruction_en="Enter the value with a dot as the decimal separator, at most {fractionDigits} decimal places and {intDigits} digits before the separator.",
-        checks_pl=["Separatorem dziesiętnym jest kropka.", "Wartość ma najwyżej {fractionDigits} miejsc po przecinku.", "Wartość ma najwyżej {totalDigits} cyfr."],
+        checks_pl=["Separatorem dziesiętnym jest kropka.", "Wartość ma najwyżej {fractionDigits} miejsc po przecinku.", "Łączna liczba cyfr nie przekracza {totalDigits}."],
         valid="19.99", invalid="19,99"),
     "TLadunek": dict(
         category="enumeration", title_pl="Wartość z listy", title_en="List selection",
@@ -482,15 +482,15 @@ TYPES = {
         valid="1", invalid="0"),
     "TWybor1_2": dict(
         category="enumeration", title_pl="Wartość z listy", title_en="List selection",
-        instruction_pl="Wpisz 1 (tak) albo 2 (nie).",
-        instruction_en="Enter 1 (yes) or 2 (no).",
+        instruction_pl="Wpisz 1 albo 2 (w znacznikach adnotacji: 1 – tak, 2 – nie).",
+        instruction_en="Enter 1 or 2 (in the annotation markers: 1 – yes, 2 – no).",
         checks_pl=["Wartość to 1 albo 2, nie 0."],
         valid="2", invalid="0"),
     "TWybor1_3": dict(
         category="enumeration", title_pl="Wartość z listy", title_en="List selection",
         instruction_pl="Wpisz jedną z wartości: {enumeration}.",
         instruction_en="Enter one of the values: {enumeration}.",
-        checks_pl=["Wartość to {enumeration}."],
+        checks_pl=["Dozwolone wartości: {enumeration}."],
         valid="3", invalid="4"),
     "TZnakowy": dict(
         category="text", title_pl="Tekst", title_en="Text",
