@@ -1,0 +1,48 @@
+// Batch rules: the checks across all invoices of one run (duplicate invoice
+// numbers, seller NIP against the batch majority, date regressions in a number
+// series, settlements above their advances). The dispatcher runs them when a run
+// has more than one file, in the order Populate, skipped-files warning,
+// EvaluateBatchRules, AttachViolationsToFiles.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "logic/content_cache.hpp"
+#include "logic/registry.hpp"
+#include "report/model.hpp"
+
+namespace valmoro::logic {
+
+// One finding: a bare reason name ("DUPLICATE_P2") and the files it concerns.
+struct BatchViolation {
+    std::string RuleID;
+    std::vector<std::string> AffectedFiles;
+    std::string ReasonCode;
+    std::string EvidenceValue;
+};
+
+class BatchContext {
+public:
+    // An empty index for a run of `fileCount` file results (NewBatchContext).
+    explicit BatchContext(std::size_t fileCount);
+
+    // Indexes every file result (bytes from the cache, else from disk).
+    void Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache);
+    // Paths of the files that could not be read or decoded, in file order.
+    const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
+    std::vector<BatchViolation> EvaluateBatchRules() const;
+    // Each affected file gets one failed result per finding and fails.
+    std::vector<report::FileResult> AttachViolationsToFiles(std::vector<report::FileResult> files,
+                                                            const std::vector<BatchViolation>& violations,
+                                                            const Registry* registry) const;
+
+private:
+    std::vector<std::string> skippedFiles_;
+};
+
+// Number of active batch rules of the registry (0 without one).
+int countActiveBatchRules(const Registry* registry);
+
+}  // namespace valmoro::logic

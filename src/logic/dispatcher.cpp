@@ -1,0 +1,307 @@
+// The dispatcher: rule selection, per-file evaluation and status, run aggregation.
+#include "logic/dispatcher.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "logic/batch.hpp"
+#include "logic/evaluation.hpp"
+#include "logic/read_invoice.hpp"
+#include "logic/registry_validation.hpp"
+#include "logic/rule_context.hpp"
+#include "logic/rule_table.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+bool isFailed(const report::TriggeredRule& r) { return r.Result == "FAIL"; }
+// An empty severity counts as "error".
+bool isErrorSeverity(const report::TriggeredRule& r) { return r.Severity.empty() || r.Severity == "error"; }
+
+void sortByRuleID(std::vector<report::TriggeredRule>& rules) {
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const report::TriggeredRule& a, const report::TriggeredRule& b) { return a.RuleID < b.RuleID; });
+}
+
+std::string joinPaths(const std::vector<std::string>& paths) {
+    std::string out;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += paths[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(Registry registry) : Evaluators(FindEvaluator), registry_(std::move(registry)) {}
+
+std::optional<Dispatcher> NewDispatcherFromRegistry(const Registry* registry, std::string* error) {
+    if (registry == nullptr) {
+        if (error != nullptr) *error = "registry is nil";
+        return std::nullopt;
+    }
+    if (const auto problem = ValidateRegistry(registry)) {
+        if (error != nullptr) *error = problem->Message;
+        return std::nullopt;
+    }
+    return Dispatcher(*registry);
+}
+
+std::vector<std::string> collectOnlineUnchecked(const Registry* registry) {
+    std::vector<std::string> ids;
+    if (registry == nullptr) return ids;
+    for (const RegistryRule& rule : registry->Rules) {
+        if (rule.Active && rule.Classification == "ONLINE_SYSTEM_DEPENDENT") ids.push_back(rule.RuleID);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
+    RuleSelection selection;
+    for (const RegistryRule& rule : registry_.Rules) {
+        if (!rule.Active) continue;
+        if (rule.AuditStatus == "DRAFT_CONFLICT") {
+            selection.DraftConflict = true;
+            continue;
+        }
+        if (rule.Classification == "BATCH_CHECK") continue;  // only in the batch pass
+        if (!IsRuleEnforceable(rule)) continue;
+        if (RuleFilter && RuleFilter->count(rule.RuleID) == 0) continue;
+        if (Profile != nullptr && !Profile->IsEnabled(rule.RuleID)) continue;
+        selection.Rules.push_back(&rule);
+    }
+    std::stable_sort(selection.Rules.begin(), selection.Rules.end(),
+                     [](const RegistryRule* a, const RegistryRule* b) { return a->RuleID < b->RuleID; });
+    return selection;
+}
+
+report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) const {
+    report::FileResult out = file;
+    const bool structurallyPassed = file.Status == "PASS";
+    out.StructuralPass = structurallyPassed;
+    out.FilePath = file.Path;
+    out.OnlineDependentUnchecked = collectOnlineUnchecked(&registry_);
+    out.TriggeredRules.clear();
+    if (!structurallyPassed) {
+        out.SubstantivePass = false;
+        out.Status = "FAIL";
+        out.BlockerReason.clear();
+    }
+
+    const RuleSelection selection = collectEnforceableRules();
+    if (selection.Rules.empty() && selection.DraftConflict) {
+        out.SubstantivePass = false;
+        out.Status = "FAIL";
+        out.RulesEvaluatedCount = 0;
+        out.BlockerReason = "DRAFT_CONFLICT";
+        return out;
+    }
+
+    // The bytes the rules run on: cached ones, else read from disk (bounded like
+    // intake); absent when neither works, and every logic rule then fails with
+    // its read error.
+    std::optional<std::string> fromDisk;
+    std::optional<std::string_view> content;
+    if (!selection.Rules.empty() && !file.Path.empty()) {
+        const auto cached = ContentCache != nullptr ? ContentCache->find(file.Path) : ContentCacheMap::const_iterator();
+        if (ContentCache != nullptr && cached != ContentCache->end()) {
+            content = cached->second;
+        } else if ((fromDisk = ReadInvoiceXML(file.Path))) {
+            content = *fromDisk;
+        }
+    }
+    std::unique_ptr<RuleContext> invoice;
+    std::string contextFailure;
+    if (content) {
+        try {
+            invoice = std::make_unique<RuleContext>(*content, Reference);
+        } catch (const std::exception& e) {
+            contextFailure = e.what();
+        } catch (...) {
+            contextFailure = "unknown exception";
+        }
+    }
+
+    for (const RegistryRule* rule : selection.Rules) {
+        report::TriggeredRule result;
+        if (content && !invoice && rule->ValidationType == "LOGIC_RULE" && Evaluators(rule->RuleID) != nullptr) {
+            // The invoice could not even be indexed: a failure inside evaluation.
+            result = evaluatorPanicResult(*rule, contextFailure);
+        } else {
+            result = safeEvaluateRule(*rule, invoice.get(), Evaluators);
+        }
+        if (result.Result == "SKIP") {
+            out.OnlineDependentUnchecked.push_back(rule->RuleID);
+            continue;
+        }
+        if (Profile == nullptr) {
+            result.Severity = rule->DefaultSeverity.empty() ? "error" : rule->DefaultSeverity;
+            result.ClassificationTag = rule->ClassificationTag;
+        } else {
+            result.Severity = Profile->EffectiveSeverity(rule->RuleID);
+            result.ClassificationTag = Profile->GetClassificationTag(rule->RuleID);
+        }
+        out.TriggeredRules.push_back(std::move(result));
+    }
+    sortByRuleID(out.TriggeredRules);
+
+    if (content && !content->empty()) {
+        std::vector<std::int64_t> lines;
+        for (const report::TriggeredRule& r : out.TriggeredRules) {
+            if (r.EvidenceLine > 0) lines.push_back(r.EvidenceLine);
+        }
+        out.AddSourceContext(*content, lines);
+    }
+
+    out.RulesEvaluatedCount = static_cast<std::int64_t>(out.TriggeredRules.size());
+    if (out.RulesEvaluatedCount == 0) {
+        out.SubstantivePass = false;
+        out.Status = "FAIL";
+        if (selection.DraftConflict) {
+            out.BlockerReason = "DRAFT_CONFLICT";
+        } else if (structurallyPassed) {
+            out.BlockerReason = "SUBSTANTIVE_NOT_EVALUATED";
+        } else {
+            out.BlockerReason = "STRUCTURAL_BLOCKER";
+        }
+        out.RiskScore = out.ComputeRiskScore();
+        return out;
+    }
+
+    out.SubstantivePass = true;
+    for (const report::TriggeredRule& r : out.TriggeredRules) {
+        // Only an error fails the file; a warning (or any other severity) is reported only.
+        if (isFailed(r) && isErrorSeverity(r)) {
+            out.SubstantivePass = false;
+            out.Status = "FAIL";
+            out.BlockerReason.clear();
+        }
+    }
+    out.RiskScore = out.ComputeRiskScore();
+    if (!out.SubstantivePass) return out;
+    if (structurallyPassed) {
+        out.Status = "PASS";
+    } else {
+        out.Status = "FAIL";
+        out.SubstantivePass = false;
+    }
+    out.BlockerReason.clear();
+    return out;
+}
+
+void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstantive, std::string& firstBlocker,
+                              bool& haveBlocker) const {
+    std::vector<report::FileResult>& files = result.Results;
+    BatchContext batch(files.size());
+    batch.Populate(files, ContentCache);
+    if (const auto& skipped = batch.SkippedFiles(); !skipped.empty()) {
+        const std::string count = std::to_string(skipped.size());
+        const std::string list = joinPaths(skipped);
+        const std::string warning = "Uwaga: pominieto " + count + " plik(ow) w analizie partii: " + list +
+                                    "\nWarning: " + count + " file(s) skipped for batch analysis: " + list + "\n";
+        std::fputs(warning.c_str(), stderr);
+    }
+    const std::vector<BatchViolation> violations = batch.EvaluateBatchRules();
+
+    // The batch rules count as evaluated for every file, indexed or not.
+    const int batchRules = countActiveBatchRules(&registry_);
+    for (report::FileResult& file : files) file.RulesEvaluatedCount += batchRules;
+    result.RulesEvaluatedCount += static_cast<std::int64_t>(batchRules) * static_cast<std::int64_t>(files.size());
+
+    if (violations.empty()) return;
+    std::vector<std::size_t> before;
+    before.reserve(files.size());
+    for (const report::FileResult& file : files) before.push_back(file.TriggeredRules.size());
+    files = batch.AttachViolationsToFiles(std::move(files), violations, &registry_);
+    result.TriggeredRules.clear();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        report::FileResult& file = files[i];
+        if (i >= before.size() || file.TriggeredRules.size() != before[i]) file.RiskScore = file.ComputeRiskScore();
+        result.TriggeredRules.insert(result.TriggeredRules.end(), file.TriggeredRules.begin(),
+                                     file.TriggeredRules.end());
+    }
+    for (const report::FileResult& file : files) {
+        if (file.SubstantivePass) continue;
+        allSubstantive = false;
+        if (!haveBlocker && !file.BlockerReason.empty()) {
+            firstBlocker = file.BlockerReason;
+            haveBlocker = true;
+        }
+    }
+}
+
+void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
+    if (result == nullptr) return;
+    result->OnlineDependentUnchecked = collectOnlineUnchecked(&registry_);
+    result->TriggeredRules.clear();
+    result->RulesEvaluatedCount = 0;
+    bool allStructural = true;
+    bool allSubstantive = true;
+    std::string firstBlocker;
+    bool haveBlocker = false;  // an empty blocker leaves the next failed file to supply one
+
+    for (report::FileResult& file : result->Results) {
+        file = EvaluateFile(file);
+        if (!file.StructuralPass) allStructural = false;
+        if (!file.SubstantivePass) {
+            if (!haveBlocker && !file.BlockerReason.empty()) {
+                firstBlocker = file.BlockerReason;
+                haveBlocker = true;
+            }
+            allSubstantive = false;
+        }
+        result->RulesEvaluatedCount += file.RulesEvaluatedCount;
+        result->TriggeredRules.insert(result->TriggeredRules.end(), file.TriggeredRules.begin(),
+                                      file.TriggeredRules.end());
+    }
+
+    std::vector<std::string>& unchecked = result->OnlineDependentUnchecked;
+    for (const report::FileResult& file : result->Results) {
+        for (const std::string& id : file.OnlineDependentUnchecked) {
+            if (std::find(unchecked.begin(), unchecked.end(), id) == unchecked.end()) unchecked.push_back(id);
+        }
+    }
+    std::sort(unchecked.begin(), unchecked.end());
+
+    // Checks across the files of the run, whatever the filter and the profile say.
+    if (result->Results.size() > 1) runBatchPass(*result, allSubstantive, firstBlocker, haveBlocker);
+
+    std::stable_sort(result->TriggeredRules.begin(), result->TriggeredRules.end(),
+                     [](const report::TriggeredRule& a, const report::TriggeredRule& b) {
+                         if (a.RuleID != b.RuleID) return a.RuleID < b.RuleID;
+                         return a.ReasonCode < b.ReasonCode;
+                     });
+
+    result->StructuralPass = allStructural;
+    result->SubstantivePass = allSubstantive;
+    result->BlockerReason = firstBlocker;
+    if (!allSubstantive && !haveBlocker && result->RulesEvaluatedCount == 0) {
+        result->BlockerReason = "SUBSTANTIVE_NOT_EVALUATED";
+    }
+
+    report::Summary& summary = result->Summary;
+    summary.TotalFiles = static_cast<std::int64_t>(result->Results.size());
+    summary.Pass = 0;
+    summary.HintCount = 0;
+    summary.ErrorCount = 0;
+    summary.WarningCount = 0;
+    for (const report::FileResult& file : result->Results) {
+        if (file.Status == "PASS") ++summary.Pass;
+        summary.HintCount += static_cast<std::int64_t>(file.Hints.size());
+        for (const report::TriggeredRule& r : file.TriggeredRules) {
+            if (!isFailed(r)) continue;
+            if (isErrorSeverity(r)) {
+                ++summary.ErrorCount;
+            } else {
+                ++summary.WarningCount;
+            }
+        }
+    }
+    summary.Fail = summary.TotalFiles - summary.Pass;
+}
+
+}  // namespace valmoro::logic

@@ -1,0 +1,66 @@
+// The business-rule pass of one validate run: selects the rules, evaluates them
+// on every file (structurally failed ones too), derives each file's status,
+// substantive pass, blocker reason, rule count and risk score, runs the batch
+// rules when the run has several files, and derives the run's flags, counts,
+// merged lists and summary counters.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/profile.hpp"
+#include "logic/content_cache.hpp"
+#include "logic/evaluator.hpp"
+#include "logic/reference_date.hpp"
+#include "logic/registry.hpp"
+#include "report/model.hpp"
+
+namespace valmoro::logic {
+
+class Dispatcher {
+public:
+    // Prefer NewDispatcherFromRegistry, which checks the registry first.
+    explicit Dispatcher(Registry registry);
+
+    // Set by the validate run before EvaluateResult.
+    // --rules: absent means no filter; a present set lets only its IDs pass.
+    std::optional<std::set<std::string>> RuleFilter;
+    // The run's profile (enabled flags, severities, tags); nullptr: registry defaults.
+    const config::ValidationProfile* Profile = nullptr;
+    // Bytes the structural pass returned, by file Path; nullptr: none.
+    const ContentCacheMap* ContentCache = nullptr;
+    // The evaluation date handed to every rule; absent: not set.
+    std::optional<ReferenceDate> Reference;
+    // Where evaluators are looked up: the rule table (tests substitute their own).
+    EvaluatorLookup Evaluators;
+
+    // Completes the run result in place (nullptr: nothing).
+    void EvaluateResult(report::ValidationResult* result) const;
+    // One file's completed copy.
+    report::FileResult EvaluateFile(const report::FileResult& file) const;
+
+    struct RuleSelection {
+        std::vector<const RegistryRule*> Rules;  // in rule ID order
+        bool DraftConflict = false;              // an active rule was left out as DRAFT_CONFLICT
+    };
+    RuleSelection collectEnforceableRules() const;
+
+    const Registry& registry() const { return registry_; }
+
+private:
+    void runBatchPass(report::ValidationResult& result, bool& allSubstantive, std::string& firstBlocker,
+                      bool& haveBlocker) const;
+
+    Registry registry_;
+};
+
+// A dispatcher over a copy of the registry, or nullopt with *error ("registry is
+// nil", or the registry's provenance error).
+std::optional<Dispatcher> NewDispatcherFromRegistry(const Registry* registry, std::string* error = nullptr);
+
+// Sorted IDs of the active rules classified "ONLINE_SYSTEM_DEPENDENT".
+std::vector<std::string> collectOnlineUnchecked(const Registry* registry);
+
+}  // namespace valmoro::logic

@@ -1,0 +1,97 @@
+// Evaluation of one rule on one invoice and the containment of evaluator failures.
+#include "logic/evaluation.hpp"
+
+#include <exception>
+
+#include "logic/guidance.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+report::TriggeredRule baseResult(const RegistryRule& rule) {
+    report::TriggeredRule r;
+    r.RuleID = rule.RuleID;
+    r.Result = "PASS";
+    r.ReasonCode = "OK";
+    r.SourceRef = rule.SourceRef;
+    r.QuoteHash = rule.QuoteHash;
+    r.SourceURL = rule.SourceURL;
+    r.QuotePL = rule.SourceQuotePL;
+    r.QuoteEN = rule.SourceQuoteEN;
+    r.SourcePage = rule.SourcePagePL;
+    r.SourcePassagePL = rule.SourcePassagePL;
+    r.SourcePassageEN = rule.SourcePassageEN;
+    r.PassageHash = rule.PassageHash;
+    r.LegalBasis = convertLegalBasis(rule.LegalBasis);
+    r.ProblemPL = rule.ProblemPL;
+    r.ProblemEN = rule.ProblemEN;
+    r.FixPL = rule.WhatToFixPL;
+    r.FixEN = rule.WhatToFixEN;
+    return r;
+}
+
+}  // namespace
+
+std::vector<report::LegalBasisStep> convertLegalBasis(const std::vector<LegalBasisStep>& steps) {
+    std::vector<report::LegalBasisStep> out;
+    out.reserve(steps.size());
+    for (const LegalBasisStep& s : steps) {
+        out.push_back({s.TitlePL, s.TitleEN, s.ExcerptPL, s.ExcerptEN, s.Source, s.Page, s.SourceEN, s.PageEN});
+    }
+    return out;
+}
+
+report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* invoice, EvaluatorLookup evaluators) {
+    report::TriggeredRule result = baseResult(rule);
+    // Schema-facet rules are enforced by the XSD pass; other non-logic types have
+    // nothing to run.
+    if (rule.ValidationType != "LOGIC_RULE") return result;
+    if (invoice == nullptr) {
+        result.Result = "FAIL";
+        result.ReasonCode = rule.RuleID + "_READ_ERROR";
+        return result;
+    }
+    const Evaluator evaluate = evaluators(rule.RuleID);
+    if (evaluate == nullptr) {
+        result.Result = "SKIP";
+        result.ReasonCode = "LOGIC_RULE_NOT_IMPLEMENTED";
+        return result;
+    }
+    Outcome outcome = evaluate(*invoice);
+    if (outcome.Passed) {
+        if (outcome.ReasonCode.rfind("SKIP:", 0) == 0) {
+            result.Result = "SKIP";
+            result.ReasonCode = std::move(outcome.ReasonCode);
+        }
+        return result;
+    }
+    result.Result = "FAIL";
+    result.ReasonCode = std::move(outcome.ReasonCode);
+    applyTriggeredRuleGuidance(result, rule, *invoice);
+    return result;
+}
+
+report::TriggeredRule evaluatorPanicResult(const RegistryRule& rule, std::string_view description) {
+    report::TriggeredRule r;
+    r.RuleID = rule.RuleID;
+    r.Result = "FAIL";
+    r.ReasonCode = "EVALUATOR_PANIC";
+    r.SourceRef = rule.SourceRef;
+    r.ProblemPL = "Wewnetrzny blad ewaluatora reguly " + rule.RuleID + ": " + std::string(description);
+    r.ProblemEN = "Internal evaluator panic in rule " + rule.RuleID + ": " + std::string(description);
+    return r;
+}
+
+report::TriggeredRule safeEvaluateRule(const RegistryRule& rule, const RuleContext* invoice,
+                                       EvaluatorLookup evaluators) {
+    try {
+        return evaluateRule(rule, invoice, evaluators);
+    } catch (const std::exception& e) {
+        return evaluatorPanicResult(rule, e.what());
+    } catch (...) {
+        return evaluatorPanicResult(rule, "unknown exception");
+    }
+}
+
+}  // namespace valmoro::logic

@@ -1,0 +1,38 @@
+// How one registry rule is evaluated on one invoice: the evaluator's answer
+// becomes a report::TriggeredRule with the rule's provenance; an evaluator that
+// throws is contained as "EVALUATOR_PANIC". Evaluators themselves: see
+// logic/evaluator.hpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/evaluator.hpp"
+#include "logic/registry.hpp"
+#include "logic/rule_context.hpp"
+#include "logic/rule_table.hpp"
+#include "report/model.hpp"
+
+namespace valmoro::logic {
+
+// The result of `rule` on one invoice. `invoice` is nullptr when the file's
+// content could not be read: every LOGIC_RULE rule then fails with
+// "<rule ID>_READ_ERROR". Result is "PASS", "FAIL" or "SKIP" (a rule without an
+// evaluator, or an evaluator's skip answer); Severity and ClassificationTag are
+// left to the dispatcher. May throw whatever the evaluator throws.
+report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* invoice,
+                                   EvaluatorLookup evaluators = FindEvaluator);
+
+// evaluateRule that never throws: any exception becomes the EVALUATOR_PANIC result.
+report::TriggeredRule safeEvaluateRule(const RegistryRule& rule, const RuleContext* invoice,
+                                       EvaluatorLookup evaluators = FindEvaluator);
+
+// The result of a failure inside a rule's evaluation: only RuleID, Result "FAIL",
+// ReasonCode "EVALUATOR_PANIC", SourceRef and the two problem texts are set.
+report::TriggeredRule evaluatorPanicResult(const RegistryRule& rule, std::string_view description);
+
+// The rule's legal-basis steps as report steps (article references dropped).
+std::vector<report::LegalBasisStep> convertLegalBasis(const std::vector<LegalBasisStep>& steps);
+
+}  // namespace valmoro::logic

@@ -1,0 +1,122 @@
+// Builds the token index in one pass of the strict reader; names are views of
+// the content, decoded texts that differ from the raw bytes go to one arena.
+#include "logic/invoice_index.hpp"
+
+#include <stdexcept>
+
+#include "textutil/textutil.hpp"
+#include "xmlaccess/token_reader.hpp"
+
+namespace valmoro::logic {
+
+InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
+    if (content.size() >= kNone) throw std::length_error("invoice too large to index");
+    xmlaccess::TokenReader reader(content);
+    std::vector<std::uint32_t> open;
+    std::vector<std::uint32_t> tagCounts;
+    events_.reserve(content.size() / 16 + 16);
+    const char* base = content.data();
+    while (true) {
+        const xmlaccess::Token t = reader.Next();
+        if (t.Kind == xmlaccess::TokenKind::End) break;
+        if (t.Kind == xmlaccess::TokenKind::Error) {
+            stoppedByError_ = true;
+            errorMessage_ = reader.ErrorMessage();
+            errorOffset_ = reader.ErrorOffset();
+            break;
+        }
+        const auto index = static_cast<std::uint32_t>(events_.size());
+        Event e{};
+        e.offset = static_cast<std::uint32_t>(t.Offset);
+        e.link = kNone;
+        switch (t.Kind) {
+        case xmlaccess::TokenKind::StartElement: {
+            e.kind = Kind::Start;
+            auto [it, inserted] = nameIds_.try_emplace(t.Local, static_cast<std::uint32_t>(names_.size()));
+            if (inserted) {
+                names_.push_back(t.Local);
+                tagCounts.push_back(0);
+            }
+            e.name = it->second;
+            ++tagCounts[e.name];
+            open.push_back(index);
+            break;
+        }
+        case xmlaccess::TokenKind::EndElement: {
+            // The reader only yields an end tag that matches the innermost open element.
+            const std::uint32_t start = open.back();
+            open.pop_back();
+            e.kind = Kind::End;
+            e.name = events_[start].name;
+            e.link = start;
+            events_[start].link = index;
+            ++tagCounts[e.name];
+            break;
+        }
+        case xmlaccess::TokenKind::CharData: {
+            e.kind = Kind::Text;
+            const char* p = t.Text.data();
+            if (p >= base && p + t.Text.size() <= base + content.size()) {
+                e.textInArena = false;
+                e.textBegin = static_cast<std::uint32_t>(p - base);
+            } else {
+                e.textInArena = true;
+                e.textBegin = static_cast<std::uint32_t>(arena_.size());
+                arena_.append(t.Text);
+            }
+            e.textSize = static_cast<std::uint32_t>(t.Text.size());
+            break;
+        }
+        default:
+            break;
+        }
+        events_.push_back(e);
+    }
+
+    // Tag positions per name, laid out one name after another.
+    tagStart_.assign(names_.size() + 1, 0);
+    for (std::size_t id = 0; id < names_.size(); ++id) tagStart_[id + 1] = tagStart_[id] + tagCounts[id];
+    tags_.resize(tagStart_.back());
+    std::vector<std::uint32_t> fill(tagStart_.begin(), tagStart_.end() - 1);
+    for (std::uint32_t i = 0; i < events_.size(); ++i) {
+        const Event& e = events_[i];
+        if (e.kind != Kind::Text) tags_[fill[e.name]++] = i;
+    }
+}
+
+std::optional<std::uint32_t> InvoiceIndex::NameID(std::string_view local) const {
+    const auto it = nameIds_.find(local);
+    if (it == nameIds_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::span<const std::uint32_t> InvoiceIndex::Tags(std::uint32_t id) const {
+    return {tags_.data() + tagStart_[id], tags_.data() + tagStart_[id + 1]};
+}
+
+std::string_view InvoiceIndex::Text(const Event& text) const {
+    const std::string_view source = text.textInArena ? std::string_view(arena_) : content_;
+    return source.substr(text.textBegin, text.textSize);
+}
+
+std::string InvoiceIndex::Value(std::uint32_t start) const {
+    const std::uint32_t end = events_[start].link;
+    if (end == kNone) throw std::logic_error("value of an element that was not read to its end");
+    // Most elements hold one text or nothing.
+    if (end == start + 1) return {};
+    if (end == start + 2 && events_[start + 1].kind == Kind::Text) {
+        return std::string(textutil::TrimSpace(Text(events_[start + 1])));
+    }
+    std::string value;
+    for (std::uint32_t i = start + 1; i < end; ++i) {
+        const Event& e = events_[i];
+        if (e.kind == Kind::Text) {
+            value += Text(e);
+        } else if (e.kind == Kind::Start) {
+            i = e.link;  // a child: its text is not ours
+        }
+    }
+    return std::string(textutil::TrimSpace(value));
+}
+
+}  // namespace valmoro::logic

@@ -1,0 +1,78 @@
+// The compact token index of one invoice: the file is read once with the strict
+// token reader and every element query is answered from this index instead of a
+// new scan. It keeps the tags and texts read before the reader stopped, each
+// start tag linked to its end tag (or marked open when the reader stopped inside
+// the element), and per local name the positions of its tags.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace valmoro::logic {
+
+class InvoiceIndex {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    enum class Kind : std::uint8_t { Start, End, Text };
+
+    struct Event {
+        Kind kind;
+        bool textInArena;     // Text: the decoded text lives in the index, not in the content
+        std::uint32_t name;   // Start/End: local-name id
+        std::uint32_t link;   // Start: index of its End (kNone while open); End: index of its Start
+        std::uint32_t offset; // byte offset of the token in the content
+        std::uint32_t textBegin;
+        std::uint32_t textSize;
+    };
+
+    // Reads the whole content once. The content must outlive the index.
+    explicit InvoiceIndex(std::string_view content);
+
+    InvoiceIndex(const InvoiceIndex&) = delete;
+    InvoiceIndex& operator=(const InvoiceIndex&) = delete;
+    InvoiceIndex(InvoiceIndex&&) = default;
+    InvoiceIndex& operator=(InvoiceIndex&&) = default;
+
+    std::string_view Content() const { return content_; }
+    const std::vector<Event>& Events() const { return events_; }
+
+    // Id of a local name that occurs as a tag, or nullopt.
+    std::optional<std::uint32_t> NameID(std::string_view local) const;
+    std::string_view Name(std::uint32_t id) const { return names_[id]; }
+    // Indexes of the start and end tags with this name id, in document order.
+    std::span<const std::uint32_t> Tags(std::uint32_t id) const;
+
+    // Whether the element of this start tag was read to its end tag.
+    bool Closed(std::uint32_t start) const { return events_[start].link != kNone; }
+    // The element's own character data (not that of its children), trimmed of
+    // Unicode white space. The element must be closed.
+    std::string Value(std::uint32_t start) const;
+    std::string_view Text(const Event& text) const;
+
+    // Whether the reader stopped at an error (an input that ends inside an
+    // element counts) rather than at a clean end, with its message and offset.
+    bool StoppedByError() const { return stoppedByError_; }
+    const std::string& ErrorMessage() const { return errorMessage_; }
+    std::size_t ErrorOffset() const { return errorOffset_; }
+
+private:
+    std::string_view content_;
+    std::vector<Event> events_;
+    std::vector<std::string_view> names_;
+    std::unordered_map<std::string_view, std::uint32_t> nameIds_;
+    std::vector<std::uint32_t> tagStart_;  // per name id: first entry in tags_; one extra at the end
+    std::vector<std::uint32_t> tags_;
+    std::string arena_;
+    bool stoppedByError_ = false;
+    std::string errorMessage_;
+    std::size_t errorOffset_ = 0;
+};
+
+}  // namespace valmoro::logic

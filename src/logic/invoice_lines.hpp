@@ -1,0 +1,86 @@
+// The small invoice model shared by the amount rules: invoice lines (FaWiersz)
+// as records, VAT rate codes and their fractions, rounding to grosze, line nets
+// and sums by rate, summary amounts, the rate-match helpers, and the tests of
+// the invoice kind and of the margin scheme. All arithmetic is in double
+// precision; amounts are never turned into integer grosze.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmoro::logic {
+
+class RuleContext;
+class InvoiceIndex;
+
+// One invoice line: each text is the trimmed value of the like-named direct child
+// of FaWiersz ("" when absent; of a repeated child the later one wins).
+struct faWierszData {
+    std::string P_8A;                // unit of measure
+    std::string P_8B;                // quantity
+    std::string P_9A;                // unit net price
+    std::string P_9B;                // unit gross price
+    std::string P_11;                // net value
+    std::string P_11A;               // gross value
+    std::string P_11Vat;             // VAT amount
+    std::string P_7;                 // name of the goods or service
+    std::string P_12;                // rate code; a P_12_XII child sets "XII"
+    std::vector<std::string> GTU;    // every GTU child in order, empty ones kept
+    std::string NrWierszaFa;         // line number written in the invoice
+    std::string P_12_Zal_15;         // annex 15 goods marker
+    std::string StanPrzed;           // before-correction marker
+    std::string P_10;                // discount
+    std::string P_10D;               // P_10_Dodatki (outside the FA(3) schema, read when present)
+    std::int64_t XMLLine = 0;        // line of the FaWiersz start tag in the raw file; 0 when unpaired
+
+    bool operator==(const faWierszData&) const = default;
+};
+
+// The invoice lines in document order (read once per file; the RuleContext holds
+// them). Lines still open where the reader stopped are left out.
+const std::vector<faWierszData>& parseFaWiersze(const RuleContext& ctx);
+// The reading itself, from a token index.
+std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index);
+
+// Fraction of an exact P_12 code: "23" 0.23, "22" 0.22, "8" 0.08, "7" 0.07,
+// "5" 0.05, "4" 0.04, "3" 0.03; 0 (no computable rate) for every other text.
+double rateP12ToDecimal(std::string_view code);
+
+// x × 100 rounded half away from zero, divided by 100 (1.005 → 1.00, 0.125 → 0.13).
+double RoundToGrosze(double x);
+
+// Net value of a line: a non-zero P_11 as it is; else from a non-zero P_11A,
+// divided by 1 + rate and rounded when the rate is computable, as it is otherwise.
+double lineNet(const faWierszData& line);
+
+// Rounded sum of the line nets of the lines whose P_12 is exactly `code`.
+double sumLineNetByRate(const RuleContext& ctx, std::string_view code);
+// Rounded sum of all line nets.
+double sumAllLineNet(const RuleContext& ctx);
+// Rounded sum of the rounded VAT (rate × line net) of the lines with a computable rate.
+double sumAllLineVat(const RuleContext& ctx);
+
+// Number read from the first element of that name; 0 when absent, blank or not a number.
+double getBucketValue(const RuleContext& ctx, std::string_view name);
+
+// Whether some fraction r gives |vat − RoundToGrosze(r × net)| ≤ tolerance.
+bool matchesAnyRate(double net, double vat, std::span<const double> fractions, double tolerance);
+// The expected VAT (RoundToGrosze(r × net)) of the fraction closest to `vat`;
+// ties keep the earlier fraction; 0 for no fractions.
+double closestRateExpected(double net, double vat, std::span<const double> fractions);
+
+// Invoice kinds (the value of the first RodzajFaktury), compared under simple
+// case folding.
+bool isInvoiceType(std::string_view kind, std::string_view code);
+// KOR, KOR_ZAL, KOR_ROZ.
+bool isCorrection(std::string_view kind);
+// The kinds the line-to-summary rules do not apply to: ZAL, the corrections, ROZ, UPR.
+bool isLineToSummaryExempt(std::string_view kind);
+// The first of P_PMarzy, P_PMarzy_2, P_PMarzy_3_1, P_PMarzy_3_2, P_PMarzy_3_3 that
+// holds exactly "1" makes a margin-scheme invoice.
+bool isMarginInvoice(const RuleContext& ctx);
+
+}  // namespace valmoro::logic

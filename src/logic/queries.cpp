@@ -1,0 +1,189 @@
+// Element queries answered from the token index. Each one walks only the tags of
+// the names it asks about and reproduces the outcome of a scan from the first
+// byte: consumption of read elements, the parent scope counter, and the stop
+// at an element the reader did not finish.
+#include "logic/queries.hpp"
+
+#include <algorithm>
+
+#include "textutil/textutil.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+using Kind = InvoiceIndex::Kind;
+
+void collectValues(const InvoiceIndex& index, std::string_view name, bool keepEmpty,
+                   std::vector<std::string>& out) {
+    const auto id = index.NameID(name);
+    if (!id) return;
+    std::uint32_t consumedUntil = 0;  // tags before this index lie inside an element already read
+    for (const std::uint32_t i : index.Tags(*id)) {
+        if (i < consumedUntil || index.Events()[i].kind != Kind::Start) continue;
+        if (!index.Closed(i)) return;  // the reader stopped inside it: the scan ends here
+        std::string value = index.Value(i);
+        if (keepEmpty || !value.empty()) out.push_back(std::move(value));
+        consumedUntil = index.Events()[i].link + 1;
+    }
+}
+
+// The parent-scoped walk. With `values` it reads and consumes each child (its
+// values are appended, empty ones only with keepEmpty); without it counts them.
+int walkChildren(const InvoiceIndex& index, std::string_view parent, std::string_view child,
+                 std::vector<std::string>* values, bool keepEmpty) {
+    const auto parentID = index.NameID(parent);
+    const auto childID = index.NameID(child);
+    if (!parentID || !childID) return 0;  // no parent opens a scope, or no child to meet
+    const auto& events = index.Events();
+    const std::span<const std::uint32_t> parents = index.Tags(*parentID);
+    const std::span<const std::uint32_t> children =
+        *childID == *parentID ? std::span<const std::uint32_t>() : index.Tags(*childID);
+    std::size_t p = 0, c = 0;
+    long depth = 0;
+    bool inside = false;
+    int count = 0;
+    std::uint32_t consumedUntil = 0;
+    while (p < parents.size() || c < children.size()) {
+        std::uint32_t i;
+        if (c >= children.size() || (p < parents.size() && parents[p] < children[c])) {
+            i = parents[p++];
+        } else {
+            i = children[c++];
+        }
+        if (i < consumedUntil) continue;
+        const InvoiceIndex::Event& e = events[i];
+        const bool isParent = e.name == *parentID;
+        const bool isChild = e.name == *childID;
+        if (e.kind == Kind::Start) {
+            if (isParent) {
+                ++depth;
+                inside = true;
+            }
+            if (isChild && inside) {
+                if (!values) {
+                    ++count;
+                    continue;
+                }
+                if (!index.Closed(i)) break;
+                std::string value = index.Value(i);
+                if (keepEmpty || !value.empty()) values->push_back(std::move(value));
+                consumedUntil = e.link + 1;
+            }
+        } else if (e.kind == Kind::End && isParent) {
+            --depth;
+            if (depth <= 0) inside = false;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+std::string FirstElementValue(const RuleContext& ctx, std::string_view name) {
+    const InvoiceIndex& index = ctx.Index();
+    const auto id = index.NameID(name);
+    if (!id) return {};
+    const std::uint32_t first = index.Tags(*id).front();  // a start tag precedes its end tag
+    if (!index.Closed(first)) return {};
+    return index.Value(first);
+}
+
+std::vector<std::string> AllElementValues(const RuleContext& ctx, std::string_view name) {
+    std::vector<std::string> out;
+    collectValues(ctx.Index(), name, false, out);
+    return out;
+}
+
+std::vector<std::string> AllElementValuesRaw(const RuleContext& ctx, std::string_view name) {
+    std::vector<std::string> out;
+    collectValues(ctx.Index(), name, true, out);
+    return out;
+}
+
+bool ElementExists(const RuleContext& ctx, std::string_view name) {
+    return ctx.Index().NameID(name).has_value();
+}
+
+bool HasElement(const RuleContext& ctx, std::string_view name) {
+    const std::string_view trimmed = textutil::TrimSpace(name);
+    if (trimmed.empty()) return false;
+    std::string needle = "<";
+    needle += trimmed;
+    if (ctx.Content().find(needle) == std::string_view::npos) return false;
+    return ElementExists(ctx, trimmed);
+}
+
+int CountElements(const RuleContext& ctx, std::string_view name) {
+    const InvoiceIndex& index = ctx.Index();
+    const auto id = index.NameID(name);
+    if (!id) return 0;
+    const auto tags = index.Tags(*id);
+    return static_cast<int>(std::count_if(tags.begin(), tags.end(), [&](std::uint32_t i) {
+        return index.Events()[i].kind == Kind::Start;
+    }));
+}
+
+std::vector<std::string> AllChildValues(const RuleContext& ctx, std::string_view parent, std::string_view child) {
+    std::vector<std::string> out;
+    walkChildren(ctx.Index(), parent, child, &out, false);
+    return out;
+}
+
+std::vector<std::string> AllChildValuesRaw(const RuleContext& ctx, std::string_view parent,
+                                           std::string_view child) {
+    std::vector<std::string> out;
+    walkChildren(ctx.Index(), parent, child, &out, true);
+    return out;
+}
+
+int CountChildElements(const RuleContext& ctx, std::string_view parent, std::string_view child) {
+    return walkChildren(ctx.Index(), parent, child, nullptr, false);
+}
+
+TokenScan::TokenScan(const RuleContext& ctx) : index_(&ctx.Index()) {}
+
+bool TokenScan::Next() {
+    if (done_) return false;
+    const auto& events = index_->Events();
+    while (next_ < events.size() && events[next_].kind == Kind::Text) ++next_;
+    if (next_ >= events.size()) {
+        done_ = true;
+        current_ = InvoiceIndex::kNone;
+        return false;
+    }
+    current_ = next_++;
+    return true;
+}
+
+bool TokenScan::IsStart() const {
+    return current_ != InvoiceIndex::kNone && index_->Events()[current_].kind == Kind::Start;
+}
+
+bool TokenScan::IsEnd() const {
+    return current_ != InvoiceIndex::kNone && index_->Events()[current_].kind == Kind::End;
+}
+
+std::string_view TokenScan::Name() const {
+    if (current_ == InvoiceIndex::kNone) return {};
+    return index_->Name(index_->Events()[current_].name);
+}
+
+std::size_t TokenScan::Offset() const {
+    if (current_ == InvoiceIndex::kNone) return 0;
+    return index_->Events()[current_].offset;
+}
+
+std::optional<std::string> TokenScan::ReadValue() {
+    if (!IsStart()) return std::nullopt;
+    if (!index_->Closed(current_)) {
+        done_ = true;
+        current_ = InvoiceIndex::kNone;
+        return std::nullopt;
+    }
+    std::string value = index_->Value(current_);
+    next_ = index_->Events()[current_].link + 1;
+    return value;
+}
+
+}  // namespace valmoro::logic

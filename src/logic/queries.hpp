@@ -1,0 +1,85 @@
+// The invoice queries: how every rule reads an invoice. Elements are found by
+// local name anywhere in the document (prefix and namespace play no part, names
+// are compared byte for byte), values are an element's own character data
+// trimmed of Unicode white space, and the answers cover only what the strict
+// token reader read before it stopped: an element cut by a reader error has no
+// value and ends the query, elements after the error do not exist.
+//
+// Every query answers as if it scanned the document from the start: a value
+// query reads (consumes) each matched element whole, so a same-named element
+// nested inside a matched one is not visited; counting consumes nothing.
+// They are answered from the per-file token index of the RuleContext.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logic/rule_context.hpp"
+
+namespace valmoro::logic {
+
+// Value of the first element with that local name; "" when there is none or the
+// reader stopped inside it.
+std::string FirstElementValue(const RuleContext& ctx, std::string_view name);
+// Values of all elements with that name in document order, empty ones left out.
+std::vector<std::string> AllElementValues(const RuleContext& ctx, std::string_view name);
+// The same with empty values kept: one entry for every element read.
+std::vector<std::string> AllElementValuesRaw(const RuleContext& ctx, std::string_view name);
+// Whether a start tag with that local name was read (an empty element counts).
+bool ElementExists(const RuleContext& ctx, std::string_view name);
+// ElementExists behind a raw-text pre-check: false unless the bytes "<" + name
+// occur in the content (so a prefixed tag such as <ns:P_15> is never found);
+// the name is trimmed first, an empty name gives false.
+bool HasElement(const RuleContext& ctx, std::string_view name);
+// Number of start tags with that local name (nested ones each count).
+int CountElements(const RuleContext& ctx, std::string_view name);
+
+// Parent-scoped queries: children met at any depth while inside a parent element
+// (nested parents keep the scope open until the outermost one closes). A start
+// tag named like the parent opens the scope and is then tested as a child too.
+std::vector<std::string> AllChildValues(const RuleContext& ctx, std::string_view parent, std::string_view child);
+std::vector<std::string> AllChildValuesRaw(const RuleContext& ctx, std::string_view parent,
+                                           std::string_view child);
+int CountChildElements(const RuleContext& ctx, std::string_view parent, std::string_view child);
+
+// A cursor for rules that walk the tags themselves, with the semantics of a
+// fresh token reader over the content:
+//
+//     TokenScan scan(ctx);
+//     while (scan.Next()) {
+//         if (scan.IsStart() && scan.Name() == "ZKlucz") {
+//             std::optional<std::string> key = scan.ReadValue();
+//             if (!key) break;  // cut by a reader error: nothing follows
+//             ...
+//         }
+//     }
+class TokenScan {
+public:
+    explicit TokenScan(const RuleContext& ctx);
+
+    // Moves to the next start or end tag; false at the end of the input or where
+    // the reader stopped.
+    bool Next();
+    bool IsStart() const;
+    bool IsEnd() const;
+    // Local name of the current tag.
+    std::string_view Name() const;
+    // Byte offset of the current tag in the content.
+    std::size_t Offset() const;
+    // On a start tag: reads its element whole and returns its trimmed own text;
+    // the element and everything inside it are consumed (the next tag is the one
+    // after its end tag). nullopt when the reader stopped inside the element:
+    // the scan is then over.
+    std::optional<std::string> ReadValue();
+
+private:
+    const InvoiceIndex* index_;
+    std::uint32_t next_ = 0;
+    std::uint32_t current_ = InvoiceIndex::kNone;
+    bool done_ = false;
+};
+
+}  // namespace valmoro::logic

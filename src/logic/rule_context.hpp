@@ -1,0 +1,39 @@
+// What every rule evaluator receives: one invoice (its bytes, read once into a
+// token index, and its invoice lines) and the evaluation date. Built by the
+// dispatcher per file; the queries of logic/queries.hpp and the line model of
+// logic/invoice_lines.hpp read it. It owns nothing but derived data: the content
+// must outlive it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "logic/invoice_index.hpp"
+#include "logic/invoice_lines.hpp"
+#include "logic/reference_date.hpp"
+
+namespace valmoro::logic {
+
+class RuleContext {
+public:
+    explicit RuleContext(std::string_view content, std::optional<ReferenceDate> reference = std::nullopt);
+
+    RuleContext(const RuleContext&) = delete;
+    RuleContext& operator=(const RuleContext&) = delete;
+
+    // The file's bytes as read (for raw-text checks and evidence lines).
+    std::string_view Content() const { return index_.Content(); }
+    const InvoiceIndex& Index() const { return index_; }
+    // The evaluation date; absent when the run did not set one.
+    const std::optional<ReferenceDate>& Reference() const { return reference_; }
+    // The invoice lines (parseFaWiersze), read once per file.
+    const std::vector<faWierszData>& Lines() const { return lines_; }
+
+private:
+    InvoiceIndex index_;
+    std::optional<ReferenceDate> reference_;
+    std::vector<faWierszData> lines_;
+};
+
+}  // namespace valmoro::logic

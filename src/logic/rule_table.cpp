@@ -1,0 +1,158 @@
+// The one table binding each enforceable single-file rule ID to its evaluator.
+// One row per rule, sorted by rule ID (a test checks order, uniqueness and
+// agreement with the registry). A row whose evaluator is nullptr is not bound
+// yet: the rule is reported as unchecked (LOGIC_RULE_NOT_IMPLEMENTED).
+//
+// To bind a rule: include its family header below and put its evaluator in its
+// row, e.g. {"KSEF-BUS-043", evaluateBUS043}. Keep each edit small: others edit
+// this table too.
+#include "logic/rule_table.hpp"
+
+#include <algorithm>
+
+// Family headers (src/logic/rules/), one line each, sorted.
+#include "logic/rules/buyer_present.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+constexpr RuleBinding kRuleTable[] = {
+    {"KSEF-BUS-003", nullptr},         // currency
+    {"KSEF-BUS-004", nullptr},         // currency
+    {"KSEF-BUS-005", nullptr},         // currency
+    {"KSEF-BUS-006", nullptr},         // currency
+    {"KSEF-BUS-007", nullptr},         // currency
+    {"KSEF-BUS-008", nullptr},         // currency
+    {"KSEF-BUS-010", nullptr},         // kind and corrections
+    {"KSEF-BUS-011", nullptr},         // kind and corrections
+    {"KSEF-BUS-012", nullptr},         // kind and corrections
+    {"KSEF-BUS-020", nullptr},         // kind and corrections
+    {"KSEF-BUS-021", nullptr},         // kind and corrections
+    {"KSEF-BUS-029", nullptr},         // kind and corrections
+    {"KSEF-BUS-030", nullptr},         // dates
+    {"KSEF-BUS-031", nullptr},         // dates
+    {"KSEF-BUS-032", nullptr},         // dates
+    {"KSEF-BUS-040", nullptr},         // totals
+    {"KSEF-BUS-041", nullptr},         // totals
+    {"KSEF-BUS-042", nullptr},         // totals
+    {"KSEF-BUS-043", nullptr},         // totals
+    {"KSEF-BUS-044", nullptr},         // totals
+    {"KSEF-BUS-045", nullptr},         // markers
+    {"KSEF-BUS-046", nullptr},         // markers
+    {"KSEF-BUS-049", nullptr},         // markers
+    {"KSEF-BUS-050", nullptr},         // markers
+    {"KSEF-BUS-051", nullptr},         // markers
+    {"KSEF-BUS-052", nullptr},         // markers
+    {"KSEF-BUS-053", nullptr},         // markers
+    {"KSEF-BUS-055", nullptr},         // currency
+    {"KSEF-BUS-057", nullptr},         // markers
+    {"KSEF-BUS-058", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-059", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-060", nullptr},         // parties
+    {"KSEF-BUS-061", nullptr},         // parties
+    {"KSEF-BUS-062", nullptr},         // parties
+    {"KSEF-BUS-065", nullptr},         // parties
+    {"KSEF-BUS-066", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-067", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-068", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-070", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-071", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-072", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-073", nullptr},         // markers
+    {"KSEF-BUS-074", nullptr},         // markers
+    {"KSEF-BUS-075", nullptr},         // markers
+    {"KSEF-BUS-078", nullptr},         // parties
+    {"KSEF-BUS-080", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-081", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-082", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-083", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-084", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-085", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-086", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-087", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-088", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-089", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-090", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-091", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-093", nullptr},         // parties
+    {"KSEF-BUS-094", nullptr},         // parties
+    {"KSEF-BUS-100", nullptr},         // totals
+    {"KSEF-BUS-101", nullptr},         // totals
+    {"KSEF-BUS-102", nullptr},         // totals
+    {"KSEF-BUS-103", nullptr},         // totals
+    {"KSEF-BUS-104", nullptr},         // totals
+    {"KSEF-BUS-105", nullptr},         // totals
+    {"KSEF-BUS-106", nullptr},         // totals
+    {"KSEF-BUS-107", nullptr},         // totals
+    {"KSEF-BUS-108", nullptr},         // totals
+    {"KSEF-BUS-109", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-110", nullptr},         // totals
+    {"KSEF-BUS-114", nullptr},         // currency
+    {"KSEF-BUS-115", nullptr},         // dates
+    {"KSEF-BUS-120", nullptr},         // parties
+    {"KSEF-BUS-121", nullptr},         // parties
+    {"KSEF-BUS-122", nullptr},         // parties
+    {"KSEF-BUS-124", nullptr},         // parties
+    {"KSEF-BUS-125", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-126", evaluateBUS126},  // buyer present
+    {"KSEF-BUS-127", nullptr},         // markers
+    {"KSEF-BUS-128", nullptr},         // parties
+    {"KSEF-BUS-129", nullptr},         // parties
+    {"KSEF-BUS-130", nullptr},         // currency
+    {"KSEF-BUS-131", nullptr},         // kind and corrections
+    {"KSEF-BUS-133", nullptr},         // kind and corrections
+    {"KSEF-BUS-135", nullptr},         // kind and corrections
+    {"KSEF-BUS-136", nullptr},         // kind and corrections
+    {"KSEF-BUS-139", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-140", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-151", nullptr},         // markers
+    {"KSEF-BUS-152", nullptr},         // markers
+    {"KSEF-BUS-153", nullptr},         // markers
+    {"KSEF-BUS-154", nullptr},         // markers
+    {"KSEF-BUS-155", nullptr},         // parties
+    {"KSEF-BUS-156", nullptr},         // parties
+    {"KSEF-BUS-157", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-158", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-159", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-163", nullptr},         // text hygiene
+    {"KSEF-BUS-167", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-168", nullptr},         // dates
+    {"KSEF-BUS-169", nullptr},         // dates
+    {"KSEF-BUS-170", nullptr},         // currency
+    {"KSEF-BUS-172", nullptr},         // totals
+    {"KSEF-BUS-173", nullptr},         // totals
+    {"KSEF-BUS-174", nullptr},         // totals
+    {"KSEF-BUS-175", nullptr},         // totals
+    {"KSEF-BUS-176", nullptr},         // totals
+    {"KSEF-BUS-177", nullptr},         // totals
+    {"KSEF-BUS-185", nullptr},         // parties
+    {"KSEF-BUS-189", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-190", nullptr},         // text hygiene
+    {"KSEF-BUS-191", nullptr},         // text hygiene
+    {"KSEF-BUS-192", nullptr},         // text hygiene
+    {"KSEF-BUS-193", nullptr},         // dates
+    {"KSEF-BUS-194", nullptr},         // dates
+    {"KSEF-BUS-195", nullptr},         // rate buckets and lines
+    {"KSEF-BUS-197", nullptr},         // dates
+    {"KSEF-BUS-198", nullptr},         // dates
+    {"KSEF-BUS-199", nullptr},         // parties
+    {"KSEF-BUS-200", nullptr},         // currency
+    {"KSEF-BUS-201", nullptr},         // text hygiene
+    {"KSEF-BUS-202", nullptr},         // text hygiene
+    {"KSEF-BUS-210", nullptr},         // kind and corrections
+    {"KSEF-BUS-211", nullptr},         // kind and corrections
+};
+
+}  // namespace
+
+std::span<const RuleBinding> RuleTable() { return kRuleTable; }
+
+Evaluator FindEvaluator(std::string_view ruleID) {
+    const auto it = std::lower_bound(std::begin(kRuleTable), std::end(kRuleTable), ruleID,
+                                     [](const RuleBinding& row, std::string_view id) { return row.RuleID < id; });
+    if (it == std::end(kRuleTable) || it->RuleID != ruleID) return nullptr;
+    return it->Evaluate;
+}
+
+}  // namespace valmoro::logic

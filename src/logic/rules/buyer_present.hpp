@@ -1,0 +1,10 @@
+// Rule KSEF-BUS-126: the invoice names its buyer (Podmiot2).
+#pragma once
+
+#include "logic/evaluator.hpp"
+
+namespace valmoro::logic {
+
+Outcome evaluateBUS126(const RuleContext& ctx);
+
+}  // namespace valmoro::logic

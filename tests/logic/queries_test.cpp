@@ -1,0 +1,162 @@
+// The invoice queries: local names, trimmed values, consumption of read
+// elements, parent scope, the raw pre-check of HasElement, and what is seen
+// when the token reader stops at an error.
+#include "logic/queries.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace valmoro::logic {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(Queries, PrefixedElementFoundByLocalNameButNotByRawPreCheck) {
+    const RuleContext ctx("<f:Faktura xmlns:f=\"u\"><f:P_15>12</f:P_15></f:Faktura>");
+    EXPECT_EQ(FirstElementValue(ctx, "P_15"), "12");
+    EXPECT_TRUE(ElementExists(ctx, "P_15"));
+    EXPECT_FALSE(HasElement(ctx, "P_15"));
+    EXPECT_EQ(CountElements(ctx, "P_15"), 1);
+    EXPECT_FALSE(ElementExists(ctx, "f:P_15"));
+}
+
+TEST(Queries, ValueIsOwnTextTrimmed) {
+    const RuleContext ctx(
+        "<a><v>1<c>9</c>2</v><w>\xC2\xA0 x\t\n</w><e/><cd><![CDATA[ <b>&amp; ]]></cd><r>&lt;&#x41;</r></a>");
+    EXPECT_EQ(FirstElementValue(ctx, "v"), "12");
+    EXPECT_EQ(FirstElementValue(ctx, "w"), "x");  // the no-break space is white space too
+    EXPECT_EQ(FirstElementValue(ctx, "e"), "");
+    EXPECT_EQ(FirstElementValue(ctx, "cd"), "<b>&amp;");
+    EXPECT_EQ(FirstElementValue(ctx, "r"), "<A");
+    EXPECT_EQ(FirstElementValue(ctx, "a"), "");
+    EXPECT_EQ(FirstElementValue(ctx, "missing"), "");
+}
+
+TEST(Queries, EmptyValuesLeftOutOrKept) {
+    const RuleContext ctx("<a><x></x><x> x </x><x/></a>");
+    EXPECT_EQ(AllElementValues(ctx, "x"), Strings({"x"}));
+    EXPECT_EQ(AllElementValuesRaw(ctx, "x"), Strings({"", "x", ""}));
+}
+
+TEST(Queries, ReadingConsumesNestedElementsOfTheSameNameCountingDoesNot) {
+    const RuleContext ctx("<r><n>a<n>b</n></n><n>c</n></r>");
+    EXPECT_EQ(AllElementValues(ctx, "n"), Strings({"a", "c"}));
+    EXPECT_EQ(FirstElementValue(ctx, "n"), "a");
+    EXPECT_EQ(CountElements(ctx, "n"), 3);
+}
+
+TEST(Queries, HasElementPreCheck) {
+    const RuleContext ctx("<a><P_15A>1</P_15A><!-- <P_16> --></a>");
+    EXPECT_FALSE(HasElement(ctx, "P_15"));   // pre-check passes, no such element
+    EXPECT_TRUE(HasElement(ctx, " P_15A "));  // the name is trimmed
+    EXPECT_FALSE(HasElement(ctx, "P_16"));   // only in a comment
+    EXPECT_FALSE(HasElement(ctx, ""));
+    EXPECT_FALSE(HasElement(ctx, "  "));
+}
+
+TEST(Queries, ParentScope) {
+    const RuleContext ctx(
+        "<Fa><P_7>outside</P_7>"
+        "<FaWiersz><P_7></P_7></FaWiersz>"
+        "<FaWiersz><P_8A>szt</P_8A></FaWiersz>"
+        "<FaWiersz><x><P_7>deep</P_7></x></FaWiersz></Fa>");
+    EXPECT_EQ(CountChildElements(ctx, "FaWiersz", "P_7"), 2);
+    EXPECT_EQ(AllChildValues(ctx, "FaWiersz", "P_7"), Strings({"deep"}));
+    EXPECT_EQ(AllChildValuesRaw(ctx, "FaWiersz", "P_7"), Strings({"", "deep"}));
+    EXPECT_EQ(CountChildElements(ctx, "Nothing", "P_7"), 0);
+}
+
+TEST(Queries, NestedParentsKeepScopeUntilOutermostCloses) {
+    const RuleContext ctx("<r><p><p></p><c>1</c></p><c>2</c></r>");
+    EXPECT_EQ(AllChildValues(ctx, "p", "c"), Strings({"1"}));
+    EXPECT_EQ(CountChildElements(ctx, "p", "c"), 1);
+}
+
+TEST(Queries, ParentThatIsAlsoTheChildIsReadWhole) {
+    // The scope opens at the first <p>, which is then read as a child: its end tag
+    // is consumed with it, so the scope never closes.
+    const RuleContext ctx("<r><p>1</p><q><p>2</p></q></r>");
+    EXPECT_EQ(AllChildValues(ctx, "p", "p"), Strings({"1", "2"}));
+    EXPECT_EQ(CountChildElements(ctx, "p", "p"), 2);
+}
+
+TEST(Queries, MismatchedEndTagHalfway) {
+    const RuleContext ctx("<r><n>1</n><n>2</n><m></x><n>3</n></r>");
+    EXPECT_EQ(CountElements(ctx, "n"), 2);
+    EXPECT_EQ(AllElementValues(ctx, "n"), Strings({"1", "2"}));
+    EXPECT_TRUE(ElementExists(ctx, "m"));
+    EXPECT_EQ(FirstElementValue(ctx, "m"), "");
+}
+
+TEST(Queries, ValueCutByReaderErrorIsLostAndEndsTheQuery) {
+    const RuleContext ctx("<r><n>1</n><n>2&bogus;</n><n>3</n></r>");
+    EXPECT_EQ(AllElementValues(ctx, "n"), Strings({"1"}));
+    EXPECT_EQ(AllElementValuesRaw(ctx, "n"), Strings({"1"}));
+    EXPECT_EQ(CountElements(ctx, "n"), 2);
+    EXPECT_EQ(FirstElementValue(ctx, "r"), "");  // cut: the reader stopped inside it
+    const RuleContext truncated("<r><a>1</a><b>2");
+    EXPECT_EQ(FirstElementValue(truncated, "a"), "1");
+    EXPECT_EQ(FirstElementValue(truncated, "b"), "");
+    EXPECT_TRUE(ElementExists(truncated, "b"));
+}
+
+TEST(Queries, ChildValueCutByReaderError) {
+    const RuleContext ctx("<r><p><c>1</c><c>2\x01</c></p></r>");
+    EXPECT_EQ(AllChildValues(ctx, "p", "c"), Strings({"1"}));
+    EXPECT_EQ(CountChildElements(ctx, "p", "c"), 2);
+}
+
+TEST(Queries, OtherEncodingDeclaredFindsNothing) {
+    const RuleContext ctx("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><Faktura><P_15>1</P_15></Faktura>");
+    EXPECT_EQ(FirstElementValue(ctx, "P_15"), "");
+    EXPECT_FALSE(ElementExists(ctx, "Faktura"));
+    EXPECT_FALSE(HasElement(ctx, "P_15"));
+    EXPECT_TRUE(AllElementValues(ctx, "P_15").empty());
+    EXPECT_EQ(CountElements(ctx, "P_15"), 0);
+    EXPECT_TRUE(ctx.Index().StoppedByError());
+}
+
+TEST(Queries, IllegalCharacterNeverReachesAValue) {
+    const RuleContext direct("<r><a>ok</a><b>x\x0By</b></r>");
+    EXPECT_EQ(FirstElementValue(direct, "a"), "ok");
+    EXPECT_EQ(FirstElementValue(direct, "b"), "");
+    const RuleContext reference("<r><b>x&#xFFFF;y</b></r>");
+    EXPECT_EQ(FirstElementValue(reference, "b"), "");
+}
+
+TEST(TokenScan, WalksTagsAndConsumesWhatItReads) {
+    const RuleContext ctx("<r><B><Z> k1 </Z><x><Z>k2</Z></x></B><Z>k3</Z><tail/></r>");
+    TokenScan scan(ctx);
+    std::vector<std::string> seen;
+    while (scan.Next()) {
+        if (scan.IsStart() && scan.Name() == "B") {
+            seen.push_back("B@" + std::to_string(scan.Offset()));
+        } else if (scan.IsStart() && scan.Name() == "x") {
+            seen.push_back("x=" + scan.ReadValue().value_or("?"));  // consumes the inner Z
+        } else if (scan.IsStart() && scan.Name() == "Z") {
+            seen.push_back("Z=" + scan.ReadValue().value_or("?"));
+        } else if (scan.IsEnd()) {
+            seen.push_back("/" + std::string(scan.Name()));
+        }
+    }
+    EXPECT_EQ(seen, Strings({"B@3", "Z=k1", "x=", "/B", "Z=k3", "/tail", "/r"}));
+    EXPECT_FALSE(scan.Next());
+}
+
+TEST(TokenScan, ReadValueCutEndsTheScan) {
+    const RuleContext ctx("<r><a>1</a><b>2</r>");
+    TokenScan scan(ctx);
+    std::vector<std::string> seen;
+    while (scan.Next()) {
+        if (!scan.IsStart() || scan.Name() == "r") continue;
+        const auto value = scan.ReadValue();
+        seen.push_back(value.value_or("<cut>"));
+        if (!value) EXPECT_FALSE(scan.Next());
+    }
+    EXPECT_EQ(seen, Strings({"1", "<cut>"}));
+}
+
+}  // namespace
+}  // namespace valmoro::logic
