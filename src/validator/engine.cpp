@@ -2,13 +2,14 @@
 // clean-up.
 #include "validator/engine.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "validator/file_reader.hpp"
 #include "validator/pipeline.hpp"
+#include "validator/worker_lane.hpp"
 #include "validator/xsd_validator.hpp"
 #include "xmlaccess/library.hpp"
 
@@ -22,15 +23,21 @@ struct ResultSlot {
     std::mutex mutex;
     std::condition_variable ready;
     std::optional<FileValidation> value;
+    std::atomic<bool> filled{false};
 
     void put(FileValidation v) {
         {
             std::lock_guard lock(mutex);
             value = std::move(v);
+            filled.store(true, std::memory_order_release);
         }
         ready.notify_one();
     }
 };
+
+// How long ValidateFile spins before it sleeps: long enough for a typical
+// invoice, so the common case costs no context switch.
+constexpr std::chrono::milliseconds kResultSpin{1};
 
 FileValidation timedOut(const std::string& path, std::chrono::nanoseconds limit) {
     const std::string shown = formatDuration(limit);
@@ -44,7 +51,12 @@ FileValidation timedOut(const std::string& path, std::chrono::nanoseconds limit)
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) { xmlaccess::InitializeLibrary(); }
 
-Engine::~Engine() { Cleanup(); }
+Engine::~Engine() {
+    Cleanup();
+    if (lane_) {
+        lane_->Retire();
+    }
+}
 
 std::optional<std::string> Engine::Initialize(const std::string& schemaFolder) {
     schema::Loader loader;
@@ -72,27 +84,31 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
     const auto deadline = std::chrono::steady_clock::now() + options_.fileTimeout;
     PipelineInputs inputs{initialized_, xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
                           options_.beforePipeline};
-    auto slot = std::make_shared<ResultSlot>();
-    try {
-        std::thread([slot, inputs = std::move(inputs), path, after = options_.afterPipeline]() {
-            FileValidation outcome = validateFileInternal(inputs, path);
-            if (after) {
-                after(outcome);
-            }
-            slot->put(std::move(outcome));
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had (the system is out of them): validate here,
-        // without the time limit, rather than fail a file that may be fine.
-        return validateFileInternal(PipelineInputs{initialized_,
-                                                   xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
-                                                   options_.beforePipeline},
-                                    path);
+    if (!lane_) {
+        lane_ = WorkerLane::Start();
+        if (!lane_) {
+            // No thread to be had (the system is out of them): validate here,
+            // without the time limit, rather than fail a file that may be fine.
+            return validateFileInternal(inputs, path);
+        }
     }
+    auto slot = std::make_shared<ResultSlot>();
+    lane_->Submit([slot, inputs = std::move(inputs), path, after = options_.afterPipeline]() {
+        FileValidation outcome = validateFileInternal(inputs, path);
+        if (after) {
+            after(outcome);
+        }
+        slot->put(std::move(outcome));
+    });
+    spinUntil(slot->filled, std::min<std::chrono::nanoseconds>(kResultSpin, options_.fileTimeout));
     std::unique_lock lock(slot->mutex);
     if (slot->ready.wait_until(lock, deadline, [&] { return slot->value.has_value(); })) {
         return std::move(*slot->value);
     }
+    // The worker runs on to the end of this file and then stops; its record
+    // lands in the slot that nobody reads any more.
+    lane_->Retire();
+    lane_.reset();
     return timedOut(path, options_.fileTimeout);
 }
 

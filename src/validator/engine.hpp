@@ -18,6 +18,7 @@
 namespace valmoro::validator {
 
 class XSDValidator;
+class WorkerLane;
 
 // The outcome of one file.
 struct FileValidation {
@@ -60,8 +61,9 @@ public:
     // before Initialize has loaded it.
     const schema::LoadedSchemas* GetSchemas() const;
 
-    // Validates one file (the run passes the cleaned absolute path) and waits at
-    // most the file time limit for it. The result's Path is the path as passed.
+    // Validates one file (the run passes the cleaned absolute path) on the
+    // engine's worker thread and waits at most the file time limit for it. The
+    // result's Path is the path as passed. Call from one thread at a time.
     FileValidation ValidateFile(const std::string& path) const;
 
     // Frees the compiled schema and removes the temporary schema folder. Safe to
@@ -74,6 +76,8 @@ private:
     std::optional<schema::LoadedSchemas> schemas_;
     std::unique_ptr<XSDValidator> xsdValidator_;
     bool initialized_ = false;
+    // The current worker; replaced after a file overran its time limit.
+    mutable std::shared_ptr<WorkerLane> lane_;
 };
 
 inline std::unique_ptr<Engine> NewEngine() { return std::make_unique<Engine>(); }

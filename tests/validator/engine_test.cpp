@@ -257,8 +257,16 @@ TEST(EngineTimeLimit, AbandonedWorkerFinishesSafelyAfterCleanup) {
     std::promise<FileValidation> late;
     EngineOptions options = isolated();
     options.fileTimeout = std::chrono::milliseconds(20);
-    options.beforePipeline = [released](const std::string&) { released.wait(); };
-    options.afterPipeline = [&late](const FileValidation& outcome) { late.set_value(outcome); };
+    options.beforePipeline = [released](const std::string& path) {
+        if (path.ends_with("valid.xml")) {
+            released.wait();
+        }
+    };
+    options.afterPipeline = [&late](const FileValidation& outcome) {
+        if (outcome.result.Filename == "valid.xml") {
+            late.set_value(outcome);
+        }
+    };
     auto engine = std::make_unique<Engine>(options);
     ASSERT_FALSE(engine->Initialize(""));
 
@@ -272,6 +280,9 @@ TEST(EngineTimeLimit, AbandonedWorkerFinishesSafelyAfterCleanup) {
     EXPECT_EQ(v.result.Filename, "valid.xml");
     EXPECT_TRUE(v.result.FileSHA256.empty());
     EXPECT_FALSE(v.content);
+
+    // The next file does not wait for the abandoned worker.
+    EXPECT_EQ(engine->ValidateFile(structuralFixture("nip-pattern.xml")).result.Errors.at(0).NodeName, "NIP");
 
     // The run ends while the worker still waits: the engine frees its schema
     // and goes away; the worker then validates with its own reference.

@@ -1,0 +1,44 @@
+// One long-lived worker thread that runs the engine's per-file jobs one after
+// another. Reusing it spares a thread start per file, and both sides spin for a
+// moment before they sleep, so a batch of small invoices does not pay two
+// context switches per file (which cost more than validating such an invoice).
+// A lane whose job overran the time limit is retired and left to finish that job
+// on its own; the next file gets a new lane, so an abandoned worker never holds
+// up the run.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace valmoro::validator {
+
+// Spins on `ready` for at most `limit`, pausing the CPU between looks; true as
+// soon as it is set.
+bool spinUntil(const std::atomic<bool>& ready, std::chrono::nanoseconds limit);
+
+class WorkerLane {
+public:
+    // Starts the lane's thread (detached). Null when no thread can be started.
+    static std::shared_ptr<WorkerLane> Start();
+
+    // Hands over the next job; the previous one must have been taken.
+    void Submit(std::function<void()> job);
+
+    // The thread ends after its current job (at once when idle).
+    void Retire();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> job_;
+    std::atomic<bool> pending_{false};
+    bool retired_ = false;
+};
+
+}  // namespace valmoro::validator
