@@ -1,18 +1,303 @@
-// The validate command.
+// The validate command: opening checks, the structural validation of every
+// input file in sorted order, then the business rules and schema-error hints
+// over the whole result, the report and the run's exit code. Everything runs on
+// the main thread; beside it run only the interrupt watcher, the version check
+// and the engine's per-file worker.
+#include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <variant>
 
+#include "cmd/atomic_write.hpp"
 #include "cmd/commands.hpp"
+#include "cmd/console.hpp"
+#include "cmd/exit_codes.hpp"
+#include "cmd/interrupts.hpp"
 #include "cmd/options.hpp"
+#include "cmd/report_output.hpp"
 #include "cmd/validate_setup.hpp"
+#include "config/file.hpp"
+#include "config/run_profile.hpp"
+#include "errors/errors.hpp"
+#include "logic/registry.hpp"
+#include "report/model.hpp"
+#include "report/pdf/write_pdf.hpp"
+#include "schema/loaded_schemas.hpp"
+#include "update/background.hpp"
+#include "update/notice.hpp"
+#include "validator/engine.hpp"
 
 namespace valmoro::cmd {
 
+namespace {
+
+constexpr const char* kVersion = VALMORO_VERSION;
+constexpr const char* kUpdateManifestURL = VALMORO_UPDATE_MANIFEST_URL;
+constexpr std::chrono::seconds kVersionAnswerWait{3};
+constexpr const char* kCoverageSchemaVersion = "FA(3) 1-0E";
+
+// A file's relative path -> its bytes as the structural validation read them,
+// so that the business rules do not read the file a second time.
+using ContentCache = std::map<std::string, std::string>;
+
+// The two-line bilingual error: "Błąd: <pl>\nError: <en>".
+std::string biErr(std::string_view pl, std::string_view en) {
+    std::string out = "Błąd: ";
+    out += pl;
+    out += "\nError: ";
+    out += en;
+    return out;
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Runs fn when the scope ends, on every way out.
+template <typename Fn>
+class ScopeExit {
+public:
+    explicit ScopeExit(Fn fn) : fn_(std::move(fn)) {}
+    ~ScopeExit() { fn_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Fn fn_;
+};
+
+// The schema set could not be loaded or compiled: the report holds one failed
+// file, the first input, carrying the reason. It is written even in quiet mode
+// (a GUI or script still needs a report), and its own failure cannot change
+// the outcome, which is exit code 11 in any case.
+void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
+    report::ValidationResult result = report::NewValidationResult(kVersion, schema::kRulesetID, "");
+    report::ValidationError finding;
+    finding.Code = std::string(errors::kSchemaChecksum);
+    finding.MessagePL = errors::GetMessages(errors::kSchemaChecksum).MessagePL;
+    finding.MessageEN = "Schema loading failed: " + error;
+    const FileEntry& first = setup.inputs.front();
+    report::FileResult file = report::NewStructuralFailResult(baseName(first.path), {finding});
+    file.Path = first.relPath;
+    result.AddFileResult(file);
+    result.StructuralPass = false;
+    (void)writeOutput(result, setup.format, setup.options.outputPath, setup.options.allRules, nullptr);
+}
+
+// The file loop. The first interrupt stops it before the next file; the file
+// under way is finished.
+errors::ExitCode validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
+                               report::ValidationResult& result, ContentCache& cache,
+                               const InterruptWatcher& interrupts, bool showProgress) {
+    errors::ExitCode code = errors::kExitPass;
+    std::size_t done = 0;
+    for (const FileEntry& entry : inputs) {
+        if (interrupts.Cancelled()) break;
+        validator::FileValidation outcome = engine.ValidateFile(entry.path);
+        outcome.result.Path = entry.relPath;
+        result.AddFileResult(outcome.result);
+        code = mergeExitCode(code, outcome.exitCode);
+        if (outcome.content) cache[entry.relPath] = std::move(*outcome.content);
+        ++done;
+        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
+    }
+    if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
+    return code;
+}
+
+// How many rules the run can evaluate: enforceable single-file rules and
+// active batch rules, narrowed by --rules (the profile does not count here).
+void populateCoverage(report::ValidationResult& result, std::string_view ruleFilter) {
+    const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
+    if (!registry) return;
+    const std::set<std::string> filter = parseRuleFilter(ruleFilter);
+    int64_t count = 0;
+    for (const auto& rule : registry->Rules) {
+        if (!logic::IsRuleEnforceable(rule) && !logic::IsActiveBatchRule(rule)) continue;
+        if (!filter.empty() && filter.count(rule.RuleID) == 0) continue;
+        ++count;
+    }
+    result.Coverage = report::Coverage{count, kCoverageSchemaVersion, registry->RegistryVersion};
+}
+
+// The validation profile: registry defaults, preset, .valmoro.yml and the rule
+// switches. Its own messages are printed by the profile step.
+std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup) {
+    const ValidateOptions& o = setup.options;
+    config::ProfileRequest request;
+    request.ConfigPath = o.configPath;
+    request.Switches.Preset = o.preset;
+    request.Switches.DisableRules = o.disableRules;
+    request.Switches.EnableRules = o.enableRules;
+    request.Switches.WarningsAsErrors = o.warningsAsErrors;
+    request.WorkingFolder = setup.workDir;
+    request.HomeFolder = config::UserHomeFolder();
+    request.Quiet = o.quietMode;
+    return config::BuildProfileFromRegistry(request, std::cerr);
+}
+
+// The business-rule pass over the whole result: the dispatcher, given the
+// --rules filter, the profile, the content cache and the reference date,
+// evaluates every file and derives the run's substantive pass. Returns whether
+// the rules ran; this build has no dispatcher yet, so the result keeps its
+// structural findings only and no substantive verdict is drawn from it.
+bool applySubstantiveLayer(report::ValidationResult& result, std::string_view ruleFilter,
+                           const config::ValidationProfile& profile, const ContentCache& cache,
+                           const std::optional<std::chrono::year_month_day>& referenceDay) {
+    (void)result;
+    (void)ruleFilter;
+    (void)profile;
+    (void)cache;
+    (void)referenceDay;
+    return false;
+}
+
+// Explanations of the structural errors from the knowledge base; this build
+// does not have them yet, so the errors keep the engine's own texts.
+void applySchemaErrorHints(report::ValidationResult& result) { (void)result; }
+
+std::optional<update::BackgroundCheck> startVersionCheck(const ValidateOptions& o) {
+    if (o.noUpdateCheck || std::string_view(kUpdateManifestURL).empty()) return std::nullopt;
+    return update::BackgroundCheck::Start(kVersion, kUpdateManifestURL);
+}
+
+void printUpdateNotice(std::optional<update::BackgroundCheck>& check, bool quiet) {
+    if (!check) return;
+    const std::optional<update::UpdateInfo> info = check->Await(kVersionAnswerWait);
+    if (!info || !info->Available || quiet) return;
+    std::fputs(update::FormatUpdateNotice(*info, kUpdateManifestURL).c_str(), stderr);
+}
+
+report::PDFOptions buildPDFOptions(const ValidateOptions& o) {
+    report::PDFOptions pdf;
+    pdf.CompanyName = o.pdfCompany;
+    pdf.ReportTitle = o.pdfTitle;
+    pdf.PreparedBy = o.pdfPreparedBy;
+    pdf.Notes = o.pdfNotes;
+    pdf.Language = o.pdfLanguage;
+    pdf.LogoPath = o.pdfLogo;
+    // A switch that was not given stays unset, so the writer's default applies.
+    if (o.pdfNoBranding) pdf.ShowBranding = false;
+    if (o.pdfHidePass) pdf.ShowPassFiles = false;
+    if (o.pdfNoFooterMeta) pdf.ShowFooterMeta = false;
+    if (o.pdfNoFooterDate) pdf.ShowFooterDate = false;
+    if (o.pdfHideWarnings) pdf.ShowWarnings = false;
+    if (o.pdfHideEvidence) pdf.ShowEvidence = false;
+    if (o.pdfHideSource) pdf.ShowSourcePreview = false;
+    if (o.pdfHideQuotes) pdf.ShowQuotes = false;
+    if (o.pdfHideLegalBasis) pdf.ShowLegalBasis = false;
+    if (o.pdfHideFileIndex) pdf.ShowFileIndex = false;
+    if (o.pdfPageBreakPerFile) pdf.PageBreakPerFile = true;
+    return pdf;
+}
+
+void printEncodingError(const std::string& error) {
+    std::fprintf(stderr, "%s\n",
+                 biErr("Kodowanie wyniku nie powiodło się: " + error, "Error encoding output: " + error).c_str());
+}
+
+// The report to standard output or to the --output file. Quiet mode writes
+// only a file; a failure to render or write merges exit code 12.
+errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& setup, const report::PDFOptions* pdf,
+                             RedirectWarning& redirectWarning, errors::ExitCode code) {
+    const ValidateOptions& o = setup.options;
+    if (!o.quietMode) redirectWarning.warnIfStdoutRedirectedOnce(setup.format, o.outputPath);
+    if (o.quietMode) {
+        if (o.outputPath.empty()) return code;
+        RenderedReport rendered = renderResultBytes(result, setup.format, o.allRules, pdf);
+        if (rendered.error) {
+            printEncodingError(*rendered.error);
+            return mergeExitCode(code, errors::kExitIO);
+        }
+        if (auto error = writeOutputAtomic(o.outputPath, rendered.bytes)) {
+            std::fprintf(stderr, "Błąd / Error: writing output: %s\n", error->c_str());
+            return mergeExitCode(code, errors::kExitIO);
+        }
+        std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
+        return code;
+    }
+    if (auto error = writeOutput(result, setup.format, o.outputPath, o.allRules, pdf)) {
+        printEncodingError(*error);
+        return mergeExitCode(code, errors::kExitIO);
+    }
+    if (!o.outputPath.empty()) std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
+    return code;
+}
+
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point start) {
+    const ValidateOptions& o = setup.options;
+    RedirectWarning redirectWarning;
+
+    if (!o.noUpdateCheck) update::InitializeNetwork();  // before any thread of the run starts
+    InterruptWatcher interrupts(o.quietMode);
+    const bool showProgress = !o.quietMode && setup.inputs.size() > 1 && StderrIsTerminal();
+    warnUnknownRuleIDs(o.ruleFilter, o.quietMode);
+    std::optional<update::BackgroundCheck> versionCheck = startVersionCheck(o);
+
+    validator::Engine engine;
+    // Frees the compiled schema and the temporary schema folder on every way out,
+    // before the interrupt subscription goes.
+    const ScopeExit cleanup([&engine] { engine.Cleanup(); });
+    if (auto error = engine.Initialize(o.schemaOverride)) {
+        writeSchemaFailureReport(setup, *error);
+        return errors::kExitSchema;
+    }
+    const schema::LoadedSchemas* schemas = engine.GetSchemas();
+    report::ValidationResult result = report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256);
+    ContentCache cache;
+
+    errors::ExitCode code = validateFiles(engine, setup.inputs, result, cache, interrupts, showProgress);
+    populateCoverage(result, o.ruleFilter);
+
+    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup);
+    if (!profile) {
+        std::fputs("Błąd / Error: nie można zbudować profilu walidacji (rejestr lub --config)\n", stderr);
+        std::fputs("Could not build validation profile (registry or --config)\n", stderr);
+        return errors::kExitUsage;
+    }
+    if (o.showProfile) {
+        config::PrintProfile(*profile, std::cout);
+        std::cout.flush();
+        return errors::kExitPass;
+    }
+
+    const bool rulesEvaluated = applySubstantiveLayer(result, o.ruleFilter, *profile, cache, setup.referenceDay);
+    applySchemaErrorHints(result);
+    result.ProcessingTimeMs = millisecondsSince(start);
+    result.PresetName = profile->Preset;
+    if (rulesEvaluated && !result.SubstantivePass) code = mergeExitCode(code, errors::kExitSubstantive);
+
+    printUpdateNotice(versionCheck, o.quietMode);
+
+    std::optional<report::PDFOptions> pdf;
+    if (setup.format == "pdf") {
+        pdf = buildPDFOptions(o);
+        if (!pdf->LogoPath.empty()) {
+            if (auto error = report::ValidateLogoFile(pdf->LogoPath)) {
+                std::fprintf(stderr, "Błąd / Error: %s\n", error->c_str());
+                return errors::kExitUsage;
+            }
+        }
+    }
+    return writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
+}
+
+}  // namespace
+
 int RunValidate(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
     auto prepared = prepareValidateRun(parseValidateArgs(args));
     if (const auto* code = std::get_if<errors::ExitCode>(&prepared)) return *code;
-    std::fputs("Błąd / Error: validation is not available in this build\n", stderr);
-    return errors::kExitUsage;
+    return runValidation(std::get<RunSetup>(prepared), start);
 }
 
 }  // namespace valmoro::cmd

@@ -1,6 +1,7 @@
 // Runs the built valmoro binary as a child process and captures what it prints:
-// standard output and standard error each go to a file (so a test can also
-// leave one of them on a character device), standard input is /dev/null.
+// standard output goes to a file (or to a path the test names, such as a
+// character device), standard error to a file or to a pseudo-terminal (which
+// the program sees as a console), standard input is /dev/null.
 #pragma once
 
 #include <fcntl.h>
@@ -9,7 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <termios.h>
+
+#include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,14 +37,17 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
     return ss.str();
 }
 
+struct ChildOptions {
+    std::string cwd;                 // empty: inherit
+    std::string stdoutPath;          // empty: a capture file
+    std::vector<std::string> env;    // extra NAME=value entries
+    bool stderrOnTerminal = false;   // standard error on a pseudo-terminal
+};
+
 // A started child; Wait collects its exit code and output.
 class Child {
 public:
-    struct Options {
-        std::string cwd;                 // empty: inherit
-        std::string stdoutPath;          // empty: a capture file
-        std::vector<std::string> env;    // extra NAME=value entries
-    };
+    using Options = ChildOptions;
 
     Child(const std::vector<std::string>& args, const Options& opts = {}) {
         static int counter = 0;
@@ -50,12 +58,24 @@ public:
         errPath_ = base.string() + ".err";
         std::vector<std::string> argv{VALMORO_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
+        int slave = -1;
+        if (opts.stderrOnTerminal) {
+            master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+            ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+            ::grantpt(master_);
+            ::unlockpt(master_);
+            slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+            termios raw{};
+            ::tcgetattr(slave, &raw);
+            ::cfmakeraw(&raw);  // bytes as written, no "\r\n" for "\n"
+            ::tcsetattr(slave, TCSANOW, &raw);
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             if (!opts.cwd.empty() && ::chdir(opts.cwd.c_str()) != 0) ::_exit(127);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = slave >= 0 ? slave : ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || out < 0 || err < 0) ::_exit(127);
             ::dup2(in, 0);
             ::dup2(out, 1);
@@ -66,6 +86,19 @@ public:
             cargv.push_back(nullptr);
             ::execv(cargv[0], cargv.data());
             ::_exit(127);
+        }
+        if (slave >= 0) {
+            ::close(slave);
+            terminalReader_ = std::thread([this] {
+                char buf[4096];
+                for (;;) {
+                    const ssize_t n = ::read(master_, buf, sizeof buf);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) return;  // EIO once the child has closed the terminal
+                    std::lock_guard<std::mutex> lock(terminalMutex_);
+                    terminalText_.append(buf, static_cast<std::size_t>(n));
+                }
+            });
         }
     }
     Child(const Child&) = delete;
@@ -79,7 +112,11 @@ public:
 
     void Signal(int sig) const { ::kill(pid_, sig); }
     // What the child has written to standard error so far.
-    std::string ErrSoFar() const { return readWholeFile(errPath_); }
+    std::string ErrSoFar() const {
+        if (master_ < 0) return readWholeFile(errPath_);
+        std::lock_guard<std::mutex> lock(terminalMutex_);
+        return terminalText_;
+    }
 
     RunResult Wait() {
         RunResult r;
@@ -92,8 +129,15 @@ public:
             r.out = readWholeFile(outPath_);
             std::filesystem::remove(outPath_);
         }
-        r.err = readWholeFile(errPath_);
-        std::filesystem::remove(errPath_);
+        if (master_ >= 0) {
+            terminalReader_.join();
+            ::close(master_);
+            r.err = terminalText_;
+            master_ = -1;
+        } else {
+            r.err = readWholeFile(errPath_);
+            std::filesystem::remove(errPath_);
+        }
         return r;
     }
 
@@ -103,6 +147,10 @@ private:
     bool captureOut_ = true;
     std::string outPath_;
     std::string errPath_;
+    int master_ = -1;
+    std::thread terminalReader_;
+    mutable std::mutex terminalMutex_;
+    std::string terminalText_;
 };
 
 inline RunResult RunValmoro(const std::vector<std::string>& args, const Child::Options& opts = {}) {

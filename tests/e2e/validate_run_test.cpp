@@ -1,0 +1,278 @@
+// The validate run end to end on the built binary: input order, links, input
+// errors, the schema-failure report, report files, interrupts and exit codes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "e2e/run_binary.hpp"
+
+namespace fs = std::filesystem;
+using valmoro::testing::Child;
+using valmoro::testing::readWholeFile;
+using valmoro::testing::RunValmoro;
+
+namespace {
+
+const std::string kUsageLines =
+    "\nUsage: valmoro validate [FLAGS] <PATH> [<PATH>...]\nRun 'valmoro validate --help' for full options.\n";
+const fs::path kFixtures = fs::path(VALMORO_FIXTURES_DIR) / "run";
+const fs::path kExamples = VALMORO_EXAMPLES_DIR;
+
+class ValidateRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("valmoro-run-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A small invoice-shaped file that fails the root-element check.
+    void addFailing(const fs::path& rel) {
+        fs::create_directories((dir_ / rel).parent_path());
+        fs::copy_file(kFixtures / "wrong_root.xml", dir_ / rel);
+    }
+    Child::Options inDir() const { return {dir_.string(), "", {}}; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+// File names in the order the CSV report lists them (the run's validation order).
+std::vector<std::string> csvFileOrder(const std::string& csv) {
+    std::vector<std::string> names;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        const std::string name = line.substr(0, line.find(','));
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(ValidateRun, FilesAreValidatedInPathOrderWhateverTheArgumentOrder) {
+    for (const char* f : {"b.xml", "A.XML", "_x.xml", "sub/D.xml", "sub/c.xml", "Sub2/e.xml", "sub/notes.txt"}) {
+        addFailing(f);
+    }
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "csv", "Sub2", "b.xml", "sub", "A.XML",
+                               "_x.xml"},
+                              inDir());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(csvFileOrder(r.out), (std::vector<std::string>{"_x.xml", "A.XML", "b.xml", "c.xml", "D.xml", "e.xml"}));
+}
+
+TEST_F(ValidateRun, OfficialExamplesPassAndReportRelativePaths) {
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", kExamples.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    ASSERT_EQ(report["results"].size(), 27u);
+    for (const auto& file : report["results"]) {
+        EXPECT_EQ(file["status"], "PASS") << file["path"];
+        EXPECT_FALSE(file["path"].get<std::string>().empty());
+        EXPECT_NE(file["path"].get<std::string>()[0], '/');  // relative to the working folder
+    }
+}
+
+TEST_F(ValidateRun, StructuralFailureOutranksAPassingFile) {
+    const fs::path valid = kExamples / "FA_3_Przykład_1.xml";
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", valid.string(),
+                               (kFixtures / "truncated.xml").string(), (kFixtures / "wrong_root.xml").string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out.rfind("FAIL", 0), 0u) << r.out;
+}
+
+TEST_F(ValidateRun, SymbolicLinkArgumentIsSkippedWithANotice) {
+    addFailing("real.xml");
+    fs::create_symlink(dir_ / "real.xml", dir_ / "link.xml");
+    const auto r = RunValmoro({"validate", "--no-update-check", "--quiet", "link.xml", "real.xml"}, inDir());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Pominieto dowiazanie symboliczne: link.xml\nSkipping symbolic link: link.xml\n");
+}
+
+TEST_F(ValidateRun, InputErrors) {
+    fs::create_directory(dir_ / "empty");
+    std::ofstream(dir_ / "notes.txt") << "x";
+    fs::create_symlink(dir_ / "notes.txt", dir_ / "only-link.xml");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"empty"}, 10, "Błąd / Error: no XML files found to validate\n" + kUsageLines},
+        {{"only-link.xml"}, 10,
+         "Pominieto dowiazanie symboliczne: only-link.xml\nSkipping symbolic link: only-link.xml\n"
+         "Błąd / Error: no XML files found to validate\n" +
+             kUsageLines},
+        {{"missing.xml"}, 12, "Błąd / Error: lstat missing.xml: no such file or directory\n"},
+        {{"notes.txt"}, 10, "Błąd / Error: non-XML input: notes.txt\n" + kUsageLines},
+        {{"empty", "  "}, 10, "Błąd / Error: empty path provided\n" + kUsageLines},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"validate", "--no-update-check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = RunValmoro(args, inDir());
+        EXPECT_EQ(r.exitCode, c.code) << c.args[0];
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ValidateRun, UnloadableSchemaGivesOneSchemaFailureEvenWhenQuiet) {
+    addFailing("b.xml");
+    addFailing("a.xml");
+    const auto r = RunValmoro(
+        {"validate", "--no-update-check", "--quiet", "--format", "json", "--schema", "/nonexistent", "b.xml", "a.xml"},
+        inDir());
+    EXPECT_EQ(r.exitCode, 11) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["structural_pass"], false);
+    ASSERT_EQ(report["results"].size(), 1u);
+    const auto& file = report["results"][0];
+    EXPECT_EQ(file["path"], "a.xml");  // the first input in sorted order
+    ASSERT_EQ(file["errors"].size(), 1u);
+    EXPECT_EQ(file["errors"][0]["code"], "FA3-SCH-E001");
+    EXPECT_EQ(file["errors"][0]["message_en"].get<std::string>().rfind("Schema loading failed: ", 0), 0u);
+}
+
+TEST_F(ValidateRun, OutputFileIsWrittenWithoutLeftovers) {
+    addFailing("a.xml");
+    for (bool quiet : {false, true}) {
+        std::vector<std::string> args{"validate", "--no-update-check", "--format", "json", "--output", "raport.json"};
+        if (quiet) args.push_back("--quiet");
+        args.push_back("a.xml");
+        const auto r = RunValmoro(args, inDir());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "→ raport.json written\n");  // no redirect warning with --output
+        EXPECT_EQ(nlohmann::json::parse(readWholeFile(dir_ / "raport.json"))["results"].size(), 1u);
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.xml", "raport.json"}));
+    }
+}
+
+TEST_F(ValidateRun, UnwritableOutputMergesIoError) {
+    addFailing("a.xml");
+    const auto r = RunValmoro({"validate", "--no-update-check", "--output", "no/such/raport.txt", "a.xml"}, inDir());
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_EQ(r.err.rfind("Błąd: Kodowanie wyniku nie powiodło się: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nError: Error encoding output: "), std::string::npos) << r.err;
+}
+
+TEST_F(ValidateRun, FifoOutputIsWrittenInPlace) {
+    addFailing("a.xml");
+    ASSERT_EQ(::mkfifo((dir_ / "out.fifo").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readWholeFile(dir_ / "out.fifo"); });
+    const auto r =
+        RunValmoro({"validate", "--no-update-check", "--format", "summary", "--output", "out.fifo", "a.xml"}, inDir());
+    reader.join();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(received.rfind("FAIL", 0), 0u) << received;
+    EXPECT_TRUE(fs::is_fifo(dir_ / "out.fifo"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.xml", "out.fifo"}));
+}
+
+TEST_F(ValidateRun, RedirectedStdoutWarnsOnceAndQuietSilencesIt) {
+    addFailing("a.xml");
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", "a.xml"}, inDir());
+    EXPECT_EQ(r.err, "Warning: stdout redirect detected. Use --output for byte-identical output.\n");
+    const auto quiet = RunValmoro({"validate", "--no-update-check", "--quiet", "a.xml"}, inDir());
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(ValidateRun, StdoutOnACharacterDeviceGivesNoRedirectWarning) {
+    addFailing("a.xml");
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "a.xml"},
+                              {dir_.string(), "/dev/null", {}});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ValidateRun, ShowProfileValidatesThenPrintsOnlyTheProfile) {
+    addFailing("a.xml");
+    const auto r = RunValmoro({"validate", "--no-update-check", "--show-profile", "a.xml"}, inDir());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("# Resolved Validation Profile\n", 0), 0u) << r.out;
+}
+
+// Waits until the child's standard error holds `text`.
+void waitForText(const Child& child, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (child.ErrSoFar().find(text) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never printed: " << text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+constexpr int kManyFiles = 300;
+
+class InterruptedRun : public ValidateRun {
+protected:
+    void SetUp() override {
+        ValidateRun::SetUp();
+        for (int i = 0; i < kManyFiles; ++i) addFailing("f" + std::to_string(1000 + i) + ".xml");
+    }
+    // Standard error on a terminal, so the progress line shows when files are done.
+    Child::Options onTerminal() const { return {dir_.string(), "", {}, true}; }
+};
+
+TEST_F(InterruptedRun, ProgressOnlyOnATerminalForMoreThanOneFile) {
+    auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", "f1000.xml", "f1001.xml"},
+                        onTerminal());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("\rValidating: 1/2...\rValidating: 2/2...\rValidated: 2/2 files.   \n"), std::string::npos)
+        << r.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"validate", "--no-update-check", "f1000.xml"},
+          {"validate", "--no-update-check", "--quiet", "f1000.xml", "f1001.xml"}}) {
+        r = RunValmoro(args, onTerminal());
+        EXPECT_EQ(r.err.find("Validat"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
+    Child child({"validate", "--no-update-check", "--format", "json", "."}, onTerminal());
+    waitForText(child, "Validating: 2/");
+    child.Signal(SIGINT);
+    const auto r = child.Wait();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("\nPrzerwano walidacje (interrupt). Zamykanie...\nValidation interrupted (interrupt). "
+                         "Shutting down...\n"),
+              std::string::npos)
+        << r.err;
+    // The last progress line counts the whole list, also after an early stop.
+    EXPECT_NE(r.err.find("\rValidated: 300/300 files.   \n"), std::string::npos) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_GE(report["results"].size(), 2u);
+    EXPECT_LT(report["results"].size(), static_cast<std::size_t>(kManyFiles));
+}
+
+TEST_F(InterruptedRun, SecondSignalEndsTheProcessWith130) {
+    Child child({"validate", "--no-update-check", "--format", "json", "--output", "raport.json", "."}, onTerminal());
+    waitForText(child, "Validating: 1/");
+    child.Signal(SIGTERM);
+    child.Signal(SIGINT);
+    const auto r = child.Wait();
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_FALSE(fs::exists(dir_ / "raport.json"));
+}
+
+}  // namespace
