@@ -8,7 +8,7 @@ sources use a few conveniences that this script expands:
 
   source_ref / legal_basis[].source
       "VAT: art. 106e ust. 1 pkt 14" -> the full citation of the VAT Act,
-      "FA3: Fa/Adnotacje/P_18"       -> the FA(3) information brochure, section
+      "FA3: Fa/Adnotacje/P_18"       -> the FA(3) schema's documentation of that element
       (any other text is kept as written). legal_basis[].source_en is derived
       the same way unless given.
   source_quote_pl / source_quote_en
@@ -40,8 +40,9 @@ OUTPUT = os.path.join(ROOT, "src", "logic", "data", "registry.json")
 
 VAT_ACT_PL = "Ustawa z dnia 11 marca 2004 r. o podatku od towarów i usług"
 VAT_ACT_EN = "Act of 11 March 2004 on tax on goods and services (VAT Act)"
-BROCHURE_PL = "Broszura informacyjna dotycząca struktury logicznej FA(3), Ministerstwo Finansów"
-BROCHURE_EN = "FA(3) logical structure information brochure, Ministry of Finance"
+STRUCTURE_PL = "Struktura logiczna FA(3), schemat.xsd (Ministerstwo Finansów, wzór CRD 13775)"
+STRUCTURE_EN = "FA(3) logical structure, schemat.xsd (Ministry of Finance, CRD form 13775)"
+SCHEMA_FILE = os.path.join(os.path.dirname(ROOT), "shared", "fa3-schema", "schemat.xsd")
 
 QUOTE_LABEL = {"pl": "[Opis reguły:] ", "en": "[Rule description:] "}
 PASSAGE_LABEL = {"pl": "[Opis rozszerzony:] ", "en": "[Extended description:] "}
@@ -92,12 +93,29 @@ def expand_source(text, lang):
         return (VAT_ACT_PL + ", " + ref) if lang == "pl" else (VAT_ACT_EN + ", " + english_article(ref))
     if text.startswith("FA3: "):
         ref = text[5:]
-        return (BROCHURE_PL + ", sekcja " + ref) if lang == "pl" else (BROCHURE_EN + ", section " + ref)
+        if ref.startswith("typ "):
+            return (STRUCTURE_PL + ", " + ref) if lang == "pl" else (STRUCTURE_EN + ", type " + ref[4:].replace("pola tekstowe", "text fields"))
+        return (STRUCTURE_PL + ", element " + ref) if lang == "pl" else (STRUCTURE_EN + ", element " + ref)
     return text
 
 
 VAT_ACT_URL = "https://isap.sejm.gov.pl/isap.nsf/download.xsp/WDU20040540535/U/D20040535Lj.pdf"
 KSEF_PORTAL_URL = "https://ksef.podatki.gov.pl/"
+FA3_SCHEMA_URL = "http://crd.gov.pl/wzor/2025/06/25/13775/schemat.xsd"
+
+
+def schema_documentation():
+    """All documentation texts of the FA(3) schema, blanks normalised; None
+    when the schema set is not beside the repository."""
+    if not os.path.exists(SCHEMA_FILE):
+        return None
+    with open(SCHEMA_FILE, encoding="utf-8") as fh:
+        text = fh.read()
+    docs = re.findall(r"<xsd:documentation>(.*?)</xsd:documentation>", text, re.S)
+    return [re.sub(r"\s+", " ", d).strip() for d in docs]
+
+
+SCHEMA_DOCS = schema_documentation()
 
 
 def build_rule(raw, defaults, where):
@@ -111,7 +129,7 @@ def build_rule(raw, defaults, where):
         if ref.startswith("VAT: "):
             rule["source_url"] = VAT_ACT_URL
         elif ref.startswith("FA3: "):
-            rule["source_url"] = KSEF_PORTAL_URL
+            rule["source_url"] = FA3_SCHEMA_URL
     unknown = set(rule) - set(RULE_KEYS) - SOURCE_ONLY_KEYS
     if unknown:
         raise SourceError("%s %s: unknown keys %s" % (where, rid, sorted(unknown)))
@@ -123,6 +141,12 @@ def build_rule(raw, defaults, where):
     if rule["quote_type"] not in ("description", "verbatim"):
         raise SourceError("%s %s: quote_type must be description or verbatim" % (where, rid))
 
+    # A verbatim quote of the FA(3) structure must be found word for word in
+    # the schema's documentation.
+    if (rule["quote_type"] == "verbatim" and rule["source_ref"].startswith("FA3: ")
+            and SCHEMA_DOCS is not None
+            and not any(rule["source_quote_pl"] in d for d in SCHEMA_DOCS)):
+        raise SourceError("%s %s: verbatim quote not found in the FA(3) schema documentation" % (where, rid))
     if rule["quote_type"] == "description":
         rule["source_quote_pl"] = QUOTE_LABEL["pl"] + rule["source_quote_pl"]
         rule["source_quote_en"] = QUOTE_LABEL["en"] + rule["source_quote_en"]

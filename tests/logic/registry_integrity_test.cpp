@@ -1,0 +1,267 @@
+// The embedded registry against the rule catalogue, transcribed by hand from
+// the catalogue table and its lists, independently of the registry sources:
+// any drift in the functional columns (tier, tag, severity, disableable,
+// activity, review status, KSeF enforcement, which texts a rule carries)
+// fails here. Also recomputes every stored hash.
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "logic/registry.hpp"
+
+namespace valmoro::logic {
+namespace {
+
+struct CatalogueRow {
+    int number;
+    const char* tier;
+    const char* tag;
+    const char* severity;
+    bool disableable;
+};
+
+// One row per rule, as the catalogue table lists them.
+constexpr CatalogueRow kCatalogue[] = {
+    {1, "P2", "BEST_PRACTICE", "error", true},    {2, "P2", "GOV_MANDATED", "error", false},
+    {3, "P2", "GOV_MANDATED", "error", true},     {4, "P2", "GOV_MANDATED", "error", true},
+    {5, "P1", "GOV_MANDATED", "error", true},     {6, "P2", "GOV_MANDATED", "error", true},
+    {7, "P1", "GOV_MANDATED", "error", true},     {8, "P2", "GOV_MANDATED", "error", true},
+    {10, "P1", "GOV_MANDATED", "error", true},    {11, "P2", "BEST_PRACTICE", "error", true},
+    {12, "P2", "INFERRED", "warning", true},      {20, "P1", "GOV_MANDATED", "error", true},
+    {21, "P1", "BEST_PRACTICE", "warning", true}, {29, "P2", "BEST_PRACTICE", "warning", true},
+    {30, "P2", "GOV_MANDATED", "error", false},   {31, "P2", "BEST_PRACTICE", "error", true},
+    {32, "P2", "BEST_PRACTICE", "error", true},   {40, "P1", "GOV_MANDATED", "error", true},
+    {41, "P1", "GOV_MANDATED", "error", true},    {42, "P1", "GOV_MANDATED", "error", true},
+    {43, "P1", "GOV_MANDATED", "error", true},    {44, "P1", "GOV_MANDATED", "error", true},
+    {45, "P1", "GOV_MANDATED", "error", true},    {46, "P2", "BEST_PRACTICE", "error", true},
+    {49, "P2", "BEST_PRACTICE", "error", true},   {50, "P1", "GOV_MANDATED", "error", false},
+    {51, "P1", "GOV_MANDATED", "error", true},    {52, "P2", "BEST_PRACTICE", "error", true},
+    {53, "P1", "GOV_MANDATED", "error", true},    {54, "P1", "GOV_MANDATED", "error", false},
+    {55, "P1", "GOV_MANDATED", "error", true},    {56, "P1", "GOV_MANDATED", "error", true},
+    {57, "P1", "INFERRED", "error", true},        {58, "P2", "GOV_MANDATED", "error", false},
+    {59, "P2", "GOV_MANDATED", "error", false},   {60, "P2", "BEST_PRACTICE", "error", true},
+    {61, "P2", "BEST_PRACTICE", "error", true},   {62, "P2", "BEST_PRACTICE", "error", true},
+    {63, "P1", "GOV_MANDATED", "error", false},   {64, "P1", "GOV_MANDATED", "error", false},
+    {65, "P1", "GOV_MANDATED", "error", true},    {66, "P1", "GOV_MANDATED", "error", true},
+    {67, "P1", "GOV_MANDATED", "error", true},    {68, "P1", "GOV_MANDATED", "error", true},
+    {70, "P2", "BEST_PRACTICE", "warning", true}, {71, "P1", "GOV_MANDATED", "error", true},
+    {72, "P2", "BEST_PRACTICE", "error", true},   {73, "P1", "GOV_MANDATED", "error", true},
+    {74, "P1", "GOV_MANDATED", "error", false},   {75, "P1", "GOV_MANDATED", "error", false},
+    {78, "P2", "HEURISTIC", "warning", true},     {80, "P1", "GOV_MANDATED", "error", true},
+    {81, "P1", "GOV_MANDATED", "error", true},    {82, "P1", "GOV_MANDATED", "error", true},
+    {83, "P1", "GOV_MANDATED", "error", true},    {84, "P1", "GOV_MANDATED", "error", true},
+    {85, "P1", "GOV_MANDATED", "error", true},    {86, "P1", "GOV_MANDATED", "error", true},
+    {87, "P1", "GOV_MANDATED", "error", true},    {88, "P1", "GOV_MANDATED", "error", true},
+    {89, "P1", "GOV_MANDATED", "error", true},    {90, "P1", "GOV_MANDATED", "error", true},
+    {91, "P1", "GOV_MANDATED", "error", true},    {92, "P1", "GOV_MANDATED", "error", true},
+    {93, "P1", "HEURISTIC", "warning", true},     {94, "P1", "GOV_MANDATED", "error", true},
+    {100, "P1", "GOV_MANDATED", "error", true},   {101, "P1", "GOV_MANDATED", "error", true},
+    {102, "P1", "GOV_MANDATED", "error", true},   {103, "P1", "GOV_MANDATED", "error", true},
+    {104, "P1", "GOV_MANDATED", "error", true},   {105, "P1", "GOV_MANDATED", "error", true},
+    {106, "P1", "GOV_MANDATED", "error", true},   {107, "P1", "BEST_PRACTICE", "warning", true},
+    {108, "P1", "BEST_PRACTICE", "error", true},  {109, "P1", "GOV_MANDATED", "error", true},
+    {110, "P1", "INFERRED", "warning", true},     {114, "P1", "GOV_MANDATED", "error", true},
+    {115, "P2", "BEST_PRACTICE", "warning", true}, {117, "P2", "GOV_MANDATED", "error", true},
+    {120, "P1", "GOV_MANDATED", "error", false},  {121, "P1", "GOV_MANDATED", "error", false},
+    {122, "P1", "GOV_MANDATED", "error", true},   {123, "P1", "GOV_MANDATED", "error", false},
+    {124, "P2", "INFERRED", "error", true},       {125, "P1", "BEST_PRACTICE", "error", true},
+    {126, "P1", "GOV_MANDATED", "error", false},  {127, "P2", "INFERRED", "error", true},
+    {128, "P2", "INFERRED", "error", false},      {129, "P2", "INFERRED", "error", false},
+    {130, "P1", "GOV_MANDATED", "error", true},   {131, "P2", "BEST_PRACTICE", "warning", true},
+    {133, "P1", "GOV_MANDATED", "error", false},  {135, "P1", "INFERRED", "error", true},
+    {136, "P2", "GOV_MANDATED", "error", false},  {137, "P1", "GOV_MANDATED", "error", false},
+    {138, "P2", "GOV_MANDATED", "error", true},   {139, "P2", "BEST_PRACTICE", "error", true},
+    {140, "P2", "BEST_PRACTICE", "warning", true}, {148, "P2", "HEURISTIC", "warning", true},
+    {149, "P2", "GOV_MANDATED", "error", false},  {151, "P1", "GOV_MANDATED", "error", false},
+    {152, "P1", "GOV_MANDATED", "error", false},  {153, "P1", "GOV_MANDATED", "error", false},
+    {154, "P1", "GOV_MANDATED", "error", false},  {155, "P1", "GOV_MANDATED", "error", false},
+    {156, "P1", "GOV_MANDATED", "error", false},  {157, "P2", "BEST_PRACTICE", "warning", false},
+    {158, "P2", "INFERRED", "error", false},      {159, "P2", "GOV_MANDATED", "error", false},
+    {163, "P2", "SECURITY", "error", false},      {167, "P2", "GOV_MANDATED", "error", false},
+    {168, "P2", "HEURISTIC", "warning", true},    {169, "P2", "HEURISTIC", "warning", true},
+    {170, "P2", "HEURISTIC", "warning", true},    {171, "P2", "GOV_MANDATED", "error", false},
+    {172, "P1", "INFERRED", "error", true},       {173, "P1", "INFERRED", "error", true},
+    {174, "P1", "INFERRED", "error", true},       {175, "P1", "GOV_MANDATED", "error", true},
+    {176, "P1", "INFERRED", "error", true},       {177, "P1", "GOV_MANDATED", "error", true},
+    {185, "P2", "HEURISTIC", "warning", true},    {189, "P2", "BEST_PRACTICE", "warning", true},
+    {190, "P2", "SECURITY", "warning", true},     {191, "P2", "SECURITY", "warning", true},
+    {192, "P2", "SECURITY", "warning", true},     {193, "P2", "HEURISTIC", "warning", true},
+    {194, "P1", "GOV_MANDATED", "error", true},   {195, "P2", "BEST_PRACTICE", "warning", true},
+    {196, "P2", "BEST_PRACTICE", "warning", true}, {197, "P2", "HEURISTIC", "warning", true},
+    {198, "P2", "HEURISTIC", "warning", true},    {199, "P2", "BEST_PRACTICE", "warning", true},
+    {200, "P1", "BEST_PRACTICE", "warning", true}, {201, "P2", "SECURITY", "error", false},
+    {202, "P2", "SECURITY", "error", false},      {210, "P2", "HEURISTIC", "warning", true},
+    {211, "P2", "HEURISTIC", "warning", true},    {300, "P1", "GOV_MANDATED", "error", false},
+    {301, "P1", "GOV_MANDATED", "error", false},  {302, "P2", "BATCH_CHECK", "error", true},
+    {303, "P2", "HEURISTIC", "warning", true},
+};
+
+// The catalogue's lists of departures from the common values.
+const std::set<int> kInactive = {1, 2, 54, 56, 63, 64, 92, 117, 123, 137, 138, 148, 149, 171, 196};
+const std::set<int> kDeactivated = {1, 54, 56, 63, 64, 117, 123, 196};
+const std::set<int> kDraftConflict = {2};
+const std::set<int> kBatch = {300, 301, 302, 303};  // HUMAN_VERIFIED and BATCH_CHECK
+const std::set<int> kKsefTrue = {30,  58,  59,  74,  75,  128, 129, 133, 137, 149, 151, 152,
+                                 153, 154, 155, 156, 157, 158, 159, 167, 171, 202, 300, 301};
+const std::set<int> kKsefAbsent = {1, 2, 32, 50, 54, 63, 64, 120, 121, 123, 126, 127, 136, 196};
+const std::set<int> kNoProblemFixOrBasis = {1, 2, 54, 63, 64, 117, 123, 149, 196};
+const std::set<int> kNoPassage = {1,  2,  5,  7,  31, 32, 40, 41, 42, 43, 44, 50, 51, 54, 63, 64, 71,
+                                  80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 117, 123, 149, 196};
+const std::set<int> kNoEnglishPassageOnly = {56, 137, 138, 171};
+const std::set<int> kDeactivationReason = {2, 54, 56, 63, 64, 117, 123, 148, 171};
+const std::set<int> kArticleRef = {152};
+
+std::string ruleID(int number) {
+    std::string digits = std::to_string(number);
+    return "KSEF-BUS-" + std::string(3 - digits.size(), '0') + digits;
+}
+
+std::string sha256Hex(const std::string& data) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0x0F]);
+    }
+    return out;
+}
+
+Registry loadEmbedded() {
+    std::string error;
+    auto registry = LoadEmbeddedRegistry(&error);
+    if (!registry) ADD_FAILURE() << "embedded registry does not load: " << error;
+    return registry.value_or(Registry{});
+}
+
+TEST(RegistryIntegrity, EmbeddedRegistryMatchesCatalogueTable) {
+    const Registry registry = loadEmbedded();
+    EXPECT_EQ(registry.RegistryVersion, "1.0.0");
+    ASSERT_EQ(registry.Rules.size(), std::size(kCatalogue));
+    for (std::size_t i = 0; i < std::size(kCatalogue); ++i) {
+        const CatalogueRow& row = kCatalogue[i];
+        const RegistryRule& rule = registry.Rules[i];
+        const std::string id = ruleID(row.number);
+        SCOPED_TRACE(id);
+        ASSERT_EQ(rule.RuleID, id);
+        EXPECT_EQ(rule.SourceTier, row.tier);
+        EXPECT_EQ(rule.ClassificationTag, row.tag);
+        EXPECT_EQ(rule.DefaultSeverity, row.severity);
+        EXPECT_EQ(rule.Disableable, row.disableable);
+        EXPECT_EQ(rule.Active, kInactive.count(row.number) == 0);
+        EXPECT_EQ(rule.ValidationType, "LOGIC_RULE");
+
+        const bool batch = kBatch.count(row.number) > 0;
+        EXPECT_EQ(rule.Classification, batch ? "BATCH_CHECK" : "OFFLINE_DETERMINISTIC");
+        std::string status = "IMPLEMENTED";
+        if (kDeactivated.count(row.number)) status = "DEACTIVATED";
+        if (kDraftConflict.count(row.number)) status = "DRAFT_CONFLICT";
+        if (batch) status = "HUMAN_VERIFIED";
+        EXPECT_EQ(rule.AuditStatus, status);
+
+        if (kKsefAbsent.count(row.number)) {
+            EXPECT_FALSE(rule.KsefEnforced.has_value());
+        } else {
+            ASSERT_TRUE(rule.KsefEnforced.has_value());
+            EXPECT_EQ(*rule.KsefEnforced, kKsefTrue.count(row.number) > 0);
+        }
+
+        // Texts every rule carries.
+        EXPECT_FALSE(rule.TitlePL.empty());
+        EXPECT_FALSE(rule.TitleEN.empty());
+        EXPECT_FALSE(rule.SourceRef.empty());
+        EXPECT_FALSE(rule.SourceURL.empty());
+
+        const bool guided = kNoProblemFixOrBasis.count(row.number) == 0;
+        EXPECT_EQ(!rule.ProblemPL.empty(), guided);
+        EXPECT_EQ(!rule.ProblemEN.empty(), guided);
+        EXPECT_EQ(!rule.WhatToFixPL.empty(), guided);
+        EXPECT_EQ(!rule.WhatToFixEN.empty(), guided);
+        if (guided) {
+            EXPECT_GE(rule.LegalBasis.size(), 1u);
+            EXPECT_LE(rule.LegalBasis.size(), 7u);
+        } else {
+            EXPECT_TRUE(rule.LegalBasis.empty());
+        }
+
+        const bool passage = kNoPassage.count(row.number) == 0;
+        EXPECT_EQ(!rule.SourcePassagePL.empty(), passage);
+        EXPECT_EQ(!rule.PassageHash.empty(), passage);
+        EXPECT_EQ(!rule.SourcePassageEN.empty(), passage && kNoEnglishPassageOnly.count(row.number) == 0);
+
+        EXPECT_EQ(!rule.DeactivationReason.empty(), kDeactivationReason.count(row.number) > 0);
+        EXPECT_EQ(!rule.ArticleRef.empty(), kArticleRef.count(row.number) > 0);
+        EXPECT_TRUE(rule.ArtifactSHA256.empty());
+    }
+}
+
+TEST(RegistryIntegrity, CatalogueCountsAddUp) {
+    const Registry registry = loadEmbedded();
+    std::map<std::string, int> tiers, tags, severities, statuses;
+    int disableable = 0, active = 0, enforceable = 0, batch = 0;
+    for (const auto& rule : registry.Rules) {
+        ++tiers[rule.SourceTier];
+        ++tags[rule.ClassificationTag];
+        ++severities[rule.DefaultSeverity];
+        ++statuses[rule.AuditStatus];
+        disableable += rule.Disableable;
+        active += rule.Active;
+        enforceable += IsRuleEnforceable(rule);
+        batch += IsActiveBatchRule(rule);
+    }
+    EXPECT_EQ(registry.Rules.size(), 143u);
+    EXPECT_EQ(tiers, (std::map<std::string, int>{{"P1", 81}, {"P2", 62}}));
+    EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 83}, {"BEST_PRACTICE", 27}, {"INFERRED", 13},
+                                                {"HEURISTIC", 13}, {"SECURITY", 6}, {"BATCH_CHECK", 1}}));
+    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 112}, {"warning", 31}}));
+    EXPECT_EQ(statuses, (std::map<std::string, int>{{"IMPLEMENTED", 130}, {"DEACTIVATED", 8},
+                                                    {"DRAFT_CONFLICT", 1}, {"HUMAN_VERIFIED", 4}}));
+    EXPECT_EQ(disableable, 107);
+    EXPECT_EQ(active, 128);
+    EXPECT_EQ(enforceable, 124);
+    EXPECT_EQ(batch, 4);
+}
+
+// The stored hashes are written by the generator; recomputing them here
+// catches a hand edit of the embedded file or a stale generation.
+TEST(RegistryIntegrity, StoredHashesMatchTheirTexts) {
+    const Registry registry = loadEmbedded();
+    for (const auto& rule : registry.Rules) {
+        SCOPED_TRACE(rule.RuleID);
+        EXPECT_EQ(rule.QuoteHash, sha256Hex(rule.SourceQuotePL));
+        if (!rule.SourcePassagePL.empty()) EXPECT_EQ(rule.PassageHash, sha256Hex(rule.SourcePassagePL));
+    }
+}
+
+TEST(RegistryIntegrity, ProvenanceTextsFollowTheHouseConventions) {
+    const Registry registry = loadEmbedded();
+    for (const auto& rule : registry.Rules) {
+        SCOPED_TRACE(rule.RuleID);
+        // Role labels, never person names, and never the same for one rule.
+        EXPECT_NE(rule.Author, rule.Reviewer);
+        for (const std::string* label : {&rule.Author, &rule.Reviewer}) {
+            EXPECT_EQ(label->find(' '), std::string::npos) << *label;
+        }
+        if (rule.QuoteType == "description") {
+            EXPECT_EQ(rule.SourceQuotePL.rfind("[Opis reguły:] ", 0), 0u);
+            EXPECT_EQ(rule.SourceQuoteEN.rfind("[Rule description:] ", 0), 0u);
+        } else {
+            EXPECT_EQ(rule.QuoteType, "verbatim");
+        }
+        EXPECT_GE(rule.ReviewedAt, "2026-02-07");
+        EXPECT_LE(rule.ReviewedAt, "2026-04-12");
+        // The listing cuts long English titles after 46 bytes; the cut must
+        // not split a UTF-8 sequence.
+        if (rule.TitleEN.size() > 49) {
+            EXPECT_NE(static_cast<unsigned char>(rule.TitleEN[46]) & 0xC0, 0x80) << rule.TitleEN;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace valmoro::logic
