@@ -1,0 +1,153 @@
+// The invoice-line model: reading FaWiersz records, line nets and sums by rate,
+// rate codes, summary amounts, rate matching, invoice kinds and the margin test.
+#include "logic/invoice_lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include "logic/rule_context.hpp"
+#include "logic/rule_test_support.hpp"
+
+namespace valmoro::logic {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(ParseFaWiersze, NestedAndOddLines) {
+    const RuleContext ctx(testing::ReadFixture("logic/queries/nested_lines.xml"));
+    const auto& lines = parseFaWiersze(ctx);
+    ASSERT_EQ(lines.size(), 3u);
+    // A nested FaWiersz restarts the record; what precedes it is lost, what
+    // follows its end belongs to the outer line again.
+    EXPECT_EQ(lines[0].NrWierszaFa, "");
+    EXPECT_EQ(lines[0].P_7, "");
+    EXPECT_EQ(lines[0].P_11A, "123");
+    EXPECT_EQ(lines[0].XMLLine, 5);
+    // The second line: later duplicates win, the extra element is read.
+    EXPECT_EQ(lines[1].P_7, "b");
+    EXPECT_EQ(lines[1].P_11, "0");
+    EXPECT_EQ(lines[1].P_10D, "2");
+    // Records pair with raw FaWiersz tags by position: the nested tag on line 10
+    // is the second one.
+    EXPECT_EQ(lines[1].XMLLine, 10);
+    // Only direct children count.
+    EXPECT_EQ(lines[2].P_7, "");
+    EXPECT_EQ(lines[2].XMLLine, 13);
+}
+
+TEST(ParseFaWiersze, RecordFields) {
+    const RuleContext ctx(
+        "<Fa><FaWiersz><NrWierszaFa>1</NrWierszaFa><P_7>Usługa <b>x</b>serwisowa</P_7><P_8A>h</P_8A>"
+        "<P_8B>2</P_8B><P_9A>10</P_9A><P_9B>12.3</P_9B><P_11>20</P_11><P_11A>24.6</P_11A><P_11Vat>4.6</P_11Vat>"
+        "<P_12>8</P_12><P_12_XII>7</P_12_XII><GTU>GTU_01</GTU><GTU></GTU><GTU>GTU_05</GTU>"
+        "<P_12_Zal_15>1</P_12_Zal_15><StanPrzed>1</StanPrzed><P_10>3</P_10></FaWiersz></Fa>");
+    const auto& lines = parseFaWiersze(ctx);
+    ASSERT_EQ(lines.size(), 1u);
+    const faWierszData& l = lines[0];
+    EXPECT_EQ(l.P_7, "Usługa serwisowa");
+    EXPECT_EQ(l.P_12, "XII");  // P_12_XII after P_12 wins
+    EXPECT_EQ(l.GTU, Strings({"GTU_01", "", "GTU_05"}));
+    EXPECT_EQ(l.P_8A + l.P_8B + l.P_9A + l.P_9B + l.P_11 + l.P_11A + l.P_11Vat, "h21012.32024.64.6");
+    EXPECT_EQ(l.P_12_Zal_15 + l.StanPrzed + l.P_10 + l.NrWierszaFa, "1131");
+    EXPECT_EQ(l.XMLLine, 1);
+}
+
+TEST(ParseFaWiersze, PrefixedStartTagShiftsRawLines) {
+    const RuleContext ctx("<Fa xmlns:q=\"u\">\n<q:FaWiersz><P_7>a</P_7></q:FaWiersz>\n<FaWiersz><P_7>b</P_7></FaWiersz></Fa>");
+    const auto& lines = parseFaWiersze(ctx);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].XMLLine, 3);
+    EXPECT_EQ(lines[1].XMLLine, 0);
+}
+
+TEST(ParseFaWiersze, StopsAtReaderError) {
+    const RuleContext ctx(testing::ReadFixture("logic/queries/error_in_line.xml"));
+    const auto& lines = parseFaWiersze(ctx);
+    ASSERT_EQ(lines.size(), 1u);  // the second line is cut inside P_11
+    EXPECT_EQ(lines[0].P_11, "10");
+    const RuleContext open("<Fa><FaWiersz><P_11>5</P_11>");
+    EXPECT_TRUE(parseFaWiersze(open).empty());  // a line still open is dropped
+}
+
+faWierszData line(std::string p11, std::string p11a, std::string p12) {
+    faWierszData l;
+    l.P_11 = std::move(p11);
+    l.P_11A = std::move(p11a);
+    l.P_12 = std::move(p12);
+    return l;
+}
+
+TEST(LineNet, FromNetOrGross) {
+    EXPECT_EQ(lineNet(line("100", "", "23")), 100);
+    EXPECT_EQ(lineNet(line("", "123", "23")), 100.00);
+    EXPECT_EQ(lineNet(line("", "50", "zw")), 50);
+    EXPECT_EQ(lineNet(line("0", "246", "23")), 200.00);  // a zero P_11 counts as absent
+    EXPECT_EQ(lineNet(line("abc", "10,5", "np I")), 10.5);
+    EXPECT_EQ(lineNet(line("", "", "23")), 0);
+    EXPECT_EQ(lineNet(line("33.333", "", "23")), 33.333);  // unrounded
+}
+
+TEST(RateCodes, Fractions) {
+    EXPECT_EQ(rateP12ToDecimal("23"), 0.23);
+    EXPECT_EQ(rateP12ToDecimal("3"), 0.03);
+    for (const char* code : {"XII", "0 KR", "0 WDT", "0 EX", "zw", "oo", "np I", "np II", "", "23 ", "08"}) {
+        EXPECT_EQ(rateP12ToDecimal(code), 0) << code;
+    }
+}
+
+TEST(Sums, ByRateAndAll) {
+    const RuleContext ctx(
+        "<Fa><P_13_1> 300,50 </P_13_1><P_13_2>x</P_13_2><P_13_3></P_13_3>"
+        "<FaWiersz><P_11>100.005</P_11><P_12>23</P_12></FaWiersz>"
+        "<FaWiersz><P_11A>123</P_11A><P_12>23</P_12></FaWiersz>"
+        "<FaWiersz><P_11>50</P_11><P_12>8</P_12></FaWiersz>"
+        "<FaWiersz><P_11>7</P_11><P_12>zw</P_12></FaWiersz></Fa>");
+    EXPECT_EQ(sumLineNetByRate(ctx, "23"), 200.01);
+    EXPECT_EQ(sumLineNetByRate(ctx, "8"), 50);
+    EXPECT_EQ(sumLineNetByRate(ctx, "5"), 0);
+    EXPECT_EQ(sumAllLineNet(ctx), 257.01);
+    EXPECT_EQ(sumAllLineVat(ctx), 23.00 + 23.00 + 4.00);
+    EXPECT_EQ(getBucketValue(ctx, "P_13_1"), 300.5);
+    EXPECT_EQ(getBucketValue(ctx, "P_13_2"), 0);
+    EXPECT_EQ(getBucketValue(ctx, "P_13_3"), 0);
+    EXPECT_EQ(getBucketValue(ctx, "P_13_4"), 0);
+
+    const RuleContext none("<Fa><P_15>1</P_15></Fa>");
+    EXPECT_TRUE(parseFaWiersze(none).empty());
+    EXPECT_EQ(sumAllLineNet(none), 0);
+    EXPECT_EQ(sumAllLineVat(none), 0);
+}
+
+TEST(RateMatching, ClosestAndAny) {
+    const double rates[] = {0.23, 0.22};
+    EXPECT_TRUE(matchesAnyRate(100, 22.02, rates, 0.02));
+    EXPECT_FALSE(matchesAnyRate(100, 22.03, rates, 0.02));
+    EXPECT_FALSE(matchesAnyRate(100, 23, std::span<const double>(), 0.02));
+    const double eight[] = {0.08, 0.07};
+    EXPECT_EQ(closestRateExpected(100, 7.5, eight), 8.00);  // a tie keeps the earlier fraction
+    EXPECT_EQ(closestRateExpected(100, 7.4, eight), 7.00);
+    EXPECT_EQ(closestRateExpected(100, 7.4, std::span<const double>()), 0);
+}
+
+TEST(InvoiceKinds, CaseFoldedComparisons) {
+    EXPECT_TRUE(isCorrection("kor"));
+    EXPECT_TRUE(isCorrection("Kor_Zal"));
+    EXPECT_FALSE(isCorrection("KOREKTA"));
+    EXPECT_FALSE(isCorrection(""));
+    EXPECT_TRUE(isInvoiceType("upr", "UPR"));
+    for (const char* k : {"ZAL", "KOR", "KOR_ZAL", "KOR_ROZ", "ROZ", "upr"}) EXPECT_TRUE(isLineToSummaryExempt(k)) << k;
+    EXPECT_FALSE(isLineToSummaryExempt("VAT"));
+    // "KOR " read from an invoice is trimmed before it is compared.
+    const RuleContext ctx("<Fa><RodzajFaktury> KOR </RodzajFaktury></Fa>");
+    EXPECT_TRUE(isCorrection(FirstElementValue(ctx, "RodzajFaktury")));
+}
+
+TEST(MarginInvoice, OnlyAFlagHoldingOne) {
+    EXPECT_TRUE(isMarginInvoice(RuleContext("<a><P_PMarzy_3_2>1</P_PMarzy_3_2></a>")));
+    EXPECT_TRUE(isMarginInvoice(RuleContext("<a><P_PMarzy>2</P_PMarzy><P_PMarzy_2> 1 </P_PMarzy_2></a>")));
+    EXPECT_FALSE(isMarginInvoice(RuleContext("<a><P_PMarzy>2</P_PMarzy></a>")));
+    EXPECT_FALSE(isMarginInvoice(RuleContext("<a><P_PMarzyN>1</P_PMarzyN></a>")));
+    EXPECT_FALSE(isMarginInvoice(RuleContext(testing::BaseInvoice())));
+}
+
+}  // namespace
+}  // namespace valmoro::logic
