@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "logic/registry_text.hpp"
+#include "textutil/textutil.hpp"
 #include "logic/registry_validation.hpp"
 #include "valmoro/embedded/registry_json.hpp"
 
@@ -103,7 +103,7 @@ const Field<T>* findField(const std::vector<Field<T>>& fields, const std::string
         if (key == f.key) return &f;
     }
     for (const auto& f : fields) {
-        if (EqualFoldUnicode(key, f.key)) return &f;
+        if (textutil::EqualFold(key, f.key)) return &f;
     }
     return nullptr;
 }
@@ -270,7 +270,7 @@ bool IsRuleEnforceable(const RegistryRule& rule) {
     if (!rule.Active) return false;
     if (rule.AuditStatus != "IMPLEMENTED") return false;
     if (rule.Classification != "OFFLINE_DETERMINISTIC") return false;
-    return !EqualFoldUnicode(TrimUnicodeSpace(rule.Author), TrimUnicodeSpace(rule.Reviewer));
+    return !textutil::EqualFold(textutil::TrimSpace(rule.Author), textutil::TrimSpace(rule.Reviewer));
 }
 
 bool IsActiveBatchRule(const RegistryRule& rule) {

@@ -4,13 +4,12 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <set>
 #include <string_view>
 
 #include <openssl/sha.h>
 
-#include "logic/registry_text.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -30,7 +29,7 @@ bool oneOf(const std::string& value, const std::array<std::string_view, N>& allo
     return false;
 }
 
-bool isBlank(const std::string& s) { return TrimUnicodeSpace(s).empty(); }
+bool isBlank(const std::string& s) { return textutil::TrimSpace(s).empty(); }
 
 // Exactly 64 hexadecimal digits of either case, nothing around them.
 bool isSHA256Hex(const std::string& s) {
@@ -59,24 +58,6 @@ std::string toLowerASCII(std::string s) {
     return s;
 }
 
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out + "\"";
-}
-
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int month, int year) {
@@ -98,9 +79,9 @@ int fixedDigits(std::string_view s, std::size_t width) {
 // Parses a calendar date written YYYY-MM-DD. Returns the parser's description
 // of the problem, empty when the date is valid.
 std::string dateProblem(const std::string& value) {
-    const std::string head = "parsing time " + quoted(value);
+    const std::string head = "parsing time " + textutil::Quote(value);
     auto cannotParse = [&](std::string_view rest, std::string_view element) {
-        return head + " as \"2006-01-02\": cannot parse " + quoted(rest) + " as " + quoted(element);
+        return head + " as \"2006-01-02\": cannot parse " + textutil::Quote(rest) + " as " + textutil::Quote(element);
     };
     std::string_view rest = value;
     const int year = fixedDigits(rest, 4);
@@ -118,7 +99,7 @@ std::string dateProblem(const std::string& value) {
     if (day < 0) return cannotParse(rest, "02");
     if (day > 31) return head + ": day out of range";
     rest.remove_prefix(2);
-    if (!rest.empty()) return head + ": extra text: " + quoted(rest);
+    if (!rest.empty()) return head + ": extra text: " + textutil::Quote(rest);
     if (day < 1 || day > daysInMonth(month, year)) return head + ": day out of range";
     return {};
 }
@@ -164,7 +145,7 @@ std::optional<RegistryError> ValidateRule(const RegistryRule& rule) {
         return RegistryError{"invalid reviewed_at (expected YYYY-MM-DD): " + problem, problem};
     }
     const bool reviewed = rule.AuditStatus == "HUMAN_VERIFIED" || rule.AuditStatus == "IMPLEMENTED";
-    if (reviewed && EqualFoldUnicode(TrimUnicodeSpace(rule.Author), TrimUnicodeSpace(rule.Reviewer))) {
+    if (reviewed && textutil::EqualFold(textutil::TrimSpace(rule.Author), textutil::TrimSpace(rule.Reviewer))) {
         return fail("two-person rule violation: reviewer must differ from author");
     }
     if (rule.AuditStatus == "IMPLEMENTED") {
