@@ -71,6 +71,16 @@ TEST_F(EngineTest, OfficialExamplesPass) {
     EXPECT_EQ(count, 27);
 }
 
+TEST_F(EngineTest, BundledExamples) {
+    const std::string dir = std::string(VALMORO_SOURCE_DIR) + "/examples/";
+    EXPECT_EQ(engine_->ValidateFile(dir + "faktura-poprawna.xml").exitCode, 0);
+    const FileValidation bad = engine_->ValidateFile(dir + "faktura-bledna.xml");
+    EXPECT_EQ(bad.exitCode, 1);
+    ASSERT_EQ(bad.result.Errors.size(), 1u);
+    EXPECT_EQ(bad.result.Errors[0].NodeName, "NIP");
+    EXPECT_EQ(bad.result.Errors[0].Value, "183016613");
+}
+
 TEST_F(EngineTest, ByteOrderMarkIsNotPartOfTheDigestOrTheBytes) {
     const FileValidation v = engine_->ValidateFile(structuralFixture("bom.xml"));
     EXPECT_EQ(v.exitCode, 0);
