@@ -23,6 +23,7 @@
 #include "config/file.hpp"
 #include "config/run_profile.hpp"
 #include "errors/errors.hpp"
+#include "hints/apply.hpp"
 #include "logic/registry.hpp"
 #include "report/model.hpp"
 #include "report/pdf/write_pdf.hpp"
@@ -157,9 +158,8 @@ bool applySubstantiveLayer(report::ValidationResult& result, std::string_view ru
     return false;
 }
 
-// Explanations of the structural errors from the knowledge base; this build
-// does not have them yet, so the errors keep the engine's own texts.
-void applySchemaErrorHints(report::ValidationResult& result) { (void)result; }
+// Structural errors rewritten into explanations from the knowledge base.
+void applySchemaErrorHints(report::ValidationResult& result) { hints::ApplyHints(result); }
 
 std::optional<update::BackgroundCheck> startVersionCheck(const ValidateOptions& o) {
     if (o.noUpdateCheck || std::string_view(kUpdateManifestURL).empty()) return std::nullopt;
