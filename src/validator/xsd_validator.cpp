@@ -138,6 +138,12 @@ std::optional<std::string> XSDValidator::ParseSchema() {
     if (ec) {
         base = "/tmp";
     }
+    // The entity loader reads only absolute paths: a relative TMPDIR must not
+    // make the set uncompilable.
+    base = std::filesystem::absolute(base, ec);
+    if (ec || base.empty()) {
+        base = "/tmp";
+    }
     std::string pattern = (base / (std::string(xmlaccess::kSchemaFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         return "failed to create temp directory: mkdtemp " + pattern + ": " + errnoText(errno);
