@@ -1,13 +1,144 @@
-// render-pdf: turns a saved JSON report into a PDF report.
-#include <cstdio>
+// render-pdf: turns a JSON report saved by `validate --format json` into the
+// PDF report, validating nothing. The PDF is rendered in memory and only then
+// replaces the output file atomically, so a failed rendering never leaves an
+// empty or half-written file, and --input and --output may name the same file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/atomic_write.hpp"
 #include "cmd/commands.hpp"
+#include "cmd/help.hpp"
+#include "report/json_reader.hpp"
+#include "report/pdf/write_pdf.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
 
-int RunRenderPDF(const std::vector<std::string>&) {
-    std::fputs("Błąd / Error: PDF rendering is not available in this build\n", stderr);
-    return 1;
+namespace {
+
+struct RenderRequest {
+    std::string input;
+    std::string output;
+    report::PDFOptions options;
+};
+
+// The argument scan is lenient on purpose (a graphical front end calls it):
+// unknown words are ignored, and a value option without its value is dropped.
+// Returns false when help was asked for.
+bool scanArguments(const std::vector<std::string>& args, RenderRequest& req) {
+    report::PDFOptions& o = req.options;
+    const std::pair<std::string_view, std::string*> values[] = {
+        {"--input", &req.input},          {"--output", &req.output},         {"--pdf-company", &o.CompanyName},
+        {"--pdf-title", &o.ReportTitle},  {"--pdf-prepared-by", &o.PreparedBy}, {"--pdf-notes", &o.Notes},
+        {"--pdf-language", &o.Language},  {"--pdf-logo", &o.LogoPath},
+    };
+    const std::pair<std::string_view, std::optional<bool>*> flags[] = {
+        {"--pdf-hide-pass", &o.ShowPassFiles},
+        {"--pdf-no-branding", &o.ShowBranding},
+        {"--pdf-no-footer-meta", &o.ShowFooterMeta},
+        {"--pdf-no-footer-date", &o.ShowFooterDate},
+        {"--pdf-hide-warnings", &o.ShowWarnings},
+        {"--pdf-hide-evidence", &o.ShowEvidence},
+        {"--pdf-hide-source", &o.ShowSourcePreview},
+        {"--pdf-hide-quotes", &o.ShowQuotes},
+        {"--pdf-hide-legal-basis", &o.ShowLegalBasis},
+        {"--pdf-hide-file-index", &o.ShowFileIndex},
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") return false;
+        bool matched = false;
+        for (const auto& [name, target] : values) {
+            if (arg != name) continue;
+            matched = true;
+            if (i + 1 < args.size()) *target = args[++i];
+        }
+        for (const auto& [name, target] : flags) {
+            if (arg == name) *target = false, matched = true;
+        }
+        if (!matched && arg == "--pdf-page-break-per-file") o.PageBreakPerFile = true;
+    }
+    return true;
+}
+
+// "op path: reason" with the system's reason in lower case.
+std::string ioError(std::string_view op, const std::string& path, int err) {
+    std::string reason = std::strerror(err);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    return std::string(op) + " " + path + ": " + reason;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::string& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return ioError("open", path, errno);
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return ioError("read", path, err);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunRenderPDF(const std::vector<std::string>& args) {
+    RenderRequest req;
+    if (!scanArguments(args, req)) {
+        PrintRenderPDFHelp();
+        return 0;
+    }
+    const std::string& lang = req.options.Language;
+    if (!lang.empty() && lang != "both" && lang != "pl" && lang != "en") {
+        std::fprintf(stderr, "Error: invalid --pdf-language %s (valid: both, pl, en)\n", textutil::Quote(lang).c_str());
+        return 10;
+    }
+    if (req.input.empty() || req.output.empty()) {
+        std::fputs("Usage: valmoro render-pdf --input <json> --output <pdf> [options]\n", stderr);
+        return 10;
+    }
+    if (!req.options.LogoPath.empty()) {
+        if (auto err = report::ValidateLogoFile(req.options.LogoPath)) {
+            std::fprintf(stderr, "Błąd / Error: %s\n", err->c_str());
+            return 10;
+        }
+    }
+    std::string data;
+    if (auto err = readWholeFile(req.input, data)) {
+        std::fprintf(stderr, "Błąd / Error: cannot read input: %s\n", err->c_str());
+        return 12;
+    }
+    report::ValidationResult result;
+    if (auto err = report::DecodeJSONReport(data, result)) {
+        std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", err->c_str());
+        return 10;
+    }
+    std::ostringstream pdf;
+    if (auto err = report::WritePDF(result, req.options, pdf)) {
+        std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n", err->c_str());
+        return 1;
+    }
+    if (auto err = writeOutputAtomic(req.output, pdf.view())) {
+        std::fprintf(stderr, "Błąd / Error: cannot create output file: %s\n", err->c_str());
+        return 12;
+    }
+    return 0;
 }
 
 }  // namespace valmoro::cmd

@@ -1,0 +1,141 @@
+// render-pdf end to end: a saved JSON report becomes the PDF report; every
+// refusal has its message and exit code, and a failed rendering leaves the
+// output file (even when it is the input) exactly as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/run_binary.hpp"
+
+namespace valmoro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunValmoro;
+
+const std::string kReports = std::string(VALMORO_FIXTURES_DIR) + "/reports/";
+
+std::string slurp(const fs::path& p) { return testing::readWholeFile(p); }
+
+std::string pdfText(const fs::path& pdf) {
+    std::string out;
+    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p != nullptr) pclose(p);
+    return out;
+}
+
+class RenderPDF : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("valmoro-render-pdf-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(RenderPDF, RendersSavedReportAndIgnoresUnknownArguments) {
+    const fs::path out = dir_ / "r.pdf";
+    auto r = RunValmoro({"render-pdf", "--input", kReports + "all-cards.json", "--output", out.string(),
+                         "--frobnicate", "stray", "--pdf-company", "Biuro Rachunkowe Żółw"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(out).rfind("%PDF-", 0), 0u);
+    // pdftotext shows the two spaces after a card kind as one.
+    const std::string text = pdfText(out);
+    for (const char* want : {"Biuro Rachunkowe Żółw", "faktura-bledna.xml", "[ERROR] KSEF-BUS-043", "[XSD] FA3-XSD-E001",
+                             "[SUGGESTION] HINT-P_16", "Page 1 / "}) {
+        EXPECT_NE(text.find(want), std::string::npos) << want;
+    }
+    // No temporary file is left beside the output.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(RenderPDF, InputMayBeTheOutput) {
+    const fs::path io = dir_ / "r.json";
+    fs::copy_file(kReports + "all-cards.json", io);
+    auto r = RunValmoro({"render-pdf", "--input", io.string(), "--output", io.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(slurp(io).rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(RenderPDF, FailedRenderingKeepsTheOutputFileIntact) {
+    // The logo passes the check (extension, size) but is no PNG, so the
+    // rendering fails after the input was read.
+    const fs::path logo = dir_ / "logo.png";
+    std::ofstream(logo, std::ios::binary) << "\xFF\xD8\xFF\xE0 not a png";
+    const fs::path io = dir_ / "r.json";
+    fs::copy_file(kReports + "all-cards.json", io);
+    const std::string before = slurp(io);
+    auto r = RunValmoro({"render-pdf", "--input", io.string(), "--output", io.string(), "--pdf-logo", logo.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("Błąd / Error: PDF generation failed: pdf generation error: ", 0), 0u) << r.err;
+    EXPECT_EQ(slurp(io), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
+    const std::string good = kReports + "all-cards.json";
+    const std::string out = (dir_ / "r.pdf").string();
+    const std::string missing = (dir_ / "missing.json").string();
+    std::ofstream(dir_ / "logo.gif") << "GIF89a";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // exact, or a prefix when it ends in "..."
+    };
+    const Case cases[] = {
+        {"language is case-sensitive", {"--input", good, "--output", out, "--pdf-language", "EN"}, 10,
+         "Error: invalid --pdf-language \"EN\" (valid: both, pl, en)\n"},
+        {"no output", {"--input", missing}, 10,
+         "Usage: valmoro render-pdf --input <json> --output <pdf> [options]\n"},
+        {"value option last", {"--input", good, "--output"}, 10,
+         "Usage: valmoro render-pdf --input <json> --output <pdf> [options]\n"},
+        {"logo of another type", {"--input", good, "--output", out, "--pdf-logo", (dir_ / "logo.gif").string()}, 10,
+         "Błąd / Error: logo must be PNG or JPG (got .gif)\n"},
+        {"missing logo", {"--input", good, "--output", out, "--pdf-logo", (dir_ / "nope.png").string()}, 10,
+         "Błąd / Error: logo file not found: " + (dir_ / "nope.png").string() + "\n"},
+        {"unreadable input", {"--input", missing, "--output", out}, 12,
+         "Błąd / Error: cannot read input: open " + missing + ": no such file or directory\n"},
+        {"input is a folder", {"--input", dir_.string(), "--output", out}, 12,
+         "Błąd / Error: cannot read input: read " + dir_.string() + ": is a directory\n"},
+        {"not a JSON report", {"--input", kReports + "not-a-report.json", "--output", out}, 10,
+         "Błąd / Error: cannot parse JSON: ..."},
+        {"output folder missing", {"--input", good, "--output", (dir_ / "no/such/r.pdf").string()}, 12,
+         "Błąd / Error: cannot create output file: ..."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"render-pdf"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = RunValmoro(args);
+        EXPECT_EQ(r.exitCode, c.code) << c.name;
+        if (c.err.ends_with("...")) {
+            EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << c.name << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err) << c.name;
+        }
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
+TEST_F(RenderPDF, HelpAnywhereWinsWithoutReadingTheInput) {
+    auto r = RunValmoro({"render-pdf", "--input", (dir_ / "missing.json").string(), "-h"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("valmoro render-pdf - Render PDF from JSON validation result\n", 0), 0u);
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace valmoro

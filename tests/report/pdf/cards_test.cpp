@@ -1,0 +1,199 @@
+// File sections and their cards, read back with pdftotext: which cards a
+// status shows and in what order, the texts of each section in every
+// language, quotations, legal basis, hints and the XML preview.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "report/pdf/cards.hpp"
+#include "report/pdf/layout.hpp"
+#include "report/pdf/pdf_fixture.hpp"
+#include "report/pdf/pdf_tools.hpp"
+
+namespace valmoro::report {
+namespace {
+
+using pdftest::RenderedPDF;
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// Positions of the texts in the extracted text, which must be increasing.
+void expectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const auto& p : parts) {
+        size_t found = text.find(p, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p;
+        at = found + p.size();
+    }
+}
+
+TEST(PDFCards, EveryKindOfCardInItsPlaceAndOrder) {
+    ValidationResult result = pdftest::sampleResult();
+    RenderedPDF pdf(result, {});
+    ASSERT_FALSE(pdf.error()) << *pdf.error();
+    const std::string text = pdf.text();
+    // pdftotext shows the double spaces of the title and counts lines as one.
+    // Counts lines sit at the right of their headers; pdftotext may place
+    // them after the first card, so they are checked apart from the order.
+    EXPECT_TRUE(has(text, "Błędy | Errors: 2 | Ostrzeżenia | Warnings: 1 | XSD: 1"));
+    EXPECT_TRUE(has(text, "Ostrzeżenia | Warnings: 2"));
+    expectInOrder(text, {"faktura-bledna.xml", "[XSD] FA3-XSD-E001", "Schemat | Schema", "[WARN] KSEF-BUS-020", "Zalecany | Best practice",
+                         "[ERROR] KSEF-BUS-043", "Prawny | Legal", "[ERROR] KSEF-BUS-070", "CUSTOM_TAG",
+                         "faktura-ok.xml", "Brak naruszeń | No violations", "faktura-ostrzezenia.xml",
+                         "[WARN] KSEF-BUS-030", "[WARN] KSEF-BUS-031",
+                         "faktura-z-podpowiedzia.xml", "[SUGGESTION] HINT-P_16", "Sugestia:", "Usuń znacznik P_16"});
+    EXPECT_FALSE(has(text, "NIEWIDOCZNA-REGUŁA")) << "passed rules get no card";
+    // The identical Polish and English problem is shown once.
+    const std::string same = "Ten sam tekst w obu językach.";
+    EXPECT_EQ(text.find(same), text.rfind(same));
+}
+
+TEST(PDFCards, RuleCardSectionsQuotesAndLegalBasis) {
+    ValidationResult result;
+    result.Results = {pdftest::failedFile()};
+    RenderedPDF pdf(result, {});
+    const std::string text = pdf.text();
+    for (const char* s : {"Opis:", "Problem:", "Co naprawić:", "What to fix:", "Dowód: | Evidence:",
+                          "Wartość: | Value:", "P_15=1230.00; suma=1229.99", "Ścieżka: | Path:", "/Faktura/Fa/P_15",
+                          "Poprawka: | Fix:", "Ustaw P_15 na 1229.99", "Cytat:", "Quote:", "Podstawa prawna:",
+                          "Legal Basis:", "„Kwota należności ogółem stanowi", "\"The total amount due is the sum",
+                          "Broszura informacyjna FA(3) — str. 12", "Broszura informacyjna FA(3) — p. 12",
+                          "„Faktura powinna zawierać kwotę należności ogółem.”",
+                          "“An invoice should state the total amount due.”", "Źródło: ", "Source: "}) {
+        EXPECT_TRUE(has(text, s)) << s;
+    }
+    EXPECT_FALSE(has(text, "[Opis reguły:]"));
+    EXPECT_FALSE(has(text, "[Rule:]"));
+}
+
+TEST(PDFCards, LanguageChoosesOneColumnOfLabelsAndTexts) {
+    struct Case {
+        const char* lang;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"pl",
+         {"Opis:", "Co naprawić:", "Cytat:", "Podstawa prawna:", "Błąd:", "Kwota należności ogółem (P_15)", "— str. 12",
+          "Podgląd XML"},
+         {"Problem:", "What to fix:", "Quote:", "Legal Basis:", "The total amount due (P_15)", "— p. 12"}},
+        {"en",
+         {"Problem:", "What to fix:", "Quote:", "Legal Basis:", "Error:", "The total amount due (P_15)", "— p. 12",
+          "XML Preview"},
+         {"Opis:", "Co naprawić:", "Cytat:", "Kwota należności ogółem (P_15)", "— str. 12"}},
+    };
+    for (const Case& c : cases) {
+        ValidationResult result;
+        result.Results = {pdftest::failedFile()};
+        PDFOptions opts;
+        opts.Language = c.lang;
+        const std::string text = RenderedPDF(result, opts).text();
+        for (const auto& s : c.present) EXPECT_TRUE(has(text, s)) << c.lang << ": " << s;
+        for (const auto& s : c.absent) EXPECT_FALSE(has(text, s)) << c.lang << ": " << s;
+    }
+}
+
+TEST(PDFCards, SwitchesHideTheirSections) {
+    ValidationResult result = pdftest::sampleResult();
+    PDFOptions opts;
+    opts.ShowWarnings = false;
+    opts.ShowEvidence = false;
+    opts.ShowSourcePreview = false;
+    opts.ShowQuotes = false;
+    opts.ShowLegalBasis = false;
+    const std::string text = RenderedPDF(result, opts).text();
+    EXPECT_FALSE(has(text, "[WARN]"));
+    EXPECT_TRUE(has(text, "Ostrzeżenia | Warnings: 2")) << "the warned file keeps its header and count";
+    for (const char* gone : {"Dowód:", "Podgląd XML", "Cytat:", "Podstawa prawna:"}) EXPECT_FALSE(has(text, gone)) << gone;
+    // The correction hint and the source reference stay whatever the switches.
+    EXPECT_TRUE(has(text, "Ustaw P_15 na 1229.99"));
+    EXPECT_TRUE(has(text, "Broszura informacyjna FA(3), s. 41"));
+}
+
+TEST(PDFCards, PreviewShowsContextRowsAroundTheReportedLine) {
+    struct Case {
+        int64_t line;
+        int64_t first, last;
+    };
+    for (const Case& c : {Case{1, 1, 3}, Case{40, 38, 40}, Case{20, 18, 22}}) {
+        FileResult f = pdftest::passedFile("x.xml");
+        f.Status = "FAIL";
+        TriggeredRule r = pdftest::failedRule("KSEF-BUS-100", "error", "");
+        r.EvidenceLine = c.line;
+        f.TriggeredRules = {r};
+        std::vector<std::string> lines;
+        for (int64_t n = c.first; n <= c.last; ++n) lines.push_back("<w" + std::to_string(n) + "/>");
+        f.SourceContext[c.line] = lines;
+        ValidationResult result;
+        result.Results = {f};
+        RenderedPDF pdf(result, {});
+        const std::string layout = pdftest::runTool("pdftotext -layout '" + pdf.path() + "' -");
+        EXPECT_TRUE(has(layout, "Line " + std::to_string(c.line)));
+        for (int64_t n = c.first; n <= c.last; ++n) {
+            const std::string row = "\\b" + std::to_string(n) + "\\s+<w" + std::to_string(n) + "/>";
+            EXPECT_TRUE(std::regex_search(layout, std::regex(row))) << c.line << ": row " << n << "\n" << layout;
+        }
+    }
+}
+
+TEST(PDFCards, LongNamesAndLinesAreShortened) {
+    std::string longName;
+    for (int i = 0; i < 13; ++i) longName += "ąbcdefghi_";  // 130 code points
+    FileResult failed = pdftest::failedFile();
+    failed.FilePath = "dir/" + longName;
+    FileResult passed = pdftest::passedFile("p.xml");
+    passed.FilePath = "dir/" + longName;
+    std::string wide(400, 'M');
+    failed.SourceContext[12] = {"a", "b", wide + "TAIL"};
+
+    EXPECT_EQ(pdf::truncateStr(longName, 80), longName.substr(0, 77 + 8) + "...");  // 8 two-byte ą in 77
+    EXPECT_EQ(pdf::truncateStr(longName, 120), longName.substr(0, 117 + 12) + "...");
+    EXPECT_EQ(pdf::truncateStr("krótka", 80), "krótka");
+
+    ValidationResult result;
+    result.Results = {failed, passed};
+    const std::string text = RenderedPDF(result, {}).text();
+    EXPECT_FALSE(has(text, "TAIL"));
+    EXPECT_TRUE(std::regex_search(text, std::regex("M{20,}\\.\\.\\.")));
+}
+
+TEST(PDFCards, HintTitlesAndMessagesPerLanguage) {
+    FileResult f = pdftest::hintedFile();
+    f.Hints[0].MessageEN = f.Hints[0].MessagePL;
+    ValidationHint info = f.Hints[0];
+    info.Code = "HINT-OTHER";
+    info.Severity = "warning";
+    f.Hints.push_back(info);
+    ValidationResult result;
+    result.Results = {f};
+    PDFOptions en;
+    en.Language = "en";
+    const std::string text = RenderedPDF(result, en).text();
+    EXPECT_TRUE(has(text, "[SUGGESTION] HINT-P_16"));
+    EXPECT_TRUE(has(text, "[INFO] HINT-OTHER"));
+    EXPECT_TRUE(has(text, "Metoda kasowa (P_16)")) << "the English message shows even when equal to the Polish";
+    EXPECT_FALSE(has(text, "Usuń znacznik")) << "hints have a Polish suggestion only";
+}
+
+TEST(PDFCards, RuleListsOfShownFilesAreSortedInPlaceExceptCompactPassCards) {
+    FileResult failed = pdftest::failedFile();
+    FileResult compact = pdftest::passedFile("ok.xml");
+    TriggeredRule b, a;
+    b.RuleID = "KSEF-BUS-090", b.Result = "PASS";
+    a.RuleID = "KSEF-BUS-010", a.Result = "PASS";
+    compact.TriggeredRules = {b, a};
+    ValidationResult result;
+    result.Results = {failed, compact};
+    RenderedPDF pdf(result, {});
+    EXPECT_EQ(result.Results[0].TriggeredRules[0].RuleID, "KSEF-BUS-001");
+    EXPECT_EQ(result.Results[1].TriggeredRules[0].RuleID, "KSEF-BUS-090");
+}
+
+TEST(PDFCards, PreviewTextExpandsTabsAndDropsCarriageReturns) {
+    EXPECT_EQ(pdf::previewText("\t<a>\r"), "    <a>");
+    EXPECT_EQ(pdf::previewText("ab\tc"), "ab  c");
+    EXPECT_EQ(pdf::previewText("ż\tx"), "ż   x");
+}
+
+}  // namespace
+}  // namespace valmoro::report

@@ -1,0 +1,176 @@
+// The PDF writer layer: wrapping that measures as it draws, page breaks and
+// the per-page footer with the real total, images, the sticky error, and
+// text that cairo would otherwise refuse (invalid UTF-8).
+#include "report/pdf/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "report/pdf/layout.hpp"
+#include "report/pdf/pdf_images.hpp"
+#include "report/pdf/pdf_tools.hpp"
+
+namespace valmoro::report::pdf {
+namespace {
+
+std::unique_ptr<Document> newDocument(bool draw = true) {
+    PageSetup setup{11, 15, 11, 23, draw};
+    auto doc = std::make_unique<Document>(setup);
+    registerFonts(*doc);
+    doc->addPage();
+    setFont(*doc, "", 10);
+    return doc;
+}
+
+// Writes the document to a temporary PDF file and returns its path holder.
+struct WrittenPDF {
+    explicit WrittenPDF(Document& doc) {
+        std::ostringstream out;
+        error = doc.output(out);
+        std::ofstream(file.path(), std::ios::binary) << out.str();
+    }
+    struct TempPath {
+        TempPath() {
+            char name[] = "/tmp/valmoro-doc-XXXXXX";
+            int fd = ::mkstemp(name);
+            if (fd >= 0) ::close(fd);
+            p = name;
+        }
+        ~TempPath() { std::remove(p.c_str()); }
+        std::string path() const { return p; }
+        std::string p;
+    } file;
+    std::optional<std::string> error;
+    std::string text() const { return pdftest::runTool("pdftotext -enc UTF-8 '" + file.path() + "' - 2>&1"); }
+};
+
+TEST(PDFDocument, WrappingBreaksAtSpacesCutsLongWordsAndKeepsHardBreaks) {
+    auto doc = newDocument();
+    const double width = 40;
+    auto lines = doc->splitText("Kwota należności ogółem nie zgadza się z sumą", width);
+    ASSERT_GT(lines.size(), 1u);
+    for (const auto& l : lines) {
+        EXPECT_LE(doc->textWidth(l), width - 2) << l;
+        EXPECT_FALSE(l.starts_with(" ")) << l;
+    }
+    auto cut = doc->splitText(std::string(80, 'W'), width);
+    ASSERT_GT(cut.size(), 1u);
+    EXPECT_EQ(cut[0] + cut[1], std::string(cut[0].size() + cut[1].size(), 'W'));
+    EXPECT_EQ(doc->splitText("a\n\nb\r\n", 100), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(PDFDocument, WrappedBlockIsAsTallAsMeasured) {
+    auto doc = newDocument();
+    const std::string text = "Popraw P_15 tak, aby był równy sumie P_13_x i P_14_x (zaokrąglenie do grosza). Zażółć gęślą jaźń.";
+    for (double width : {30.0, 55.0, 120.0}) {
+        const double measured = measureWrappedHeight(*doc, text, width, 4);
+        const double before = doc->y();
+        doc->multiCell(width, 4, text);
+        EXPECT_DOUBLE_EQ(doc->y() - before, measured) << width;
+        EXPECT_EQ(doc->x(), 11);
+    }
+    EXPECT_EQ(measureWrappedHeight(*doc, "", 50, 4), 0);
+}
+
+TEST(PDFDocument, TextWidthComesFromTheFontAdvances) {
+    auto doc = newDocument();
+    // DejaVu Sans: "W" is 2025 units of 2048; 10 pt is 25.4/7.2 mm.
+    EXPECT_NEAR(doc->textWidth("W"), 2025.0 / 2048 * 10 * 25.4 / 72, 1e-9);
+    EXPECT_NEAR(doc->textWidth("WW"), 2 * doc->textWidth("W"), 1e-9);
+    auto prefix = doc->prefixWidths("Łódź");
+    ASSERT_EQ(prefix.size(), 5u);
+    EXPECT_NEAR(prefix.back(), doc->textWidth("Łódź"), 1e-9);
+}
+
+TEST(PDFDocument, AutomaticPageBreaksAndFooterWithTheRealTotal) {
+    auto doc = newDocument();
+    doc->setFooter([](Document& d) {
+        d.setXY(11, 279);
+        setFont(d, "", 7);
+        // Cells below the page-break line must not start a new page here.
+        d.cell(0, 4, "Page " + decimal(d.pageNo()) + " / " + decimal(d.totalPages()), Next::NewLine);
+    });
+    for (int i = 0; i < 120; ++i) doc->cell(0, 6, "Wiersz {nb} " + decimal(i), Next::NewLine);
+    const int pages = doc->totalPages();
+    EXPECT_EQ(pages, 3);  // 43 rows of 6 mm fit between y 15 and 274
+    WrittenPDF pdf(*doc);
+    ASSERT_FALSE(pdf.error) << *pdf.error;
+    const std::string text = pdf.text();
+    for (int p = 1; p <= pages; ++p) {
+        EXPECT_NE(text.find("Page " + std::to_string(p) + " / 3"), std::string::npos) << p;
+    }
+    // Content that happens to contain the placeholder is never rewritten.
+    EXPECT_NE(text.find("Wiersz {nb} 7"), std::string::npos);
+}
+
+TEST(PDFDocument, InvalidUTF8AndControlCharactersAreDrawnSafely) {
+    auto doc = newDocument();
+    doc->cell(0, 6, "Zła\xC3\x28 bajty\xFF\ttab", Next::NewLine);
+    doc->multiCell(80, 4, "\xE2\x82 urwany znak");
+    ASSERT_TRUE(doc->ok()) << doc->error();
+    WrittenPDF pdf(*doc);
+    ASSERT_FALSE(pdf.error) << *pdf.error;
+    EXPECT_NE(pdf.text().find("Zła\xEF\xBF\xBD( bajty\xEF\xBF\xBD tab"), std::string::npos) << pdf.text();
+}
+
+TEST(PDFDocument, ImagesKeepTheirPixelSizeAndJPEGBytesAreEmbeddedAsTheyAre) {
+    auto doc = newDocument();
+    ASSERT_TRUE(doc->registerImage("a", pdftest::makePNG(40, 20), ImageType::PNG));
+    ASSERT_TRUE(doc->registerImage("b", pdftest::makeJPEG(30, 60), ImageType::JPEG));
+    EXPECT_EQ(doc->imageSize("a"), std::make_pair(40, 20));
+    EXPECT_EQ(doc->imageSize("b"), std::make_pair(30, 60));
+    doc->image("a", 11, 15, 0, 20);
+    doc->image("b", 60, 15, 0, 20);
+    WrittenPDF pdf(*doc);
+    ASSERT_FALSE(pdf.error) << *pdf.error;
+    const std::string list = pdftest::runTool("pdfimages -list '" + pdf.file.path() + "'");
+    EXPECT_NE(list.find(" jpeg "), std::string::npos) << list;
+    EXPECT_NE(list.find("   40    20 "), std::string::npos) << list;
+}
+
+TEST(PDFDocument, ImagesThatCannotBeDecodedOrAreTooLargeFailTheDocument) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ImageType type;
+        const char* error;
+    };
+    std::string huge = pdftest::makePNG(4, 4);
+    huge[16] = huge[17] = 0, huge[18] = 0x4E, huge[19] = 0x20;  // IHDR width 20000
+    const Case cases[] = {
+        {"jpeg as png", pdftest::makeJPEG(8, 8), ImageType::PNG, "image x: not a PNG image"},
+        {"garbage jpeg", "\xFF\xD8 nonsense", ImageType::JPEG, "image x: JPEG image could not be decoded"},
+        {"huge png", huge, ImageType::PNG, "image x: image too large (20000 x 4 pixels)"},
+    };
+    for (const Case& c : cases) {
+        auto doc = newDocument();
+        EXPECT_FALSE(doc->registerImage("x", c.bytes, c.type)) << c.name;
+        EXPECT_EQ(doc->error().rfind(c.error, 0), 0u) << c.name << ": " << doc->error();
+    }
+}
+
+TEST(PDFDocument, FirstErrorSticksAndLaterDrawingDoesNothing) {
+    auto doc = newDocument();
+    doc->setFont("Missing", "", 9);
+    doc->setFont("DejaVu", "Z", 9);
+    EXPECT_EQ(doc->error(), "undefined font: Missing ''");
+    doc->cell(0, 5, "ignored", Next::NewLine);
+    std::ostringstream out;
+    EXPECT_TRUE(doc->output(out).has_value());
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST(PDFDocument, FailedStreamIsReported) {
+    auto doc = newDocument();
+    doc->cell(0, 5, "x", Next::NewLine);
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    auto err = doc->output(out);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(*err, "write pdf: output stream failed");
+}
+
+}  // namespace
+}  // namespace valmoro::report::pdf
