@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +23,9 @@
 #include "config/run_profile.hpp"
 #include "errors/errors.hpp"
 #include "hints/apply.hpp"
+#include "logic/content_cache.hpp"
+#include "logic/dispatcher.hpp"
+#include "logic/reference_date.hpp"
 #include "logic/registry.hpp"
 #include "report/model.hpp"
 #include "report/pdf/write_pdf.hpp"
@@ -40,10 +42,6 @@ constexpr const char* kVersion = VALMORO_VERSION;
 constexpr const char* kUpdateManifestURL = VALMORO_UPDATE_MANIFEST_URL;
 constexpr std::chrono::seconds kVersionAnswerWait{3};
 constexpr const char* kCoverageSchemaVersion = "FA(3) 1-0E";
-
-// A file's relative path -> its bytes as the structural validation read them,
-// so that the business rules do not read the file a second time.
-using ContentCache = std::map<std::string, std::string>;
 
 // The two-line bilingual error: "Błąd: <pl>\nError: <en>".
 std::string biErr(std::string_view pl, std::string_view en) {
@@ -93,7 +91,7 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
 // The file loop. The first interrupt stops it before the next file; the file
 // under way is finished.
 errors::ExitCode validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
-                               report::ValidationResult& result, ContentCache& cache,
+                               report::ValidationResult& result, logic::ContentCacheMap& cache,
                                const InterruptWatcher& interrupts, bool showProgress) {
     errors::ExitCode code = errors::kExitPass;
     std::size_t done = 0;
@@ -142,20 +140,50 @@ std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup) 
     return config::BuildProfileFromRegistry(request, std::cerr);
 }
 
-// The business-rule pass over the whole result: the dispatcher, given the
-// --rules filter, the profile, the content cache and the reference date,
-// evaluates every file and derives the run's substantive pass. Returns whether
-// the rules ran; this build has no dispatcher yet, so the result keeps its
-// structural findings only and no substantive verdict is drawn from it.
-bool applySubstantiveLayer(report::ValidationResult& result, std::string_view ruleFilter,
-                           const config::ValidationProfile& profile, const ContentCache& cache,
-                           const std::optional<std::chrono::year_month_day>& referenceDay) {
-    (void)result;
-    (void)ruleFilter;
-    (void)profile;
-    (void)cache;
-    (void)referenceDay;
-    return false;
+// Without a usable registry no rule can run: the run and every file are marked
+// as not substantively evaluated.
+void markIntegrityMismatch(report::ValidationResult& result, bool files) {
+    result.StructuralPass = result.Summary.Fail == 0;
+    result.SubstantivePass = false;
+    result.RulesEvaluatedCount = 0;
+    result.BlockerReason = "INTEGRITY_MISMATCH";
+    if (!files) return;
+    result.OnlineDependentUnchecked.clear();
+    result.TriggeredRules.clear();
+    for (auto& file : result.Results) {
+        file.FilePath = file.Path;
+        file.StructuralPass = file.Status == "PASS";
+        file.SubstantivePass = false;
+        file.RulesEvaluatedCount = 0;
+        file.OnlineDependentUnchecked.clear();
+        file.BlockerReason = "INTEGRITY_MISMATCH";
+        file.TriggeredRules.clear();
+    }
+}
+
+// The business-rule pass over the whole result: every file (structurally failed
+// ones too) and, for several files, the batch rules; it derives the run's
+// substantive pass. The profile step has already loaded the same registry, so
+// the integrity fallbacks only catch a registry that fails on a later load.
+void applySubstantiveLayer(report::ValidationResult& result, std::string_view ruleFilter,
+                           const config::ValidationProfile& profile, const logic::ContentCacheMap& cache,
+                           const logic::ReferenceDate& reference) {
+    const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
+    if (!registry) {
+        markIntegrityMismatch(result, true);
+        return;
+    }
+    std::optional<logic::Dispatcher> dispatcher = logic::NewDispatcherFromRegistry(&*registry);
+    if (!dispatcher) {
+        markIntegrityMismatch(result, false);
+        return;
+    }
+    std::set<std::string> filter = parseRuleFilter(ruleFilter);
+    if (!filter.empty()) dispatcher->RuleFilter = std::move(filter);
+    dispatcher->Profile = &profile;
+    dispatcher->ContentCache = &cache;
+    dispatcher->Reference = reference;
+    dispatcher->EvaluateResult(&result);
 }
 
 // Structural errors rewritten into explanations from the knowledge base.
@@ -253,7 +281,9 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     }
     const schema::LoadedSchemas* schemas = engine.GetSchemas();
     report::ValidationResult result = report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256);
-    ContentCache cache;
+    // A file's relative path -> its bytes as the structural validation read
+    // them, so that the business rules do not read the file a second time.
+    logic::ContentCacheMap cache;
 
     errors::ExitCode code = validateFiles(engine, setup.inputs, result, cache, interrupts, showProgress);
     populateCoverage(result, o.ruleFilter);
@@ -270,11 +300,11 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         return errors::kExitPass;
     }
 
-    const bool rulesEvaluated = applySubstantiveLayer(result, o.ruleFilter, *profile, cache, setup.referenceDay);
+    applySubstantiveLayer(result, o.ruleFilter, *profile, cache, *setup.referenceDate);
     applySchemaErrorHints(result);
     result.ProcessingTimeMs = millisecondsSince(start);
     result.PresetName = profile->Preset;
-    if (rulesEvaluated && !result.SubstantivePass) code = mergeExitCode(code, errors::kExitSubstantive);
+    if (!result.SubstantivePass) code = mergeExitCode(code, errors::kExitSubstantive);
 
     printUpdateNotice(versionCheck, o.quietMode);
 

@@ -71,12 +71,14 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         printError("invalid --preset value: " + o.preset + " (valid: essential, recommended, maximum)");
         return errors::kExitUsage;
     }
+    setup.referenceDate = logic::ReferenceDate::Now();
     if (!o.referenceDate.empty()) {
-        setup.referenceDay = parseReferenceDate(o.referenceDate);
-        if (!setup.referenceDay) {
+        const auto day = parseReferenceDate(o.referenceDate);
+        if (!day) {
             printError("nieprawidlowy format daty / invalid date format: " + o.referenceDate + " (YYYY-MM-DD)");
             return errors::kExitUsage;
         }
+        setup.referenceDate = logic::ReferenceDate::MidnightUTC(*day);
     }
 
     // Expanded now (symbolic-link notices appear here), judged after the format.

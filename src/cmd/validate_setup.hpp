@@ -14,6 +14,7 @@
 #include "cmd/inputs.hpp"
 #include "cmd/options.hpp"
 #include "errors/errors.hpp"
+#include "logic/reference_date.hpp"
 
 namespace valmoro::cmd {
 
@@ -21,9 +22,9 @@ namespace valmoro::cmd {
 struct RunSetup {
     ValidateOptions options;
     std::string format;  // trimmed, lower-cased, "text" when empty
-    // The --reference-date day (rules read it as that day at 00:00 UTC); none
-    // means "now" on the local clock.
-    std::optional<std::chrono::year_month_day> referenceDay;
+    // "Today" for the date rules: the current local time, or the --reference-date
+    // day at 00:00 UTC; always set once the checks have passed.
+    std::optional<logic::ReferenceDate> referenceDate;
     std::string workDir;
     std::vector<FileEntry> inputs;  // sorted by sort key
 };
