@@ -1,0 +1,376 @@
+// The dispatcher: per-file outcomes (pass, failures by severity, structural
+// failure, unreadable file, contained evaluator failure, skip), rule selection
+// by filter, profile and review status, reading files from disk, and the run's
+// aggregation.
+#include "logic/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "logic/read_invoice.hpp"
+#include "logic/rule_test_support.hpp"
+
+namespace valmoro::logic {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// Test evaluators, chosen by the last three digits of the rule ID.
+Outcome passes(const RuleContext&) { return Outcome::Pass(); }
+Outcome fails(const RuleContext&) { return Outcome::Fail("KSEF-BUS-9X_FAILED"); }
+Outcome throwsOutOfRange(const RuleContext&) { throw std::out_of_range("vector::at"); }
+Outcome skips(const RuleContext&) { return Outcome::Skip("KSEF-BUS-904_UNAVAILABLE"); }
+Outcome needsReference(const RuleContext& ctx) {
+    return ctx.Reference() ? Outcome::Pass() : Outcome::Fail("KSEF-BUS-905_NO_DATE");
+}
+Outcome needsPodmiot2(const RuleContext& ctx) {
+    return ElementExists(ctx, "Podmiot2") ? Outcome::Pass() : Outcome::Fail("KSEF-BUS-906_NO_BUYER");
+}
+
+Evaluator testEvaluators(std::string_view id) {
+    if (id == "KSEF-BUS-901") return passes;
+    if (id == "KSEF-BUS-902") return fails;
+    if (id == "KSEF-BUS-903") return throwsOutOfRange;
+    if (id == "KSEF-BUS-904") return skips;
+    if (id == "KSEF-BUS-905") return needsReference;
+    if (id == "KSEF-BUS-906") return needsPodmiot2;
+    return nullptr;
+}
+
+RegistryRule rule(std::string id, std::string severity = "error") {
+    RegistryRule r;
+    r.RuleID = std::move(id);
+    r.Active = true;
+    r.AuditStatus = "IMPLEMENTED";
+    r.Classification = "OFFLINE_DETERMINISTIC";
+    r.ValidationType = "LOGIC_RULE";
+    r.Author = "autor";
+    r.Reviewer = "recenzent";
+    r.DefaultSeverity = std::move(severity);
+    r.ClassificationTag = "GOV_MANDATED";
+    r.SourceRef = "ref " + r.RuleID;
+    return r;
+}
+
+Dispatcher dispatcherOver(std::vector<RegistryRule> rules) {
+    Registry registry;
+    registry.RegistryVersion = "test";
+    registry.Rules = std::move(rules);
+    Dispatcher d(std::move(registry));
+    d.Evaluators = testEvaluators;
+    return d;
+}
+
+report::FileResult file(std::string path, std::string status = "PASS") {
+    report::FileResult f;
+    f.Filename = fs::path(path).filename().string();
+    f.Path = std::move(path);
+    f.Status = std::move(status);
+    if (f.Status != "PASS") f.Errors.push_back(report::ValidationError{});
+    return f;
+}
+
+Strings ruleIDs(const report::FileResult& f) {
+    Strings ids;
+    for (const auto& r : f.TriggeredRules) ids.push_back(r.RuleID + ":" + r.Result);
+    return ids;
+}
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    ContentCacheMap cache{{"a.xml", "<Faktura><Podmiot2/></Faktura>"}, {"b.xml", "<Faktura/>"}};
+};
+
+TEST_F(DispatcherTest, PassingFile) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-906")});
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("a.xml"));
+    EXPECT_EQ(out.Status, "PASS");
+    EXPECT_TRUE(out.StructuralPass);
+    EXPECT_TRUE(out.SubstantivePass);
+    EXPECT_EQ(out.BlockerReason, "");
+    EXPECT_EQ(out.RulesEvaluatedCount, 2);
+    EXPECT_EQ(out.RiskScore, 0);
+    EXPECT_EQ(out.FilePath, "a.xml");
+    EXPECT_EQ(ruleIDs(out), Strings({"KSEF-BUS-901:PASS", "KSEF-BUS-906:PASS"}));
+    EXPECT_EQ(out.TriggeredRules[0].Severity, "error");
+    EXPECT_EQ(out.TriggeredRules[0].ClassificationTag, "GOV_MANDATED");
+    EXPECT_TRUE(out.OnlineDependentUnchecked.empty());
+}
+
+TEST_F(DispatcherTest, FailuresBySeverity) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-902", "warning"), rule("KSEF-BUS-906")});
+    d.ContentCache = &cache;
+    const report::FileResult warned = d.EvaluateFile(file("a.xml"));
+    EXPECT_EQ(warned.Status, "PASS");  // a warning alone does not fail the file
+    EXPECT_TRUE(warned.SubstantivePass);
+    EXPECT_EQ(warned.RiskScore, 5);
+
+    const report::FileResult failed = d.EvaluateFile(file("b.xml"));
+    EXPECT_EQ(failed.Status, "FAIL");
+    EXPECT_FALSE(failed.SubstantivePass);
+    EXPECT_EQ(failed.BlockerReason, "");
+    EXPECT_EQ(failed.RiskScore, 25);
+    EXPECT_EQ(failed.TriggeredRules[1].ReasonCode, "KSEF-BUS-906_NO_BUYER");
+
+    Dispatcher odd = dispatcherOver({rule("KSEF-BUS-902", "info")});
+    odd.ContentCache = &cache;
+    const report::FileResult info = odd.EvaluateFile(file("a.xml"));
+    EXPECT_EQ(info.Status, "PASS");  // neither "error" nor empty: does not fail the file
+    EXPECT_EQ(info.RiskScore, 20);   // but weighs like an error
+
+    Dispatcher noSeverity = dispatcherOver({rule("KSEF-BUS-902", "")});
+    noSeverity.ContentCache = &cache;
+    EXPECT_EQ(noSeverity.EvaluateFile(file("a.xml")).TriggeredRules[0].Severity, "error");
+}
+
+TEST_F(DispatcherTest, StructurallyFailedFileNeverPasses) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901")});
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("a.xml", "FAIL"));
+    EXPECT_EQ(out.Status, "FAIL");
+    EXPECT_FALSE(out.StructuralPass);
+    EXPECT_FALSE(out.SubstantivePass);
+    EXPECT_EQ(out.BlockerReason, "");
+    EXPECT_EQ(ruleIDs(out), Strings({"KSEF-BUS-901:PASS"}));
+    EXPECT_EQ(out.RiskScore, 20);  // its structural error
+}
+
+TEST_F(DispatcherTest, NothingEvaluated) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901")});
+    d.ContentCache = &cache;
+    d.RuleFilter = std::set<std::string>{"KSEF-BUS-300"};
+    const report::FileResult valid = d.EvaluateFile(file("a.xml"));
+    EXPECT_EQ(valid.BlockerReason, "SUBSTANTIVE_NOT_EVALUATED");
+    EXPECT_EQ(valid.Status, "FAIL");
+    EXPECT_EQ(valid.RulesEvaluatedCount, 0);
+    EXPECT_EQ(valid.RiskScore, 0);
+    const report::FileResult broken = d.EvaluateFile(file("a.xml", "FAIL"));
+    EXPECT_EQ(broken.BlockerReason, "STRUCTURAL_BLOCKER");
+    EXPECT_EQ(broken.RiskScore, 20);
+    d.RuleFilter = std::set<std::string>{};  // an empty filter lets nothing pass
+    EXPECT_EQ(d.EvaluateFile(file("a.xml")).RulesEvaluatedCount, 0);
+}
+
+TEST_F(DispatcherTest, UnreadableFileFailsEveryLogicRule) {
+    RegistryRule facet = rule("KSEF-BUS-907");
+    facet.ValidationType = "XSD_FACET";
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), facet});
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("does/not/exist.xml"));
+    EXPECT_EQ(ruleIDs(out), Strings({"KSEF-BUS-901:FAIL", "KSEF-BUS-907:PASS"}));
+    EXPECT_EQ(out.TriggeredRules[0].ReasonCode, "KSEF-BUS-901_READ_ERROR");
+    EXPECT_EQ(out.Status, "FAIL");
+    const report::FileResult noPath = d.EvaluateFile(file(""));
+    EXPECT_EQ(noPath.TriggeredRules[0].ReasonCode, "KSEF-BUS-901_READ_ERROR");
+}
+
+TEST_F(DispatcherTest, FailureInsideOneRuleIsContained) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-903"), rule("KSEF-BUS-906")});
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("a.xml"));
+    ASSERT_EQ(ruleIDs(out), Strings({"KSEF-BUS-901:PASS", "KSEF-BUS-903:FAIL", "KSEF-BUS-906:PASS"}));
+    const report::TriggeredRule& panic = out.TriggeredRules[1];
+    EXPECT_EQ(panic.ReasonCode, "EVALUATOR_PANIC");
+    EXPECT_EQ(panic.ProblemEN, "Internal evaluator panic in rule KSEF-BUS-903: vector::at");
+    EXPECT_EQ(panic.Severity, "error");
+    EXPECT_EQ(panic.ClassificationTag, "GOV_MANDATED");
+    EXPECT_EQ(out.Status, "FAIL");
+}
+
+TEST_F(DispatcherTest, SkipsAreUncheckedNotEvaluated) {
+    RegistryRule online = rule("KSEF-BUS-950");
+    online.Classification = "ONLINE_SYSTEM_DEPENDENT";
+    RegistryRule inactiveOnline = rule("KSEF-BUS-951");
+    inactiveOnline.Classification = "ONLINE_SYSTEM_DEPENDENT";
+    inactiveOnline.Active = false;
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-904"), rule("KSEF-BUS-908"), online,
+                                   inactiveOnline});
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("a.xml"));
+    EXPECT_EQ(ruleIDs(out), Strings({"KSEF-BUS-901:PASS"}));
+    EXPECT_EQ(out.RulesEvaluatedCount, 1);
+    // Online rules first (sorted), then skips in rule order: 904 answered a skip,
+    // 908 has no evaluator.
+    EXPECT_EQ(out.OnlineDependentUnchecked, Strings({"KSEF-BUS-950", "KSEF-BUS-904", "KSEF-BUS-908"}));
+    EXPECT_EQ(out.Status, "PASS");
+}
+
+TEST_F(DispatcherTest, SelectionByStatusFilterAndProfile) {
+    RegistryRule draft = rule("KSEF-BUS-909");
+    draft.AuditStatus = "DRAFT_CONFLICT";
+    RegistryRule batch = rule("KSEF-BUS-300");
+    batch.Classification = "BATCH_CHECK";
+    RegistryRule sameReviewer = rule("KSEF-BUS-910");
+    sameReviewer.Reviewer = sameReviewer.Author;
+    RegistryRule inactive = rule("KSEF-BUS-911");
+    inactive.Active = false;
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-906"), rule("KSEF-BUS-901"), draft, batch, sameReviewer, inactive});
+    const Dispatcher::RuleSelection all = d.collectEnforceableRules();
+    ASSERT_EQ(all.Rules.size(), 2u);
+    EXPECT_EQ(all.Rules[0]->RuleID, "KSEF-BUS-901");
+    EXPECT_EQ(all.Rules[1]->RuleID, "KSEF-BUS-906");
+    EXPECT_TRUE(all.DraftConflict);
+
+    config::ValidationProfile profile;
+    profile.Preset = "recommended";
+    profile.Rules["KSEF-BUS-901"] = {"KSEF-BUS-901", false, "error", "BEST_PRACTICE", true};
+    profile.Rules["KSEF-BUS-906"] = {"KSEF-BUS-906", true, "warning", "HEURISTIC", true};
+    d.Profile = &profile;
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("b.xml"));
+    ASSERT_EQ(ruleIDs(out), Strings({"KSEF-BUS-906:FAIL"}));
+    EXPECT_EQ(out.TriggeredRules[0].Severity, "warning");
+    EXPECT_EQ(out.TriggeredRules[0].ClassificationTag, "HEURISTIC");
+    EXPECT_EQ(out.Status, "PASS");
+
+    profile.WarningsAsErrors = true;
+    const report::FileResult strict = d.EvaluateFile(file("b.xml"));
+    EXPECT_EQ(strict.TriggeredRules[0].Severity, "error");
+    EXPECT_EQ(strict.Status, "FAIL");
+}
+
+TEST_F(DispatcherTest, DraftConflictAlone) {
+    RegistryRule draft = rule("KSEF-BUS-909");
+    draft.AuditStatus = "DRAFT_CONFLICT";
+    Dispatcher d = dispatcherOver({draft});
+    report::FileResult in = file("a.xml");
+    in.RiskScore = 7;
+    const report::FileResult out = d.EvaluateFile(in);
+    EXPECT_EQ(out.BlockerReason, "DRAFT_CONFLICT");
+    EXPECT_EQ(out.Status, "FAIL");
+    EXPECT_EQ(out.RiskScore, 7);  // left as it was
+}
+
+TEST_F(DispatcherTest, ReferenceDateReachesEvaluators) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-905")});
+    d.ContentCache = &cache;
+    EXPECT_EQ(d.EvaluateFile(file("a.xml")).TriggeredRules[0].Result, "FAIL");
+    d.Reference = testing::Day(2026, 3, 1);
+    EXPECT_EQ(d.EvaluateFile(file("a.xml")).TriggeredRules[0].Result, "PASS");
+}
+
+TEST(DispatcherDisk, ReadsRegularFilesWithinTheLimitOnly) {
+    const fs::path dir = fs::temp_directory_path() / ("valmoro-dispatcher-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path small = dir / "small.xml";
+    std::ofstream(small) << "<Faktura><Podmiot2/></Faktura>";
+    const fs::path big = dir / "big.xml";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "<Faktura><Podmiot2/></Faktura>" << std::string(kMaxInvoiceBytes, ' ');
+    }
+    const fs::path fifo = dir / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-906")});
+    EXPECT_EQ(d.EvaluateFile(file(small.string())).TriggeredRules[0].Result, "PASS");
+    EXPECT_EQ(d.EvaluateFile(file(big.string())).TriggeredRules[0].ReasonCode, "KSEF-BUS-906_READ_ERROR");
+    EXPECT_EQ(d.EvaluateFile(file(fifo.string())).TriggeredRules[0].ReasonCode, "KSEF-BUS-906_READ_ERROR");
+    EXPECT_EQ(d.EvaluateFile(file(dir.string())).TriggeredRules[0].ReasonCode, "KSEF-BUS-906_READ_ERROR");
+
+    std::string error;
+    EXPECT_FALSE(ReadInvoiceXML(big.string(), &error));
+    EXPECT_EQ(error.rfind("failed to read file " + big.string() + ": ", 0), 0u) << error;
+    const auto exact = dir / "exact.xml";
+    std::ofstream(exact, std::ios::binary) << std::string(kMaxInvoiceBytes, 'x');
+    EXPECT_EQ(ReadInvoiceXML(exact.string()).value_or("").size(), kMaxInvoiceBytes);
+    fs::remove_all(dir);
+}
+
+TEST_F(DispatcherTest, RunAggregation) {
+    RegistryRule batchRule = rule("KSEF-BUS-300");
+    batchRule.Classification = "BATCH_CHECK";
+    RegistryRule online = rule("KSEF-BUS-950");
+    online.Classification = "ONLINE_SYSTEM_DEPENDENT";
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-902", "warning"), rule("KSEF-BUS-904"),
+                                   rule("KSEF-BUS-906"), batchRule, online});
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {file("a.xml"), file("b.xml"), file("a.xml", "FAIL")};
+    run.Results[1].Hints.resize(2);
+    run.Summary.XSDErrorCount = 9;
+    d.EvaluateResult(&run);
+
+    EXPECT_FALSE(run.StructuralPass);
+    EXPECT_FALSE(run.SubstantivePass);
+    EXPECT_EQ(run.BlockerReason, "");  // the failed files carry no blocker
+    // 3 rules per file plus the one active batch rule for each of the three files.
+    EXPECT_EQ(run.Results[0].RulesEvaluatedCount, 4);
+    EXPECT_EQ(run.RulesEvaluatedCount, 12);
+    EXPECT_EQ(run.OnlineDependentUnchecked, Strings({"KSEF-BUS-904", "KSEF-BUS-950"}));
+    EXPECT_EQ(run.Results[0].Status, "PASS");
+    EXPECT_EQ(run.Results[1].Status, "FAIL");
+    EXPECT_EQ(run.Summary.TotalFiles, 3);
+    EXPECT_EQ(run.Summary.Pass, 1);
+    EXPECT_EQ(run.Summary.Fail, 2);
+    EXPECT_EQ(run.Summary.HintCount, 2);
+    EXPECT_EQ(run.Summary.ErrorCount, 1);    // b.xml without a buyer
+    EXPECT_EQ(run.Summary.WarningCount, 3);  // 902 on every file
+    EXPECT_EQ(run.Summary.XSDErrorCount, 9);
+    ASSERT_EQ(run.TriggeredRules.size(), 9u);
+    for (std::size_t i = 1; i < run.TriggeredRules.size(); ++i) {
+        const auto& a = run.TriggeredRules[i - 1];
+        const auto& b = run.TriggeredRules[i];
+        EXPECT_TRUE(a.RuleID < b.RuleID || (a.RuleID == b.RuleID && a.ReasonCode <= b.ReasonCode));
+    }
+    EXPECT_EQ(run.TriggeredRules[6].ReasonCode, "KSEF-BUS-906_NO_BUYER");  // "KSEF-..." sorts before "OK"
+}
+
+TEST_F(DispatcherTest, RunBlockersAndSingleFileRuns) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901")});
+    d.ContentCache = &cache;
+    d.RuleFilter = std::set<std::string>{};
+    report::ValidationResult run;
+    run.Results = {file("a.xml")};
+    d.EvaluateResult(&run);
+    EXPECT_EQ(run.BlockerReason, "SUBSTANTIVE_NOT_EVALUATED");  // from the file
+    EXPECT_EQ(run.RulesEvaluatedCount, 0);                     // one file: no batch pass
+
+    report::ValidationResult broken;
+    broken.Results = {file("a.xml", "FAIL"), file("a.xml")};
+    d.EvaluateResult(&broken);
+    EXPECT_EQ(broken.BlockerReason, "STRUCTURAL_BLOCKER");  // the first failed file's
+    EXPECT_EQ(broken.RulesEvaluatedCount, 0);               // no active batch rule here
+
+    d.EvaluateResult(nullptr);  // nothing to do, nothing breaks
+}
+
+TEST(DispatcherCreation, ChecksTheRegistry) {
+    std::string error;
+    EXPECT_FALSE(NewDispatcherFromRegistry(nullptr, &error));
+    EXPECT_EQ(error, "registry is nil");
+    const auto registry = LoadEmbeddedRegistry();
+    ASSERT_TRUE(registry);
+    EXPECT_TRUE(NewDispatcherFromRegistry(&*registry));
+    Registry broken = *registry;
+    broken.Rules[0].QuoteHash = "0000";
+    EXPECT_FALSE(NewDispatcherFromRegistry(&broken, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(DispatcherEmbedded, ExampleInvoicesPassTheBoundRules) {
+    const auto registry = LoadEmbeddedRegistry();
+    ASSERT_TRUE(registry);
+    auto d = NewDispatcherFromRegistry(&*registry);
+    ASSERT_TRUE(d);
+    d->Reference = testing::Day(2026, 3, 15);
+    for (const auto& entry : fs::directory_iterator(VALMORO_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".xml") continue;
+        const report::FileResult out = d->EvaluateFile(file(entry.path().string()));
+        for (const auto& r : out.TriggeredRules) {
+            if (r.Result == "FAIL" && r.Severity == "error") {
+                ADD_FAILURE() << entry.path().filename() << ": " << r.RuleID << " " << r.ReasonCode;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace valmoro::logic
