@@ -26,6 +26,9 @@ std::string decimal(int64_t value) {
 
 bool needsQuotes(std::string_view field) {
     if (field.empty()) return false;
+    // A lone \. is PostgreSQL's end-of-data marker in COPY input; quoted, it
+    // stays a value.
+    if (field == "\\.") return true;
     if (field.find_first_of(",\"\r\n") != std::string_view::npos) return true;
     // A leading white-space character would be trimmed by many importers.
     return textutil::IsSpace(textutil::DecodeRune(field).rune);

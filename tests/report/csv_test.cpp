@@ -74,6 +74,7 @@ TEST(CSVReport, RowsForEveryKindOfFindingWithQuotingAndFallbacks) {
     h.Code = "HINT-1";
     h.MessagePL = "Podpowiedź";
     h.MessageEN = "Hint\r";
+    h.Value = "\\.";
     f.Hints.push_back(h);
 
     ValidationResult result;
@@ -88,7 +89,7 @@ TEST(CSVReport, RowsForEveryKindOfFindingWithQuotingAndFallbacks) {
         "\"zła,faktura.xml\",FAIL,45,RULE,KSEF-BUS-043,error,-,\"Kwota\nw dwóch liniach\","
         "\"\xC2\xA0non-breaking start\",,,,,\"Broszura, s. 12\",https://example.test/Broszura.PDF#page=12,"
         "[Reguła:] Tekst,Text,12\n"
-        "\"zła,faktura.xml\",FAIL,45,HINT,HINT-1,info,-,Podpowiedź,\"Hint\r\",,,,,,,,,\n";
+        "\"zła,faktura.xml\",FAIL,45,HINT,HINT-1,info,-,Podpowiedź,\"Hint\r\",,,,\"\\.\",,,,,\n";
     EXPECT_EQ(csvOf(result), expected);
 }
 
