@@ -189,8 +189,13 @@ void applySubstantiveLayer(report::ValidationResult& result, std::string_view ru
 // Structural errors rewritten into explanations from the knowledge base.
 void applySchemaErrorHints(report::ValidationResult& result) { hints::ApplyHints(result); }
 
+// A build without an update endpoint never checks.
+bool versionCheckWanted(const ValidateOptions& o) {
+    return !o.noUpdateCheck && !std::string_view(kUpdateManifestURL).empty();
+}
+
 std::optional<update::BackgroundCheck> startVersionCheck(const ValidateOptions& o) {
-    if (o.noUpdateCheck || std::string_view(kUpdateManifestURL).empty()) return std::nullopt;
+    if (!versionCheckWanted(o)) return std::nullopt;
     return update::BackgroundCheck::Start(kVersion, kUpdateManifestURL);
 }
 
@@ -265,7 +270,7 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     const ValidateOptions& o = setup.options;
     RedirectWarning redirectWarning;
 
-    if (!o.noUpdateCheck) update::InitializeNetwork();  // before any thread of the run starts
+    if (versionCheckWanted(o)) update::InitializeNetwork();  // before any thread of the run starts
     InterruptWatcher interrupts(o.quietMode);
     const bool showProgress = !o.quietMode && setup.inputs.size() > 1 && StderrIsTerminal();
     warnUnknownRuleIDs(o.ruleFilter, o.quietMode);
