@@ -7,11 +7,13 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "textutil/textutil.hpp"
 #include "validator/xml_parser.hpp"
