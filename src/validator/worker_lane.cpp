@@ -34,6 +34,11 @@ bool spinUntil(const std::atomic<bool>& ready, std::chrono::nanoseconds limit) {
         if ((i & 63) == 63 && std::chrono::steady_clock::now() >= end) {
             return false;
         }
+        if ((i & 1023) == 1023) {
+            // On a busy or single-core machine the other side may need this
+            // very core to make progress.
+            std::this_thread::yield();
+        }
         cpuRelax();
     }
 }
