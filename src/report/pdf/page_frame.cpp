@@ -15,14 +15,39 @@ namespace {
 constexpr const char* customLogoName = "custom-logo";
 constexpr const char* brandLogoName = "brand-logo";
 
+// A logo is 20 mm high; a very wide one is narrowed to this width (and then
+// drawn lower) so that it cannot push the header off the page.
+constexpr double maxLogoWidth = 60;
+
 // Returns the drawn width of the logo, 0 when none is drawn.
 double renderCustomLogo(Document& doc, const Logo& logo) {
     if (logo.bytes.empty()) return 0;
     if (!doc.registerImage(customLogoName, logo.bytes, logo.type)) return 0;
-    doc.image(customLogoName, marginLeft, marginTop, 0, 20);
     auto size = doc.imageSize(customLogoName);
-    if (!size) return 20;
-    return 20.0 * size->first / size->second;
+    if (!size) {
+        doc.image(customLogoName, marginLeft, marginTop, 0, 20);
+        return 20;
+    }
+    double width = 20.0 * size->first / size->second;
+    if (width <= maxLogoWidth) {
+        doc.image(customLogoName, marginLeft, marginTop, 0, 20);
+        return width;
+    }
+    doc.image(customLogoName, marginLeft, marginTop, maxLogoWidth, 0);
+    return maxLogoWidth;
+}
+
+// Sets the font and returns the text fitted to the width: the size steps down
+// to the smallest allowed, then the text is cut with "...". A long company
+// name or title then stays clear of the logo and of the branding badge.
+std::string fitHeaderText(Document& doc, std::string_view style, double size, double minSize, std::string_view text,
+                          double width) {
+    setFont(doc, style, size);
+    while (size > minSize && doc.textWidth(text) > width - 2) {
+        size -= 0.5;
+        setFont(doc, style, size);
+    }
+    return truncateToWidth(doc, text, width - 2);
 }
 
 void renderBrandingBadge(Document& doc) {
@@ -70,23 +95,31 @@ void renderHeader(Document& doc, const ReportContext& ctx) {
     if (!opts.LogoPath.empty() && ctx.logo) logoWidth = renderCustomLogo(doc, *ctx.logo);
     if (opts.showBranding()) renderBrandingBadge(doc);
 
-    doc.setXY(logoWidth > 0 ? marginLeft + logoWidth + 3 : marginLeft, marginTop);
-    setFont(doc, "B", 16);
+    // Header texts start right of a logo and end before the branding badge,
+    // so nothing is drawn over anything else.
+    const double textX = logoWidth > 0 ? marginLeft + logoWidth + 3 : marginLeft;
+    const double textEnd = opts.showBranding() ? marginLeft + 138 : rightX;
+    doc.setXY(textX, marginTop);
+    const std::string company = fitHeaderText(doc, "B", 16, 10, opts.CompanyName.empty() ? productName : opts.CompanyName,
+                                              textEnd - textX);
     setColor(doc, colorInk);
-    doc.cell(opts.showBranding() ? 138 : 188, 8, opts.CompanyName.empty() ? productName : opts.CompanyName,
-             Next::NewLine, Align::Left);
+    doc.cell(textEnd - textX, 8, company, Next::NewLine, Align::Left);
 
-    setFont(doc, "", 11);
+    const std::string title = fitHeaderText(
+        doc, "", 11, 8,
+        opts.ReportTitle.empty() ? opts.biLabel("Raport walidacji", "Validation Report") : opts.ReportTitle,
+        textEnd - textX);
     setColor(doc, colorText);
-    doc.cell(0, 6, opts.ReportTitle.empty() ? opts.biLabel("Raport walidacji", "Validation Report") : opts.ReportTitle,
-             Next::NewLine, Align::Left);
+    doc.setX(textX);
+    doc.cell(rightX - textX, 6, title, Next::NewLine, Align::Left);
     doc.ln(1);
 
     setFont(doc, "", 8);
     setColor(doc, colorMuted);
     std::string dateLine = opts.biLabel("Data", "Date") + ": " + ctx.localDate;
     if (!opts.PreparedBy.empty()) dateLine += "  |  " + opts.biLabel("Przygotował", "Prepared by") + ": " + opts.PreparedBy;
-    doc.cell(0, 5, dateLine, Next::NewLine, Align::Left);
+    doc.setX(textX);
+    doc.cell(rightX - textX, 5, truncateToWidth(doc, dateLine, rightX - textX - 2), Next::NewLine, Align::Left);
     doc.ln(2);
 
     doc.setDrawColor(colorAccent);

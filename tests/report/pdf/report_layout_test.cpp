@@ -234,12 +234,23 @@ TEST(PDFReport, BrandingAndLogoImages) {
     RenderedPDF withPNG(result, png);
     ASSERT_FALSE(withPNG.error()) << *withPNG.error();
     EXPECT_EQ(imageCount(withPNG), 2);
-    // The company line starts right of the 40 x 20 mm logo: x 11 + 40 + 3,
-    // its text 1 mm further in.
-    const std::string bbox = pdftest::runTool("pdftotext -bbox -f 1 -l 1 '" + withPNG.path() + "' -");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(bbox, m, std::regex(R"re(<word xMin="([0-9.]+)"[^>]*>Valmoro</word>)re")));
-    EXPECT_NEAR(std::stod(m[1]), 55 * 72 / 25.4, 0.5);
+    // The header texts start right of the 40 x 20 mm logo: x 11 + 40 + 3,
+    // their text 1 mm further in; the title and date lines too, so that the
+    // logo never covers them.
+    auto firstWordX = [](const RenderedPDF& pdf, const std::string& word) {
+        const std::string bbox = pdftest::runTool("pdftotext -bbox -f 1 -l 1 '" + pdf.path() + "' -");
+        std::smatch m;
+        if (!std::regex_search(bbox, m, std::regex("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>"))) return -1.0;
+        return std::stod(m[1]) * 25.4 / 72;
+    };
+    EXPECT_NEAR(firstWordX(withPNG, "Valmoro"), 55, 0.2);
+    EXPECT_NEAR(firstWordX(withPNG, "Raport"), 55, 0.2);
+    EXPECT_NEAR(firstWordX(withPNG, "Data"), 55, 0.2);
+    // A banner-shaped logo is narrowed to 60 mm.
+    PDFOptions wide;
+    wide.LogoPath = dir.file("wide.png", pdftest::makePNG(800, 20));
+    RenderedPDF withWide(result, wide);
+    EXPECT_NEAR(firstWordX(withWide, "Valmoro"), 11 + 60 + 3 + 1, 0.2);
 
     PDFOptions jpeg;
     jpeg.LogoPath = dir.file("LOGO.JPEG", pdftest::makeJPEG(30, 30));
