@@ -40,8 +40,8 @@ OUTPUT = os.path.join(ROOT, "src", "logic", "data", "registry.json")
 
 VAT_ACT_PL = "Ustawa z dnia 11 marca 2004 r. o podatku od towarów i usług"
 VAT_ACT_EN = "Act of 11 March 2004 on tax on goods and services (VAT Act)"
-STRUCTURE_PL = "Struktura logiczna FA(3), schemat.xsd (Ministerstwo Finansów, wzór CRD 13775)"
-STRUCTURE_EN = "FA(3) logical structure, schemat.xsd (Ministry of Finance, CRD form 13775)"
+STRUCTURE_PL = "Struktura logiczna FA(3) (schemat.xsd, wzór CRD 13775)"
+STRUCTURE_EN = "FA(3) logical structure (schemat.xsd, CRD form 13775)"
 SCHEMA_FILE = os.path.join(os.path.dirname(ROOT), "shared", "fa3-schema", "schemat.xsd")
 
 QUOTE_LABEL = {"pl": "[Opis reguły:] ", "en": "[Rule description:] "}

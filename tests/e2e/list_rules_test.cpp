@@ -1,0 +1,136 @@
+// --list-rules (text table and JSON) and --version, run on the built binary.
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace valmoro {
+namespace {
+
+using testing::RunValmoro;
+
+// No schema folder from the environment or a per-user folder: the embedded set.
+const testing::ChildOptions kEmbeddedSchemas{"", "", {"KSEF_SCHEMA_PATH=", "USERPROFILE="}, false};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string sha256Hex(const std::string& data) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0x0F]);
+    }
+    return out;
+}
+
+TEST(ListRules, TextTableListsTheActiveRules) {
+    const auto r = RunValmoro({"--list-rules"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 5u + 128u);
+    EXPECT_EQ(out[0], "Valmoro - Active Business Rules (128 total: 124 single-file + 4 batch)");
+    EXPECT_EQ(out[1], "Registry: 1.0.0 | Schema: FA(3) 1-0E");
+    EXPECT_EQ(out[2], "");
+    EXPECT_EQ(out[3], "ID               Scope        Description                                        Legal Basis");
+    EXPECT_EQ(out[4], std::string(15, '-') + "  " + std::string(11, '-') + "  " + std::string(49, '-') + "  " +
+                          std::string(25, '-'));
+    // A 79-byte title is cut to 46 bytes and "..."; a short one is padded to its column.
+    EXPECT_EQ(out[5].substr(0, 81),
+              "KSEF-BUS-003     single_file  All P_14_*W fields required for foreign curren...  ");
+    EXPECT_EQ(out[6].substr(0, 81),
+              "KSEF-BUS-004     single_file  P_14_*W fields forbidden when currency is PLN      ");
+    EXPECT_EQ(out.back().substr(0, 30), "KSEF-BUS-303     batch        ");
+    // Inactive rules are not listed; rows follow the rule IDs in byte order.
+    EXPECT_EQ(r.out.find("KSEF-BUS-092"), std::string::npos);
+    EXPECT_TRUE(std::is_sorted(out.begin() + 5, out.end()));
+}
+
+TEST(ListRules, FormatArgumentIsLowerCasedAndAnythingElseGivesTheTable) {
+    const auto upper = RunValmoro({"--list-rules", "--format", "JSON"});
+    ASSERT_EQ(upper.exitCode, 0);
+    EXPECT_EQ(upper.out.substr(0, 2), "{\n");
+    const auto last = RunValmoro({"--list-rules", "--format", "json", "--format", "yaml"});
+    const auto dangling = RunValmoro({"--list-rules", "--format"});
+    for (const auto* r : {&last, &dangling}) {
+        EXPECT_EQ(r->exitCode, 0);
+        EXPECT_EQ(r->out.rfind("Valmoro - Active Business Rules (", 0), 0u) << r->out.substr(0, 80);
+    }
+}
+
+TEST(ListRules, JsonListingAndVersionCountsAgree) {
+    const auto r = RunValmoro({"--list-rules", "--format", "json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), '\n');
+    const auto doc = nlohmann::ordered_json::parse(r.out);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : doc.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"registry_version", "schema_version", "rules_count", "rules"}));
+    EXPECT_EQ(doc["registry_version"], "1.0.0");
+    EXPECT_EQ(doc["schema_version"], "FA(3) 1-0E");
+    ASSERT_EQ(doc["rules_count"], 128);
+    ASSERT_EQ(doc["rules"].size(), 128u);
+    int single = 0;
+    int batch = 0;
+    for (const auto& rule : doc["rules"]) {
+        std::vector<std::string> ruleKeys;
+        for (const auto& [k, v] : rule.items()) ruleKeys.push_back(k);
+        EXPECT_EQ(ruleKeys, (std::vector<std::string>{"id", "description", "source_article", "status", "scope"}));
+        if (rule["scope"] == "batch") {
+            ++batch;
+            EXPECT_EQ(rule["status"], "HUMAN_VERIFIED");
+        } else {
+            ++single;
+            EXPECT_EQ(rule["scope"], "single_file");
+            EXPECT_EQ(rule["status"], "IMPLEMENTED");
+        }
+    }
+    EXPECT_EQ(single, 124);
+    EXPECT_EQ(batch, 4);
+    // Non-ASCII text is written as it is, not as \u escapes.
+    EXPECT_NE(r.out.find("Ustawa z dnia 11 marca 2004 r. o podatku od towarów i usług"), std::string::npos);
+
+    const auto version = RunValmoro({"--version"}, kEmbeddedSchemas);
+    EXPECT_NE(version.out.find("Business Rules: 128 active (124 single-file + 4 batch) (registry v1.0.0)\n"),
+              std::string::npos);
+}
+
+TEST(Version, PrintsProgramSchemaAndRuleIdentity) {
+    const auto r = RunValmoro({"-v"}, kEmbeddedSchemas);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string schema = testing::readWholeFile(std::string(VALMORO_SCHEMA_DIR) + "/schemat.xsd");
+    EXPECT_EQ(r.out, "valmoro " VALMORO_VERSION "\n"
+                     "Ruleset: FA3_XSD_2026-01-25_v1.0.0\n"
+                     "Schema SHA-256: " + sha256Hex(schema) + "\n"
+                     "Business Rules: 128 active (124 single-file + 4 batch) (registry v1.0.0)\n");
+}
+
+TEST(Version, UnloadableSchemaSetIsReportedInItsLineAndStillSucceeds) {
+    const testing::ChildOptions missingFolder{"", "", {"KSEF_SCHEMA_PATH=/nonexistent/valmoro-schemas", "USERPROFILE="}, false};
+    const auto r = RunValmoro({"--version"}, missingFolder);
+    EXPECT_EQ(r.exitCode, 0);
+    const auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[2], "Schema SHA-256: error loading schema");
+    EXPECT_EQ(out[3], "Business Rules: 128 active (124 single-file + 4 batch) (registry v1.0.0)");
+}
+
+}  // namespace
+}  // namespace valmoro
