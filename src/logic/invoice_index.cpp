@@ -2,6 +2,7 @@
 // the content, decoded texts that differ from the raw bytes go to one arena.
 #include "logic/invoice_index.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "textutil/textutil.hpp"
@@ -14,7 +15,8 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     xmlaccess::TokenReader reader(content);
     std::vector<std::uint32_t> open;
     std::vector<std::uint32_t> tagCounts;
-    events_.reserve(content.size() / 16 + 16);
+    // Every tag and most texts begin at a "<" or right after one.
+    events_.reserve(2 * static_cast<std::size_t>(std::count(content.begin(), content.end(), '<')) + 1);
     const char* base = content.data();
     while (true) {
         const xmlaccess::Token t = reader.Next();

@@ -46,6 +46,7 @@ public:
     // Id of a local name that occurs as a tag, or nullopt.
     std::optional<std::uint32_t> NameID(std::string_view local) const;
     std::string_view Name(std::uint32_t id) const { return names_[id]; }
+    std::uint32_t NameCount() const { return static_cast<std::uint32_t>(names_.size()); }
     // Indexes of the start and end tags with this name id, in document order.
     std::span<const std::uint32_t> Tags(std::uint32_t id) const;
 

@@ -13,43 +13,61 @@ namespace valmoro::logic {
 
 namespace {
 
-// Stores one direct child's value in its field; other names are dropped.
-void storeField(faWierszData& line, std::string_view name, std::string value) {
-    struct Field {
+// The fields a direct child of FaWiersz is stored in, by its local name.
+enum class LineField : unsigned char {
+    None, P_8A, P_8B, P_9A, P_9B, P_11, P_11A, P_11Vat, P_7, P_12, P_12_XII, GTU, NrWierszaFa, P_12_Zal_15,
+    StanPrzed, P_10, P_10D,
+};
+
+LineField fieldOf(std::string_view name) {
+    static constexpr struct {
         std::string_view name;
-        std::string faWierszData::*member;
+        LineField field;
+    } kFields[] = {
+        {"P_8A", LineField::P_8A},
+        {"P_8B", LineField::P_8B},
+        {"P_9A", LineField::P_9A},
+        {"P_9B", LineField::P_9B},
+        {"P_11", LineField::P_11},
+        {"P_11A", LineField::P_11A},
+        {"P_11Vat", LineField::P_11Vat},
+        {"P_7", LineField::P_7},
+        {"P_12", LineField::P_12},
+        {"P_12_XII", LineField::P_12_XII},
+        {"GTU", LineField::GTU},
+        {"NrWierszaFa", LineField::NrWierszaFa},
+        {"P_12_Zal_15", LineField::P_12_Zal_15},
+        {"StanPrzed", LineField::StanPrzed},
+        {"P_10", LineField::P_10},
+        {"P_10_Dodatki", LineField::P_10D},
     };
-    static constexpr Field kFields[] = {
-        {"P_8A", &faWierszData::P_8A},
-        {"P_8B", &faWierszData::P_8B},
-        {"P_9A", &faWierszData::P_9A},
-        {"P_9B", &faWierszData::P_9B},
-        {"P_11", &faWierszData::P_11},
-        {"P_11A", &faWierszData::P_11A},
-        {"P_11Vat", &faWierszData::P_11Vat},
-        {"P_7", &faWierszData::P_7},
-        {"P_12", &faWierszData::P_12},
-        {"NrWierszaFa", &faWierszData::NrWierszaFa},
-        {"P_12_Zal_15", &faWierszData::P_12_Zal_15},
-        {"StanPrzed", &faWierszData::StanPrzed},
-        {"P_10", &faWierszData::P_10},
-        {"P_10_Dodatki", &faWierszData::P_10D},
-    };
-    if (name == "GTU") {
-        line.GTU.push_back(std::move(value));
-        return;
+    for (const auto& f : kFields) {
+        if (f.name == name) return f.field;
     }
-    if (name == "P_12_XII") {
-        // The OSS procedure has no rate of its own in the line: whatever the
-        // element holds, the line's code is "XII".
-        line.P_12 = "XII";
-        return;
-    }
-    for (const Field& f : kFields) {
-        if (f.name == name) {
-            line.*f.member = std::move(value);
-            return;
-        }
+    return LineField::None;
+}
+
+void storeField(faWierszData& line, LineField field, std::string value) {
+    switch (field) {
+    case LineField::None: break;
+    case LineField::P_8A: line.P_8A = std::move(value); break;
+    case LineField::P_8B: line.P_8B = std::move(value); break;
+    case LineField::P_9A: line.P_9A = std::move(value); break;
+    case LineField::P_9B: line.P_9B = std::move(value); break;
+    case LineField::P_11: line.P_11 = std::move(value); break;
+    case LineField::P_11A: line.P_11A = std::move(value); break;
+    case LineField::P_11Vat: line.P_11Vat = std::move(value); break;
+    case LineField::P_7: line.P_7 = std::move(value); break;
+    case LineField::P_12: line.P_12 = std::move(value); break;
+    // The OSS procedure has no rate of its own in the line: whatever the element
+    // holds, the line's code is "XII".
+    case LineField::P_12_XII: line.P_12 = "XII"; break;
+    case LineField::GTU: line.GTU.push_back(std::move(value)); break;
+    case LineField::NrWierszaFa: line.NrWierszaFa = std::move(value); break;
+    case LineField::P_12_Zal_15: line.P_12_Zal_15 = std::move(value); break;
+    case LineField::StanPrzed: line.StanPrzed = std::move(value); break;
+    case LineField::P_10: line.P_10 = std::move(value); break;
+    case LineField::P_10D: line.P_10D = std::move(value); break;
     }
 }
 
@@ -64,33 +82,39 @@ double sumLineNets(const std::vector<faWierszData>& lines, const std::string_vie
 }  // namespace
 
 std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index) {
-    const std::vector<std::int64_t> tagLines = findAllElementLines(index.Content(), "FaWiersz");
     std::vector<faWierszData> result;
+    const auto lineID = index.NameID("FaWiersz");
+    if (!lineID) return result;
+    const std::vector<std::int64_t> tagLines = findAllElementLines(index.Content(), "FaWiersz");
+    // The field of every name in the document, looked up once.
+    std::vector<LineField> fields;
+    fields.reserve(index.NameCount());
+    for (std::uint32_t id = 0; id < index.NameCount(); ++id) fields.push_back(fieldOf(index.Name(id)));
     faWierszData current;
     long depth = 0;
     bool inLine = false;
     const auto& events = index.Events();
-    std::uint32_t i = 0;
+    std::uint32_t i = index.Tags(*lineID).front();  // nothing before the first line matters
     while (i < events.size()) {
         const InvoiceIndex::Event& e = events[i];
         if (e.kind == InvoiceIndex::Kind::Text) {
             ++i;
             continue;
         }
-        const std::string_view name = index.Name(e.name);
+        const bool isLine = e.name == *lineID;
         if (e.kind == InvoiceIndex::Kind::Start) {
-            if (name == "FaWiersz") {
+            if (isLine) {
                 current = faWierszData{};
                 ++depth;
                 inLine = true;
             } else if (inLine && depth == 1) {
                 // A direct child: read whole, so deeper elements are not seen.
                 if (!index.Closed(i)) break;
-                storeField(current, name, index.Value(i));
+                if (fields[e.name] != LineField::None) storeField(current, fields[e.name], index.Value(i));
                 i = e.link + 1;
                 continue;
             }
-        } else if (name == "FaWiersz" && inLine) {
+        } else if (isLine && inLine) {
             --depth;
             if (depth <= 0) {
                 if (result.size() < tagLines.size()) current.XMLLine = tagLines[result.size()];

@@ -205,16 +205,21 @@ bool TokenReader::readName(std::string_view& name) {
     if (pos_ >= size_) return failEOF();
     const std::size_t start = pos_;
     if (data_[pos_] < 0x80 && !isNameByte(data_[pos_])) return false;
+    bool ascii = data_[pos_] < 0x80;
     ++pos_;
     while (true) {
         // A name is always followed by something: the input may not end in one.
         if (pos_ >= size_) return failEOF();
         const unsigned char c = data_[pos_];
         if (c < 0x80 && !isNameByte(c)) break;
+        ascii = ascii && c < 0x80;
         ++pos_;
     }
     name = std::string_view(reinterpret_cast<const char*>(data_) + start, pos_ - start);
-    if (!isXMLName(name)) {
+    // Every ASCII name byte may continue a name; only the first needs a check.
+    const unsigned char first = data_[start];
+    const bool valid = ascii ? !(first == '-' || first == '.' || (first >= '0' && first <= '9')) : isXMLName(name);
+    if (!valid) {
         pos_ = start;
         return fail("invalid XML name: " + std::string(name));
     }
