@@ -7,6 +7,8 @@
 
 #include <openssl/sha.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -261,6 +263,15 @@ TEST(RegistryIntegrity, ProvenanceTextsFollowTheHouseConventions) {
             EXPECT_NE(static_cast<unsigned char>(rule.TitleEN[46]) & 0xC0, 0x80) << rule.TitleEN;
         }
     }
+}
+
+// The embedded file must be exactly what the generator makes of the reviewed
+// sources: an edit of a source without regenerating fails here.
+TEST(RegistryIntegrity, EmbeddedFileIsUpToDateWithItsSources) {
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 not installed";
+    const std::string command =
+        "/usr/bin/python3 " VALMORO_SOURCE_DIR "/tools/registry/generate.py --check";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run tools/registry/generate.py";
 }
 
 }  // namespace
