@@ -1,0 +1,186 @@
+// Invoice line rules. Each FaWiersz is one supply (art. 106e ust. 1 pkt 7-12 VAT
+// Act): its name, unit, quantity, price and rate. Lines are read once per file
+// (RuleContext::Lines); "line N" in a reason code is the line's 1-based position
+// among all lines of the invoice, not its NrWierszaFa.
+#include "logic/rules/lines.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "textutil/textutil.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+// Rate codes under which a zero net value is normal (no tax is due on the line),
+// so KSEF-BUS-140 leaves them alone.
+constexpr std::string_view kNonTaxableRateCodes[] = {"zw", "oo", "np I", "np II", "np"};
+
+bool isNonTaxable(std::string_view rate) {
+    return std::find(std::begin(kNonTaxableRateCodes), std::end(kNonTaxableRateCodes), rate) !=
+           std::end(kNonTaxableRateCodes);
+}
+
+std::string invoiceKind(const RuleContext& ctx) { return FirstElementValue(ctx, "RodzajFaktury"); }
+
+bool isSimplified(std::string_view kind) { return isInvoiceType(kind, "UPR"); }
+
+// The number of a decimal text, 0 when it is absent or not a number.
+double numberOrZero(std::string_view text) { return ParseDecimal(text).Value; }
+
+// A line number as a signed 64-bit decimal integer: an optional "+" or "-", then
+// digits only (leading zeros allowed, so "01" is line 1); anything else, or a
+// value out of range, is no number.
+std::optional<std::int64_t> parseLineNumber(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    if (text.front() == '+') text = digits;  // from_chars takes "-" but not "+"
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string position(std::size_t index) { return std::to_string(index + 1); }
+
+}  // namespace
+
+Outcome evaluateBUS066(const RuleContext& ctx) {
+    if (isSimplified(invoiceKind(ctx))) return Outcome::Pass();
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (!line.P_8B.empty() && line.P_8A.empty()) return Outcome::Fail("KSEF-BUS-066_LINE_MISSING_UNIT");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS067(const RuleContext& ctx) {
+    const std::string kind = invoiceKind(ctx);
+    if (isSimplified(kind) || isCorrection(kind)) return Outcome::Pass();
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (!line.P_8B.empty() && line.P_9A.empty() && line.P_9B.empty()) {
+            return Outcome::Fail("KSEF-BUS-067_LINE_MISSING_PRICE");
+        }
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS068(const RuleContext& ctx) {
+    const std::string kind = invoiceKind(ctx);
+    // Margin-scheme lines have no rate: the tax is on the margin, not the line.
+    if (isSimplified(kind) || isCorrection(kind) || isMarginInvoice(ctx)) return Outcome::Pass();
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (line.P_12.empty()) return Outcome::Fail("KSEF-BUS-068_LINE_MISSING_RATE");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS070(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    if (lines.empty() || isCorrection(invoiceKind(ctx))) return Outcome::Pass();
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(lines.size());
+    for (const faWierszData& line : lines) {
+        if (const auto number = parseLineNumber(line.NrWierszaFa)) numbers.push_back(*number);
+    }
+    // Sorting first makes the reported number the smallest repeated one,
+    // whatever the order of the lines. Gaps in the numbering are allowed.
+    std::sort(numbers.begin(), numbers.end());
+    const auto repeated = std::adjacent_find(numbers.begin(), numbers.end());
+    if (repeated == numbers.end()) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-070_DUPLICATE_" + std::to_string(*repeated));
+}
+
+Outcome evaluateBUS071(const RuleContext& ctx) {
+    if (isCorrection(invoiceKind(ctx))) return Outcome::Pass();
+    // Counted, not matched per line: an empty P_7 counts as a name, and a line
+    // with two names makes up for one without.
+    const int lines = CountElements(ctx, "FaWiersz");
+    const int names = CountChildElements(ctx, "FaWiersz", "P_7");
+    if (names >= lines) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-071_LINE_MISSING_NAME_" + std::to_string(lines) + "_" + std::to_string(names));
+}
+
+Outcome evaluateBUS139(const RuleContext& ctx) {
+    if (isCorrection(invoiceKind(ctx))) return Outcome::Pass();
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    // Key: name, rate, unit net price, quantity. Zero-net lines (free items,
+    // placeholders) may legitimately repeat and are not compared.
+    using LineKey = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+    std::map<LineKey, std::size_t> firstSeen;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        if (numberOrZero(line.P_11) == 0) continue;
+        const auto [it, inserted] = firstSeen.emplace(LineKey{line.P_7, line.P_12, line.P_9A, line.P_8B}, i);
+        if (inserted) continue;
+        return Outcome::Fail("KSEF-BUS-139_DUPLICATE_LINES: lines " + position(it->second) + " and " + position(i) +
+                             " identical (P_7='" + line.P_7 + "', P_12='" + line.P_12 + "')");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS140(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        // Only a line that states both quantity and price is expected to have a value.
+        if (numberOrZero(line.P_8B) == 0 || numberOrZero(line.P_9A) == 0) continue;
+        const std::string& rate = line.P_12;
+        if (numberOrZero(line.P_11) != 0 || rate.empty() || isNonTaxable(rate)) continue;
+        std::string code = "KSEF-BUS-140_ZERO_VALUE_LINE: line " + position(i) + " P_11=0 with taxable rate P_12='" +
+                           rate + "'";
+        // Point at the i-th P_11 tag of the file when there is one, else at the
+        // line's own FaWiersz tag.
+        const std::vector<std::int64_t> netTagLines = findAllElementLines(ctx.Content(), "P_11");
+        if (netTagLines.size() > i) {
+            code += "|xml_line=" + std::to_string(netTagLines[i]);
+        } else if (line.XMLLine > 0) {
+            code += "|xml_line=" + std::to_string(line.XMLLine);
+        }
+        return Outcome::Fail(std::move(code));
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS167(const RuleContext& ctx) {
+    if (isSimplified(invoiceKind(ctx))) return Outcome::Pass();
+    // Period invoices (P_6_Od / OkresFa: utilities, subscriptions) describe
+    // continuous supplies that often have no unit of measure.
+    if (ElementExists(ctx, "P_6_Od") || ElementExists(ctx, "OkresFa")) return Outcome::Pass();
+    const bool margin = isMarginInvoice(ctx);
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (margin && lines[i].P_12.empty()) continue;
+        if (lines[i].P_8A.empty()) return Outcome::Fail("KSEF-BUS-167_MISSING_UNIT: line " + position(i) + " P_8A is empty");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS195(const RuleContext& ctx) {
+    if (!isMarginInvoice(ctx)) return Outcome::Pass();
+    // Under the margin scheme the tax is computed on the margin (art. 120 VAT
+    // Act), so a rate-less margin line should show neither a net nor a VAT amount.
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        if (!line.P_12.empty()) continue;
+        if (const ParsedDecimal net = ParseDecimal(line.P_11); net.OK && net.Value != 0) {
+            return Outcome::Fail("KSEF-BUS-195_MARGIN_LINE_HAS_NET: line " + position(i) + " has P_11=" +
+                                 textutil::FormatFixed(net.Value, 2) + " on margin line (should be absent)");
+        }
+        if (const ParsedDecimal vat = ParseDecimal(line.P_11Vat); vat.OK && vat.Value != 0) {
+            return Outcome::Fail("KSEF-BUS-195_MARGIN_LINE_HAS_VAT: line " + position(i) + " has P_11Vat=" +
+                                 textutil::FormatFixed(vat.Value, 2) + " on margin line (should be absent)");
+        }
+    }
+    return Outcome::Pass();
+}
+
+}  // namespace valmoro::logic

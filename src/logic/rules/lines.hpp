@@ -1,0 +1,20 @@
+// Invoice line rules: each line has its unit, price and rate, line numbers and
+// names are complete and unique, no line repeats another, no line at a taxable
+// rate is worth nothing, and margin lines carry no net or VAT of their own.
+#pragma once
+
+#include "logic/evaluator.hpp"
+
+namespace valmoro::logic {
+
+Outcome evaluateBUS066(const RuleContext& ctx);  // quantity without unit
+Outcome evaluateBUS067(const RuleContext& ctx);  // quantity without unit price
+Outcome evaluateBUS068(const RuleContext& ctx);  // line without rate code
+Outcome evaluateBUS070(const RuleContext& ctx);  // repeated line number
+Outcome evaluateBUS071(const RuleContext& ctx);  // line without name
+Outcome evaluateBUS139(const RuleContext& ctx);  // two identical lines
+Outcome evaluateBUS140(const RuleContext& ctx);  // zero net at a taxable rate
+Outcome evaluateBUS167(const RuleContext& ctx);  // line without unit (named)
+Outcome evaluateBUS195(const RuleContext& ctx);  // margin line with net or VAT
+
+}  // namespace valmoro::logic

@@ -1,0 +1,218 @@
+// Marker and procedure rules. The Adnotacje flags state the legal regime of the
+// supply (art. 106e ust. 1 pkt 18-24 VAT Act): a flag counts as set only when it
+// holds exactly "1" ("2" is the schema's "no"); rate codes are compared exactly,
+// so "OO" or "0 wdt" are not the reverse-charge or intra-EU codes.
+#include "logic/rules/markers.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace valmoro::logic {
+
+namespace {
+
+// The flags KSEF-BUS-127 reads, in the order it reads them.
+constexpr std::string_view kBooleanFlags[] = {"P_16", "P_17", "P_18", "P_18A", "P_19",
+                                              "P_20", "P_21", "P_22", "P_23", "P_PMarzyN"};
+// The "no" markers of the exemption and new-transport groups, read after the flags.
+constexpr std::string_view kNegativeMarkers[] = {"P_19N", "P_22N"};
+
+// Rate codes under which no VAT is due, so split payment cannot apply.
+constexpr std::string_view kNoVatRateCodes[] = {"zw", "0 EX", "0 WDT", "0 KR", "np I", "np II"};
+
+constexpr std::string_view kExemptionBases[] = {"P_19A", "P_19B", "P_19C"};
+
+bool flagSet(const RuleContext& ctx, std::string_view name) { return FirstElementValue(ctx, name) == "1"; }
+
+bool anyLineWithRate(const RuleContext& ctx, std::string_view rate) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    return std::any_of(lines.begin(), lines.end(), [&](const faWierszData& line) { return line.P_12 == rate; });
+}
+
+bool isNoVatRate(std::string_view rate) {
+    return std::find(std::begin(kNoVatRateCodes), std::end(kNoVatRateCodes), rate) != std::end(kNoVatRateCodes);
+}
+
+// How many of P_19A, P_19B, P_19C have a non-blank first value.
+int filledExemptionBases(const RuleContext& ctx) {
+    int filled = 0;
+    for (const std::string_view basis : kExemptionBases) {
+        if (!FirstElementValue(ctx, basis).empty()) ++filled;
+    }
+    return filled;
+}
+
+bool isValidBoolean(std::string_view value) { return value == "1" || value == "2"; }
+
+}  // namespace
+
+std::vector<nstData> parseNST(const RuleContext& ctx) {
+    std::vector<nstData> records;
+    nstData current;
+    bool inside = false;
+    TokenScan scan(ctx);
+    while (scan.Next()) {
+        if (scan.Name() == "NowySrodekTransportu") {
+            if (scan.IsStart()) {
+                current = nstData{};
+                inside = true;
+            } else {
+                records.push_back(current);
+                inside = false;
+            }
+            continue;
+        }
+        if (!inside || !scan.IsStart()) continue;
+        const std::string name(scan.Name());
+        const std::optional<std::string> value = scan.ReadValue();
+        if (!value) break;  // the reader stopped inside the element: nothing follows
+        if (name == "P_22B") {
+            current.IsLand = true;
+            current.Mileage = *value;
+        } else if (name == "P_22C") {
+            current.IsWater = true;
+            current.Hours = *value;
+        } else if (name == "P_22D") {
+            current.IsAir = true;
+            current.Hours = *value;
+        }
+    }
+    return records;
+}
+
+Outcome evaluateBUS045(const RuleContext& ctx) {
+    if (!anyLineWithRate(ctx, "oo") || flagSet(ctx, "P_18")) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-045_RC_FLAG_MISSING");
+}
+
+Outcome evaluateBUS046(const RuleContext& ctx) {
+    if (!flagSet(ctx, "P_18") || anyLineWithRate(ctx, "oo")) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-046_RC_NO_OO_RATE");
+}
+
+Outcome evaluateBUS049(const RuleContext& ctx) {
+    // The buyer settles the tax under reverse charge; an intra-EU supply is taxed
+    // at 0 % in Poland and in the buyer's state: one invoice cannot be both.
+    if (anyLineWithRate(ctx, "oo") && anyLineWithRate(ctx, "0 WDT")) {
+        return Outcome::Fail("KSEF-BUS-049_RC_WDT_CONFLICT");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS050(const RuleContext& ctx) {
+    if (!flagSet(ctx, "P_19")) return Outcome::Pass();
+    const int filled = filledExemptionBases(ctx);
+    if (filled == 0) return Outcome::Fail("KSEF-BUS-050_EXEMPTION_MISSING_LEGAL_BASIS");
+    if (filled > 1) return Outcome::Fail("KSEF-BUS-050_EXEMPTION_MULTIPLE_BASES");
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS051(const RuleContext& ctx) {
+    // Presence is enough: the amount itself is the totals rules' business.
+    if (!flagSet(ctx, "P_18") || ElementExists(ctx, "P_13_10")) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET");
+}
+
+Outcome evaluateBUS052(const RuleContext& ctx) {
+    if (!isMarginInvoice(ctx) || ElementExists(ctx, "P_13_11")) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-052_MARGIN_MISSING_BUCKET");
+}
+
+Outcome evaluateBUS053(const RuleContext& ctx) {
+    if (!flagSet(ctx, "P_18A")) return Outcome::Pass();
+    // Mandatory split payment covers only goods and services of annex 15, which
+    // each line marks with P_12_Zal_15 = 1.
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    const bool marked = std::any_of(lines.begin(), lines.end(),
+                                    [](const faWierszData& line) { return line.P_12_Zal_15 == "1"; });
+    if (marked) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER");
+}
+
+Outcome evaluateBUS057(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    if (!flagSet(ctx, "P_18A") || lines.empty()) return Outcome::Pass();
+    // A line without a rate code is not known to be VAT-free, so it lets the rule pass.
+    const bool allWithoutVat = std::all_of(lines.begin(), lines.end(),
+                                           [](const faWierszData& line) { return isNoVatRate(line.P_12); });
+    if (allWithoutVat) return Outcome::Fail("KSEF-BUS-057_MPP_EXEMPT_CONFLICT");
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS073(const RuleContext& ctx) {
+    if (!anyLineWithRate(ctx, "zw") || flagSet(ctx, "P_19")) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-073_EXEMPTION_NO_BASIS");
+}
+
+Outcome evaluateBUS074(const RuleContext& ctx) {
+    if (!flagSet(ctx, "P_19") || filledExemptionBases(ctx) > 0) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-074_EXEMPTION_BASIS_EMPTY");
+}
+
+Outcome evaluateBUS075(const RuleContext& ctx) {
+    if (!ElementExists(ctx, "P_19B") || !FirstElementValue(ctx, "P_19B").empty()) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-075_EXEMPTION_P19B_EMPTY");
+}
+
+Outcome evaluateBUS127(const RuleContext& ctx) {
+    // Flag by flag in this order, then each flag's elements in document order: the
+    // first bad value found that way is the one reported.
+    for (const std::string_view flag : kBooleanFlags) {
+        for (const std::string& value : AllElementValuesRaw(ctx, flag)) {
+            if (value.empty()) return Outcome::Fail("KSEF-BUS-127_EMPTY_BOOLEAN: " + std::string(flag));
+            if (!isValidBoolean(value)) {
+                return Outcome::Fail("KSEF-BUS-127_INVALID_BOOLEAN: " + std::string(flag) + "=" + value);
+            }
+        }
+    }
+    for (const std::string_view marker : kNegativeMarkers) {
+        for (const std::string& value : AllElementValuesRaw(ctx, marker)) {
+            if (!isValidBoolean(value)) {
+                return Outcome::Fail("KSEF-BUS-127_INVALID_BOOLEAN: " + std::string(marker) + "=" + value);
+            }
+        }
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS151(const RuleContext& ctx) {
+    if (!flagSet(ctx, "P_22") || CountElements(ctx, "NowySrodekTransportu") > 0) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-151_MISSING_TRANSPORT_ENTRIES");
+}
+
+Outcome evaluateBUS152(const RuleContext& ctx) {
+    const std::vector<nstData> records = parseNST(ctx);
+    if (records.empty()) {
+        // No complete entry was read (the file breaks off inside one): judge by
+        // whether any category element occurs at all.
+        if (!HasElement(ctx, "NowySrodekTransportu")) return Outcome::Pass();
+        if (ElementExists(ctx, "P_22B") || ElementExists(ctx, "P_22C") || ElementExists(ctx, "P_22D")) {
+            return Outcome::Pass();
+        }
+        return Outcome::Fail("KSEF-BUS-152_MISSING_TRANSPORT_CATEGORY");
+    }
+    for (const nstData& record : records) {
+        if (!record.IsLand && !record.IsWater && !record.IsAir) {
+            return Outcome::Fail("KSEF-BUS-152_MISSING_TRANSPORT_CATEGORY");
+        }
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS153(const RuleContext& ctx) {
+    for (const nstData& record : parseNST(ctx)) {
+        if (record.IsLand && record.Mileage.empty()) return Outcome::Fail("KSEF-BUS-153_MISSING_MILEAGE");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS154(const RuleContext& ctx) {
+    for (const nstData& record : parseNST(ctx)) {
+        if ((record.IsWater || record.IsAir) && record.Hours.empty()) {
+            return Outcome::Fail("KSEF-BUS-154_MISSING_HOURS");
+        }
+    }
+    return Outcome::Pass();
+}
+
+}  // namespace valmoro::logic

@@ -1,0 +1,194 @@
+// Rate buckets. The FA(3) summary (P_13_x net, P_14_x VAT) is broken down by VAT
+// rate, so every rate code that appears on a line must have its summary element
+// (art. 106e ust. 1 pkt 13-14 VAT Act). Rate codes are compared as the exact
+// trimmed P_12 text: "OO" or "0 wdt" are not the codes of the schema and match
+// nothing. Simplified invoices (UPR) carry no breakdown and corrections state
+// differences, so most of these rules leave them alone.
+#include "logic/rules/rate_buckets.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+// The arguments of one rule of the per-rate bucket family.
+struct RateBucket {
+    std::span<const std::string_view> rateCodes;
+    std::string_view netElement;
+    std::string_view vatElement;  // empty: the rate has no VAT element
+    std::string_view code;
+};
+
+constexpr std::string_view kCodes23[] = {"23", "22"};
+constexpr std::string_view kCodes8[] = {"8", "7"};
+constexpr std::string_view kCodes5[] = {"5"};
+constexpr std::string_view kCodesTaxi[] = {"4", "3"};
+constexpr std::string_view kCodes0KR[] = {"0 KR"};
+constexpr std::string_view kCodes0WDT[] = {"0 WDT"};
+constexpr std::string_view kCodes0EX[] = {"0 EX"};
+constexpr std::string_view kCodesZW[] = {"zw"};
+constexpr std::string_view kCodesNPI[] = {"np I"};
+constexpr std::string_view kCodesNPII[] = {"np II"};
+constexpr std::string_view kCodesOO[] = {"oo"};
+
+constexpr RateBucket kBucket080{kCodes23, "P_13_1", "P_14_1", "KSEF-BUS-080_BUCKET_MISSING_23"};
+constexpr RateBucket kBucket081{kCodes8, "P_13_2", "P_14_2", "KSEF-BUS-081_BUCKET_MISSING_8"};
+constexpr RateBucket kBucket082{kCodes5, "P_13_3", "P_14_3", "KSEF-BUS-082_BUCKET_MISSING_5"};
+constexpr RateBucket kBucket083{kCodesTaxi, "P_13_4", "P_14_4", "KSEF-BUS-083_BUCKET_MISSING_TAXI"};
+constexpr RateBucket kBucket085{kCodes0KR, "P_13_6_1", "", "KSEF-BUS-085_BUCKET_MISSING_0KR"};
+constexpr RateBucket kBucket086{kCodes0WDT, "P_13_6_2", "", "KSEF-BUS-086_BUCKET_MISSING_0WDT"};
+constexpr RateBucket kBucket087{kCodes0EX, "P_13_6_3", "", "KSEF-BUS-087_BUCKET_MISSING_0EX"};
+constexpr RateBucket kBucket088{kCodesZW, "P_13_7", "", "KSEF-BUS-088_BUCKET_MISSING_ZW"};
+constexpr RateBucket kBucket089{kCodesNPI, "P_13_8", "", "KSEF-BUS-089_BUCKET_MISSING_NPI"};
+constexpr RateBucket kBucket090{kCodesNPII, "P_13_9", "", "KSEF-BUS-090_BUCKET_MISSING_NPII"};
+constexpr RateBucket kBucket091{kCodesOO, "P_13_10", "", "KSEF-BUS-091_BUCKET_MISSING_OO"};
+
+// The net element each rate code needs for KSEF-BUS-072 (exact codes; codes
+// beginning with "0" are handled apart, any 0 % element will do for them).
+struct NetBucket {
+    std::string_view rateCode;
+    std::string_view netElement;
+};
+constexpr NetBucket kNetBuckets[] = {
+    {"23", "P_13_1"}, {"22", "P_13_1"}, {"8", "P_13_2"}, {"7", "P_13_2"}, {"5", "P_13_3"},
+    {"4", "P_13_4"},  {"3", "P_13_4"},  {"zw", "P_13_7"}, {"oo", "P_13_10"},
+};
+constexpr std::string_view kZeroRateElements[] = {"P_13_6_1", "P_13_6_2", "P_13_6_3"};
+
+// Net summary elements other than the margin one, in the order KSEF-BUS-109 tests them.
+constexpr std::string_view kStandardNetElements[] = {
+    "P_13_1", "P_13_2", "P_13_3", "P_13_4", "P_13_5", "P_13_6_1",
+    "P_13_6_2", "P_13_6_3", "P_13_7", "P_13_8", "P_13_9", "P_13_10",
+};
+
+// Every net summary element KSEF-BUS-125 accepts, P_13_1 to P_13_11 first (P_13_6
+// included), then the split 0 % elements.
+constexpr std::string_view kAnyNetElements[] = {
+    "P_13_1", "P_13_2", "P_13_3", "P_13_4", "P_13_5", "P_13_6", "P_13_7", "P_13_8",
+    "P_13_9", "P_13_10", "P_13_11", "P_13_6_1", "P_13_6_2", "P_13_6_3",
+};
+
+// Rate codes a pure margin invoice may still show on its lines (none, exempt,
+// reverse charge, not taxable here); any other code marks ordinary supplies.
+constexpr std::string_view kMarginNeutralCodes[] = {"", "zw", "oo", "np"};
+
+template <std::size_t N>
+bool contains(const std::string_view (&set)[N], std::string_view value) {
+    for (const std::string_view s : set) {
+        if (s == value) return true;
+    }
+    return false;
+}
+
+template <std::size_t N>
+bool anyExists(const RuleContext& ctx, const std::string_view (&names)[N]) {
+    for (const std::string_view name : names) {
+        if (ElementExists(ctx, name)) return true;
+    }
+    return false;
+}
+
+std::string invoiceKind(const RuleContext& ctx) { return FirstElementValue(ctx, "RodzajFaktury"); }
+
+bool isSimplifiedOrCorrection(const RuleContext& ctx) {
+    const std::string kind = invoiceKind(ctx);
+    return isInvoiceType(kind, "UPR") || isCorrection(kind);
+}
+
+Outcome checkBucket(const RuleContext& ctx, const RateBucket& bucket) {
+    return evaluateRateBucketExistence(ctx, bucket.rateCodes, bucket.netElement, bucket.vatElement, bucket.code);
+}
+
+}  // namespace
+
+Outcome evaluateRateBucketExistence(const RuleContext& ctx, std::span<const std::string_view> rateCodes,
+                                    std::string_view netElement, std::string_view vatElement,
+                                    std::string_view code) {
+    if (isSimplifiedOrCorrection(ctx)) return Outcome::Pass();
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        bool used = false;
+        for (const std::string_view rate : rateCodes) {
+            if (line.P_12 == rate) {
+                used = true;
+                break;
+            }
+        }
+        if (!used) continue;
+        if (!ElementExists(ctx, netElement)) return Outcome::Fail(std::string(code));
+        if (!vatElement.empty() && !ElementExists(ctx, vatElement)) return Outcome::Fail(std::string(code));
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS072(const RuleContext& ctx) {
+    // Corrections are not exempt here: a correction that shows a rate still
+    // shows its net bucket.
+    if (isInvoiceType(invoiceKind(ctx), "UPR")) return Outcome::Pass();
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (line.P_12.empty()) continue;
+        bool missing = false;
+        bool known = false;
+        for (const NetBucket& bucket : kNetBuckets) {
+            if (line.P_12 == bucket.rateCode) {
+                known = true;
+                missing = !ElementExists(ctx, bucket.netElement);
+                break;
+            }
+        }
+        if (!known && line.P_12.front() == '0') missing = !anyExists(ctx, kZeroRateElements);
+        // "XII", "np I", "np II" and unknown codes are left to their own rules.
+        if (missing) return Outcome::Fail("KSEF-BUS-072_RATE_BUCKET_MISMATCH");
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS080(const RuleContext& ctx) { return checkBucket(ctx, kBucket080); }
+Outcome evaluateBUS081(const RuleContext& ctx) { return checkBucket(ctx, kBucket081); }
+Outcome evaluateBUS082(const RuleContext& ctx) { return checkBucket(ctx, kBucket082); }
+Outcome evaluateBUS083(const RuleContext& ctx) { return checkBucket(ctx, kBucket083); }
+
+Outcome evaluateBUS084(const RuleContext& ctx) {
+    if (isSimplifiedOrCorrection(ctx)) return Outcome::Pass();
+    // OSS lines: the P_12_XII element (read as "XII") or a code written "XII_<country>".
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (line.P_12 != "XII" && !line.P_12.starts_with("XII_")) continue;
+        if (!ElementExists(ctx, "P_13_5") || !ElementExists(ctx, "P_14_5")) {
+            return Outcome::Fail("KSEF-BUS-084_BUCKET_MISSING_OSS");
+        }
+        return Outcome::Pass();
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS085(const RuleContext& ctx) { return checkBucket(ctx, kBucket085); }
+Outcome evaluateBUS086(const RuleContext& ctx) { return checkBucket(ctx, kBucket086); }
+Outcome evaluateBUS087(const RuleContext& ctx) { return checkBucket(ctx, kBucket087); }
+Outcome evaluateBUS088(const RuleContext& ctx) { return checkBucket(ctx, kBucket088); }
+
+Outcome evaluateBUS089(const RuleContext& ctx) {
+    // A margin summary (P_13_11, or the non-schema P_13_12 some issuers write)
+    // takes in the np I supplies of a margin invoice.
+    if (ElementExists(ctx, "P_13_11") || ElementExists(ctx, "P_13_12")) return Outcome::Pass();
+    return checkBucket(ctx, kBucket089);
+}
+
+Outcome evaluateBUS090(const RuleContext& ctx) { return checkBucket(ctx, kBucket090); }
+Outcome evaluateBUS091(const RuleContext& ctx) { return checkBucket(ctx, kBucket091); }
+
+Outcome evaluateBUS109(const RuleContext& ctx) {
+    if (!isMarginInvoice(ctx) || !ElementExists(ctx, "P_13_11")) return Outcome::Pass();
+    // A line taxed at some other rate means the invoice mixes margin and ordinary
+    // supplies, and the ordinary buckets are then legitimate.
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (!contains(kMarginNeutralCodes, line.P_12)) return Outcome::Pass();
+    }
+    if (anyExists(ctx, kStandardNetElements)) return Outcome::Fail("KSEF-BUS-109_MARGIN_WRONG_BUCKET");
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS125(const RuleContext& ctx) {
+    if (isSimplifiedOrCorrection(ctx)) return Outcome::Pass();
+    if (anyExists(ctx, kAnyNetElements)) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-125_SUMMARY_MISSING");
+}
+
+}  // namespace valmoro::logic

@@ -1,0 +1,166 @@
+// Rate bucket rules: for every rate group, a line at that rate with and without
+// its summary elements, plus the exemptions and edges of the single rules
+// (any 0 % element for KSEF-BUS-072, XII_ codes, the P_13_11 / P_13_12 bypass,
+// mixed margin invoices).
+#include <gtest/gtest.h>
+
+#include "invoice_edits.hpp"
+#include "textutil/textutil.hpp"
+
+namespace valmoro::logic::testing {
+namespace {
+
+std::string Base() { return BaseInvoice(); }
+
+// The base invoice with one line at `rate` and the summary elements `summary`.
+std::string RateInvoice(std::string_view rate, std::string_view summary) {
+    return WithSummary(WithLines(PricedLine("Towar", rate)), summary);
+}
+
+std::string Elements(std::initializer_list<std::string_view> names) {
+    std::string xml;
+    for (const std::string_view name : names) xml += "<" + std::string(name) + ">0.00</" + std::string(name) + ">";
+    return xml;
+}
+
+// One rule of the per-rate family as the catalogue defines it.
+struct BucketRow {
+    std::string_view ruleID;
+    std::vector<std::string_view> rates;
+    std::string_view net;
+    std::string_view vat;  // empty: no VAT element
+    std::string_view code;
+};
+
+const std::vector<BucketRow>& BucketRows() {
+    static const std::vector<BucketRow> rows = {
+        {"KSEF-BUS-080", {"23", "22"}, "P_13_1", "P_14_1", "KSEF-BUS-080_BUCKET_MISSING_23"},
+        {"KSEF-BUS-081", {"8", "7"}, "P_13_2", "P_14_2", "KSEF-BUS-081_BUCKET_MISSING_8"},
+        {"KSEF-BUS-082", {"5"}, "P_13_3", "P_14_3", "KSEF-BUS-082_BUCKET_MISSING_5"},
+        {"KSEF-BUS-083", {"4", "3"}, "P_13_4", "P_14_4", "KSEF-BUS-083_BUCKET_MISSING_TAXI"},
+        {"KSEF-BUS-085", {"0 KR"}, "P_13_6_1", "", "KSEF-BUS-085_BUCKET_MISSING_0KR"},
+        {"KSEF-BUS-086", {"0 WDT"}, "P_13_6_2", "", "KSEF-BUS-086_BUCKET_MISSING_0WDT"},
+        {"KSEF-BUS-087", {"0 EX"}, "P_13_6_3", "", "KSEF-BUS-087_BUCKET_MISSING_0EX"},
+        {"KSEF-BUS-088", {"zw"}, "P_13_7", "", "KSEF-BUS-088_BUCKET_MISSING_ZW"},
+        {"KSEF-BUS-089", {"np I"}, "P_13_8", "", "KSEF-BUS-089_BUCKET_MISSING_NPI"},
+        {"KSEF-BUS-090", {"np II"}, "P_13_9", "", "KSEF-BUS-090_BUCKET_MISSING_NPII"},
+        {"KSEF-BUS-091", {"oo"}, "P_13_10", "", "KSEF-BUS-091_BUCKET_MISSING_OO"},
+    };
+    return rows;
+}
+
+// For every rate of every family rule: missing net fails, missing VAT fails
+// (taxed brackets), both present passes, a correction or UPR passes, and a line
+// whose code differs in letter case or spacing does not count.
+std::vector<RuleCase> FamilyCases() {
+    std::vector<RuleCase> cases;
+    for (const BucketRow& row : BucketRows()) {
+        const std::string id(row.ruleID);
+        const std::string code(row.code);
+        const std::string full = row.vat.empty() ? Elements({row.net}) : Elements({row.net, row.vat});
+        for (const std::string_view rate : row.rates) {
+            const std::string r(rate);
+            cases.push_back({"rate " + r + ", no buckets", id, RateInvoice(rate, ""), code});
+            cases.push_back({"rate " + r + ", buckets present", id, RateInvoice(rate, full), "OK"});
+            if (!row.vat.empty()) {
+                cases.push_back({"rate " + r + ", VAT bucket missing", id, RateInvoice(rate, Elements({row.net})), code});
+            }
+            cases.push_back({"rate " + r + " on a correction", id, WithKind(RateInvoice(rate, ""), "KOR"), "OK"});
+            cases.push_back({"rate " + r + " on UPR", id, WithKind(RateInvoice(rate, ""), "UPR"), "OK"});
+            cases.push_back({"rate " + r + " upper-cased and padded", id, RateInvoice(textutil::ToUpper(r) + " ", ""),
+                             r == textutil::ToUpper(r) ? code : "OK"});
+        }
+    }
+    return cases;
+}
+
+std::vector<RuleCase> Cases() {
+    return {
+        // KSEF-BUS-072: one code for every rate group, net elements only.
+        {"clean base", "KSEF-BUS-072", Base(), "OK"},
+        {"23 without P_13_1", "KSEF-BUS-072", RateInvoice("23", Elements({"P_14_1"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"23 with P_13_1 but no P_14_1", "KSEF-BUS-072", RateInvoice("23", Elements({"P_13_1"})), "OK"},
+        {"correction not exempt", "KSEF-BUS-072", WithKind(RateInvoice("8", Elements({"P_13_1"})), "KOR"),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"UPR exempt", "KSEF-BUS-072", WithKind(RateInvoice("8", ""), "UPR"), "OK"},
+        {"3 needs P_13_4", "KSEF-BUS-072", RateInvoice("3", Elements({"P_13_3"})), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"zw needs P_13_7", "KSEF-BUS-072", RateInvoice("zw", Elements({"P_13_1"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"oo needs P_13_10", "KSEF-BUS-072", RateInvoice("oo", Elements({"P_13_7"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"0 KR takes any 0 % element", "KSEF-BUS-072", RateInvoice("0 KR", Elements({"P_13_6_3"})), "OK"},
+        {"any code beginning with 0", "KSEF-BUS-072", RateInvoice("0 XX", Elements({"P_13_7"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"np I not tested here", "KSEF-BUS-072", RateInvoice("np I", ""), "OK"},
+        {"XII not tested here", "KSEF-BUS-072",
+         WithSummary(WithLines(Line({{"P_7", "A"}, {"P_11", "5"}, {"P_12_XII", "19"}})), ""), "OK"},
+        {"second line decides", "KSEF-BUS-072",
+         WithSummary(WithLines(PricedLine("A", "23") + PricedLine("B", "5")), Elements({"P_13_1", "P_14_1"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+
+        // Edges of the shared family not covered by the generated rows.
+        {"0 KR with only P_13_6_3", "KSEF-BUS-085", RateInvoice("0 KR", Elements({"P_13_6_3"})),
+         "KSEF-BUS-085_BUCKET_MISSING_0KR"},
+        {"empty net element is present", "KSEF-BUS-088", RateInvoice("zw", "<P_13_7/>"), "OK"},
+        {"correction in small letters", "KSEF-BUS-080", WithKind(RateInvoice("23", ""), "kor_roz"), "OK"},
+
+        // KSEF-BUS-084: XII lines (P_12_XII or an XII_ code) need P_13_5 and P_14_5.
+        {"clean base", "KSEF-BUS-084", Base(), "OK"},
+        {"P_12_XII without P_14_5", "KSEF-BUS-084",
+         WithSummary(WithLines(Line({{"P_7", "A"}, {"P_11", "5"}, {"P_12_XII", "19"}})), Elements({"P_13_5"})),
+         "KSEF-BUS-084_BUCKET_MISSING_OSS"},
+        {"XII_DE code without P_13_5", "KSEF-BUS-084", RateInvoice("XII_DE", Elements({"P_14_5"})),
+         "KSEF-BUS-084_BUCKET_MISSING_OSS"},
+        {"XII with both buckets", "KSEF-BUS-084", RateInvoice("XII", Elements({"P_13_5", "P_14_5"})), "OK"},
+        {"XIIDE is no OSS code", "KSEF-BUS-084", RateInvoice("XIIDE", ""), "OK"},
+        {"correction exempt", "KSEF-BUS-084", WithKind(RateInvoice("XII", ""), "KOR"), "OK"},
+
+        // KSEF-BUS-089: a margin bucket bypasses the np I check.
+        {"np I with P_13_11", "KSEF-BUS-089", RateInvoice("np I", Elements({"P_13_11"})), "OK"},
+        {"np I with P_13_12", "KSEF-BUS-089", RateInvoice("np I", Elements({"P_13_12"})), "OK"},
+
+        // KSEF-BUS-109: a pure margin invoice keeps its net in P_13_11 only.
+        {"clean base", "KSEF-BUS-109", Base(), "OK"},
+        {"margin with P_13_7 too", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(PricedLine("A", "zw") + Line({{"P_7", "Obraz"}, {"P_11A", "500"}})),
+                              Elements({"P_13_7", "P_13_11"}))),
+         "KSEF-BUS-109_MARGIN_WRONG_BUCKET"},
+        {"np line is neutral", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(PricedLine("A", "np")), Elements({"P_13_11", "P_13_10"}))),
+         "KSEF-BUS-109_MARGIN_WRONG_BUCKET"},
+        {"np I line makes a mixed invoice", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(PricedLine("A", "zw") + Line({{"P_7", "Obraz"}, {"P_11A", "500"}}) +
+                                        PricedLine("B", "np I")),
+                              Elements({"P_13_7", "P_13_11"}))),
+         "OK"},
+        {"only P_13_11", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(PricedLine("A", "zw")), Elements({"P_13_11"}))), "OK"},
+        {"margin without P_13_11", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(PricedLine("A", "zw")), Elements({"P_13_7"}))), "OK"},
+        {"not a margin invoice", "KSEF-BUS-109",
+         WithSummary(WithLines(PricedLine("A", "zw")), Elements({"P_13_7", "P_13_11"})), "OK"},
+
+        // KSEF-BUS-125: some net summary element exists.
+        {"clean base", "KSEF-BUS-125", Base(), "OK"},
+        {"no summary", "KSEF-BUS-125", WithSummary(Base(), ""), "KSEF-BUS-125_SUMMARY_MISSING"},
+        {"P_13_6 counts", "KSEF-BUS-125", WithSummary(Base(), Elements({"P_13_6"})), "OK"},
+        {"P_13_6_2 counts", "KSEF-BUS-125", WithSummary(Base(), Elements({"P_13_6_2"})), "OK"},
+        {"P_13_11 counts", "KSEF-BUS-125", WithSummary(Base(), Elements({"P_13_11"})), "OK"},
+        {"VAT element does not count", "KSEF-BUS-125", WithSummary(Base(), Elements({"P_14_1"})),
+         "KSEF-BUS-125_SUMMARY_MISSING"},
+        {"UPR exempt", "KSEF-BUS-125", WithKind(WithSummary(Base(), ""), "UPR"), "OK"},
+        {"correction exempt", "KSEF-BUS-125", WithKind(WithSummary(Base(), ""), "KOR_ZAL"), "OK"},
+    };
+}
+
+class BucketFamily : public ::testing::TestWithParam<RuleCase> {};
+TEST_P(BucketFamily, Outcome) { ExpectOutcome(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, BucketFamily, ::testing::ValuesIn(FamilyCases()));
+
+class BucketRules : public ::testing::TestWithParam<RuleCase> {};
+TEST_P(BucketRules, Outcome) { ExpectOutcome(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, BucketRules, ::testing::ValuesIn(Cases()));
+
+}  // namespace
+}  // namespace valmoro::logic::testing
