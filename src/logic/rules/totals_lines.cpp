@@ -1,0 +1,186 @@
+// Arithmetic and signs inside each invoice line (FaWiersz): quantity times
+// price against the net and gross values, gross against net plus VAT, and the
+// signs of quantities, prices and nets. Lines are walked in document order and
+// named by NrWierszaFa, or by their position when it is missing.
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "logic/rules/totals.hpp"
+#include "textutil/textutil.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+// The number of a text, 0 when it is not one.
+double numberOrZero(std::string_view text) { return ParseDecimal(text).Value; }
+
+// The number of a text that is present and numeric; nullopt otherwise.
+std::optional<double> presentNumber(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const ParsedDecimal d = ParseDecimal(text);
+    if (!d.OK) return std::nullopt;
+    return d.Value;
+}
+
+// NrWierszaFa when written, else the 1-based position among all lines.
+std::string lineLabel(const faWierszData& line, std::size_t index) {
+    if (!line.NrWierszaFa.empty()) return line.NrWierszaFa;
+    return std::to_string(index + 1);
+}
+
+// A line with no value at all (a text or a free-of-charge line): its prices
+// may be zero. Only the exact texts count, "0,00" does not.
+bool isZeroLine(const faWierszData& line) {
+    const auto zero = [](const std::string& v) { return v.empty() || v == "0" || v == "0.00"; };
+    return zero(line.P_11) && zero(line.P_11A);
+}
+
+// Quantity times unit net price after discount (P_10) and addition
+// (P_10_Dodatki), rounded to grosze.
+double adjustedLineNet(double quantity, const faWierszData& line) {
+    return RoundToGrosze(quantity * (numberOrZero(line.P_9A) - numberOrZero(line.P_10) + numberOrZero(line.P_10D)));
+}
+
+std::string lineCode(std::string_view name, const faWierszData& line, std::size_t index) {
+    return std::string(name) + "|line=" + lineLabel(line, index);
+}
+
+// The sign rules of an ordinary invoice: a present value must be a number above
+// 0 (or at least 0 where a zero is allowed). A correction may carry negative
+// differences, so it passes.
+struct SignRule {
+    std::string faWierszData::*field;
+    std::string_view key;    // element name in the code
+    std::string_view name;   // code up to the first "|"
+    bool allowZero;          // 0 passes
+    bool skipZeroLines;      // lines without any value are not checked
+};
+
+Outcome evaluateLineSign(const RuleContext& ctx, const SignRule& rule) {
+    if (isCorrection(FirstElementValue(ctx, "RodzajFaktury"))) return Outcome::Pass();
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        const std::string& text = line.*rule.field;
+        if (text.empty()) continue;
+        if (rule.skipZeroLines && isZeroLine(line)) continue;
+        const ParsedDecimal value = ParseDecimal(text);
+        if (value.OK && (value.Value > 0 || (rule.allowZero && value.Value == 0))) continue;
+        return Outcome::Fail(lineCode(rule.name, line, i) + "|" + std::string(rule.key) + "=" + text);
+    }
+    return Outcome::Pass();
+}
+
+}  // namespace
+
+// Net value against quantity times the adjusted unit price. Texts that are not
+// numbers count as 0 here (rules 172 and 173 report them). The code points at
+// the line of the i-th P_11, which is this line's own as long as every earlier
+// line has its P_11.
+Outcome evaluateBUS044(const RuleContext& ctx) {
+    const std::vector<std::int64_t> netTags = findAllElementLines(ctx.Content(), "P_11");
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        if (line.P_8B.empty() || line.P_9A.empty() || line.P_11.empty()) continue;
+        const double expected = adjustedLineNet(numberOrZero(line.P_8B), line);
+        if (std::fabs(numberOrZero(line.P_11) - expected) <= 0.02) continue;
+        std::string code = "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH";
+        if (i < netTags.size()) code += "|xml_line=" + std::to_string(netTags[i]);
+        return Outcome::Fail(std::move(code));
+    }
+    return Outcome::Pass();
+}
+
+// Gross value against quantity times unit gross price (lines priced gross).
+Outcome evaluateBUS108(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        const std::optional<double> gross = presentNumber(line.P_11A);
+        const std::optional<double> quantity = presentNumber(line.P_8B);
+        const std::optional<double> price = presentNumber(line.P_9B);
+        if (!gross || !quantity || !price) continue;
+        const double calc = RoundToGrosze(*quantity * *price);
+        if (std::fabs(*gross - calc) > 0.02) {
+            return Outcome::Fail(lineCode("KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH", line, i) + "|P_11A=" + line.P_11A +
+                                 "|calc=" + textutil::FormatFixed(calc, 2));
+        }
+    }
+    return Outcome::Pass();
+}
+
+// Net value above quantity times the adjusted unit price; a lower net (a
+// rebate not shown in P_10) passes.
+Outcome evaluateBUS110(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        const std::optional<double> quantity = presentNumber(line.P_8B);
+        const std::optional<double> price = presentNumber(line.P_9A);
+        const std::optional<double> net = presentNumber(line.P_11);
+        if (!quantity || !price || !net) continue;
+        const double max = adjustedLineNet(*quantity, line);
+        if (*net > max + 0.02) {
+            return Outcome::Fail(lineCode("KSEF-BUS-110_NET_EXCEEDS_QTY_PRICE", line, i) + "|net=" + line.P_11 +
+                                 "|max=" + textutil::FormatFixed(max, 2));
+        }
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS172(const RuleContext& ctx) {
+    return evaluateLineSign(ctx, {&faWierszData::P_8B, "P_8B", "KSEF-BUS-172_NONPOSITIVE_QUANTITY", false, false});
+}
+
+Outcome evaluateBUS173(const RuleContext& ctx) {
+    return evaluateLineSign(ctx, {&faWierszData::P_9A, "P_9A", "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE", false, true});
+}
+
+Outcome evaluateBUS174(const RuleContext& ctx) {
+    return evaluateLineSign(ctx, {&faWierszData::P_9B, "P_9B", "KSEF-BUS-174_NONPOSITIVE_GROSS_PRICE", false, true});
+}
+
+// Unit gross price below the unit net price, 0.02 allowed for rounding; no
+// invoice kind is exempt. Lines without any value are not checked.
+Outcome evaluateBUS175(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        if (isZeroLine(line)) continue;
+        const ParsedDecimal net = ParseDecimal(line.P_9A);
+        const ParsedDecimal gross = ParseDecimal(line.P_9B);
+        if (!net.OK || !gross.OK) continue;
+        if (net.Value - 0.02 > gross.Value) {
+            return Outcome::Fail(lineCode("KSEF-BUS-175_GROSS_LESS_THAN_NET", line, i) + "|P_9B=" + line.P_9B +
+                                 "|P_9A=" + line.P_9A);
+        }
+    }
+    return Outcome::Pass();
+}
+
+Outcome evaluateBUS176(const RuleContext& ctx) {
+    return evaluateLineSign(ctx, {&faWierszData::P_11, "P_11", "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD", true, false});
+}
+
+// Gross value against net plus VAT of the line.
+Outcome evaluateBUS177(const RuleContext& ctx) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const faWierszData& line = lines[i];
+        const std::optional<double> gross = presentNumber(line.P_11A);
+        const std::optional<double> net = presentNumber(line.P_11);
+        const std::optional<double> vat = presentNumber(line.P_11Vat);
+        if (!gross || !net || !vat) continue;
+        if (std::fabs(*gross - (*net + *vat)) > 0.02) {
+            return Outcome::Fail(lineCode("KSEF-BUS-177_GROSS_NET_VAT_MISMATCH", line, i) + "|P_11A=" + line.P_11A +
+                                 "|net=" + line.P_11 + "|vat=" + line.P_11Vat);
+        }
+    }
+    return Outcome::Pass();
+}
+
+}  // namespace valmoro::logic
