@@ -12,21 +12,23 @@
 
 // Family headers (src/logic/rules/), one line each, sorted.
 #include "logic/rules/buyer_present.hpp"
+#include "logic/rules/currency.hpp"
 #include "logic/rules/lines.hpp"
 #include "logic/rules/markers.hpp"
 #include "logic/rules/rate_buckets.hpp"
+#include "logic/rules/totals.hpp"
 
 namespace valmoro::logic {
 
 namespace {
 
 constexpr RuleBinding kRuleTable[] = {
-    {"KSEF-BUS-003", nullptr},         // currency
-    {"KSEF-BUS-004", nullptr},         // currency
-    {"KSEF-BUS-005", nullptr},         // currency
-    {"KSEF-BUS-006", nullptr},         // currency
-    {"KSEF-BUS-007", nullptr},         // currency
-    {"KSEF-BUS-008", nullptr},         // currency
+    {"KSEF-BUS-003", evaluateBUS003},  // currency
+    {"KSEF-BUS-004", evaluateBUS004},  // currency
+    {"KSEF-BUS-005", evaluateBUS005},  // currency
+    {"KSEF-BUS-006", evaluateBUS006},  // currency
+    {"KSEF-BUS-007", evaluateBUS007},  // currency
+    {"KSEF-BUS-008", evaluateBUS008},  // currency
     {"KSEF-BUS-010", nullptr},         // kind and corrections
     {"KSEF-BUS-011", nullptr},         // kind and corrections
     {"KSEF-BUS-012", nullptr},         // kind and corrections
@@ -36,11 +38,11 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-030", nullptr},         // dates
     {"KSEF-BUS-031", nullptr},         // dates
     {"KSEF-BUS-032", nullptr},         // dates
-    {"KSEF-BUS-040", nullptr},         // totals
-    {"KSEF-BUS-041", nullptr},         // totals
-    {"KSEF-BUS-042", nullptr},         // totals
-    {"KSEF-BUS-043", nullptr},         // totals
-    {"KSEF-BUS-044", nullptr},         // totals
+    {"KSEF-BUS-040", evaluateBUS040},  // totals
+    {"KSEF-BUS-041", evaluateBUS041},  // totals
+    {"KSEF-BUS-042", evaluateBUS042},  // totals
+    {"KSEF-BUS-043", evaluateBUS043},  // totals
+    {"KSEF-BUS-044", evaluateBUS044},  // totals
     {"KSEF-BUS-045", evaluateBUS045},  // markers
     {"KSEF-BUS-046", evaluateBUS046},  // markers
     {"KSEF-BUS-049", evaluateBUS049},  // markers
@@ -48,7 +50,7 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-051", evaluateBUS051},  // markers
     {"KSEF-BUS-052", evaluateBUS052},  // markers
     {"KSEF-BUS-053", evaluateBUS053},  // markers
-    {"KSEF-BUS-055", nullptr},         // currency
+    {"KSEF-BUS-055", evaluateBUS055},  // currency
     {"KSEF-BUS-057", evaluateBUS057},  // markers
     {"KSEF-BUS-058", nullptr},         // attachments, GTU, orders, footer
     {"KSEF-BUS-059", nullptr},         // attachments, GTU, orders, footer
@@ -80,18 +82,18 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-091", evaluateBUS091},  // rate buckets and lines
     {"KSEF-BUS-093", nullptr},         // parties
     {"KSEF-BUS-094", nullptr},         // parties
-    {"KSEF-BUS-100", nullptr},         // totals
-    {"KSEF-BUS-101", nullptr},         // totals
-    {"KSEF-BUS-102", nullptr},         // totals
-    {"KSEF-BUS-103", nullptr},         // totals
-    {"KSEF-BUS-104", nullptr},         // totals
-    {"KSEF-BUS-105", nullptr},         // totals
-    {"KSEF-BUS-106", nullptr},         // totals
-    {"KSEF-BUS-107", nullptr},         // totals
-    {"KSEF-BUS-108", nullptr},         // totals
+    {"KSEF-BUS-100", evaluateBUS100},  // totals
+    {"KSEF-BUS-101", evaluateBUS101},  // totals
+    {"KSEF-BUS-102", evaluateBUS102},  // totals
+    {"KSEF-BUS-103", evaluateBUS103},  // totals
+    {"KSEF-BUS-104", evaluateBUS104},  // totals
+    {"KSEF-BUS-105", evaluateBUS105},  // totals
+    {"KSEF-BUS-106", evaluateBUS106},  // totals
+    {"KSEF-BUS-107", evaluateBUS107},  // totals
+    {"KSEF-BUS-108", evaluateBUS108},  // totals
     {"KSEF-BUS-109", evaluateBUS109},  // rate buckets and lines
-    {"KSEF-BUS-110", nullptr},         // totals
-    {"KSEF-BUS-114", nullptr},         // currency
+    {"KSEF-BUS-110", evaluateBUS110},  // totals
+    {"KSEF-BUS-114", evaluateBUS114},  // currency
     {"KSEF-BUS-115", nullptr},         // dates
     {"KSEF-BUS-120", nullptr},         // parties
     {"KSEF-BUS-121", nullptr},         // parties
@@ -102,7 +104,7 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-127", evaluateBUS127},  // markers
     {"KSEF-BUS-128", nullptr},         // parties
     {"KSEF-BUS-129", nullptr},         // parties
-    {"KSEF-BUS-130", nullptr},         // currency
+    {"KSEF-BUS-130", evaluateBUS130},  // currency
     {"KSEF-BUS-131", nullptr},         // kind and corrections
     {"KSEF-BUS-133", nullptr},         // kind and corrections
     {"KSEF-BUS-135", nullptr},         // kind and corrections
@@ -122,13 +124,13 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-167", evaluateBUS167},  // rate buckets and lines
     {"KSEF-BUS-168", nullptr},         // dates
     {"KSEF-BUS-169", nullptr},         // dates
-    {"KSEF-BUS-170", nullptr},         // currency
-    {"KSEF-BUS-172", nullptr},         // totals
-    {"KSEF-BUS-173", nullptr},         // totals
-    {"KSEF-BUS-174", nullptr},         // totals
-    {"KSEF-BUS-175", nullptr},         // totals
-    {"KSEF-BUS-176", nullptr},         // totals
-    {"KSEF-BUS-177", nullptr},         // totals
+    {"KSEF-BUS-170", evaluateBUS170},  // currency
+    {"KSEF-BUS-172", evaluateBUS172},  // totals
+    {"KSEF-BUS-173", evaluateBUS173},  // totals
+    {"KSEF-BUS-174", evaluateBUS174},  // totals
+    {"KSEF-BUS-175", evaluateBUS175},  // totals
+    {"KSEF-BUS-176", evaluateBUS176},  // totals
+    {"KSEF-BUS-177", evaluateBUS177},  // totals
     {"KSEF-BUS-185", nullptr},         // parties
     {"KSEF-BUS-189", nullptr},         // attachments, GTU, orders, footer
     {"KSEF-BUS-190", nullptr},         // text hygiene
@@ -140,7 +142,7 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-197", nullptr},         // dates
     {"KSEF-BUS-198", nullptr},         // dates
     {"KSEF-BUS-199", nullptr},         // parties
-    {"KSEF-BUS-200", nullptr},         // currency
+    {"KSEF-BUS-200", evaluateBUS200},  // currency
     {"KSEF-BUS-201", nullptr},         // text hygiene
     {"KSEF-BUS-202", nullptr},         // text hygiene
     {"KSEF-BUS-210", nullptr},         // kind and corrections
