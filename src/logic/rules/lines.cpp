@@ -158,15 +158,17 @@ Outcome evaluateBUS167(const RuleContext& ctx) {
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (margin && lines[i].P_12.empty()) continue;
-        if (lines[i].P_8A.empty()) return Outcome::Fail("KSEF-BUS-167_MISSING_UNIT: line " + position(i) + " P_8A is empty");
+        if (lines[i].P_8A.empty()) {
+            return Outcome::Fail("KSEF-BUS-167_MISSING_UNIT: line " + position(i) + " P_8A is empty");
+        }
     }
     return Outcome::Pass();
 }
 
 Outcome evaluateBUS195(const RuleContext& ctx) {
     if (!isMarginInvoice(ctx)) return Outcome::Pass();
-    // Under the margin scheme the tax is computed on the margin (art. 120 VAT
-    // Act), so a rate-less margin line should show neither a net nor a VAT amount.
+    // Under the margin schemes the tax is computed on the margin (art. 119 and 120
+    // VAT Act), so a rate-less margin line should show neither a net nor a VAT amount.
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];

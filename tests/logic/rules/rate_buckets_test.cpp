@@ -63,7 +63,8 @@ std::vector<RuleCase> FamilyCases() {
             cases.push_back({"rate " + r + ", no buckets", id, RateInvoice(rate, ""), code});
             cases.push_back({"rate " + r + ", buckets present", id, RateInvoice(rate, full), "OK"});
             if (!row.vat.empty()) {
-                cases.push_back({"rate " + r + ", VAT bucket missing", id, RateInvoice(rate, Elements({row.net})), code});
+                cases.push_back(
+                    {"rate " + r + ", VAT bucket missing", id, RateInvoice(rate, Elements({row.net})), code});
             }
             cases.push_back({"rate " + r + " on a correction", id, WithKind(RateInvoice(rate, ""), "KOR"), "OK"});
             cases.push_back({"rate " + r + " on UPR", id, WithKind(RateInvoice(rate, ""), "UPR"), "OK"});
