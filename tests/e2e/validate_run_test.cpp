@@ -96,6 +96,37 @@ TEST_F(ValidateRun, StructuralFailureOutranksAPassingFile) {
     EXPECT_EQ(r.out.rfind("FAIL", 0), 0u) << r.out;
 }
 
+// An official example with its total due (P_15) changed: still valid against
+// the schema, but its totals no longer add up, which the business rules reject.
+void writeWrongTotalInvoice(const fs::path& target) {
+    std::string invoice = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
+    const std::string from = "<P_15>2051</P_15>";
+    const std::size_t at = invoice.find(from);
+    ASSERT_NE(at, std::string::npos);
+    invoice.replace(at, from.size(), "<P_15>99999.99</P_15>");
+    std::ofstream(target, std::ios::binary) << invoice;
+}
+
+TEST_F(ValidateRun, BusinessRuleFailureGivesTwoUnlessAStructuralFailureOutranksIt) {
+    writeWrongTotalInvoice(dir_ / "total.xml");
+    addFailing("broken.xml");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"total.xml"}, 2},
+        {{"total.xml", "broken.xml"}, 1},
+        {{"--rules", "KSEF-BUS-126", "total.xml"}, 0},  // the failing rules are filtered out
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"validate", "--no-update-check", "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = RunValmoro(args, inDir());
+        EXPECT_EQ(r.exitCode, c.code) << c.args[0] << r.err;
+    }
+}
+
 TEST_F(ValidateRun, SymbolicLinkArgumentIsSkippedWithANotice) {
     addFailing("real.xml");
     fs::create_symlink(dir_ / "real.xml", dir_ / "link.xml");
