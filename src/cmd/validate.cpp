@@ -285,10 +285,14 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         return errors::kExitSchema;
     }
     const schema::LoadedSchemas* schemas = engine.GetSchemas();
-    report::ValidationResult result = report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256);
+    // The result and the content cache are deliberately never freed: the process
+    // ends right after the run (Main), and tearing down a large batch's result,
+    // hundreds of thousands of small strings, takes longer than writing its report.
+    report::ValidationResult& result =
+        *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
     // A file's relative path -> its bytes as the structural validation read
     // them, so that the business rules do not read the file a second time.
-    logic::ContentCacheMap cache;
+    logic::ContentCacheMap& cache = *new logic::ContentCacheMap;
 
     errors::ExitCode code = validateFiles(engine, setup.inputs, result, cache, interrupts, showProgress);
     populateCoverage(result, o.ruleFilter);
