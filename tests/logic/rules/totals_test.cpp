@@ -1,0 +1,304 @@
+// Totals and VAT arithmetic rules: one table of cases, each a single edit of the
+// clean base invoice (lines 2 × 150.00 at 23 % and 1 × 50.00 at 8 %; P_13_1
+// 300.00, P_14_1 69.00, P_13_2 50.00, P_14_2 4.00, P_15 423.00), then the
+// official examples, which no rule of the group may fail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../rule_test_support.hpp"
+#include "invoice_edits.hpp"
+
+namespace valmoro::logic::testing {
+namespace {
+
+std::string Base() { return BaseInvoice(); }
+std::string Edit(std::string_view from, std::string_view to) { return Replace(BaseInvoice(), from, to); }
+std::string Summary(std::string_view summary) { return WithSummary(BaseInvoice(), summary); }
+std::string Total(std::string xml, std::string_view p15) {
+    return Replace(std::move(xml), "<P_15>423.00</P_15>", "<P_15>" + std::string(p15) + "</P_15>");
+}
+std::string Kind(std::string_view kind) { return WithKind(BaseInvoice(), kind); }
+// A summary element added right before P_15.
+std::string Add(std::string xml, std::string_view element) { return InsertBefore(std::move(xml), "<P_15>", element); }
+
+// The first line of the base with one of its children replaced.
+std::string FirstLine(std::string_view from, std::string_view to) { return Edit(from, to); }
+
+// n lines of 10.00 at 23 % and the given P_13_1 (VAT left consistent).
+std::string ManyLines(int n, std::string_view p131) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) lines += PricedLine("Usługa", "23", "10.00");
+    return WithSummary(WithLines(lines), "<P_13_1>" + std::string(p131) + "</P_13_1>");
+}
+
+// An OSS invoice: 300.00 at 23 % and a distance sale of 100.00 taxed at 19 % in
+// the member state of consumption (P_12_XII), shown in P_13_5 / P_14_5.
+std::string OssInvoice(std::string_view p141) {
+    const std::string lines =
+        PricedLine("Usługa krajowa", "23", "300.00") +
+        Line({{"P_7", "Sprzedaż na odległość"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_9A", "100.00"},
+              {"P_11", "100.00"}, {"P_12_XII", "19"}});
+    return Total(WithSummary(WithLines(lines), "<P_13_1>300.00</P_13_1>\n\t\t<P_14_1>" + std::string(p141) +
+                                                   "</P_14_1>\n\t\t<P_13_5>100.00</P_13_5>\n\t\t<P_14_5>19.00</P_14_5>"),
+                 "488.00");
+}
+
+// A margin invoice: 300.00 at 23 % and a margin sale of 100.00 without a rate code.
+std::string MarginInvoice(std::string_view summary) {
+    const std::string lines =
+        PricedLine("Usługa", "23", "300.00") +
+        Line({{"P_7", "Wycieczka"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_9A", "100.00"}, {"P_11", "100.00"}});
+    return AsMargin(WithSummary(WithLines(lines), summary));
+}
+
+// One line of the base replaced by `line` (the other one kept).
+std::string SecondLine(std::string_view line) {
+    return WithLines(PricedLine("Druk", "23", "300.00") + std::string(line));
+}
+
+const RuleCase kCases[] = {
+    // VAT per bracket, strict (0.02; absent or unreadable amounts pass).
+    {"bracket 1 matches 23 %", "KSEF-BUS-040", Base(), "OK"},
+    {"22 % within 0.02", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1><P_14_1>22.02</P_14_1>"), "OK"},
+    {"0.03 off both rates", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"),
+     "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
+    {"VAT absent", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1>"), "OK"},
+    {"VAT not a number", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1><P_14_1>x</P_14_1>"), "OK"},
+    {"7.5 is 0.5 off both rates", "KSEF-BUS-041", Summary("<P_13_2>100</P_13_2><P_14_2>7.5</P_14_2>"),
+     "KSEF-BUS-041_VAT_MISMATCH_8PCT"},
+    {"7 % matches", "KSEF-BUS-041", Summary("<P_13_2>100</P_13_2><P_14_2>7.01</P_14_2>"), "OK"},
+    {"5 % off", "KSEF-BUS-042", Add(Base(), "<P_13_3>100</P_13_3><P_14_3>5.03</P_14_3>"),
+     "KSEF-BUS-042_VAT_MISMATCH_5PCT"},
+    {"5 % within 0.02", "KSEF-BUS-042", Add(Base(), "<P_13_3>100</P_13_3><P_14_3>4.98</P_14_3>"), "OK"},
+
+    // VAT per bracket, lenient (0.5; absent amounts are 0; amounts reported).
+    {"0.03 off passes leniently", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"), "OK"},
+    {"net without VAT", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1>"),
+     "KSEF-BUS-101_BAD_MATH_23: Net=100.00 Vat=0.00 ClosestExpected=22.00"},
+    {"ties of %.2f round to even, -0.00 kept", "KSEF-BUS-101",
+     Summary("<P_13_1>1000.125</P_13_1><P_14_1>-0.001</P_14_1>"),
+     "KSEF-BUS-101_BAD_MATH_23: Net=1000.12 Vat=-0.00 ClosestExpected=220.03"},
+    {"neither amount", "KSEF-BUS-101", Summary("<P_13_2>50.00</P_13_2><P_14_2>4.00</P_14_2>"), "OK"},
+    {"exactly 0.5 off passes", "KSEF-BUS-102", Summary("<P_13_2>100</P_13_2><P_14_2>7.5</P_14_2>"), "OK"},
+    {"closest of two rates", "KSEF-BUS-102", Summary("<P_13_2>100</P_13_2><P_14_2>5.5</P_14_2>"),
+     "KSEF-BUS-102_BAD_MATH_8: Net=100.00 Vat=5.50 ClosestExpected=7.00"},
+    {"VAT without net", "KSEF-BUS-103", Add(Base(), "<P_14_3>6</P_14_3>"),
+     "KSEF-BUS-103_BAD_MATH_5: Net=0.00 Vat=6.00 ClosestExpected=0.00"},
+    {"bracket 3 absent", "KSEF-BUS-103", Base(), "OK"},
+
+    // Total against the 18 summary amounts, unrounded, 0.02.
+    {"total adds up", "KSEF-BUS-043", Base(), "OK"},
+    {"0.02 off", "KSEF-BUS-043", Total(Base(), "423.02"), "OK"},
+    {"0.03 off", "KSEF-BUS-043", Total(Base(), "423.03"), "KSEF-BUS-043_TOTAL_MISMATCH"},
+    {"decimal comma", "KSEF-BUS-043", Total(Base(), "423,00"), "OK"},
+    {"P_15 unreadable", "KSEF-BUS-043", Total(Base(), "abc"), "OK"},
+    {"correction exempt", "KSEF-BUS-043", Total(Kind("KOR"), "430.00"), "OK"},
+    {"simplified invoice exempt", "KSEF-BUS-043", Total(Kind("upr"), "430.00"), "OK"},
+    {"every amount counts", "KSEF-BUS-043", Add(Base(), "<P_13_11>10.00</P_13_11>"), "KSEF-BUS-043_TOTAL_MISMATCH"},
+
+    // Total against the rounded sum, 0.1; corrections are held to it.
+    {"total adds up", "KSEF-BUS-100", Base(), "OK"},
+    {"decimal comma", "KSEF-BUS-100", Total(Base(), "423,00"), "OK"},
+    {"P_15 unreadable", "KSEF-BUS-100", Total(Base(), "abc"), "KSEF-BUS-100_P15_INVALID_FORMAT"},
+    {"P_15 absent", "KSEF-BUS-100", RemoveElement(Base(), "P_15"), "OK"},
+    {"correction not exempt", "KSEF-BUS-100", Total(Kind("KOR"), "430.00"),
+     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=430.00 Expected=423.00 (Diff=7.00)"},
+    {"negative difference", "KSEF-BUS-100", Total(Base(), "422.50"),
+     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=422.50 Expected=423.00 (Diff=-0.50)"},
+    {"exactly 0.1 off", "KSEF-BUS-100", WithSummary(Total(Base(), "0.1"), ""), "OK"},
+    {"0.11 off", "KSEF-BUS-100", WithSummary(Total(Base(), "0.11"), ""),
+     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=0.11 Expected=0.00 (Diff=0.11)"},
+    {"simplified invoice exempt", "KSEF-BUS-100", Total(Kind("UPR"), "430.00"), "OK"},
+
+    // Lines against the summary, tolerance min(max(0.1, 0.01 n), 5).
+    {"lines at 23 % add up", "KSEF-BUS-104", Base(), "OK"},
+    {"P_13_1 off", "KSEF-BUS-104", Edit("<P_13_1>300.00", "<P_13_1>310.00"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=310.00"},
+    {"22 % lines count", "KSEF-BUS-104", WithLines(PricedLine("A", "23", "200.00") + PricedLine("B", "22", "100.00")),
+     "OK"},
+    {"two lines: 0.1", "KSEF-BUS-104", Edit("<P_13_1>300.00", "<P_13_1>300.125"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.12"},
+    {"25 lines: exactly 0.25 off", "KSEF-BUS-104", ManyLines(25, "250.25"), "OK"},
+    {"30 lines: 0.3", "KSEF-BUS-104", ManyLines(30, "300.28"), "OK"},
+    {"30 lines: above 0.3", "KSEF-BUS-104", ManyLines(30, "300.32"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.32"},
+    {"600 lines: capped at 5", "KSEF-BUS-104", ManyLines(600, "6005.00"), "OK"},
+    {"600 lines: above 5", "KSEF-BUS-104", ManyLines(600, "6005.50"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=6000.00 Bucket=6005.50"},
+    {"advance invoice exempt", "KSEF-BUS-104", WithKind(Edit("<P_13_1>300.00", "<P_13_1>310.00"), "ZAL"), "OK"},
+    {"margin invoice without P_13_1", "KSEF-BUS-104", MarginInvoice("<P_13_11>100.00</P_13_11>"), "OK"},
+    {"margin invoice with P_13_1", "KSEF-BUS-104", MarginInvoice("<P_13_1>200.00</P_13_1>"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=200.00"},
+
+    {"all nets add up", "KSEF-BUS-105", Base(), "OK"},
+    {"P_13_2 off", "KSEF-BUS-105", Edit("<P_13_2>50.00", "<P_13_2>60.00"),
+     "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=350.00 SumBuckets=360.00"},
+    {"net from the gross value", "KSEF-BUS-105",
+     WithLines(PricedLine("A", "23", "300.00") +
+               Line({{"P_7", "B"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_11A", "54.00"}, {"P_12", "8"}})),
+     "OK"},
+    {"margin sales in P_13_11", "KSEF-BUS-105",
+     MarginInvoice("<P_13_1>300.00</P_13_1><P_14_1>69.00</P_14_1><P_13_11>100.00</P_13_11>"), "OK"},
+    {"margin invoice: only margin lines", "KSEF-BUS-105",
+     AsMargin(WithSummary(WithLines(Line({{"P_7", "Wycieczka"}, {"P_11", "100.00"}})), "")), "OK"},
+    {"margin invoice: np lines left out", "KSEF-BUS-105",
+     WithLines(MarginInvoice("<P_13_1>300.00</P_13_1><P_13_8>40.00</P_13_8>"),
+               PricedLine("A", "23", "300.00") + PricedLine("B", "np I", "40.00")),
+     "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=300.00 SumBuckets=340.00"},
+    {"ordinary invoice counts P_13_11", "KSEF-BUS-105",
+     Replace(MarginInvoice("<P_13_1>300.00</P_13_1><P_13_11>100.00</P_13_11>"), "<P_PMarzy>1</P_PMarzy>",
+             "<P_PMarzyN>1</P_PMarzyN>"),
+     "OK"},
+    {"correction exempt", "KSEF-BUS-105", WithKind(Edit("<P_13_2>50.00", "<P_13_2>60.00"), "KOR_ZAL"), "OK"},
+
+    {"line VAT adds up", "KSEF-BUS-106", Base(), "OK"},
+    {"P_14_1 off", "KSEF-BUS-106", Edit("<P_14_1>69.00", "<P_14_1>70.00"),
+     "KSEF-BUS-106_VAT_TOTAL_MISMATCH: CalcLineVat=73.00 SumBuckets=74.00"},
+    {"OSS invoice adds up", "KSEF-BUS-106", OssInvoice("69.00"), "OK"},
+    {"OSS invoice with a wrong domestic VAT", "KSEF-BUS-106", OssInvoice("75.00"),
+     "KSEF-BUS-106_VAT_TOTAL_MISMATCH: CalcLineVat=69.00 SumBuckets=75.00"},
+    {"P_14_5 without OSS lines", "KSEF-BUS-106", Add(Base(), "<P_13_5>10.00</P_13_5><P_14_5>2.00</P_14_5>"),
+     "KSEF-BUS-106_VAT_TOTAL_MISMATCH: CalcLineVat=73.00 SumBuckets=75.00"},
+    {"margin invoice without VAT amounts", "KSEF-BUS-106", MarginInvoice("<P_13_11>100.00</P_13_11>"), "OK"},
+    {"settlement invoice exempt", "KSEF-BUS-106", WithKind(Edit("<P_14_1>69.00", "<P_14_1>70.00"), "ROZ"), "OK"},
+
+    // Negative summary values.
+    {"no negatives", "KSEF-BUS-107", Base(), "OK"},
+    {"P_15", "KSEF-BUS-107", Total(Base(), "-1"), "KSEF-BUS-107_NEGATIVE_VALUE: P_15 < 0"},
+    {"P_13_1 named with its number", "KSEF-BUS-107", Edit("<P_13_1>300.00", "<P_13_1>-300.00"),
+     "KSEF-BUS-107_NEGATIVE_VALUE: P_13_1 < 0"},
+    {"P_13_3 before P_13_6_2", "KSEF-BUS-107", Add(Base(), "<P_13_3>-1</P_13_3><P_13_6_2>-5</P_13_6_2>"),
+     "KSEF-BUS-107_NEGATIVE_VALUE: P_13_3 < 0"},
+    {"P_13_6_2", "KSEF-BUS-107", Add(Base(), "<P_13_6_2>-5</P_13_6_2>"), "KSEF-BUS-107_NEGATIVE_VALUE: P_13_6_2 < 0"},
+    {"P_13_11", "KSEF-BUS-107", Add(Base(), "<P_13_11>-0.01</P_13_11>"), "KSEF-BUS-107_NEGATIVE_VALUE: P_13_11 < 0"},
+    {"P_14_2", "KSEF-BUS-107", Edit("<P_14_2>4.00", "<P_14_2>-4.00"), "KSEF-BUS-107_NEGATIVE_VALUE: P_14_2 < 0"},
+    {"unreadable counts as 0", "KSEF-BUS-107", Edit("<P_13_1>300.00", "<P_13_1>-x"), "OK"},
+    {"correction exempt", "KSEF-BUS-107", WithKind(Total(Base(), "-1"), "KOR_ROZ"), "OK"},
+
+    // Line arithmetic.
+    {"quantity times price", "KSEF-BUS-044", Base(), "OK"},
+    {"discount applied", "KSEF-BUS-044",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "18"}, {"P_12", "23"}})), "OK"},
+    {"line without P_11 skipped", "KSEF-BUS-044", FirstLine("<P_11>300.00</P_11>", "<P_11A>369.00</P_11A>"), "OK"},
+
+    {"gross line adds up", "KSEF-BUS-108",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9B", "12.30"}, {"P_11A", "24.60"}, {"P_12", "23"}})), "OK"},
+    {"gross line off", "KSEF-BUS-108",
+     SecondLine(Line({{"NrWierszaFa", "2"}, {"P_8B", "2"}, {"P_9B", "12.30"}, {"P_11A", "24.63"}, {"P_12", "23"}})),
+     "KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH|line=2|P_11A=24.63|calc=24.60"},
+    {"quantity unreadable skipped", "KSEF-BUS-108",
+     SecondLine(Line({{"P_8B", "dwa"}, {"P_9B", "12.30"}, {"P_11A", "24.63"}, {"P_12", "23"}})), "OK"},
+
+    {"net below the maximum", "KSEF-BUS-110",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "17"}, {"P_12", "23"}})), "OK"},
+    {"net 0.02 above", "KSEF-BUS-110",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "18.02"}, {"P_12", "23"}})), "OK"},
+    {"net above the maximum", "KSEF-BUS-110",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "18.03"}, {"P_12", "23"}})),
+     "KSEF-BUS-110_NET_EXCEEDS_QTY_PRICE|line=2|net=18.03|max=18.00"},
+    {"quantity unreadable skipped", "KSEF-BUS-110", FirstLine("<P_8B>2</P_8B>", "<P_8B>dwa</P_8B>"), "OK"},
+
+    {"gross is net plus VAT", "KSEF-BUS-177",
+     SecondLine(Line({{"P_11", "100.00"}, {"P_11Vat", "23"}, {"P_11A", "123.02"}, {"P_12", "23"}})), "OK"},
+    {"gross off", "KSEF-BUS-177",
+     SecondLine(Line({{"P_11", "100.00"}, {"P_11Vat", "23"}, {"P_11A", "123.03"}, {"P_12", "23"}})),
+     "KSEF-BUS-177_GROSS_NET_VAT_MISMATCH|line=2|P_11A=123.03|net=100.00|vat=23"},
+
+    // Line signs.
+    {"quantities positive", "KSEF-BUS-172", Base(), "OK"},
+    {"zero quantity", "KSEF-BUS-172", FirstLine("<P_8B>2</P_8B>", "<P_8B>0</P_8B>"),
+     "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=1|P_8B=0"},
+    {"quantity unreadable", "KSEF-BUS-172", FirstLine("<P_8B>2</P_8B>", "<P_8B>dwa</P_8B>"),
+     "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=1|P_8B=dwa"},
+    {"correction exempt", "KSEF-BUS-172", WithKind(FirstLine("<P_8B>2</P_8B>", "<P_8B>-2</P_8B>"), "KOR"), "OK"},
+    {"line named by position", "KSEF-BUS-172",
+     WithLines(PricedLine("A", "23") + PricedLine("B", "23") + Line({{"P_7", "C"}, {"P_8B", "-1"}})),
+     "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=3|P_8B=-1"},
+
+    {"zero unit price", "KSEF-BUS-173", FirstLine("<P_9A>150.00</P_9A>", "<P_9A>0</P_9A>"),
+     "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE|line=1|P_9A=0"},
+    {"free line skipped", "KSEF-BUS-173",
+     SecondLine(Line({{"P_8B", "1"}, {"P_9A", "0"}, {"P_11", "0.00"}, {"P_12", "23"}})), "OK"},
+    {"0,00 is not a free line", "KSEF-BUS-173",
+     SecondLine(Line({{"P_8B", "1"}, {"P_9A", "0"}, {"P_11", "0,00"}, {"P_12", "23"}})),
+     "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE|line=2|P_9A=0"},
+    {"correction exempt", "KSEF-BUS-173", WithKind(FirstLine("<P_9A>150.00</P_9A>", "<P_9A>0</P_9A>"), "KOR"),
+     "OK"},
+
+    {"negative gross price", "KSEF-BUS-174",
+     SecondLine(Line({{"P_8B", "1"}, {"P_9B", "-5"}, {"P_11A", "5.00"}, {"P_12", "23"}})),
+     "KSEF-BUS-174_NONPOSITIVE_GROSS_PRICE|line=2|P_9B=-5"},
+    {"positive gross price", "KSEF-BUS-174",
+     SecondLine(Line({{"P_8B", "1"}, {"P_9B", "6.15"}, {"P_11A", "6.15"}, {"P_12", "23"}})), "OK"},
+
+    {"gross 0.02 below net", "KSEF-BUS-175",
+     SecondLine(Line({{"P_9A", "150.00"}, {"P_9B", "149.98"}, {"P_11", "150.00"}, {"P_12", "23"}})), "OK"},
+    {"gross below net", "KSEF-BUS-175",
+     SecondLine(Line({{"P_9A", "150.00"}, {"P_9B", "149.97"}, {"P_11", "150.00"}, {"P_12", "23"}})),
+     "KSEF-BUS-175_GROSS_LESS_THAN_NET|line=2|P_9B=149.97|P_9A=150.00"},
+    {"correction not exempt", "KSEF-BUS-175",
+     WithKind(SecondLine(Line({{"P_9A", "10"}, {"P_9B", "9"}, {"P_11", "10"}})), "KOR"),
+     "KSEF-BUS-175_GROSS_LESS_THAN_NET|line=2|P_9B=9|P_9A=10"},
+
+    {"zero net allowed", "KSEF-BUS-176", SecondLine(Line({{"P_11", "0"}, {"P_12", "23"}})), "OK"},
+    {"negative net", "KSEF-BUS-176", FirstLine("<P_11>300.00</P_11>", "<P_11>-300</P_11>"),
+     "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=1|P_11=-300"},
+    {"net unreadable", "KSEF-BUS-176", FirstLine("<P_11>300.00</P_11>", "<P_11>n/a</P_11>"),
+     "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=1|P_11=n/a"},
+    {"correction exempt", "KSEF-BUS-176", WithKind(FirstLine("<P_11>300.00</P_11>", "<P_11>-300</P_11>"), "kor"),
+     "OK"},
+};
+
+class TotalsRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(TotalsRules, Outcome) { ExpectOutcome(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TotalsRules, ::testing::ValuesIn(kCases));
+
+// The location segment points at the P_11 of the failing line, counted among
+// all raw P_11 tags; when earlier lines lack P_11 there may be none to point at.
+TEST(TotalsRules, LineArithmeticPointsAtTheNetValue) {
+    const std::string xml = SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "18.03"}}));
+    EXPECT_EQ(RunRule("KSEF-BUS-044", xml).ReasonCode,
+              "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH|xml_line=" + std::to_string(LineOf(xml, "<P_11>18.03")));
+
+    // An unreadable quantity counts as 0, so the net 300.00 cannot be right.
+    const std::string word = FirstLine("<P_8B>2</P_8B>", "<P_8B>dwa</P_8B>");
+    EXPECT_EQ(RunRule("KSEF-BUS-044", word).ReasonCode,
+              "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH|xml_line=" + std::to_string(LineOf(word, "<P_11>300.00")));
+
+    const std::string unpaired =
+        WithLines(Line({{"P_8B", "1"}, {"P_9A", "10"}, {"P_11A", "12.30"}}) +
+                  Line({{"P_8B", "1"}, {"P_9A", "10"}}) + Line({{"P_8B", "1"}, {"P_9A", "10"}, {"P_11", "11"}}));
+    EXPECT_EQ(RunRule("KSEF-BUS-044", unpaired).ReasonCode, "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH");
+}
+
+constexpr std::string_view kRules[] = {
+    "KSEF-BUS-040", "KSEF-BUS-041", "KSEF-BUS-042", "KSEF-BUS-043", "KSEF-BUS-044", "KSEF-BUS-100",
+    "KSEF-BUS-101", "KSEF-BUS-102", "KSEF-BUS-103", "KSEF-BUS-104", "KSEF-BUS-105", "KSEF-BUS-106",
+    "KSEF-BUS-107", "KSEF-BUS-108", "KSEF-BUS-110", "KSEF-BUS-172", "KSEF-BUS-173", "KSEF-BUS-174",
+    "KSEF-BUS-175", "KSEF-BUS-176", "KSEF-BUS-177",
+};
+
+TEST(TotalsRules, OfficialExamplesPass) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".xml") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        for (const std::string_view rule : kRules) {
+            const Outcome got = RunRule(rule, ss.str());
+            EXPECT_TRUE(got.Passed) << entry.path().filename().string() << ": " << got.ReasonCode;
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 27);
+}
+
+}  // namespace
+}  // namespace valmoro::logic::testing
