@@ -15,7 +15,9 @@
 #include "logic/rules/currency.hpp"
 #include "logic/rules/lines.hpp"
 #include "logic/rules/markers.hpp"
+#include "logic/rules/parties.hpp"
 #include "logic/rules/rate_buckets.hpp"
+#include "logic/rules/text_hygiene.hpp"
 #include "logic/rules/totals.hpp"
 
 namespace valmoro::logic {
@@ -54,10 +56,10 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-057", evaluateBUS057},  // markers
     {"KSEF-BUS-058", nullptr},         // attachments, GTU, orders, footer
     {"KSEF-BUS-059", nullptr},         // attachments, GTU, orders, footer
-    {"KSEF-BUS-060", nullptr},         // parties
-    {"KSEF-BUS-061", nullptr},         // parties
-    {"KSEF-BUS-062", nullptr},         // parties
-    {"KSEF-BUS-065", nullptr},         // parties
+    {"KSEF-BUS-060", evaluateBUS060},  // parties
+    {"KSEF-BUS-061", evaluateBUS061},  // parties
+    {"KSEF-BUS-062", evaluateBUS062},  // parties
+    {"KSEF-BUS-065", evaluateBUS065},  // parties
     {"KSEF-BUS-066", evaluateBUS066},  // rate buckets and lines
     {"KSEF-BUS-067", evaluateBUS067},  // rate buckets and lines
     {"KSEF-BUS-068", evaluateBUS068},  // rate buckets and lines
@@ -67,7 +69,7 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-073", evaluateBUS073},  // markers
     {"KSEF-BUS-074", evaluateBUS074},  // markers
     {"KSEF-BUS-075", evaluateBUS075},  // markers
-    {"KSEF-BUS-078", nullptr},         // parties
+    {"KSEF-BUS-078", evaluateBUS078},  // parties
     {"KSEF-BUS-080", evaluateBUS080},  // rate buckets and lines
     {"KSEF-BUS-081", evaluateBUS081},  // rate buckets and lines
     {"KSEF-BUS-082", evaluateBUS082},  // rate buckets and lines
@@ -80,8 +82,8 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-089", evaluateBUS089},  // rate buckets and lines
     {"KSEF-BUS-090", evaluateBUS090},  // rate buckets and lines
     {"KSEF-BUS-091", evaluateBUS091},  // rate buckets and lines
-    {"KSEF-BUS-093", nullptr},         // parties
-    {"KSEF-BUS-094", nullptr},         // parties
+    {"KSEF-BUS-093", evaluateBUS093},  // parties
+    {"KSEF-BUS-094", evaluateBUS094},  // parties
     {"KSEF-BUS-100", evaluateBUS100},  // totals
     {"KSEF-BUS-101", evaluateBUS101},  // totals
     {"KSEF-BUS-102", evaluateBUS102},  // totals
@@ -95,15 +97,15 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-110", evaluateBUS110},  // totals
     {"KSEF-BUS-114", evaluateBUS114},  // currency
     {"KSEF-BUS-115", nullptr},         // dates
-    {"KSEF-BUS-120", nullptr},         // parties
-    {"KSEF-BUS-121", nullptr},         // parties
-    {"KSEF-BUS-122", nullptr},         // parties
-    {"KSEF-BUS-124", nullptr},         // parties
+    {"KSEF-BUS-120", evaluateBUS120},  // parties
+    {"KSEF-BUS-121", evaluateBUS121},  // parties
+    {"KSEF-BUS-122", evaluateBUS122},  // parties
+    {"KSEF-BUS-124", evaluateBUS124},  // parties
     {"KSEF-BUS-125", evaluateBUS125},  // rate buckets and lines
     {"KSEF-BUS-126", evaluateBUS126},  // buyer present
     {"KSEF-BUS-127", evaluateBUS127},  // markers
-    {"KSEF-BUS-128", nullptr},         // parties
-    {"KSEF-BUS-129", nullptr},         // parties
+    {"KSEF-BUS-128", evaluateBUS128},  // parties
+    {"KSEF-BUS-129", evaluateBUS129},  // parties
     {"KSEF-BUS-130", evaluateBUS130},  // currency
     {"KSEF-BUS-131", nullptr},         // kind and corrections
     {"KSEF-BUS-133", nullptr},         // kind and corrections
@@ -115,12 +117,12 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-152", evaluateBUS152},  // markers
     {"KSEF-BUS-153", evaluateBUS153},  // markers
     {"KSEF-BUS-154", evaluateBUS154},  // markers
-    {"KSEF-BUS-155", nullptr},         // parties
-    {"KSEF-BUS-156", nullptr},         // parties
+    {"KSEF-BUS-155", evaluateBUS155},  // parties
+    {"KSEF-BUS-156", evaluateBUS156},  // parties
     {"KSEF-BUS-157", nullptr},         // attachments, GTU, orders, footer
     {"KSEF-BUS-158", nullptr},         // attachments, GTU, orders, footer
     {"KSEF-BUS-159", nullptr},         // attachments, GTU, orders, footer
-    {"KSEF-BUS-163", nullptr},         // text hygiene
+    {"KSEF-BUS-163", evaluateBUS163},  // text hygiene
     {"KSEF-BUS-167", evaluateBUS167},  // rate buckets and lines
     {"KSEF-BUS-168", nullptr},         // dates
     {"KSEF-BUS-169", nullptr},         // dates
@@ -131,20 +133,20 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-175", evaluateBUS175},  // totals
     {"KSEF-BUS-176", evaluateBUS176},  // totals
     {"KSEF-BUS-177", evaluateBUS177},  // totals
-    {"KSEF-BUS-185", nullptr},         // parties
+    {"KSEF-BUS-185", evaluateBUS185},  // parties
     {"KSEF-BUS-189", nullptr},         // attachments, GTU, orders, footer
-    {"KSEF-BUS-190", nullptr},         // text hygiene
-    {"KSEF-BUS-191", nullptr},         // text hygiene
-    {"KSEF-BUS-192", nullptr},         // text hygiene
+    {"KSEF-BUS-190", evaluateBUS190},  // text hygiene
+    {"KSEF-BUS-191", evaluateBUS191},  // text hygiene
+    {"KSEF-BUS-192", evaluateBUS192},  // text hygiene
     {"KSEF-BUS-193", nullptr},         // dates
     {"KSEF-BUS-194", nullptr},         // dates
     {"KSEF-BUS-195", evaluateBUS195},  // rate buckets and lines
     {"KSEF-BUS-197", nullptr},         // dates
     {"KSEF-BUS-198", nullptr},         // dates
-    {"KSEF-BUS-199", nullptr},         // parties
+    {"KSEF-BUS-199", evaluateBUS199},  // parties
     {"KSEF-BUS-200", evaluateBUS200},  // currency
-    {"KSEF-BUS-201", nullptr},         // text hygiene
-    {"KSEF-BUS-202", nullptr},         // text hygiene
+    {"KSEF-BUS-201", evaluateBUS201},  // text hygiene
+    {"KSEF-BUS-202", evaluateBUS202},  // text hygiene
     {"KSEF-BUS-210", nullptr},         // kind and corrections
     {"KSEF-BUS-211", nullptr},         // kind and corrections
 };
