@@ -72,7 +72,9 @@ std::optional<std::string> agreedRateText(const RuleContext& ctx) {
 
 Outcome evaluateBUS003(const RuleContext& ctx) {
     if (!isForeign(currencyOf(ctx))) return Outcome::Pass();
-    if (const auto b = bracketWithoutPln(ctx)) return Outcome::Fail("KSEF-BUS-003_MISSING_P_14_" + std::string(*b) + "W");
+    if (const auto b = bracketWithoutPln(ctx)) {
+        return Outcome::Fail("KSEF-BUS-003_MISSING_P_14_" + std::string(*b) + "W");
+    }
     return Outcome::Pass();
 }
 

@@ -42,9 +42,9 @@ std::string OssInvoice(std::string_view p141) {
         PricedLine("Usługa krajowa", "23", "300.00") +
         Line({{"P_7", "Sprzedaż na odległość"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_9A", "100.00"},
               {"P_11", "100.00"}, {"P_12_XII", "19"}});
-    return Total(WithSummary(WithLines(lines), "<P_13_1>300.00</P_13_1>\n\t\t<P_14_1>" + std::string(p141) +
-                                                   "</P_14_1>\n\t\t<P_13_5>100.00</P_13_5>\n\t\t<P_14_5>19.00</P_14_5>"),
-                 "488.00");
+    const std::string summary = "<P_13_1>300.00</P_13_1>\n\t\t<P_14_1>" + std::string(p141) +
+                                "</P_14_1>\n\t\t<P_13_5>100.00</P_13_5>\n\t\t<P_14_5>19.00</P_14_5>";
+    return Total(WithSummary(WithLines(lines), summary), "488.00");
 }
 
 // A margin invoice: 300.00 at 23 % and a margin sale of 100.00 without a rate code.

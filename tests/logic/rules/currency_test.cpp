@@ -1,0 +1,210 @@
+// Currency and exchange-rate rules: one table of cases on the clean PLN base
+// invoice and on its euro twin (VAT also in PLN, P_14_1W 296.70 and P_14_2W
+// 17.20, KursWaluty 4.30 on both lines), each with a single change; then the
+// skip answer through the evaluation contract and the official examples.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../rule_test_support.hpp"
+#include "invoice_edits.hpp"
+
+namespace valmoro::logic::testing {
+namespace {
+
+std::string Base() { return BaseInvoice(); }
+
+// `xml` with KodWaluty holding `code`.
+std::string Currency(std::string xml, std::string_view code) {
+    const std::size_t from = xml.find("<KodWaluty>");
+    const std::size_t to = xml.find("</KodWaluty>");
+    if (from == std::string::npos || to == std::string::npos) {
+        ADD_FAILURE() << "no KodWaluty in the invoice";
+        return xml;
+    }
+    xml.replace(from, to - from, "<KodWaluty>" + std::string(code));
+    return xml;
+}
+
+// The base invoice in euro with its VAT shown in PLN at 4.30.
+std::string Foreign() {
+    std::string xml = Currency(BaseInvoice(), "EUR");
+    xml = Replace(xml, "<P_14_1>69.00</P_14_1>", "<P_14_1>69.00</P_14_1>\n\t\t<P_14_1W>296.70</P_14_1W>");
+    xml = Replace(xml, "<P_14_2>4.00</P_14_2>", "<P_14_2>4.00</P_14_2>\n\t\t<P_14_2W>17.20</P_14_2W>");
+    xml = Replace(xml, "<P_12>23</P_12>", "<P_12>23</P_12>\n\t\t\t<KursWaluty>4.30</KursWaluty>");
+    return Replace(xml, "<P_12>8</P_12>", "<P_12>8</P_12>\n\t\t\t<KursWaluty>4.30</KursWaluty>");
+}
+std::string Foreign(std::string_view from, std::string_view to) { return Replace(Foreign(), from, to); }
+
+std::string Without(std::string xml, std::string_view name) { return RemoveElement(std::move(xml), name); }
+std::string WithoutPlnVat(std::string xml) { return Without(Without(std::move(xml), "P_14_1W"), "P_14_2W"); }
+std::string WithoutRates(std::string xml) { return Without(Without(std::move(xml), "KursWaluty"), "KursWaluty"); }
+// The advance exchange rate, written before P_15 (any place serves the queries).
+std::string WithRateZ(std::string xml, std::string_view rate) {
+    return InsertBefore(std::move(xml), "<P_15>", "<KursWalutyZ>" + std::string(rate) + "</KursWalutyZ>\n\t\t");
+}
+std::string Total(std::string xml, std::string_view p15) {
+    return Replace(std::move(xml), "<P_15>423.00</P_15>", "<P_15>" + std::string(p15) + "</P_15>");
+}
+// The first line marked as annex-15 goods.
+std::string Annex15(std::string xml) {
+    return InsertBefore(std::move(xml), "<P_12>23</P_12>", "<P_12_Zal_15>1</P_12_Zal_15>\n\t\t\t");
+}
+std::string Simplified(std::string xml, std::string_view p15) { return Total(WithKind(std::move(xml), "UPR"), p15); }
+
+const RuleCase kCases[] = {
+    // VAT of a foreign invoice also in PLN.
+    {"foreign invoice in PLN too", "KSEF-BUS-003", Foreign(), "OK"},
+    {"PLN invoice", "KSEF-BUS-003", Base(), "OK"},
+    {"bracket 1 without PLN", "KSEF-BUS-003", Without(Foreign(), "P_14_1W"), "KSEF-BUS-003_MISSING_P_14_1W"},
+    {"lower-case eur is foreign", "KSEF-BUS-003", Currency(Without(Base(), "P_14_1"), "eur"),
+     "KSEF-BUS-003_MISSING_P_14_2W"},
+    {"lower-case pln", "KSEF-BUS-003", Currency(Base(), "pln"), "OK"},
+    {"no currency", "KSEF-BUS-003", Without(Without(Foreign(), "P_14_1W"), "KodWaluty"), "OK"},
+
+    {"foreign invoice in PLN too", "KSEF-BUS-114", Foreign(), "OK"},
+    {"bracket 1 without PLN", "KSEF-BUS-114", Without(Foreign(), "P_14_1W"),
+     "KSEF-BUS-114_MISSING_PLN_CONVERSION|bucket=P_14_1W"},
+    {"lower-case eur is foreign", "KSEF-BUS-114", Currency(Base(), "eur"),
+     "KSEF-BUS-114_MISSING_PLN_CONVERSION|bucket=P_14_1W"},
+    {"PLN invoice", "KSEF-BUS-114", Base(), "OK"},
+    {"no currency", "KSEF-BUS-114", Without(Without(Foreign(), "P_14_1W"), "KodWaluty"), "OK"},
+
+    {"no PLN VAT at all", "KSEF-BUS-005", WithoutPlnVat(Foreign()), "KSEF-BUS-005_NO_PLN_TAX_PRESENTATION"},
+    {"one bracket in PLN is enough", "KSEF-BUS-005", Without(Foreign(), "P_14_1W"), "OK"},
+    {"no VAT brackets", "KSEF-BUS-005", WithSummary(Foreign(), "<P_13_6_1>423.00</P_13_6_1>"), "OK"},
+    {"PLN invoice", "KSEF-BUS-005", Base(), "OK"},
+
+    {"rate given per line", "KSEF-BUS-006", Foreign(), "OK"},
+    {"rate missing", "KSEF-BUS-006", WithoutRates(Foreign()), "KSEF-BUS-006_EXCHANGE_RATE_MISSING"},
+    {"advance rate enough", "KSEF-BUS-006", WithRateZ(WithoutRates(Foreign()), "4.30"), "OK"},
+    {"nothing in PLN, nothing to convert", "KSEF-BUS-006", WithoutRates(WithoutPlnVat(Foreign())), "OK"},
+    {"lower-case pln", "KSEF-BUS-006", Currency(WithoutRates(Foreign()), "pln"), "OK"},
+
+    // PLN amounts against the rate.
+    {"amounts agree", "KSEF-BUS-007", Foreign(), "OK"},
+    {"0.02 off", "KSEF-BUS-007", Replace(Foreign("<P_14_1>69.00", "<P_14_1>100"), "296.70", "430.02"), "OK"},
+    {"0.03 off", "KSEF-BUS-007", Replace(Foreign("<P_14_1>69.00", "<P_14_1>100"), "296.70", "430.03"),
+     "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
+    {"bracket 2 off", "KSEF-BUS-007", Foreign("17.20", "17.30"), "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_2"},
+    {"lines differ on the rate", "KSEF-BUS-007",
+     Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.31</KursWaluty>"), "OK"},
+    {"advance rate first", "KSEF-BUS-007", WithRateZ(Foreign(), "4.00"),
+     "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
+    {"rate 0", "KSEF-BUS-007", WithRateZ(Foreign("296.70", "300.00"), "0"), "OK"},
+    {"rate unreadable", "KSEF-BUS-007", WithRateZ(Foreign("296.70", "300.00"), "kurs"), "OK"},
+    {"no rate", "KSEF-BUS-007", WithoutRates(Foreign("296.70", "300.00")), "OK"},
+    {"PLN invoice", "KSEF-BUS-007", Currency(Foreign("296.70", "300.00"), "PLN"), "OK"},
+
+    // No exchange-rate data on a PLN invoice.
+    {"PLN invoice", "KSEF-BUS-004", Base(), "OK"},
+    {"PLN copies of PLN", "KSEF-BUS-004", Currency(Foreign(), "PLN"), "KSEF-BUS-004_FORBIDDEN_P_14_W_FOR_PLN"},
+    {"lower-case pln", "KSEF-BUS-004", Currency(Foreign(), "pln"), "KSEF-BUS-004_FORBIDDEN_P_14_W_FOR_PLN"},
+    {"no currency is not PLN", "KSEF-BUS-004", Without(Foreign(), "KodWaluty"), "OK"},
+
+    {"PLN invoice", "KSEF-BUS-008", Base(), "OK"},
+    {"lower-case pln with a rate", "KSEF-BUS-008", Currency(Foreign(), "pln"),
+     "KSEF-BUS-008_EXCHANGE_RATE_REDUNDANT_ON_PLN"},
+    {"advance rate on PLN", "KSEF-BUS-008", WithRateZ(Base(), "1"), "KSEF-BUS-008_EXCHANGE_RATE_REDUNDANT_ON_PLN"},
+    {"foreign invoice", "KSEF-BUS-008", Foreign(), "OK"},
+    {"no currency", "KSEF-BUS-008", Without(Foreign(), "KodWaluty"), "OK"},
+
+    {"PLN invoice", "KSEF-BUS-170", Base(), "OK"},
+    {"foreign invoice", "KSEF-BUS-170", Foreign(), "OK"},
+    {"rates before brackets", "KSEF-BUS-170", Currency(Foreign(), "pln"),
+     "KSEF-BUS-170_INCONSISTENT_CURRENCY_STATE|field=ExchangeRatePresent"},
+    {"no currency with PLN copies", "KSEF-BUS-170", WithoutRates(Without(Foreign(), "KodWaluty")),
+     "KSEF-BUS-170_INCONSISTENT_CURRENCY_STATE|field=P_14_1W"},
+    {"bracket 2", "KSEF-BUS-170", WithoutRates(Currency(Without(Foreign(), "P_14_1W"), "PLN")),
+     "KSEF-BUS-170_INCONSISTENT_CURRENCY_STATE|field=P_14_2W"},
+
+    // Rate bounds: 0.0001 < rate < 10000, for any currency.
+    {"4.30", "KSEF-BUS-200", Foreign(), "OK"},
+    {"lower bound excluded", "KSEF-BUS-200", Foreign("4.30", "0.0001"),
+     "KSEF-BUS-200_EXCHANGE_RATE_OUT_OF_BOUNDS|field=KursWaluty|value=0.0001"},
+    {"just above the lower bound", "KSEF-BUS-200", Foreign("4.30", "0.00011"), "OK"},
+    {"upper bound excluded", "KSEF-BUS-200", Foreign("4.30", "10000"),
+     "KSEF-BUS-200_EXCHANGE_RATE_OUT_OF_BOUNDS|field=KursWaluty|value=10000"},
+    {"just below the upper bound", "KSEF-BUS-200", Foreign("4.30", "9999.99"), "OK"},
+    {"decimal comma", "KSEF-BUS-200", Foreign("4.30", "4,30"), "OK"},
+    {"not a number", "KSEF-BUS-200", Foreign("4.30", "4.30 PLN"),
+     "KSEF-BUS-200_EXCHANGE_RATE_OUT_OF_BOUNDS|field=KursWaluty|value=4.30 PLN"},
+    {"only the first line's rate", "KSEF-BUS-200",
+     Foreign("<P_12>8</P_12>\n\t\t\t<KursWaluty>4.30", "<P_12>8</P_12>\n\t\t\t<KursWaluty>0"), "OK"},
+    {"advance rate on a PLN invoice", "KSEF-BUS-200", WithRateZ(Base(), "0"),
+     "KSEF-BUS-200_EXCHANGE_RATE_OUT_OF_BOUNDS|field=KursWalutyZ|value=0"},
+    {"KursWaluty first", "KSEF-BUS-200", WithRateZ(Foreign("4.30", "0"), "0"),
+     "KSEF-BUS-200_EXCHANGE_RATE_OUT_OF_BOUNDS|field=KursWaluty|value=0"},
+
+    // Split payment of annex-15 goods above 15 000 PLN.
+    {"exactly 15000", "KSEF-BUS-055", Total(Annex15(Base()), "15000"), "OK"},
+    {"above 15000", "KSEF-BUS-055", Total(Annex15(Base()), "15000.01"), "KSEF-BUS-055_MPP_REQUIRED"},
+    {"split payment marked", "KSEF-BUS-055",
+     Replace(Total(Annex15(Base()), "15000.01"), "<P_18A>2</P_18A>", "<P_18A>1</P_18A>"), "OK"},
+    {"no annex-15 goods", "KSEF-BUS-055", Total(Base(), "20000"), "OK"},
+    {"total unreadable", "KSEF-BUS-055", Total(Annex15(Base()), "dużo"), "OK"},
+    {"euro converted above", "KSEF-BUS-055", WithRateZ(Total(Annex15(Foreign()), "4000"), "4.0"),
+     "KSEF-BUS-055_MPP_REQUIRED"},
+    {"euro converted to exactly 15000", "KSEF-BUS-055", WithRateZ(Total(Annex15(Foreign()), "3750"), "4.0"), "OK"},
+    {"euro without an advance rate", "KSEF-BUS-055", Total(Annex15(Foreign()), "4000"),
+     "SKIP:KSEF-BUS-055_FX_RATE_UNAVAILABLE"},
+    {"no currency taken as PLN", "KSEF-BUS-055", Without(Total(Annex15(Base()), "15000.01"), "KodWaluty"),
+     "KSEF-BUS-055_MPP_REQUIRED"},
+
+    // Simplified-invoice limit: 450 PLN, or 100 EUR when the code is exactly EUR.
+    {"450 PLN", "KSEF-BUS-130", Simplified(Base(), "450"), "OK"},
+    {"above 450 PLN", "KSEF-BUS-130", Simplified(Base(), "450.01"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=450.01 PLN (max 450.00 PLN)"},
+    {"100 EUR", "KSEF-BUS-130", Simplified(Currency(Base(), "EUR"), "100.00"), "OK"},
+    {"above 100 EUR", "KSEF-BUS-130", Simplified(Currency(Base(), "EUR"), "100.01"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=100.01 EUR (max 100.00 EUR)"},
+    {"USD held to the PLN limit", "KSEF-BUS-130", Simplified(Currency(Base(), "USD"), "451"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=451.00 PLN (max 450.00 PLN)"},
+    {"lower-case eur held to 450", "KSEF-BUS-130", Simplified(Currency(Base(), "eur"), "101"), "OK"},
+    {"lower-case kind", "KSEF-BUS-130", Total(WithKind(Base(), "upr"), "451"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=451.00 PLN (max 450.00 PLN)"},
+    {"no currency", "KSEF-BUS-130", Without(Simplified(Base(), "451"), "KodWaluty"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=451.00 PLN (max 450.00 PLN)"},
+    {"ordinary invoice", "KSEF-BUS-130", Total(Base(), "1000"), "OK"},
+};
+
+class CurrencyRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(CurrencyRules, Outcome) { ExpectOutcome(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CurrencyRules, ::testing::ValuesIn(kCases));
+
+// Without a usable advance rate the split-payment rule cannot decide: the
+// result is a skip, which leaves the rule unchecked rather than passed.
+TEST(CurrencyRules, SplitPaymentWithoutRateIsSkipped) {
+    const report::TriggeredRule got = EvaluateThroughContract("KSEF-BUS-055", Total(Annex15(Foreign()), "4000"));
+    EXPECT_EQ(got.Result, "SKIP");
+    EXPECT_EQ(got.ReasonCode, "SKIP:KSEF-BUS-055_FX_RATE_UNAVAILABLE");
+}
+
+constexpr std::string_view kRules[] = {
+    "KSEF-BUS-003", "KSEF-BUS-004", "KSEF-BUS-005", "KSEF-BUS-006", "KSEF-BUS-007", "KSEF-BUS-008",
+    "KSEF-BUS-055", "KSEF-BUS-114", "KSEF-BUS-130", "KSEF-BUS-170", "KSEF-BUS-200",
+};
+
+TEST(CurrencyRules, OfficialExamplesPass) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".xml") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        for (const std::string_view rule : kRules) {
+            const Outcome got = RunRule(rule, ss.str());
+            EXPECT_TRUE(got.Passed) << entry.path().filename().string() << ": " << got.ReasonCode;
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 27);
+}
+
+}  // namespace
+}  // namespace valmoro::logic::testing
