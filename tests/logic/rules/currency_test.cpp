@@ -92,6 +92,8 @@ const RuleCase kCases[] = {
     {"bracket 2 off", "KSEF-BUS-007", Foreign("17.20", "17.30"), "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_2"},
     {"lines differ on the rate", "KSEF-BUS-007",
      Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.31</KursWaluty>"), "OK"},
+    {"4.3 and 4.30 are different texts", "KSEF-BUS-007",
+     Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.3</KursWaluty>"), "OK"},
     {"advance rate first", "KSEF-BUS-007", WithRateZ(Foreign(), "4.00"),
      "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
     {"rate 0", "KSEF-BUS-007", WithRateZ(Foreign("296.70", "300.00"), "0"), "OK"},
