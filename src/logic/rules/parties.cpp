@@ -306,6 +306,12 @@ Outcome evaluateBUS185(const RuleContext& ctx) {
 Outcome evaluateBUS199(const RuleContext& ctx) {
     struct Block {
         std::string role, noID, nip;
+        std::string* field(std::string_view name) {
+            if (name == "Rola") return &role;
+            if (name == "BrakID") return &noID;
+            if (name == "NIP") return &nip;
+            return nullptr;
+        }
     } block;
     bool inside = false;
     long depth = 0;
@@ -319,10 +325,7 @@ Outcome evaluateBUS199(const RuleContext& ctx) {
                 block = Block{};
                 continue;
             }
-            if (!inside) continue;
-            std::string* field = name == "Rola" ? &block.role : name == "BrakID" ? &block.noID
-                               : name == "NIP"  ? &block.nip
-                                                : nullptr;
+            std::string* field = inside ? block.field(name) : nullptr;
             if (field == nullptr) continue;
             std::optional<std::string> value = scan.ReadValue();
             if (!value) break;

@@ -27,8 +27,8 @@ namespace {
 // from any thread.
 struct InjectionPatterns {
     RE2 htmlTag{R"(<\s*[a-zA-Z][a-zA-Z0-9]*[^>]*>)"};
-    RE2 sqlStatement{
-        R"((?i)(^|[\s;])\s*(DROP|DELETE|INSERT|UPDATE|ALTER|CREATE|EXEC|EXECUTE)\s+(TABLE|DATABASE|FROM|INTO|SET|PROCEDURE)\s)"};
+    RE2 sqlStatement{R"((?i)(^|[\s;])\s*(DROP|DELETE|INSERT|UPDATE|ALTER|CREATE|EXEC|EXECUTE)\s+)"
+                     R"((TABLE|DATABASE|FROM|INTO|SET|PROCEDURE)\s)"};
     RE2 sqlTautology{R"((?i)'\s*(OR|AND)\s+.{0,20}=)"};
     RE2 sqlUnion{R"((?i)UNION\s+SELECT\s)"};
     RE2 scriptTag{R"((?i)<\s*script)"};
@@ -182,7 +182,9 @@ Outcome evaluateBUS163(const RuleContext& ctx) {
     return screenTextFields(collectTextFields(ctx), TextScreen::ControlChars);
 }
 
-Outcome evaluateBUS190(const RuleContext& ctx) { return screenTextFields(collectTextFields(ctx), TextScreen::HTMLTags); }
+Outcome evaluateBUS190(const RuleContext& ctx) {
+    return screenTextFields(collectTextFields(ctx), TextScreen::HTMLTags);
+}
 
 Outcome evaluateBUS191(const RuleContext& ctx) {
     return screenTextFields(collectTextFields(ctx), TextScreen::SQLPattern);
@@ -216,8 +218,9 @@ Outcome evaluateBUS202(const RuleContext& ctx) {
         const std::size_t begin = at + 2;
         std::size_t end = begin;
         while (end < content.size() && end - begin < kMaxTargetBytes && !endsTarget(content[end])) ++end;
-        return Outcome::Fail("KSEF-BUS-202_PROCESSING_INSTRUCTION: <?" + std::string(content.substr(begin, end - begin)) +
-                             " ...?> at byte " + std::to_string(at));
+        const std::string_view target = content.substr(begin, end - begin);
+        return Outcome::Fail("KSEF-BUS-202_PROCESSING_INSTRUCTION: <?" + std::string(target) + " ...?> at byte " +
+                             std::to_string(at));
     }
 }
 

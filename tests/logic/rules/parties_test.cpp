@@ -38,7 +38,8 @@ std::string Podmiot3(std::string_view ids, std::string_view role) {
 }
 
 // An authorised party with its identification and address elements as given.
-std::string Authorised(std::string_view role, std::string_view ids, std::string_view country = "<KodKraju>PL</KodKraju>") {
+std::string Authorised(std::string_view role, std::string_view ids,
+                       std::string_view country = "<KodKraju>PL</KodKraju>") {
     return "<PodmiotUpowazniony><DaneIdentyfikacyjne>" + std::string(ids) + "</DaneIdentyfikacyjne><Adres>" +
            std::string(country) + "<AdresL1>ul. Sądowa 1</AdresL1></Adres><RolaPU>" + std::string(role) +
            "</RolaPU></PodmiotUpowazniony>";
@@ -68,7 +69,8 @@ std::vector<RuleCase> Cases() {
     const std::string selfBilling = SetFlag(BaseInvoice(), "P_17");
     const std::string triangular = SetFlag(BaseInvoice(), "P_23");
     const std::string wdtLine = Replace(BaseInvoice(), "<P_12>8</P_12>", "<P_12>0 WDT</P_12>");
-    const std::string prefixed = R"(<p:PodmiotUpowazniony xmlns:p="urn:x"><p:NIP>9876543210</p:NIP><p:Nazwa>Komornik</p:Nazwa><p:RolaPU>)";
+    const std::string prefixed = R"(<p:PodmiotUpowazniony xmlns:p="urn:x"><p:NIP>9876543210</p:NIP>)"
+                                 R"(<p:Nazwa>Komornik</p:Nazwa><p:RolaPU>)";
     return {
         // KSEF-BUS-060 / 061: JST and GV flags need their Podmiot3 role.
         {"JST not set", "KSEF-BUS-060", BaseInvoice(), "OK"},
@@ -204,7 +206,8 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-155_MISSING_REP_DATA"},
         {"enforcement body is not judged", "KSEF-BUS-155",
          WithParties(Authorised("1", kAuthorisedIDs, "<KodKraju></KodKraju>")), "OK"},
-        {"prefixed party read by local names", "KSEF-BUS-155", WithParties(prefixed + "3</p:RolaPU></p:PodmiotUpowazniony>"),
+        {"prefixed party read by local names", "KSEF-BUS-155",
+         WithParties(prefixed + "3</p:RolaPU></p:PodmiotUpowazniony>"),
          "KSEF-BUS-155_MISSING_REP_DATA"},
 
         // KSEF-BUS-156: an enforcement body or bailiff fully identified.
@@ -237,7 +240,8 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-199_EMPLOYEE_MISSING_BRAKID: Podmiot3 Rola=11 requires BrakID=1"},
         {"role 8 is not judged", "KSEF-BUS-199", WithParties(Podmiot3("", "8")), "OK"},
         {"each block by itself", "KSEF-BUS-199",
-         WithParties(Podmiot3("<NIP>1111111111</NIP>", "8") + Podmiot3("<BrakID>1</BrakID>", "11") + Podmiot3("", "11")),
+         WithParties(Podmiot3("<NIP>1111111111</NIP>", "8") + Podmiot3("<BrakID>1</BrakID>", "11") +
+                     Podmiot3("", "11")),
          "KSEF-BUS-199_EMPLOYEE_MISSING_BRAKID: Podmiot3 Rola=11 requires BrakID=1"},
         {"the last BrakID of a block wins", "KSEF-BUS-199",
          WithParties(Podmiot3("<BrakID>1</BrakID><BrakID>2</BrakID>", "11")),

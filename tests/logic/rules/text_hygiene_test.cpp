@@ -24,7 +24,9 @@ std::string Element(std::string_view name, std::string_view text) {
     return "<" + std::string(name) + ">" + std::string(text) + "</" + std::string(name) + ">";
 }
 std::string SellerName(std::string_view text) { return Replace(BaseInvoice(), kSellerName, Element("Nazwa", text)); }
-std::string InvoiceNumber(std::string_view text) { return Replace(BaseInvoice(), kInvoiceNumber, Element("P_2", text)); }
+std::string InvoiceNumber(std::string_view text) {
+    return Replace(BaseInvoice(), kInvoiceNumber, Element("P_2", text));
+}
 std::string SecondLineName(std::string_view text) {
     return Replace(BaseInvoice(), kSecondLineName, Element("P_7", text));
 }
@@ -104,7 +106,8 @@ std::vector<RuleCase> Cases() {
         {"next line control", "KSEF-BUS-201", Footer("Stopka\u0085tekst"),
          "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0085 in StopkaFaktury"},
         {"next line control at the end is trimmed", "KSEF-BUS-201", Footer("Stopka\u0085"), "OK"},
-        {"noncharacter", "KSEF-BUS-201", Footer("a\uFDD0b"), "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+FDD0 in StopkaFaktury"},
+        {"noncharacter", "KSEF-BUS-201", Footer("a\uFDD0b"),
+         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+FDD0 in StopkaFaktury"},
         {"delete as a reference", "KSEF-BUS-201", SellerName("a&#127;b"),
          "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+007F in Nazwa"},
         {"Polish letter", "KSEF-BUS-201", Footer("\u0141ódź"), "OK"},
