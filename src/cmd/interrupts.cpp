@@ -21,6 +21,9 @@ constexpr unsigned char kStopWatcher = 0;
 
 struct HandlerState {
     std::atomic<int> signals{0};
+    // Set by the first signal at once, so the file loop stops promptly even
+    // when the watcher thread is slow to be scheduled.
+    std::atomic<bool> pending{false};
     std::atomic<int> pipeWrite{-1};
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
@@ -35,6 +38,7 @@ extern "C" void onSignal(int sig) {
     const int savedErrno = errno;
     HandlerState& st = handlerState();
     if (st.signals.fetch_add(1) + 1 >= 2) ::_exit(130);
+    st.pending.store(true);
     const unsigned char b = static_cast<unsigned char>(sig);
     const int fd = st.pipeWrite.load();
     if (fd >= 0) {
@@ -59,6 +63,7 @@ InterruptWatcher::InterruptWatcher(bool quiet) : quiet_(quiet) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return;  // no watcher: signals keep their default effect
     pipeRead_ = fds[0];
     st.signals.store(0);
+    st.pending.store(false);
     st.pipeWrite.store(fds[1]);
     thread_ = std::thread([this] { watch(); });
 
@@ -96,7 +101,17 @@ void InterruptWatcher::watch() {
                          name, name);
         }
         cancelled_.store(true, std::memory_order_release);
+        cancelled_.notify_all();
     }
+}
+
+bool InterruptWatcher::Cancelled() const {
+    if (cancelled_.load(std::memory_order_acquire)) return true;
+    if (pipeRead_ < 0 || !handlerState().pending.load()) return false;
+    // A signal has arrived: let the watcher print its notice before the run
+    // stops, so the notice always comes before the run's last lines.
+    cancelled_.wait(false, std::memory_order_acquire);
+    return true;
 }
 
 }  // namespace valmoro::cmd

@@ -18,8 +18,8 @@ public:
     InterruptWatcher(const InterruptWatcher&) = delete;
     InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
-    // A first signal has arrived and its notice has been printed.
-    bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    // A first signal has arrived (its notice is printed before this answers yes).
+    bool Cancelled() const;
 
 private:
     void watch();
