@@ -17,8 +17,10 @@ CMAKE_ARGS ?=
 
 .PHONY: run test deps build clean
 
+# The examples hold a correct invoice and one with a schema error, so the run
+# itself ends with exit code 1; only a code above 2 means something went wrong.
 run: build
-	./$(RELEASE_DIR)/valmoro validate examples/
+	./$(RELEASE_DIR)/valmoro validate examples/ || [ $$? -le 2 ]
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMORO_SANITIZE=ON $(CMAKE_ARGS)
