@@ -11,8 +11,11 @@
 #include <algorithm>
 
 // Family headers (src/logic/rules/), one line each, sorted.
+#include "logic/rules/attachments.hpp"
 #include "logic/rules/buyer_present.hpp"
 #include "logic/rules/currency.hpp"
+#include "logic/rules/dates.hpp"
+#include "logic/rules/kinds.hpp"
 #include "logic/rules/lines.hpp"
 #include "logic/rules/markers.hpp"
 #include "logic/rules/parties.hpp"
@@ -31,15 +34,15 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-006", evaluateBUS006},  // currency
     {"KSEF-BUS-007", evaluateBUS007},  // currency
     {"KSEF-BUS-008", evaluateBUS008},  // currency
-    {"KSEF-BUS-010", nullptr},         // kind and corrections
-    {"KSEF-BUS-011", nullptr},         // kind and corrections
-    {"KSEF-BUS-012", nullptr},         // kind and corrections
-    {"KSEF-BUS-020", nullptr},         // kind and corrections
-    {"KSEF-BUS-021", nullptr},         // kind and corrections
-    {"KSEF-BUS-029", nullptr},         // kind and corrections
-    {"KSEF-BUS-030", nullptr},         // dates
-    {"KSEF-BUS-031", nullptr},         // dates
-    {"KSEF-BUS-032", nullptr},         // dates
+    {"KSEF-BUS-010", evaluateBUS010},  // kind and corrections
+    {"KSEF-BUS-011", evaluateBUS011},  // kind and corrections
+    {"KSEF-BUS-012", evaluateBUS012},  // kind and corrections
+    {"KSEF-BUS-020", evaluateBUS020},  // kind and corrections
+    {"KSEF-BUS-021", evaluateBUS021},  // kind and corrections
+    {"KSEF-BUS-029", evaluateBUS029},  // kind and corrections
+    {"KSEF-BUS-030", evaluateBUS030},  // dates
+    {"KSEF-BUS-031", evaluateBUS031},  // dates
+    {"KSEF-BUS-032", evaluateBUS032},  // dates
     {"KSEF-BUS-040", evaluateBUS040},  // totals
     {"KSEF-BUS-041", evaluateBUS041},  // totals
     {"KSEF-BUS-042", evaluateBUS042},  // totals
@@ -54,8 +57,8 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-053", evaluateBUS053},  // markers
     {"KSEF-BUS-055", evaluateBUS055},  // currency
     {"KSEF-BUS-057", evaluateBUS057},  // markers
-    {"KSEF-BUS-058", nullptr},         // attachments, GTU, orders, footer
-    {"KSEF-BUS-059", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-058", evaluateBUS058},  // attachments, GTU, orders, footer
+    {"KSEF-BUS-059", evaluateBUS059},  // attachments, GTU, orders, footer
     {"KSEF-BUS-060", evaluateBUS060},  // parties
     {"KSEF-BUS-061", evaluateBUS061},  // parties
     {"KSEF-BUS-062", evaluateBUS062},  // parties
@@ -96,7 +99,7 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-109", evaluateBUS109},  // rate buckets and lines
     {"KSEF-BUS-110", evaluateBUS110},  // totals
     {"KSEF-BUS-114", evaluateBUS114},  // currency
-    {"KSEF-BUS-115", nullptr},         // dates
+    {"KSEF-BUS-115", evaluateBUS115},  // dates
     {"KSEF-BUS-120", evaluateBUS120},  // parties
     {"KSEF-BUS-121", evaluateBUS121},  // parties
     {"KSEF-BUS-122", evaluateBUS122},  // parties
@@ -107,10 +110,10 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-128", evaluateBUS128},  // parties
     {"KSEF-BUS-129", evaluateBUS129},  // parties
     {"KSEF-BUS-130", evaluateBUS130},  // currency
-    {"KSEF-BUS-131", nullptr},         // kind and corrections
-    {"KSEF-BUS-133", nullptr},         // kind and corrections
-    {"KSEF-BUS-135", nullptr},         // kind and corrections
-    {"KSEF-BUS-136", nullptr},         // kind and corrections
+    {"KSEF-BUS-131", evaluateBUS131},  // kind and corrections
+    {"KSEF-BUS-133", evaluateBUS133},  // kind and corrections
+    {"KSEF-BUS-135", evaluateBUS135},  // kind and corrections
+    {"KSEF-BUS-136", evaluateBUS136},  // kind and corrections
     {"KSEF-BUS-139", evaluateBUS139},  // rate buckets and lines
     {"KSEF-BUS-140", evaluateBUS140},  // rate buckets and lines
     {"KSEF-BUS-151", evaluateBUS151},  // markers
@@ -119,13 +122,13 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-154", evaluateBUS154},  // markers
     {"KSEF-BUS-155", evaluateBUS155},  // parties
     {"KSEF-BUS-156", evaluateBUS156},  // parties
-    {"KSEF-BUS-157", nullptr},         // attachments, GTU, orders, footer
-    {"KSEF-BUS-158", nullptr},         // attachments, GTU, orders, footer
-    {"KSEF-BUS-159", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-157", evaluateBUS157},  // attachments, GTU, orders, footer
+    {"KSEF-BUS-158", evaluateBUS158},  // attachments, GTU, orders, footer
+    {"KSEF-BUS-159", evaluateBUS159},  // attachments, GTU, orders, footer
     {"KSEF-BUS-163", evaluateBUS163},  // text hygiene
     {"KSEF-BUS-167", evaluateBUS167},  // rate buckets and lines
-    {"KSEF-BUS-168", nullptr},         // dates
-    {"KSEF-BUS-169", nullptr},         // dates
+    {"KSEF-BUS-168", evaluateBUS168},  // dates
+    {"KSEF-BUS-169", evaluateBUS169},  // dates
     {"KSEF-BUS-170", evaluateBUS170},  // currency
     {"KSEF-BUS-172", evaluateBUS172},  // totals
     {"KSEF-BUS-173", evaluateBUS173},  // totals
@@ -134,21 +137,21 @@ constexpr RuleBinding kRuleTable[] = {
     {"KSEF-BUS-176", evaluateBUS176},  // totals
     {"KSEF-BUS-177", evaluateBUS177},  // totals
     {"KSEF-BUS-185", evaluateBUS185},  // parties
-    {"KSEF-BUS-189", nullptr},         // attachments, GTU, orders, footer
+    {"KSEF-BUS-189", evaluateBUS189},  // attachments, GTU, orders, footer
     {"KSEF-BUS-190", evaluateBUS190},  // text hygiene
     {"KSEF-BUS-191", evaluateBUS191},  // text hygiene
     {"KSEF-BUS-192", evaluateBUS192},  // text hygiene
-    {"KSEF-BUS-193", nullptr},         // dates
-    {"KSEF-BUS-194", nullptr},         // dates
+    {"KSEF-BUS-193", evaluateBUS193},  // dates
+    {"KSEF-BUS-194", evaluateBUS194},  // dates
     {"KSEF-BUS-195", evaluateBUS195},  // rate buckets and lines
-    {"KSEF-BUS-197", nullptr},         // dates
-    {"KSEF-BUS-198", nullptr},         // dates
+    {"KSEF-BUS-197", evaluateBUS197},  // dates
+    {"KSEF-BUS-198", evaluateBUS198},  // dates
     {"KSEF-BUS-199", evaluateBUS199},  // parties
     {"KSEF-BUS-200", evaluateBUS200},  // currency
     {"KSEF-BUS-201", evaluateBUS201},  // text hygiene
     {"KSEF-BUS-202", evaluateBUS202},  // text hygiene
-    {"KSEF-BUS-210", nullptr},         // kind and corrections
-    {"KSEF-BUS-211", nullptr},         // kind and corrections
+    {"KSEF-BUS-210", evaluateBUS210},  // kind and corrections
+    {"KSEF-BUS-211", evaluateBUS211},  // kind and corrections
 };
 
 }  // namespace
