@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Benchmark: valmoro against the bare schema validator (xmllint) on the same
+# files, side by side, several runs each, medians and ratios; peak memory of
+# valmoro on the large invoice. With --check it instead compares the corpus
+# reports (JSON, JSON with all rules, text, CSV) with those of a reference
+# build, to prove that an optimisation changed no output.
+#
+#   bench/run.sh [--binary PATH] [--runs N] [--count N] [--seed N] [--large-lines N]
+#   bench/run.sh --check [--save-reference] [--reference DIR] [--binary PATH]
+#
+# Without --binary it builds the release binary in build/release first.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BINARY=""
+RUNS=5
+COUNT=2000
+SEED=1
+LARGE_LINES=10000
+MODE=bench
+SAVE_REFERENCE=0
+REFERENCE=""
+SCHEMA_DIR="${VALMORO_SCHEMA_DIR:-}"
+REFERENCE_DATE=2026-12-01  # fixed, so date rules give the same answers every day
+
+usage() { sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --binary) BINARY=$2; shift 2 ;;
+    --runs) RUNS=$2; shift 2 ;;
+    --count) COUNT=$2; shift 2 ;;
+    --seed) SEED=$2; shift 2 ;;
+    --large-lines) LARGE_LINES=$2; shift 2 ;;
+    --schema-dir) SCHEMA_DIR=$2; shift 2 ;;
+    --check) MODE=check; shift ;;
+    --save-reference) SAVE_REFERENCE=1; shift ;;
+    --reference) REFERENCE=$2; shift 2 ;;
+    -h|--help) usage 0 ;;
+    *) echo "bench: unknown argument: $1" >&2; usage 10 ;;
+  esac
+done
+
+die() { echo "bench: $*" >&2; exit 1; }
+need() { command -v "$1" >/dev/null 2>&1 || die "$1 is missing (Debian package $2)"; }
+
+# Debian's python3, not whatever python3 comes first on PATH.
+PYTHON=/usr/bin/python3
+[ -x "$PYTHON" ] || PYTHON=$(command -v python3) || die "python3 is missing (Debian package python3)"
+need xmllint libxml2-utils
+[ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
+
+if [ -z "$BINARY" ]; then
+  cmake -S "$ROOT" -B "$ROOT/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$ROOT/build/release" -j "$(nproc)" >/dev/null
+  BINARY="$ROOT/build/release/valmoro"
+fi
+[ -x "$BINARY" ] || die "no valmoro binary at $BINARY"
+BINARY=$(cd "$(dirname "$BINARY")" && pwd)/$(basename "$BINARY")
+
+# The schema folder the binary embeds: the build's cache knows it.
+if [ -z "$SCHEMA_DIR" ]; then
+  cache="$(dirname "$BINARY")/CMakeCache.txt"
+  if [ -f "$cache" ]; then SCHEMA_DIR=$(sed -n 's/^VALMORO_SCHEMA_DIR:[A-Z]*=//p' "$cache"); fi
+  [ -n "$SCHEMA_DIR" ] || SCHEMA_DIR="$ROOT/../shared/fa3-schema"
+fi
+[ -f "$SCHEMA_DIR/schemat.xsd" ] || die "no FA(3) schema set in $SCHEMA_DIR (use --schema-dir)"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/valmoro-bench.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# xmllint gets a local copy of the schema set whose imports and includes name
+# the neighbouring files instead of the published http:// locations.
+mkdir -p "$WORK/schema"
+for f in "$SCHEMA_DIR"/*.xsd; do
+  sed -E 's#schemaLocation="https?://[^"]*/([^"/]+\.xsd)"#schemaLocation="\1"#g' "$f" > "$WORK/schema/$(basename "$f")"
+done
+XSD="$WORK/schema/schemat.xsd"
+
+"$PYTHON" "$ROOT/bench/gen_corpus.py" --out "$WORK/corpus" --count "$COUNT" --seed "$SEED" \
+  --large-lines "$LARGE_LINES" >/dev/null
+TYPICAL="$WORK/corpus/typical"
+LARGE="$WORK/corpus/large/faktura-duza.xml"
+cd "$WORK/corpus"  # report paths are relative to the working folder
+
+# ---------------------------------------------------------------- --check
+if [ "$MODE" = check ]; then
+  [ -n "$REFERENCE" ] || REFERENCE="$ROOT/build/bench-reference/seed$SEED-n$COUNT-l$LARGE_LINES"
+  out="$WORK/reports"
+  mkdir -p "$out"
+  run_report() {  # name, extra options...
+    local name=$1; shift
+    local code=0
+    "$BINARY" validate --no-update-check --quiet --reference-date "$REFERENCE_DATE" "$@" typical large \
+      --output "$out/$name" 2>/dev/null || code=$?
+    [ "$code" -le 2 ] || die "valmoro ended with exit code $code on the corpus ($name)"
+    # What differs from one run to the next: the clock, the run time and the
+    # executable's own hash.
+    sed -E -i \
+      -e 's/("validation_timestamp": )"[^"]*"/\1"-"/' \
+      -e 's/("processing_time_ms": )[0-9]+/\10/' \
+      -e 's/("sidecar_sha256": )"[^"]*"/\1"-"/' \
+      -e 's/ in [0-9]+(ms|s|m[0-9]+s|\.[0-9]+s)$/ in -/' \
+      "$out/$name"
+  }
+  run_report report.json --format json
+  run_report report-all.json --format json --all-rules
+  run_report report.txt --format text
+  run_report report.csv --format csv
+  # Large reports are kept as their SHA-256 only (the all-rules JSON runs to
+  # hundreds of megabytes); the others whole, so that a difference can be shown.
+  keep() {  # report file, target folder
+    if [ "$(wc -c < "$1")" -gt $((64 * 1024 * 1024)) ]; then
+      sha256sum < "$1" | cut -d' ' -f1 > "$2/$(basename "$1").sha256"
+    else
+      cp "$1" "$2/"
+    fi
+  }
+  if [ "$SAVE_REFERENCE" = 1 ] || [ ! -d "$REFERENCE" ]; then
+    rm -rf "$REFERENCE"
+    mkdir -p "$REFERENCE"
+    for f in "$out"/*; do keep "$f" "$REFERENCE"; done
+    echo "reference saved: $REFERENCE ($(cd "$REFERENCE" && ls | tr '\n' ' '))"
+    exit 0
+  fi
+  mkdir -p "$out/kept"
+  for f in "$out"/report*; do keep "$f" "$out/kept"; done
+  status=0
+  for f in "$REFERENCE"/*; do
+    name=$(basename "$f")
+    if cmp -s "$f" "$out/kept/$name"; then
+      echo "identical: ${name%.sha256}"
+    else
+      echo "DIFFERENT: ${name%.sha256}"
+      [ "${name%.sha256}" != "$name" ] || diff "$f" "$out/kept/$name" | head -20 || true
+      status=1
+    fi
+  done
+  exit $status
+fi
+
+# ---------------------------------------------------------------- benchmark
+# Every file must be schema-valid, or the comparison would measure error paths.
+xmllint --noout --schema "$XSD" typical/*.xml "$LARGE" 2>"$WORK/xmllint.err" >/dev/null \
+  || die "corpus is not schema-valid: $(grep -v ' validates$' "$WORK/xmllint.err" | head -3)"
+
+now_ns() { date +%s%N; }
+elapsed_ms() {  # command...: runs it, prints its wall time in milliseconds
+  local start end
+  start=$(now_ns)
+  "$@" >/dev/null 2>&1 || [ $? -le 2 ]  # valmoro: 2 = business-rule findings, expected for a few invoices
+  end=$(now_ns)
+  echo $(( (end - start) / 1000000 ))
+}
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print int((v[NR/2]+v[NR/2+1])/2)}'; }
+seconds() { awk -v ms="$1" 'BEGIN {printf "%.3f", ms/1000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a/b : 0)}'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t ? "met" : "MISSED")}'; }
+
+valmoro_run() {  # input...
+  "$BINARY" validate --format json --output "$WORK/report.json" --no-update-check "$@"
+}
+
+typical_files=(typical/*.xml)
+typical_bytes=$(cat "${typical_files[@]}" | wc -c)
+large_bytes=$(wc -c < "$LARGE")
+
+echo "machine: $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "corpus: ${#typical_files[@]} typical invoices ($((typical_bytes / 1024)) KiB), large invoice of $LARGE_LINES lines ($((large_bytes / 1024)) KiB), seed $SEED, $RUNS runs each"
+
+# One warm-up of each, so that neither side pays for a cold page cache.
+elapsed_ms xmllint --noout --schema "$XSD" "${typical_files[@]}" >/dev/null
+elapsed_ms valmoro_run typical >/dev/null
+
+xt=(); vt=(); xl=(); vl=()
+for _ in $(seq "$RUNS"); do
+  xt+=("$(elapsed_ms xmllint --noout --schema "$XSD" "${typical_files[@]}")")
+  vt+=("$(elapsed_ms valmoro_run typical)")
+  xl+=("$(elapsed_ms xmllint --noout --schema "$XSD" "$LARGE")")
+  vl+=("$(elapsed_ms valmoro_run "$LARGE")")
+done
+mxt=$(median "${xt[@]}"); mvt=$(median "${vt[@]}")
+mxl=$(median "${xl[@]}"); mvl=$(median "${vl[@]}")
+rt=$(ratio "$mvt" "$mxt"); rl=$(ratio "$mvl" "$mxl")
+
+peak_kib() {  # command...: peak resident set size in KiB
+  { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p'
+}
+rss_large=$(peak_kib "$BINARY" validate --format json --output "$WORK/report.json" --no-update-check "$LARGE")
+rss_typical=$(peak_kib "$BINARY" validate --format json --output "$WORK/report.json" --no-update-check typical)
+rss_mib=$(awk -v k="$rss_large" 'BEGIN {printf "%.1f", k/1024}')
+
+echo "typical, xmllint median: $(seconds "$mxt") s (runs: ${xt[*]} ms)"
+echo "typical, valmoro median: $(seconds "$mvt") s (runs: ${vt[*]} ms)"
+echo "typical, ratio valmoro/xmllint: $rt (target at most 1.5: $(verdict "$rt" 1.5))"
+echo "large, xmllint median: $(seconds "$mxl") s (runs: ${xl[*]} ms)"
+echo "large, valmoro median: $(seconds "$mvl") s (runs: ${vl[*]} ms)"
+echo "large, ratio valmoro/xmllint: $rl (target at most 3: $(verdict "$rl" 3))"
+echo "large, valmoro peak RSS: $rss_mib MiB (target at most 200 MB: $(verdict "$rss_mib" 190.7))"
+echo "typical, valmoro peak RSS: $(awk -v k="$rss_typical" 'BEGIN {printf "%.1f", k/1024}') MiB (for information)"
+echo "machine: load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
