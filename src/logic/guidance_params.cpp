@@ -1,0 +1,339 @@
+// Value sources of the guidance rows. Codes are cut as the evaluators write them
+// (the formats of the rule families); dates are written YYYY-MM-DD.
+#include "logic/guidance_params.hpp"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <optional>
+
+#include "logic/evidence_builders.hpp"
+#include "logic/guidance.hpp"
+#include "logic/invoice_lines.hpp"
+#include "logic/queries.hpp"
+#include "logic/rule_context.hpp"
+#include "textutil/textutil.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+using namespace std::chrono;
+
+std::string_view trimPrefix(std::string_view s, std::string_view prefix) {
+    if (s.substr(0, prefix.size()) == prefix) s.remove_prefix(prefix.size());
+    return s;
+}
+
+void set(GuidanceVars& out, std::string_view name, std::string value) {
+    out.emplace_back(std::string(name), std::move(value));
+}
+
+// ---- dates ----
+
+// A YYYY-MM-DD text naming a real calendar day (four-digit year, two-digit month
+// and day, nothing around it).
+std::optional<year_month_day> readDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t len, int& out) {
+        for (std::size_t i = at; i < at + len; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+        }
+        std::from_chars(text.data() + at, text.data() + at + len, out);
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d)) return std::nullopt;
+    const year_month_day day{year{y}, month{static_cast<unsigned>(m)}, std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return std::nullopt;
+    return day;
+}
+
+std::string formatDate(year_month_day day) {
+    auto pad = [](int value, int width) {
+        std::string digits = std::to_string(value < 0 ? -value : value);
+        if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+        return value < 0 ? "-" + digits : digits;
+    };
+    return pad(static_cast<int>(day.year()), 4) + "-" + pad(static_cast<int>(static_cast<unsigned>(day.month())), 2) +
+           "-" + pad(static_cast<int>(static_cast<unsigned>(day.day())), 2);
+}
+
+year_month_day addDays(year_month_day day, int n) { return year_month_day(sys_days(day) + days(n)); }
+
+// Calendar years added the way the date rules add them: an impossible day rolls
+// over into the next month (29 February plus five years is 1 March).
+year_month_day addYears(year_month_day day, int n) {
+    const year_month_day moved{day.year() + years(n), day.month(), day.day()};
+    if (moved.ok()) return moved;
+    const year_month_day first{moved.year(), moved.month(), std::chrono::day{1}};
+    return year_month_day(sys_days(first) + days(static_cast<unsigned>(day.day()) - 1));
+}
+
+// The creation date rules KSEF-BUS-168 and 169 compare P_1 with: the day written
+// in DataWytworzeniaFa (its own offset), or, when that is blank, the day of the
+// run's reference date. A hint must count from the same day its rule did, so the
+// wall clock is only the last resort (the rule itself would have passed).
+year_month_day creationDate(const RuleContext& invoice) {
+    const std::string stamp = FirstElementValue(invoice, "DataWytworzeniaFa");
+    if (!stamp.empty()) {
+        if (stamp.size() > 10 && (stamp[10] == 'T' || stamp[10] == 't')) {
+            if (const auto day = readDate(std::string_view(stamp).substr(0, 10))) return *day;
+        }
+    } else if (invoice.Reference()) {
+        return invoice.Reference()->Day();
+    }
+    return guidanceReferenceDate(invoice).Day();
+}
+
+// KSEF-BUS-030 lets P_1 run up to 30 days past the evaluation date.
+constexpr int kFutureDateWindowDays = 30;
+// KSEF-BUS-168 allows P_1 up to 60 days after the creation date.
+constexpr int kFarFutureDays = 60;
+// KSEF-BUS-169 fails when the creation date lies more than five years after P_1.
+constexpr int kFarPastYears = 5;
+
+void dateFuture(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "date", formatDate(addDays(guidanceReferenceDate(in.Invoice).Day(), kFutureDateWindowDays)));
+}
+
+void dateFarFuture(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "date", formatDate(addDays(creationDate(in.Invoice), kFarFutureDays)));
+}
+
+// The earliest P_1 that still passes: P_1 + 5 years must not fall before the
+// creation date. Going back five years from the creation date gives it, except
+// that a 29 February may also pass (it rolls over to 1 March).
+void dateFarPast(const GuidanceInput& in, GuidanceVars& out) {
+    const year_month_day created = creationDate(in.Invoice);
+    const sys_days limit(created);
+    year_month_day earliest = addYears(created, -kFarPastYears);
+    while (sys_days(addYears(addDays(earliest, -1), kFarPastYears)) >= limit) earliest = addDays(earliest, -1);
+    set(out, "date", formatDate(earliest));
+}
+
+// ---- values cut from the code ----
+
+void missingPlnField(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "field", std::string(trimPrefix(in.Code, "KSEF-BUS-003_MISSING_")));
+}
+
+void exchangeRateField(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "rate", exchangeRateFieldPresent(in.Invoice));
+}
+
+void duplicateLineNumber(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "number", std::string(trimPrefix(in.Code, "KSEF-BUS-070_DUPLICATE_")));
+}
+
+// "KSEF-BUS-071_LINE_MISSING_NAME_<lines>_<names>"; "?" for what the code lacks.
+void lineNameCounts(const GuidanceInput& in, GuidanceVars& out) {
+    const std::string_view rest = trimPrefix(in.Code, "KSEF-BUS-071_LINE_MISSING_NAME_");
+    const std::size_t sep = rest.find('_');
+    if (sep == std::string_view::npos) {
+        set(out, "lines", "?");
+        set(out, "names", "?");
+        return;
+    }
+    const std::string_view names = rest.substr(sep + 1);
+    set(out, "lines", std::string(rest.substr(0, sep)));
+    set(out, "names", std::string(names.substr(0, names.find('_'))));
+}
+
+// "KSEF-BUS-107_NEGATIVE_VALUE: P_13_1 < 0": the finding and its element.
+void negativeField(const GuidanceInput& in, GuidanceVars& out) {
+    const std::string_view finding = trimPrefix(in.Code, "KSEF-BUS-107_NEGATIVE_VALUE: ");
+    set(out, "field", std::string(finding.substr(0, finding.find(' '))));
+    set(out, "finding", std::string(finding));
+}
+
+// The sale date KSEF-BUS-115 compared: P_6, or the end of the period when P_6 is empty.
+void saleDateField(const GuidanceInput& in, GuidanceVars& out) {
+    if (FirstElementValue(in.Invoice, "P_6").empty() && !FirstElementValue(in.Invoice, "P_6_Do").empty()) {
+        set(out, "sale", "P_6_Do");
+        set(out, "sale_path", "/Faktura/Fa/OkresFa/P_6_Do");
+        return;
+    }
+    set(out, "sale", "P_6");
+    set(out, "sale_path", "/Faktura/Fa/P_6");
+}
+
+void nipFromCode(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "nip", std::string(trimPrefix(in.Code, "KSEF-BUS-124_INVALID_NIP_FORMAT: ")));
+}
+
+void booleanField(const GuidanceInput& in, GuidanceVars& out) {
+    BooleanDetail detail = parseBooleanDetail(in.Code);
+    set(out, "field", std::move(detail.Field));
+    set(out, "value", std::move(detail.Value));
+}
+
+// KSEF-BUS-170 names the P_14_xW it found, or "ExchangeRatePresent" for a rate element.
+void currencyState(const GuidanceInput& in, GuidanceVars& out) {
+    std::string field = extractDetailField(in.Detail, "field", "");
+    if (field.empty() || field == "ExchangeRatePresent") field = exchangeRateFieldPresent(in.Invoice);
+    std::string currency = FirstElementValue(in.Invoice, "KodWaluty");
+    if (currency.empty()) currency = "(missing)";
+    set(out, "field", std::move(field));
+    set(out, "currency", std::move(currency));
+}
+
+void rateBounds(const GuidanceInput& in, GuidanceVars& out) {
+    std::string field = extractDetailField(in.Detail, "field", exchangeRateFieldPresent(in.Invoice));
+    std::string value = extractDetailField(in.Detail, "value", FirstElementValue(in.Invoice, field));
+    set(out, "field", std::move(field));
+    set(out, "value", std::move(value));
+}
+
+void plnBucket(const GuidanceInput& in, GuidanceVars& out) {
+    set(out, "bucket", extractDetailField(in.Detail, "bucket", "P_14_*W"));
+}
+
+// "KSEF-BUS-059_GTU01_NO_DESCRIPTION: line 3": the line number.
+void gtuLine(const GuidanceInput& in, GuidanceVars& out) {
+    std::string_view code = in.Code;
+    code = code.substr(0, code.find("|xml_line="));
+    const std::size_t at = code.find(": line ");
+    set(out, "line", at == std::string_view::npos ? std::string() : std::string(code.substr(at + 7)));
+}
+
+constexpr std::string_view kDate[] = {"date"};
+constexpr std::string_view kField[] = {"field"};
+constexpr std::string_view kRate[] = {"rate"};
+constexpr std::string_view kNumber[] = {"number"};
+constexpr std::string_view kLinesNames[] = {"lines", "names"};
+constexpr std::string_view kFieldFinding[] = {"field", "finding"};
+constexpr std::string_view kSale[] = {"sale", "sale_path"};
+constexpr std::string_view kNip[] = {"nip"};
+constexpr std::string_view kFieldValue[] = {"field", "value"};
+constexpr std::string_view kFieldCurrency[] = {"field", "currency"};
+constexpr std::string_view kBucket[] = {"bucket"};
+constexpr std::string_view kLine[] = {"line"};
+
+constexpr GuidanceParamsSource kSources[] = {
+    {"boolean_field", booleanField, kFieldValue},
+    {"currency_state", currencyState, kFieldCurrency},
+    {"date_far_future", dateFarFuture, kDate},
+    {"date_far_past", dateFarPast, kDate},
+    {"date_future", dateFuture, kDate},
+    {"duplicate_line_number", duplicateLineNumber, kNumber},
+    {"exchange_rate_field", exchangeRateField, kRate},
+    {"gtu_line", gtuLine, kLine},
+    {"line_name_counts", lineNameCounts, kLinesNames},
+    {"missing_pln_field", missingPlnField, kField},
+    {"negative_field", negativeField, kFieldFinding},
+    {"nip_from_code", nipFromCode, kNip},
+    {"pln_bucket", plnBucket, kBucket},
+    {"rate_bounds", rateBounds, kFieldValue},
+    {"sale_date_field", saleDateField, kSale},
+};
+
+// ---- evidence items of single rows ----
+
+// KSEF-BUS-012: the corrected invoice's date that lies after P_1 (the one that
+// failed the rule), else the first one given.
+std::string correctedInvoiceDate(const RuleContext& invoice) {
+    const std::vector<std::string> dates = AllChildValues(invoice, "DaneFaKorygowanej", "DataWystFaKorygowanej");
+    if (const auto issued = readDate(FirstElementValue(invoice, "P_1"))) {
+        for (const std::string& text : dates) {
+            const auto corrected = readDate(text);
+            if (corrected && sys_days(*corrected) > sys_days(*issued)) return kv("DataWystFaKorygowanej", text);
+        }
+    }
+    return kv("DataWystFaKorygowanej", firstOrEmpty(dates));
+}
+
+// KSEF-BUS-060 and 061: the role of the first third party.
+std::string podmiot3Role(const RuleContext& invoice) {
+    return kv("Podmiot3.Rola", valueOrMissing(firstOrEmpty(AllChildValuesRaw(invoice, "Podmiot3", "Rola"))));
+}
+
+// KSEF-BUS-065: the buyer's identifiers.
+std::string buyerIds(const RuleContext& invoice) {
+    std::vector<std::string> items;
+    for (const std::string_view field : {"NIP", "NrVatUE", "NrID"}) {
+        items.push_back(kv("Podmiot2." + std::string(field),
+                           valueOrMissing(firstOrEmpty(AllChildValuesRaw(invoice, "Podmiot2", field)))));
+    }
+    return kvJoin(items);
+}
+
+// KSEF-BUS-045: the number of the first reverse-charge line.
+std::string firstReverseChargeLine(const RuleContext& invoice) {
+    for (const faWierszData& line : parseFaWiersze(invoice)) {
+        if (line.P_12 == "oo") return kv("NrWierszaFa", line.NrWierszaFa);
+    }
+    return "";
+}
+
+// KSEF-BUS-046: how many lines carry the reverse-charge rate.
+std::string reverseChargeLineCount(const RuleContext& invoice) {
+    int count = 0;
+    for (const faWierszData& line : parseFaWiersze(invoice)) count += line.P_12 == "oo" ? 1 : 0;
+    return kv("P_12_oo_count", std::to_string(count));
+}
+
+// KSEF-BUS-094: the buyer's country code.
+std::string buyerCountry(const RuleContext& invoice) {
+    return kv("KodKraju", firstOrEmpty(AllChildValues(invoice, "Podmiot2", "KodKraju")));
+}
+
+struct NamedBuilder {
+    std::string_view Name;
+    GuidanceTextBuilder Build;
+};
+
+constexpr NamedBuilder kEvidenceBuilders[] = {
+    {"bus043", bus043Evidence},
+    {"bus050", bus050Evidence},
+    {"bus051", bus051Evidence},
+    {"bus052", bus052Evidence},
+    {"bus053", bus053Evidence},
+    {"bus055", bus055Evidence},
+    {"bus057", bus057Evidence},
+    {"bus066", bus066Evidence},
+    {"bus067", bus067Evidence},
+    {"bus068", bus068Evidence},
+    {"bus073", bus073Evidence},
+    {"bus075", bus075Evidence},
+    {"bus078", bus078Evidence},
+    {"buyer_country", buyerCountry},
+    {"buyer_ids", buyerIds},
+    {"corrected_invoice_date", correctedInvoiceDate},
+    {"failing_rate", failingRateEvidence},
+    {"first_line_arithmetic", firstLineArithmeticEvidence},
+    {"first_oo_line", firstReverseChargeLine},
+    {"first_rate", firstRateEvidence},
+    {"margin_flags", marginFlagsEvidence},
+    {"oo_line_count", reverseChargeLineCount},
+    {"podmiot3_role", podmiot3Role},
+};
+
+constexpr NamedBuilder kHintBuilders[] = {
+    {"first_line_arithmetic", firstLineArithmeticHint},
+    {"rate_to_bucket", rateToBucketHint},
+};
+
+template <typename T, std::size_t N>
+const T* findByName(const T (&table)[N], std::string_view name) {
+    for (const T& entry : table) {
+        if (entry.Name == name) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const GuidanceParamsSource* FindGuidanceParams(std::string_view name) { return findByName(kSources, name); }
+
+GuidanceTextBuilder FindEvidenceBuilder(std::string_view name) {
+    const NamedBuilder* found = findByName(kEvidenceBuilders, name);
+    return found == nullptr ? nullptr : found->Build;
+}
+
+GuidanceTextBuilder FindHintBuilder(std::string_view name) {
+    const NamedBuilder* found = findByName(kHintBuilders, name);
+    return found == nullptr ? nullptr : found->Build;
+}
+
+}  // namespace valmoro::logic
