@@ -2,11 +2,9 @@
 // (the formats of the rule families); dates are written YYYY-MM-DD.
 #include "logic/guidance_params.hpp"
 
-#include <array>
-#include <charconv>
-#include <chrono>
 #include <optional>
 
+#include "logic/civil_date.hpp"
 #include "logic/evidence_builders.hpp"
 #include "logic/guidance.hpp"
 #include "logic/invoice_lines.hpp"
@@ -17,8 +15,6 @@
 namespace valmoro::logic {
 
 namespace {
-
-using namespace std::chrono;
 
 std::string_view trimPrefix(std::string_view s, std::string_view prefix) {
     if (s.substr(0, prefix.size()) == prefix) s.remove_prefix(prefix.size());
@@ -31,59 +27,21 @@ void set(GuidanceVars& out, std::string_view name, std::string value) {
 
 // ---- dates ----
 
-// A YYYY-MM-DD text naming a real calendar day (four-digit year, two-digit month
-// and day, nothing around it).
-std::optional<year_month_day> readDate(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    auto number = [&](std::size_t at, std::size_t len, int& out) {
-        for (std::size_t i = at; i < at + len; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-        }
-        std::from_chars(text.data() + at, text.data() + at + len, out);
-        return true;
-    };
-    int y = 0, m = 0, d = 0;
-    if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d)) return std::nullopt;
-    const year_month_day day{year{y}, month{static_cast<unsigned>(m)}, std::chrono::day{static_cast<unsigned>(d)}};
-    if (!day.ok()) return std::nullopt;
-    return day;
-}
-
-std::string formatDate(year_month_day day) {
-    auto pad = [](int value, int width) {
-        std::string digits = std::to_string(value < 0 ? -value : value);
-        if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
-        return value < 0 ? "-" + digits : digits;
-    };
-    return pad(static_cast<int>(day.year()), 4) + "-" + pad(static_cast<int>(static_cast<unsigned>(day.month())), 2) +
-           "-" + pad(static_cast<int>(static_cast<unsigned>(day.day())), 2);
-}
-
-year_month_day addDays(year_month_day day, int n) { return year_month_day(sys_days(day) + days(n)); }
-
-// Calendar years added the way the date rules add them: an impossible day rolls
-// over into the next month (29 February plus five years is 1 March).
-year_month_day addYears(year_month_day day, int n) {
-    const year_month_day moved{day.year() + years(n), day.month(), day.day()};
-    if (moved.ok()) return moved;
-    const year_month_day first{moved.year(), moved.month(), std::chrono::day{1}};
-    return year_month_day(sys_days(first) + days(static_cast<unsigned>(day.day()) - 1));
-}
-
-// The creation date rules KSEF-BUS-168 and 169 compare P_1 with: the day written
-// in DataWytworzeniaFa (its own offset), or, when that is blank, the day of the
-// run's reference date. A hint must count from the same day its rule did, so the
-// wall clock is only the last resort (the rule itself would have passed).
-year_month_day creationDate(const RuleContext& invoice) {
+// The creation date rules KSEF-BUS-168 and 169 compare P_1 with, read as they
+// read it: the day written in DataWytworzeniaFa (in its own offset), or, when
+// that is blank, the day of the run's reference date. A hint must count from the
+// same day as its rule, so the clock is only the last resort (a case in which
+// the rule itself passes).
+CivilDate creationDate(const RuleContext& invoice) {
     const std::string stamp = FirstElementValue(invoice, "DataWytworzeniaFa");
     if (!stamp.empty()) {
-        if (stamp.size() > 10 && (stamp[10] == 'T' || stamp[10] == 't')) {
-            if (const auto day = readDate(std::string_view(stamp).substr(0, 10))) return *day;
-        }
+        std::optional<DateTime> read = ParseRFC3339(stamp);
+        if (!read) read = ParseDateTimeWithoutOffset(stamp);
+        if (read) return read->Date;
     } else if (invoice.Reference()) {
-        return invoice.Reference()->Day();
+        return FromChrono(invoice.Reference()->Day());
     }
-    return guidanceReferenceDate(invoice).Day();
+    return FromChrono(guidanceReferenceDate(invoice).Day());
 }
 
 // KSEF-BUS-030 lets P_1 run up to 30 days past the evaluation date.
@@ -94,22 +52,26 @@ constexpr int kFarFutureDays = 60;
 constexpr int kFarPastYears = 5;
 
 void dateFuture(const GuidanceInput& in, GuidanceVars& out) {
-    set(out, "date", formatDate(addDays(guidanceReferenceDate(in.Invoice).Day(), kFutureDateWindowDays)));
+    const CivilDate today = FromChrono(guidanceReferenceDate(in.Invoice).Day());
+    set(out, "date", FormatISODate(AddDate(today, 0, 0, kFutureDateWindowDays)));
 }
 
 void dateFarFuture(const GuidanceInput& in, GuidanceVars& out) {
-    set(out, "date", formatDate(addDays(creationDate(in.Invoice), kFarFutureDays)));
+    set(out, "date", FormatISODate(AddDate(creationDate(in.Invoice), 0, 0, kFarFutureDays)));
 }
 
 // The earliest P_1 that still passes: P_1 + 5 years must not fall before the
-// creation date. Going back five years from the creation date gives it, except
-// that a 29 February may also pass (it rolls over to 1 March).
+// creation date. Five years back from the creation date gives it, except that
+// the 29 February before it may pass too (plus five years it rolls over to 1 March).
 void dateFarPast(const GuidanceInput& in, GuidanceVars& out) {
-    const year_month_day created = creationDate(in.Invoice);
-    const sys_days limit(created);
-    year_month_day earliest = addYears(created, -kFarPastYears);
-    while (sys_days(addYears(addDays(earliest, -1), kFarPastYears)) >= limit) earliest = addDays(earliest, -1);
-    set(out, "date", formatDate(earliest));
+    const CivilDate created = creationDate(in.Invoice);
+    CivilDate earliest = AddDate(created, -kFarPastYears, 0, 0);
+    while (true) {
+        const CivilDate before = AddDate(earliest, 0, 0, -1);
+        if (AddDate(before, kFarPastYears, 0, 0) < created) break;
+        earliest = before;
+    }
+    set(out, "date", FormatISODate(earliest));
 }
 
 // ---- values cut from the code ----
@@ -234,10 +196,10 @@ constexpr GuidanceParamsSource kSources[] = {
 // failed the rule), else the first one given.
 std::string correctedInvoiceDate(const RuleContext& invoice) {
     const std::vector<std::string> dates = AllChildValues(invoice, "DaneFaKorygowanej", "DataWystFaKorygowanej");
-    if (const auto issued = readDate(FirstElementValue(invoice, "P_1"))) {
+    if (const std::optional<CivilDate> issued = ParseISODate(FirstElementValue(invoice, "P_1"))) {
         for (const std::string& text : dates) {
-            const auto corrected = readDate(text);
-            if (corrected && sys_days(*corrected) > sys_days(*issued)) return kv("DataWystFaKorygowanej", text);
+            const std::optional<CivilDate> corrected = ParseISODate(text);
+            if (corrected && *corrected > *issued) return kv("DataWystFaKorygowanej", text);
         }
     }
     return kv("DataWystFaKorygowanej", firstOrEmpty(dates));
