@@ -10,7 +10,6 @@
 #include "logic/invoice_lines.hpp"
 #include "logic/queries.hpp"
 #include "logic/rule_context.hpp"
-#include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
 
