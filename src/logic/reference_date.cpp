@@ -28,7 +28,7 @@ sys_days normalisedDays(int year, int month, int day) {
 }  // namespace
 
 ReferenceDate ReferenceDate::Now() {
-    return ReferenceDate(time_point_cast<system_clock::duration>(system_clock::now()), Zone::Local);
+    return ReferenceDate(system_clock::now(), Zone::Local);
 }
 
 ReferenceDate ReferenceDate::MidnightUTC(year_month_day day) {
@@ -37,7 +37,9 @@ ReferenceDate ReferenceDate::MidnightUTC(year_month_day day) {
 
 year_month_day ReferenceDate::Day() const {
     if (zone_ == Zone::UTC) return year_month_day(floor<days>(instant_));
-    const std::time_t t = system_clock::to_time_t(time_point_cast<seconds>(floor<seconds>(instant_)));
+    // Straight to time_t: the clock's own conversion goes through nanoseconds,
+    // which overflow before the year 1678.
+    const std::time_t t = floor<seconds>(instant_).time_since_epoch().count();
     std::tm local{};
     localtime_r(&t, &local);
     return year_month_day(std::chrono::year{local.tm_year + 1900},
@@ -45,7 +47,7 @@ year_month_day ReferenceDate::Day() const {
                           std::chrono::day{static_cast<unsigned>(local.tm_mday)});
 }
 
-system_clock::time_point ReferenceDate::CivilInstant(int year, int month, int day, int hour, int minute,
+ReferenceDate::TimePoint ReferenceDate::CivilInstant(int year, int month, int day, int hour, int minute,
                                                      int second) const {
     if (zone_ == Zone::UTC) {
         return normalisedDays(year, month, day) + hours(hour) + minutes(minute) + seconds(second);
@@ -58,7 +60,7 @@ system_clock::time_point ReferenceDate::CivilInstant(int year, int month, int da
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-    return system_clock::from_time_t(std::mktime(&local));
+    return TimePoint(seconds(std::mktime(&local)));
 }
 
 }  // namespace valmoro::logic

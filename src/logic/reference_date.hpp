@@ -15,15 +15,21 @@ public:
     // The machine's local time zone (with its daylight-saving rules) or UTC.
     enum class Zone { Local, UTC };
 
-    ReferenceDate(std::chrono::system_clock::time_point instant, Zone zone)
-        : instant_(instant), zone_(zone) {}
+    // Microseconds since the epoch: fine enough for "now" and wide enough for
+    // every four-digit --reference-date (the clock's own nanoseconds only reach
+    // from 1677 to 2262, and 0001-01-01 is a date a user may type).
+    using TimePoint = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+
+    template <class Duration>
+    ReferenceDate(std::chrono::time_point<std::chrono::system_clock, Duration> instant, Zone zone)
+        : instant_(std::chrono::floor<std::chrono::microseconds>(instant)), zone_(zone) {}
 
     // The current time, read in the local time zone.
     static ReferenceDate Now();
     // 00:00:00 UTC of the given day (the --reference-date form).
     static ReferenceDate MidnightUTC(std::chrono::year_month_day day);
 
-    std::chrono::system_clock::time_point Instant() const { return instant_; }
+    TimePoint Instant() const { return instant_; }
     Zone TimeZone() const { return zone_; }
     // The calendar day of the instant in its own zone.
     std::chrono::year_month_day Day() const;
@@ -31,11 +37,10 @@ public:
     // fields are normalised the calendar way (day 32 of a month is a day of the
     // next one); in the local zone a time skipped or repeated by a clock change
     // resolves as the C library does.
-    std::chrono::system_clock::time_point CivilInstant(int year, int month, int day, int hour,
-                                                       int minute, int second) const;
+    TimePoint CivilInstant(int year, int month, int day, int hour, int minute, int second) const;
 
 private:
-    std::chrono::system_clock::time_point instant_;
+    TimePoint instant_;
     Zone zone_;
 };
 

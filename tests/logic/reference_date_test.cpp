@@ -26,6 +26,27 @@ TEST(ReferenceDate, CivilInstantNormalisesLikeACalendar) {
     EXPECT_EQ(d.CivilInstant(2026, 13, 15, 23, 59, 59), sys_days(2027y / January / 15d) + 23h + 59min + 59s);
 }
 
+// Every four-digit --reference-date is a day the rules can work with, far
+// beyond the 1677-2262 span of the clock's nanoseconds.
+TEST(ReferenceDate, EveryFourDigitYearKeepsItsDay) {
+    for (const year_month_day day : {0y / January / 1d, 1y / January / 1d, 1600y / February / 29d, 9999y / December / 31d}) {
+        const ReferenceDate utc = ReferenceDate::MidnightUTC(day);
+        EXPECT_EQ(utc.Day(), day);
+        EXPECT_EQ(utc.CivilInstant(int(day.year()), static_cast<int>(unsigned(day.month())),
+                                   static_cast<int>(unsigned(day.day())) + 1, 0, 0, 0) - utc.Instant(),
+                  days(1));
+        const ReferenceDate local(utc.CivilInstant(int(day.year()), static_cast<int>(unsigned(day.month())),
+                                                   static_cast<int>(unsigned(day.day())), 12, 0, 0),
+                                  ReferenceDate::Zone::Local);
+        const ReferenceDate localNoon(local.CivilInstant(int(day.year()), static_cast<int>(unsigned(day.month())),
+                                                         static_cast<int>(unsigned(day.day())), 12, 0, 0),
+                                      ReferenceDate::Zone::Local);
+        EXPECT_EQ(localNoon.Day(), day);
+    }
+    EXPECT_LT(ReferenceDate::MidnightUTC(1y / January / 1d).Instant(),
+              ReferenceDate::MidnightUTC(9999y / December / 31d).Instant());
+}
+
 TEST(ReferenceDate, LocalZoneRoundTrip) {
     const ReferenceDate now = ReferenceDate::Now();
     EXPECT_EQ(now.TimeZone(), ReferenceDate::Zone::Local);
