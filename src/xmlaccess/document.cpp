@@ -134,6 +134,9 @@ ParseResult Parse(std::string_view bytes, int options) {
         out.error = "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
         return out;
     }
+    // Errors come back as text; libxml2 must not also print them (with a
+    // quoted line of the document, control characters and all) to stderr.
+    options |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
     if (doc == nullptr) {
         out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt);

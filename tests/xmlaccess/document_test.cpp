@@ -1,6 +1,8 @@
 // Parsing from memory, XPath look-ups and node text over libxml2.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "xmlaccess/document.hpp"
@@ -20,6 +22,26 @@ TEST_F(DocumentTest, SyntaxErrorGivesTheFullErrorChain) {
     EXPECT_EQ(r.error,
               "failed to create parse input: failed to read document from memory: Entity: line 3: parser error : "
               "Opening and ending tag mismatch: b line 3 and c");
+}
+
+// A broken invoice is reported through the result only: nothing of it (its
+// bytes may hold terminal escapes) reaches the program's standard error.
+TEST_F(DocumentTest, ParseErrorsAreNotPrintedToStandardError) {
+    std::FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    const ParseResult r = Parse("<a>\x1b[2J<b>&#27;</b></a>", kInvoiceParseOptions);
+    const ParseResult warned = Parse("<?xml version='1.0'?><a xmlns='relative'/>", kInvoiceParseOptions);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_FALSE(r.document);
+    EXPECT_NE(r.error.find("xmlParseCharRef: invalid xmlChar value 27"), std::string::npos) << r.error;
+    EXPECT_TRUE(warned.document) << warned.error;
+    EXPECT_EQ(std::ftell(capture), 0L);
+    std::fclose(capture);
 }
 
 TEST_F(DocumentTest, FindReturnsNodesInDocumentOrderWithTheirText) {
