@@ -34,6 +34,24 @@ bool needsQuotes(std::string_view field) {
     return textutil::IsSpace(textutil::DecodeRune(field).rune);
 }
 
+// The report is UTF-8 (it says so with its byte-order mark), but a file name
+// or a quoted value may not be: each invalid byte becomes U+FFFD, as in the
+// JSON report, so that importers do not misread the rest of the file.
+std::string validUTF8(std::string_view field) {
+    std::string out;
+    out.reserve(field.size() + 8);
+    while (!field.empty()) {
+        const textutil::DecodedRune d = textutil::DecodeRune(field);
+        if (d.rune == textutil::kRuneError && d.size == 1) {
+            textutil::AppendRune(out, textutil::kRuneError);
+        } else {
+            out.append(field.substr(0, d.size));
+        }
+        field.remove_prefix(d.size);
+    }
+    return out;
+}
+
 using Row = std::vector<std::string>;
 
 Row fileColumns(const FileResult& file) {
@@ -76,7 +94,9 @@ std::string formatCSVRow(const std::vector<std::string>& fields) {
     std::string out;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += ',';
-        const std::string& f = fields[i];
+        std::string repaired;
+        if (!textutil::ValidUTF8(fields[i])) repaired = validUTF8(fields[i]);
+        const std::string& f = repaired.empty() ? fields[i] : repaired;
         if (!needsQuotes(f)) {
             out += f;
             continue;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,48 @@ std::string separatorLine() {
     for (int i = 0; i < 56; ++i) line.append("\u2500");
     line.push_back('\n');
     return line;
+}
+
+// Texts of the result come from invoices, their file names and the file
+// system, and may hold anything. On a console a control character moves the
+// cursor, recolours or rewrites the line (a file named "x.xml\r\u2713 ok.xml"
+// would pose as a pass), bidirectional controls reorder what is read and an
+// invalid byte garbles the rest of the line. Those are shown as escapes
+// (\n, \x1b, \u202e, \xff); everything else, tabs and backslashes included,
+// stays.
+bool needsEscape(char32_t r) {
+    return (r < 0x20 && r != '\t') || (r >= 0x7f && r <= 0x9f) || r == 0x061c || r == 0x200e || r == 0x200f ||
+           (r >= 0x2028 && r <= 0x202e) || (r >= 0x2066 && r <= 0x2069);
+}
+
+void appendHex(std::string& out, std::string_view prefix, uint32_t value, int digits) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xf]);
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const textutil::DecodedRune d = textutil::DecodeRune(text);
+        const std::string_view bytes = text.substr(0, d.size);
+        text.remove_prefix(d.size);
+        if (d.rune == textutil::kRuneError && d.size == 1) {
+            appendHex(out, "\\x", static_cast<unsigned char>(bytes[0]), 2);
+        } else if (!needsEscape(d.rune)) {
+            out += bytes;
+        } else if (d.rune == '\n') {
+            out += "\\n";
+        } else if (d.rune == '\r') {
+            out += "\\r";
+        } else if (d.rune < 0x80) {
+            appendHex(out, "\\x", d.rune, 2);
+        } else {
+            appendHex(out, "\\u", d.rune, 4);
+        }
+    }
+    return out;
 }
 
 // One output line under construction.
@@ -138,26 +181,30 @@ bool writeRules(Output& out, const Palette& c, const FileResult& file) {
         const bool warning = rule.Severity == "warning";
         Line head;
         head << "    " << (warning ? c.yellow : c.red) << (warning ? "[WARN]" : "[FAIL]") << c.reset << " "
-             << rule.RuleID;
-        if (!rule.ClassificationTag.empty()) head << " [" << rule.ClassificationTag << "]";
+             << printable(rule.RuleID);
+        if (!rule.ClassificationTag.empty()) head << " [" << printable(rule.ClassificationTag) << "]";
         if (!out.write(head << "\n")) return false;
         if (!rule.ProblemPL.empty() && !out.write(Line() << "      " << c.cyan << "Problem" << c.reset << ": "
-                                                         << rule.ProblemPL << "\n")) {
+                                                         << printable(rule.ProblemPL) << "\n")) {
             return false;
         }
-        if (!rule.ProblemEN.empty() && !out.write(Line() << kEnglishIndent << rule.ProblemEN << "\n")) return false;
+        if (!rule.ProblemEN.empty() && !out.write(Line() << kEnglishIndent << printable(rule.ProblemEN) << "\n")) {
+            return false;
+        }
         if (!rule.FixPL.empty() &&
-            !out.write(Line() << "      " << c.cyan << "Fix" << c.reset << ":     " << rule.FixPL << "\n")) {
+            !out.write(Line() << "      " << c.cyan << "Fix" << c.reset << ":     " << printable(rule.FixPL) << "\n")) {
             return false;
         }
-        if (!rule.FixEN.empty() && !out.write(Line() << kEnglishIndent << rule.FixEN << "\n")) return false;
-        if (!rule.EvidenceValue.empty() && !out.write(Line() << "      Evidence: " << rule.EvidenceValue << "\n")) {
+        if (!rule.FixEN.empty() && !out.write(Line() << kEnglishIndent << printable(rule.FixEN) << "\n")) return false;
+        if (!rule.EvidenceValue.empty() &&
+            !out.write(Line() << "      Evidence: " << printable(rule.EvidenceValue) << "\n")) {
             return false;
         }
-        if (!rule.EvidencePath.empty() && !out.write(Line() << "      Path:     " << rule.EvidencePath << "\n")) {
+        if (!rule.EvidencePath.empty() &&
+            !out.write(Line() << "      Path:     " << printable(rule.EvidencePath) << "\n")) {
             return false;
         }
-        if (!rule.SourceRef.empty() && !out.write(Line() << "      Source:   " << rule.SourceRef << "\n")) {
+        if (!rule.SourceRef.empty() && !out.write(Line() << "      Source:   " << printable(rule.SourceRef) << "\n")) {
             return false;
         }
     }
@@ -169,20 +216,20 @@ bool writeErrors(Output& out, const Palette& c, const FileResult& file) {
         const bool generic = error.MessagePL.empty() || error.MessagePL == kGenericSchemaMessage;
         const std::string& message = generic && !error.RawLibxml2Msg.empty() ? error.RawLibxml2Msg : error.MessagePL;
         Line head;
-        head << "  " << c.red << "Error " << error.Code;
+        head << "  " << c.red << "Error " << printable(error.Code);
         if (error.Line > 0) head << " (line " << error.Line << ", col " << error.Column << ")";
-        head << c.reset << ": " << message << "\n";
+        head << c.reset << ": " << printable(message) << "\n";
         if (!out.write(head)) return false;
         if (!error.MessageEN.empty() && error.MessageEN != message &&
-            !out.write(Line() << "    " << error.MessageEN << "\n")) {
+            !out.write(Line() << "    " << printable(error.MessageEN) << "\n")) {
             return false;
         }
         if (!error.SuggestionPL.empty() && !out.write(Line() << "    " << c.cyan << "Suggestion" << c.reset << ": "
-                                                             << error.SuggestionPL << "\n")) {
+                                                             << printable(error.SuggestionPL) << "\n")) {
             return false;
         }
-        if (!error.Value.empty() && !out.write(Line() << "    Value: " << error.Value << "\n")) return false;
-        if (!error.XPath.empty() && !out.write(Line() << "    XPath: " << error.XPath << "\n")) return false;
+        if (!error.Value.empty() && !out.write(Line() << "    Value: " << printable(error.Value) << "\n")) return false;
+        if (!error.XPath.empty() && !out.write(Line() << "    XPath: " << printable(error.XPath) << "\n")) return false;
     }
     return true;
 }
@@ -192,13 +239,13 @@ bool writeHints(Output& out, const Palette& c, const FileResult& file) {
     if (!out.write("  Hints:\n")) return false;
     for (const ValidationHint& hint : file.Hints) {
         const std::string severity = textutil::ToUpper(hint.Severity.empty() ? "info" : hint.Severity);
-        if (!out.write(Line() << "    - " << c.cyan << "[" << severity << "]" << c.reset << " " << hint.Code << ": "
-                              << hint.MessagePL << "\n")) {
+        if (!out.write(Line() << "    - " << c.cyan << "[" << printable(severity) << "]" << c.reset << " "
+                              << printable(hint.Code) << ": " << printable(hint.MessagePL) << "\n")) {
             return false;
         }
-        if (!hint.MessageEN.empty() && !out.write(Line() << "      " << hint.MessageEN << "\n")) return false;
+        if (!hint.MessageEN.empty() && !out.write(Line() << "      " << printable(hint.MessageEN) << "\n")) return false;
         if (!hint.SuggestionPL.empty() && !out.write(Line() << "      " << c.cyan << "Sugestia" << c.reset << ": "
-                                                            << hint.SuggestionPL << "\n")) {
+                                                            << printable(hint.SuggestionPL) << "\n")) {
             return false;
         }
     }
@@ -208,7 +255,7 @@ bool writeHints(Output& out, const Palette& c, const FileResult& file) {
 bool writeFile(Output& out, const Palette& c, const FileResult& file) {
     const std::string& name = file.FilePath.empty() ? file.Filename : file.FilePath;
     const bool pass = file.Status == "PASS";
-    if (!out.write(Line() << (pass ? c.green : c.red) << (pass ? "\u2713 " : "\u2717 ") << name
+    if (!out.write(Line() << (pass ? c.green : c.red) << (pass ? "\u2713 " : "\u2717 ") << printable(name)
                           << (pass ? " \u2014 PASS" : " \u2014 FAIL") << c.reset << "\n")) {
         return false;
     }
@@ -227,18 +274,22 @@ bool writeFile(Output& out, const Palette& c, const FileResult& file) {
                                                 << "/100" << c.reset << "\n")) {
         return false;
     }
-    if (!file.BlockerReason.empty() && !out.write(Line() << "  Blocker: " << file.BlockerReason << "\n")) return false;
+    if (!file.BlockerReason.empty() && !out.write(Line() << "  Blocker: " << printable(file.BlockerReason) << "\n")) {
+        return false;
+    }
     return writeRules(out, c, file) && writeErrors(out, c, file) && writeHints(out, c, file) && out.write("\n");
 }
 
 void writeTextReport(Output& out, const Palette& c, const ValidationResult& result) {
     const std::string separator = separatorLine();
     Line header;
-    header << c.bold << "valmoro v" << result.ValidatorVersion;
-    if (!result.PresetName.empty()) header << " | Preset: " << result.PresetName;
+    header << c.bold << "valmoro v" << printable(result.ValidatorVersion);
+    if (!result.PresetName.empty()) header << " | Preset: " << printable(result.PresetName);
     header << " | " << ruleCount(result) << " rules" << c.reset << "\n";
     if (!out.write(header) || !out.write(separator)) return;
-    if (!result.BlockerReason.empty() && !out.write(Line() << "Blocker: " << result.BlockerReason << "\n")) return;
+    if (!result.BlockerReason.empty() && !out.write(Line() << "Blocker: " << printable(result.BlockerReason) << "\n")) {
+        return;
+    }
     if (!out.write("\n")) return;
 
     for (const std::size_t i : FileResultOrder(result.Results)) {
@@ -255,8 +306,8 @@ void writeTextReport(Output& out, const Palette& c, const ValidationResult& resu
         if (!out.write(separator) || !out.write(summary << "\n")) return;
     }
     if (result.Coverage) {
-        out.write(Line() << "Schema: " << result.Coverage->SchemaVersion
-                         << " | Registry: " << result.Coverage->RegistryVersion << "\n");
+        out.write(Line() << "Schema: " << printable(result.Coverage->SchemaVersion)
+                         << " | Registry: " << printable(result.Coverage->RegistryVersion) << "\n");
     }
 }
 

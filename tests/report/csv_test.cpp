@@ -93,6 +93,16 @@ TEST(CSVReport, RowsForEveryKindOfFindingWithQuotingAndFallbacks) {
     EXPECT_EQ(csvOf(result), expected);
 }
 
+// The file stays UTF-8 whatever the file name holds: invalid bytes become
+// U+FFFD (a valid U+FFFD and control characters are kept as data).
+TEST(CSVReport, InvalidUTF8BecomesTheReplacementCharacter) {
+    ValidationResult result;
+    result.Results.push_back(file("z\xff\xc5.xml", "PASS"));
+    result.Results.push_back(file("\xef\xbf\xbd\x1b[1m\r.xml", "PASS"));
+    EXPECT_EQ(csvOf(result), kBOM + kHeader + "z\xef\xbf\xbd\xef\xbf\xbd.xml,PASS,0,-,-,-,-,,,,,,,,,,,\n" +
+                                 "\"\xef\xbf\xbd\x1b[1m\r.xml\",PASS,0,-,-,-,-,,,,,,,,,,,\n");
+}
+
 TEST(CSVReport, FilesAreOrderedOnACopyWhileRuleListsAreSortedInPlace) {
     ValidationResult result;
     FileResult b = file("B.xml", "PASS");

@@ -50,7 +50,8 @@ TEST(WriteTextTest, PlainReportOfTheSampleRun) {
         "      Source:   art. 106e\n"
         "  Error FA3-XSD-E001 (line 12, col 7): Element 'P_2': [facet 'maxLength'] too long.\n"
         "    Invalid value\n"
-        "    Value: bad\xff\x01\b\f\u2028x\n"
+        // Control characters and invalid bytes of a value are shown as escapes.
+        "    Value: bad\\xff\\x01\\x08\\x0c\\u2028x\n"
         "    XPath: /Faktura/Fa/P_2\n"
         "  Error FA3-XSD-E001 (line 9, col 3): Niedozwolona wartość\n"
         "    Value not allowed\n"
@@ -181,6 +182,52 @@ TEST(WriteTextTest, EnglishErrorMessageOnlyWhenItDiffersFromTheShownOne) {
     r.AddFileResult(file);
     const std::string text = textOf(r, false);
     EXPECT_NE(text.find("  Error FA3-XSD-E001 (line 3, col 0): raw\n\n"), std::string::npos) << text;
+}
+
+// Whatever an invoice, its name or a message holds, the report on a console
+// carries no control character but its own line ends and colours (a tab only
+// moves the cursor on, it stays), and stays UTF-8: such characters and invalid
+// bytes are shown as escapes.
+TEST(WriteTextTest, ControlCharactersAndInvalidBytesAreShownAsEscapes) {
+    const std::string hostile = "a\x1b[2J\rb\x01" "c\nd\x7f e\xc2\x9b f\xe2\x80\xae g\xff h\\i \xc5\x81\xef\xbf\xbd";
+    const std::string shown = "a\\x1b[2J\\rb\\x01c\\nd\\x7f e\\u009b f\\u202e g\\xff h\\i \xc5\x81\xef\xbf\xbd";
+    ValidationResult r;
+    FileResult file = NewStructuralFailResult("n.xml", {});
+    file.FilePath = hostile;
+    ValidationError error;
+    error.Code = "FA3-XSD-E001";
+    error.MessagePL = hostile;
+    error.MessageEN = hostile + "!";
+    error.SuggestionPL = hostile;
+    error.Value = hostile;
+    error.XPath = hostile;
+    file.Errors = {error};
+    TriggeredRule rule;
+    rule.RuleID = "KSEF-BUS-001";
+    rule.Result = "FAIL";
+    rule.ProblemPL = rule.ProblemEN = rule.FixPL = rule.FixEN = hostile;
+    rule.EvidenceValue = rule.EvidencePath = rule.SourceRef = hostile;
+    file.TriggeredRules = {rule};
+    file.Hints = {ValidationHint{}};
+    file.Hints[0].Code = file.Hints[0].MessagePL = file.Hints[0].MessageEN = file.Hints[0].SuggestionPL = hostile;
+    file.BlockerReason = hostile;
+    r.AddFileResult(file);
+    for (const bool color : {false, true}) {
+        const std::string text = textOf(r, color);
+        std::size_t shownCount = 0;
+        for (std::size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 1)) ++shownCount;
+        EXPECT_EQ(shownCount, 17u) << text;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            const bool colourCode = color && c == 0x1b && text.compare(i, 2, "\x1b[") == 0 &&
+                                    text.find_first_not_of("0123456789", i + 2) == text.find('m', i + 2);
+            EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t' || colourCode) << "byte " << int(c) << " at " << i << ":\n" << text;
+            EXPECT_NE(c, 0x7f);
+        }
+        EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+        EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos);
+        EXPECT_EQ(text.find("\xff"), std::string::npos);
+    }
 }
 
 TEST(WriteTextTest, AbsentResultWritesNothing) {
