@@ -1,19 +1,128 @@
-// Batch rules. Until the batch index and its four rules are in place the pass
-// indexes nothing and finds nothing; the dispatcher still counts the active
-// batch rules as evaluated.
+// The batch pass of one run: the index built from every file, the findings of
+// the batch rule table, and their attachment to the files they name as failed
+// results with the registry's provenance.
 #include "logic/batch.hpp"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "logic/batch_invoice.hpp"
+#include "logic/batch_table.hpp"
+#include "logic/evaluation.hpp"
 
 namespace valmoro::logic {
 
+namespace {
+
+const std::string& pathOf(const report::FileResult& file) { return file.FilePath.empty() ? file.Path : file.FilePath; }
+
+// The starting value of every attached finding; a rule the registry does not
+// know keeps it.
+report::TriggeredRule findingTemplate() {
+    report::TriggeredRule r;
+    r.Result = "FAIL";
+    r.Severity = "error";
+    r.ClassificationTag = "BATCH_CHECK";
+    r.SourceRef = "Batch cross-invoice check";
+    return r;
+}
+
+report::TriggeredRule attachedResult(const BatchViolation& finding, const RegistryRule* rule) {
+    report::TriggeredRule r = findingTemplate();
+    r.RuleID = finding.RuleID;
+    r.ReasonCode = finding.ReasonCode;
+    r.EvidenceValue = finding.EvidenceValue;
+    const BatchFindingTexts& texts = batchViolationGuidance(finding.RuleID);
+    r.ProblemPL = texts.ProblemPL;
+    r.ProblemEN = texts.ProblemEN;
+    r.FixPL = texts.FixPL;
+    r.FixEN = texts.FixEN;
+    r.EvidencePath = texts.EvidencePath;
+    r.CorrectionHint = texts.CorrectionHint;
+    if (rule == nullptr) return r;
+    if (!rule->ClassificationTag.empty()) r.ClassificationTag = rule->ClassificationTag;
+    if (!rule->DefaultSeverity.empty()) r.Severity = rule->DefaultSeverity;
+    r.QuotePL = rule->SourceQuotePL;
+    r.QuoteEN = rule->SourceQuoteEN;
+    r.QuoteHash = rule->QuoteHash;
+    r.SourcePassagePL = rule->SourcePassagePL;
+    r.SourcePassageEN = rule->SourcePassageEN;
+    r.PassageHash = rule->PassageHash;
+    r.SourceRef = rule->SourceRef;
+    r.SourceURL = rule->SourceURL;
+    r.SourcePage = rule->SourcePagePL;
+    r.LegalBasis = convertLegalBasis(rule->LegalBasis);
+    if (!rule->ProblemPL.empty()) {
+        r.ProblemPL = rule->ProblemPL;
+        r.ProblemEN = rule->ProblemEN;
+    }
+    if (!rule->WhatToFixPL.empty()) {
+        r.FixPL = rule->WhatToFixPL;
+        r.FixEN = rule->WhatToFixEN;
+    }
+    return r;
+}
+
+}  // namespace
+
 BatchContext::BatchContext(std::size_t) {}
 
-void BatchContext::Populate(const std::vector<report::FileResult>&, const ContentCacheMap*) {}
+void BatchContext::Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache) {
+    for (const report::FileResult& file : files) {
+        const std::string& path = pathOf(file);
+        if (path.empty()) continue;
+        std::optional<batchInvoiceData> data = extractBatchData(path, cache);
+        if (!data) {
+            skippedFiles_.push_back(path);  // the cause is not shown, only the path
+            continue;
+        }
+        const std::string& number = data->InvoiceNumber;
+        if (!number.empty()) {
+            index_.invoicesByNumber[number].push_back(path);
+            if (data->IssueDate) index_.issueDateByNumber[number] = *data->IssueDate;
+            if (!data->InvoiceType.empty()) index_.invoiceTypeByNumber[number] = data->InvoiceType;
+            index_.totalByNumber[number] = data->Total;
+            if (data->InvoiceType == "ZAL") index_.advanceAmountByNumber[number] = data->Total;
+            if (!data->BuyerNIP.empty()) index_.buyerNIPByNumber[number] = data->BuyerNIP;
+            if (!data->SellerNIP.empty()) index_.sellerNIPByNumber[number] = data->SellerNIP;
+        }
+        if (!data->SellerNIP.empty()) index_.invoicesBySellerNIP[data->SellerNIP].push_back(path);
+    }
+}
 
-std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const { return {}; }
+std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
+    std::vector<BatchViolation> findings;
+    for (const BatchRuleBinding& rule : BatchRuleTable()) {
+        std::vector<BatchViolation> found = rule.Evaluate(index_);
+        findings.insert(findings.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return findings;
+}
 
 std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vector<report::FileResult> files,
-                                                                      const std::vector<BatchViolation>&,
-                                                                      const Registry*) const {
+                                                                      const std::vector<BatchViolation>& violations,
+                                                                      const Registry* registry) const {
+    std::unordered_map<std::string_view, const RegistryRule*> rules;
+    if (registry != nullptr) {
+        for (const RegistryRule& rule : registry->Rules) rules[rule.RuleID] = &rule;  // active or not
+    }
+    std::unordered_map<std::string_view, std::vector<const BatchViolation*>> byPath;
+    for (const BatchViolation& finding : violations) {
+        for (const std::string& path : finding.AffectedFiles) byPath[path].push_back(&finding);
+    }
+    for (report::FileResult& file : files) {
+        const auto found = byPath.find(pathOf(file));
+        if (found == byPath.end()) continue;
+        for (const BatchViolation* finding : found->second) {
+            const auto rule = rules.find(finding->RuleID);
+            file.TriggeredRules.push_back(attachedResult(*finding, rule != rules.end() ? rule->second : nullptr));
+            // A batch finding fails its file whatever its severity: the files only
+            // make sense together once the conflict is resolved.
+            file.SubstantivePass = false;
+            file.Status = "FAIL";
+            file.BlockerReason.clear();
+        }
+    }
     return files;
 }
 

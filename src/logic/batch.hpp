@@ -9,36 +9,34 @@
 #include <string>
 #include <vector>
 
+#include "logic/batch_index.hpp"
 #include "logic/content_cache.hpp"
 #include "logic/registry.hpp"
 #include "report/model.hpp"
 
 namespace valmoro::logic {
 
-// One finding: a bare reason name ("DUPLICATE_P2") and the files it concerns.
-struct BatchViolation {
-    std::string RuleID;
-    std::vector<std::string> AffectedFiles;
-    std::string ReasonCode;
-    std::string EvidenceValue;
-};
-
 class BatchContext {
 public:
     // An empty index for a run of `fileCount` file results (NewBatchContext).
     explicit BatchContext(std::size_t fileCount);
 
-    // Indexes every file result (bytes from the cache, else from disk).
+    // Indexes every file result (bytes from the cache, else from disk). A file
+    // that cannot be read or decoded is left out and listed in SkippedFiles.
     void Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache);
     // Paths of the files that could not be read or decoded, in file order.
     const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
+    const BatchIndex& Index() const { return index_; }
+    // The findings of every batch rule, rule by rule in rule ID order.
     std::vector<BatchViolation> EvaluateBatchRules() const;
-    // Each affected file gets one failed result per finding and fails.
+    // Each affected file gets one failed result per finding and fails, whatever
+    // the finding's severity. `registry` may be nullptr.
     std::vector<report::FileResult> AttachViolationsToFiles(std::vector<report::FileResult> files,
                                                             const std::vector<BatchViolation>& violations,
                                                             const Registry* registry) const;
 
 private:
+    BatchIndex index_;
     std::vector<std::string> skippedFiles_;
 };
 

@@ -1,0 +1,182 @@
+// The batch checks. Each finding lists its files sorted (300, 301) or in file
+// order (302, 303); invoice numbers and NIPs are visited in byte order, so the
+// findings come out the same on every run.
+#include "logic/batch_rules.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "textutil/textutil.hpp"
+
+namespace valmoro::logic {
+
+namespace {
+
+// How many paths a duplicate-number finding spells out before it only counts.
+constexpr std::size_t kListedDuplicatePaths = 5;
+
+std::string joinPaths(const std::vector<std::string>& paths, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count && i < paths.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += paths[i];
+    }
+    return out;
+}
+
+std::vector<std::string> sortedCopy(const std::vector<std::string>& paths) {
+    std::vector<std::string> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// One seller NIP and the files that carry it.
+struct nipEntry {
+    const std::string* NIP;
+    const std::vector<std::string>* Paths;
+};
+
+// One invoice number of a series, with its place in the series and its date.
+struct seqEntry {
+    const std::string* Number;
+    std::int64_t Sequence;
+    CivilDate IssueDate;
+};
+
+template <typename Map>
+const typename Map::mapped_type* lookup(const Map& map, const std::string& key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+std::optional<InvoiceSeries> splitInvoiceSeries(std::string_view number) {
+    std::size_t start = number.size();
+    while (start > 0 && number[start - 1] >= '0' && number[start - 1] <= '9') --start;
+    if (start == number.size()) return std::nullopt;
+    const std::string_view prefix = number.substr(0, start);
+    if (prefix.find('\n') != std::string_view::npos) return std::nullopt;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t sequence = 0;
+    for (std::size_t i = start; i < number.size(); ++i) {
+        const int digit = number[i] - '0';
+        if (sequence > (kMax - digit) / 10) {
+            sequence = kMax;  // a longer run than any real counter: all such compare as equal
+            break;
+        }
+        sequence = sequence * 10 + digit;
+    }
+    return InvoiceSeries{prefix, sequence};
+}
+
+std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
+    std::vector<BatchViolation> findings;
+    for (const auto& [number, paths] : index.invoicesByNumber) {
+        if (paths.size() <= 1) continue;
+        std::vector<std::string> sorted = sortedCopy(paths);
+        std::string evidence = "P_2='" + number + "' appears in " + std::to_string(sorted.size()) +
+                               " files: " + joinPaths(sorted, kListedDuplicatePaths);
+        if (sorted.size() > kListedDuplicatePaths) {
+            evidence += " ... (+" + std::to_string(sorted.size() - kListedDuplicatePaths) + " more)";
+        }
+        findings.push_back({"KSEF-BUS-300", std::move(sorted), "DUPLICATE_P2", std::move(evidence)});
+    }
+    return findings;
+}
+
+std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
+    if (index.invoicesBySellerNIP.size() <= 1) return {};
+    std::vector<nipEntry> entries;
+    entries.reserve(index.invoicesBySellerNIP.size());
+    std::size_t total = 0;
+    for (const auto& [nip, paths] : index.invoicesBySellerNIP) {
+        entries.push_back({&nip, &paths});
+        total += paths.size();
+    }
+    // Most files first; a tie goes to the NIP first in byte order (the map's order).
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const nipEntry& a, const nipEntry& b) { return a.Paths->size() > b.Paths->size(); });
+    const nipEntry& majority = entries.front();
+    std::vector<BatchViolation> findings;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        std::string evidence = "Seller NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
+                               *majority.NIP + "' (" + std::to_string(majority.Paths->size()) + " of " +
+                               std::to_string(total) + " files)";
+        findings.push_back({"KSEF-BUS-301", sortedCopy(*entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
+    }
+    return findings;
+}
+
+std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
+    if (index.issueDateByNumber.size() < 2) return {};
+    std::map<std::string_view, std::vector<seqEntry>> series;
+    for (const auto& [number, date] : index.issueDateByNumber) {
+        const std::optional<InvoiceSeries> split = splitInvoiceSeries(number);
+        if (!split) continue;
+        series[split->Prefix].push_back({&number, split->Sequence, date});
+    }
+    std::vector<BatchViolation> findings;
+    for (auto& [prefix, entries] : series) {
+        if (entries.size() < 2) continue;
+        // Equal sequence numbers (FV/1 and FV/01) keep the byte order of their numbers.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const seqEntry& a, const seqEntry& b) { return a.Sequence < b.Sequence; });
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            const seqEntry& previous = entries[i - 1];
+            const seqEntry& current = entries[i];
+            if (!(current.IssueDate < previous.IssueDate)) continue;
+            std::string evidence = "P_2='" + *current.Number + "' (P_1=" + FormatISODate(current.IssueDate) +
+                                   ") regresses from P_2='" + *previous.Number + "' (P_1=" +
+                                   FormatISODate(previous.IssueDate) + ") in sequence '" + std::string(prefix) + "'";
+            const std::vector<std::string>* paths = lookup(index.invoicesByNumber, *current.Number);
+            findings.push_back({"KSEF-BUS-302", paths != nullptr ? *paths : std::vector<std::string>{},
+                                "DATE_REGRESSION", std::move(evidence)});
+        }
+    }
+    return findings;
+}
+
+std::vector<BatchViolation> evaluateBatchBUS303(const BatchIndex& index) {
+    std::vector<const std::string*> settlements;
+    for (const auto& [number, type] : index.invoiceTypeByNumber) {
+        if (type == "ROZ") settlements.push_back(&number);
+    }
+    if (settlements.empty()) return {};
+
+    const auto partiesKey = [&index](const std::string& number, const std::string& buyer) {
+        const std::string* seller = lookup(index.sellerNIPByNumber, number);
+        return (seller != nullptr ? *seller : std::string()) + "|" + buyer;
+    };
+    // Advances summed per seller and buyer, in byte order of their numbers.
+    std::map<std::string, double> advances;
+    for (const auto& [number, type] : index.invoiceTypeByNumber) {
+        if (type != "ZAL") continue;
+        const std::string* buyer = lookup(index.buyerNIPByNumber, number);
+        if (buyer == nullptr || buyer->empty()) continue;
+        const double* amount = lookup(index.advanceAmountByNumber, number);
+        advances[partiesKey(number, *buyer)] += amount != nullptr ? *amount : 0;
+    }
+
+    std::vector<BatchViolation> findings;
+    for (const std::string* number : settlements) {
+        const std::string* buyer = lookup(index.buyerNIPByNumber, *number);
+        if (buyer == nullptr || buyer->empty()) continue;
+        const double* sum = lookup(advances, partiesKey(*number, *buyer));
+        if (sum == nullptr || *sum == 0) continue;
+        const double* totalEntry = lookup(index.totalByNumber, *number);
+        const double total = totalEntry != nullptr ? *totalEntry : 0;
+        // No tolerance: a settlement may equal its advances but not exceed them.
+        if (!(total > *sum)) continue;
+        std::string evidence = "ROZ P_2='" + *number + "' (P_15=" + textutil::FormatFixed(total, 2) +
+                               ") vs sum of ZAL advances=" + textutil::FormatFixed(*sum, 2) +
+                               " for buyer NIP=" + *buyer;
+        const std::vector<std::string>* paths = lookup(index.invoicesByNumber, *number);
+        findings.push_back({"KSEF-BUS-303", paths != nullptr ? *paths : std::vector<std::string>{},
+                            "ADVANCE_SETTLEMENT_MISMATCH", std::move(evidence)});
+    }
+    return findings;
+}
+
+}  // namespace valmoro::logic

@@ -1,0 +1,35 @@
+// The four checks across the invoices of one run, one free function per rule:
+// each reads the batch index and returns its findings in a fixed order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "logic/batch_index.hpp"
+
+namespace valmoro::logic {
+
+// KSEF-BUS-300: an invoice number used by more than one file ("DUPLICATE_P2").
+std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index);
+// KSEF-BUS-301: seller NIPs other than the batch majority ("NIP_MISMATCH").
+std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index);
+// KSEF-BUS-302: an issue date earlier than that of the number before it in the
+// same series ("DATE_REGRESSION").
+std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index);
+// KSEF-BUS-303: a settlement ("ROZ") above the sum of the advances ("ZAL") of the
+// same seller and buyer ("ADVANCE_SETTLEMENT_MISMATCH").
+std::vector<BatchViolation> evaluateBatchBUS303(const BatchIndex& index);
+
+// An invoice number split into its series prefix and its sequence number: the
+// whole run of ASCII digits at its end, read as a decimal number that stops at
+// the largest signed 64-bit value. nullopt when it does not end in a digit or
+// the prefix holds a line feed (a series prefix is one line).
+struct InvoiceSeries {
+    std::string_view Prefix;
+    std::int64_t Sequence = 0;
+};
+std::optional<InvoiceSeries> splitInvoiceSeries(std::string_view number);
+
+}  // namespace valmoro::logic

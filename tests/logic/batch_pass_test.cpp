@@ -1,0 +1,240 @@
+// The batch pass in a run: findings attached to the files they name (registry
+// provenance, severity and tag, the finding's own texts, failure whatever the
+// severity) and the dispatcher's use of it (counts, risk scores, run flags, the
+// skipped-files warning, no batch pass for a single file).
+#include <gtest/gtest.h>
+
+#include "logic/batch.hpp"
+#include "logic/batch_table.hpp"
+#include "logic/dispatcher.hpp"
+#include "logic/rule_test_support.hpp"
+
+namespace valmoro::logic {
+namespace {
+
+using testing::BaseInvoice;
+using testing::Replace;
+
+const Registry& embeddedRegistry() {
+    static const Registry registry = [] {
+        std::string error;
+        auto loaded = LoadEmbeddedRegistry(&error);
+        EXPECT_TRUE(loaded) << error;
+        return loaded ? *loaded : Registry{};
+    }();
+    return registry;
+}
+
+report::FileResult passedFile(std::string path) {
+    report::FileResult f;
+    f.Path = path;
+    f.FilePath = std::move(path);
+    f.Status = "PASS";
+    f.StructuralPass = true;
+    f.SubstantivePass = true;
+    f.BlockerReason = "SUBSTANTIVE_NOT_EVALUATED";
+    return f;
+}
+
+BatchViolation finding(std::string rule, std::vector<std::string> files) {
+    return {std::move(rule), std::move(files), "REASON", "evidence"};
+}
+
+TEST(BatchAttach, EveryNamedFileGetsOneFailedResultPerFinding) {
+    const BatchContext batch(3);
+    const auto files = batch.AttachViolationsToFiles(
+        {passedFile("a.xml"), passedFile("b.xml"), passedFile("c.xml")},
+        {finding("KSEF-BUS-300", {"a.xml", "c.xml"}), finding("KSEF-BUS-303", {"c.xml"})}, &embeddedRegistry());
+    EXPECT_TRUE(files[0].TriggeredRules.size() == 1 && files[1].TriggeredRules.empty() &&
+                files[2].TriggeredRules.size() == 2);
+    EXPECT_EQ(files[1].Status, "PASS");
+    EXPECT_EQ(files[1].BlockerReason, "SUBSTANTIVE_NOT_EVALUATED");  // untouched
+
+    // A warning fails its file all the same.
+    const report::TriggeredRule& warning = files[2].TriggeredRules[1];
+    EXPECT_EQ(warning.RuleID, "KSEF-BUS-303");
+    EXPECT_EQ(warning.Severity, "warning");
+    EXPECT_EQ(warning.ClassificationTag, "HEURISTIC");
+    EXPECT_EQ(files[2].Status, "FAIL");
+    EXPECT_FALSE(files[2].SubstantivePass);
+    EXPECT_EQ(files[2].BlockerReason, "");
+
+    const report::TriggeredRule& duplicate = files[0].TriggeredRules[0];
+    const RegistryRule& rule = *FindRule(embeddedRegistry(), "KSEF-BUS-300");
+    EXPECT_EQ(duplicate.Result, "FAIL");
+    EXPECT_EQ(duplicate.Severity, "error");
+    EXPECT_EQ(duplicate.ClassificationTag, "GOV_MANDATED");
+    EXPECT_EQ(duplicate.ReasonCode, "REASON");
+    EXPECT_EQ(duplicate.EvidenceValue, "evidence");
+    EXPECT_EQ(duplicate.EvidencePath, "/Faktura/Fa/P_2");
+    EXPECT_EQ(duplicate.CorrectionHint, "P_2: unikalny w partii");
+    // The registry's provenance and its problem and fix texts.
+    EXPECT_EQ(duplicate.ProblemEN, rule.ProblemEN);
+    EXPECT_EQ(duplicate.FixPL, rule.WhatToFixPL);
+    EXPECT_EQ(duplicate.SourceRef, rule.SourceRef);
+    EXPECT_EQ(duplicate.QuoteHash, rule.QuoteHash);
+    EXPECT_EQ(duplicate.LegalBasis.size(), rule.LegalBasis.size());
+    EXPECT_EQ(duplicate.EvidenceLine, 0);
+    EXPECT_EQ(duplicate.EvidenceType, "");
+}
+
+TEST(BatchAttach, WithoutTheRuleInTheRegistryTheFindingKeepsItsOwnTexts) {
+    Registry registry = embeddedRegistry();
+    for (RegistryRule& rule : registry.Rules) {
+        if (rule.RuleID != "KSEF-BUS-302") continue;
+        rule.ProblemPL.clear();  // no problem text of its own: the finding's stays
+        rule.DefaultSeverity.clear();
+    }
+    const BatchContext batch(1);
+    for (const Registry* r : std::initializer_list<const Registry*>{nullptr, &registry}) {
+        const auto files = batch.AttachViolationsToFiles(
+            {passedFile("a.xml")}, {finding("KSEF-BUS-302", {"a.xml"}), finding("KSEF-BUS-399", {"a.xml"})}, r);
+        const report::TriggeredRule& regression = files[0].TriggeredRules[0];
+        EXPECT_EQ(regression.Severity, "error");
+        EXPECT_EQ(regression.ProblemPL, "Data faktury (P_1) cofa się w sekwencji numerów faktur.");
+        EXPECT_EQ(regression.CorrectionHint, "P_1: niemalejąca kolejność");
+        const report::TriggeredRule& unknown = files[0].TriggeredRules[1];
+        EXPECT_EQ(unknown.Severity, "error");
+        EXPECT_EQ(unknown.ClassificationTag, "BATCH_CHECK");
+        EXPECT_EQ(unknown.SourceRef, "Batch cross-invoice check");
+        EXPECT_EQ(unknown.ProblemPL, "");
+        EXPECT_EQ(unknown.EvidencePath, "");
+    }
+}
+
+TEST(BatchTable, SortedAndInTheRegistry) {
+    const auto table = BatchRuleTable();
+    ASSERT_EQ(table.size(), 4u);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LT(table[i - 1].RuleID, table[i].RuleID);
+        }
+        const RegistryRule* rule = FindRule(embeddedRegistry(), table[i].RuleID);
+        ASSERT_NE(rule, nullptr) << table[i].RuleID;
+        EXPECT_TRUE(IsActiveBatchRule(*rule)) << table[i].RuleID;
+        EXPECT_NE(table[i].Evaluate, nullptr);
+    }
+    EXPECT_EQ(countActiveBatchRules(&embeddedRegistry()), 4);
+    EXPECT_EQ(countActiveBatchRules(nullptr), 0);
+}
+
+// ---- the batch pass inside a run ----
+
+Outcome passes(const RuleContext&) { return Outcome::Pass(); }
+Evaluator onlyPasses(std::string_view id) { return id == "KSEF-BUS-901" ? passes : nullptr; }
+
+// One single-file rule that always passes, and the four batch rules of the
+// embedded registry.
+Dispatcher batchDispatcher() {
+    Registry registry;
+    registry.RegistryVersion = "test";
+    RegistryRule single;
+    single.RuleID = "KSEF-BUS-901";
+    single.Active = true;
+    single.AuditStatus = "IMPLEMENTED";
+    single.Classification = "OFFLINE_DETERMINISTIC";
+    single.ValidationType = "LOGIC_RULE";
+    single.Author = "autor";
+    single.Reviewer = "recenzent";
+    registry.Rules.push_back(single);
+    for (const RegistryRule& rule : embeddedRegistry().Rules) {
+        if (rule.Classification == "BATCH_CHECK") registry.Rules.push_back(rule);
+    }
+    Dispatcher d(std::move(registry));
+    d.Evaluators = onlyPasses;
+    return d;
+}
+
+report::FileResult inputFile(std::string path) {
+    report::FileResult f;
+    f.Path = std::move(path);
+    f.Status = "PASS";
+    return f;
+}
+
+std::string numbered(const std::string& number) {
+    return Replace(BaseInvoice(), "<P_2>FV/2026/03/017</P_2>", "<P_2>" + number + "</P_2>");
+}
+
+TEST(BatchRun, DuplicateNumbersFailBothFiles) {
+    Dispatcher d = batchDispatcher();
+    const ContentCacheMap cache{{"a.xml", numbered("FV/1")}, {"b.xml", numbered("FV/1")}, {"c.xml", numbered("FV/2")}};
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {inputFile("a.xml"), inputFile("b.xml"), inputFile("c.xml")};
+    ::testing::internal::CaptureStderr();
+    d.EvaluateResult(&run);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // nothing skipped
+
+    for (const std::size_t i : {0u, 1u}) {
+        const report::FileResult& f = run.Results[i];
+        EXPECT_EQ(f.Status, "FAIL");
+        EXPECT_FALSE(f.SubstantivePass);
+        EXPECT_EQ(f.RiskScore, 20);
+        EXPECT_EQ(f.RulesEvaluatedCount, 5);  // one rule of its own and the four batch rules
+        ASSERT_EQ(f.TriggeredRules.size(), 2u);
+        EXPECT_EQ(f.TriggeredRules[1].ReasonCode, "DUPLICATE_P2");
+    }
+    EXPECT_EQ(run.Results[2].Status, "PASS");
+    EXPECT_EQ(run.Results[2].RulesEvaluatedCount, 5);
+    EXPECT_FALSE(run.SubstantivePass);
+    EXPECT_EQ(run.BlockerReason, "");
+    EXPECT_EQ(run.RulesEvaluatedCount, 15);
+    EXPECT_EQ(run.Summary.ErrorCount, 2);
+    EXPECT_EQ(run.Summary.Fail, 2);
+    ASSERT_EQ(run.TriggeredRules.size(), 5u);
+    EXPECT_EQ(run.TriggeredRules[1].RuleID, "KSEF-BUS-300");  // sorted by rule ID
+    EXPECT_EQ(run.TriggeredRules[2].RuleID, "KSEF-BUS-901");
+}
+
+TEST(BatchRun, AWarningFindingFailsItsFile) {
+    Dispatcher d = batchDispatcher();
+    const std::string advance = Replace(numbered("ZAL/1"), "<RodzajFaktury>VAT</RodzajFaktury>",
+                                        "<RodzajFaktury>ZAL</RodzajFaktury>");
+    const std::string settlement = Replace(Replace(numbered("ROZ/1"), "<RodzajFaktury>VAT</RodzajFaktury>",
+                                                   "<RodzajFaktury>ROZ</RodzajFaktury>"),
+                                           "<P_15>423.00</P_15>", "<P_15>423.01</P_15>");
+    const ContentCacheMap cache{{"zal.xml", advance}, {"roz.xml", settlement}};
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {inputFile("roz.xml"), inputFile("zal.xml")};
+    d.EvaluateResult(&run);
+    EXPECT_EQ(run.Results[0].Status, "FAIL");
+    EXPECT_EQ(run.Results[0].RiskScore, 5);
+    EXPECT_EQ(run.Results[0].TriggeredRules.back().EvidenceValue,
+              "ROZ P_2='ROZ/1' (P_15=423.01) vs sum of ZAL advances=423.00 for buyer NIP=7815203944");
+    EXPECT_EQ(run.Results[1].Status, "PASS");
+    EXPECT_FALSE(run.SubstantivePass);
+    EXPECT_EQ(run.Summary.WarningCount, 1);
+    EXPECT_EQ(run.Summary.ErrorCount, 0);
+}
+
+TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndStillCounted) {
+    Dispatcher d = batchDispatcher();
+    const ContentCacheMap cache{{"a.xml", numbered("FV/1")}, {"bad.xml", "<Faktura><Fa>"}};
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {inputFile("a.xml"), inputFile("bad.xml"), inputFile("/nonexistent/valmoro/gone.xml")};
+    ::testing::internal::CaptureStderr();
+    d.EvaluateResult(&run);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Uwaga: pominieto 2 plik(ow) w analizie partii: bad.xml, /nonexistent/valmoro/gone.xml\n"
+              "Warning: 2 file(s) skipped for batch analysis: bad.xml, /nonexistent/valmoro/gone.xml\n");
+    EXPECT_EQ(run.Results[0].Status, "PASS");  // alone in the index: nothing to compare
+    for (const report::FileResult& f : run.Results) EXPECT_EQ(f.RulesEvaluatedCount, 5) << f.Path;
+}
+
+TEST(BatchRun, ASingleFileHasNoBatchPass) {
+    Dispatcher d = batchDispatcher();
+    const ContentCacheMap cache{{"a.xml", numbered("FV/1")}};
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {inputFile("a.xml")};
+    d.EvaluateResult(&run);
+    EXPECT_EQ(run.Results[0].RulesEvaluatedCount, 1);
+    EXPECT_EQ(run.RulesEvaluatedCount, 1);
+    EXPECT_EQ(run.Results[0].Status, "PASS");
+}
+
+}  // namespace
+}  // namespace valmoro::logic
