@@ -1,0 +1,90 @@
+// Fuzz target: file intake and the whole structural pipeline (digest,
+// signature removal, well-formedness and encoding, root element, validation
+// against the embedded FA(3) schema set, compiled once) on arbitrary bytes,
+// then the schema-error hints and every text report of the result.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "hints/apply.hpp"
+#include "schema/loader.hpp"
+#include "validator/pipeline.hpp"
+#include "validator/xsd_validator.hpp"
+#include "xmlaccess/library.hpp"
+
+namespace {
+
+using valmoro::fuzz::Fail;
+
+// Built once per process: the compiled schema set and the scratch file path.
+struct Fixture {
+    valmoro::schema::LoadedSchemas schemas;
+    std::unique_ptr<valmoro::validator::XSDValidator> validator;
+    std::string path;
+};
+
+Fixture* fixture = nullptr;
+
+bool holdsInternalError(const valmoro::report::FileResult& file) {
+    for (const auto& e : file.Errors) {
+        if (e.MessageEN.find("Internal validator error") != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    valmoro::xmlaccess::InitializeLibrary();
+    std::string error;
+    auto schemas = valmoro::schema::LoadEmbedded(&error);
+    if (!schemas) Fail(error);
+    fixture = new Fixture{std::move(*schemas), nullptr, (valmoro::fuzz::ScratchFolder() / "invoice.xml").string()};
+    fixture->validator =
+        std::make_unique<valmoro::validator::XSDValidator>(valmoro::validator::EntityLoader(fixture->schemas));
+    if (auto err = fixture->validator->ParseSchema()) Fail(*err);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    namespace v = valmoro::validator;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    valmoro::fuzz::WriteScratch(fixture->path, bytes);
+
+    const v::PipelineInputs inputs{true, fixture->validator->CompiledSchema(), {}};
+    v::FileValidation outcome = v::validateFileInternal(inputs, fixture->path);
+
+    if (holdsInternalError(outcome.result)) Fail("an exception escaped the pipeline");
+    if (outcome.result.Filename != "invoice.xml") Fail("file name lost");
+    switch (outcome.exitCode) {
+        case 0:
+            if (!outcome.result.Errors.empty()) Fail("a valid file with findings");
+            [[fallthrough]];
+        case 1:
+            if (outcome.content) {
+                std::string_view expected = bytes;
+                if (expected.starts_with("\xEF\xBB\xBF")) expected.remove_prefix(3);
+                if (*outcome.content != expected) Fail("returned bytes differ from the file");
+            } else if (outcome.exitCode == 0) {
+                Fail("a valid file without its bytes");
+            }
+            break;
+        case 12:
+            if (outcome.content) Fail("bytes returned after an intake failure");
+            break;
+        default:
+            Fail("unexpected exit code");
+    }
+    if (outcome.result.Errors.empty() != (outcome.exitCode == 0)) Fail("status and findings disagree");
+
+    auto result = valmoro::report::NewValidationResult("0.0.0", valmoro::schema::kRulesetID, "");
+    outcome.result.Path = "invoice.xml";
+    result.AddFileResult(outcome.result);
+    valmoro::hints::ApplyHints(result);
+    valmoro::fuzz::WriteTextReports(result);
+    return 0;
+}

@@ -1,0 +1,454 @@
+// Hostile inputs end to end on the built binary: documents built to exhaust a
+// parser (deep nesting, entity expansion, one huge text node, many siblings,
+// many invoice lines), control characters and invalid UTF-8 in file names and
+// values, inputs that are not regular files, and report targets that cannot be
+// written. Whatever the input, valmoro answers with a result and an exit code
+// in bounded time, and a report file is either whole or not written. The large
+// inputs are generated here, not kept as fixtures.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace fs = std::filesystem;
+using valmoro::testing::Child;
+using valmoro::testing::readWholeFile;
+using valmoro::testing::RunResult;
+
+namespace {
+
+const fs::path kInvoice = fs::path(VALMORO_FIXTURES_DIR) / "hostile" / "invoice.xml";
+constexpr std::size_t kMaxFileSize = 3 * 1024 * 1024;
+// Far above what any of these runs needs (about a second each under the
+// sanitizers); a run that reaches it hangs or has gone quadratic.
+constexpr std::chrono::seconds kRunLimit{180};
+
+const std::vector<std::string> kValidate = {"validate", "--no-update-check", "--reference-date", "2026-03-15"};
+
+std::vector<std::string> validateArgs(std::vector<std::string> more) {
+    std::vector<std::string> args = kValidate;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Runs valmoro and kills it once it passes kRunLimit, so a hang fails the test
+// instead of stalling the suite.
+RunResult runBounded(const std::vector<std::string>& args, const Child::Options& opts = {}) {
+    Child child(args, opts);
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, kRunLimit, [&] { return done; })) child.Signal(SIGKILL);
+    });
+    RunResult result = child.Wait();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    return result;
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string invoice() { return readWholeFile(kInvoice); }
+
+// The invoice with the first occurrence of `from` replaced.
+std::string invoiceWith(std::string_view from, std::string_view to) {
+    std::string text = invoice();
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+bool validUTF8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+// Bytes a terminal would act on: C0 controls other than line feed and tab,
+// DEL, C1 controls (U+0080-U+009F) and the bidirectional overrides.
+std::string firstTerminalControl(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f ||
+            (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9f) ||
+            s.substr(i, 3) == "\xe2\x80\xae" || s.substr(i, 3) == "\xe2\x80\xa8") {
+            return "byte " + std::to_string(c) + " at " + std::to_string(i) + " in: " +
+                   std::string(s.substr(i >= 40 ? i - 40 : 0, 80));
+        }
+    }
+    return "";
+}
+
+// Records of an RFC 4180 file (quoted fields may hold separators and line ends).
+std::vector<std::vector<std::string>> parseCSV(std::string_view text) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                rows.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                rows.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\n') {
+            rows.emplace_back(1);
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+    return rows;
+}
+
+class Hostile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("valmoro-hostile-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ignored)) {
+            if (e.is_directory(ignored)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(dir_, ignored);
+    }
+    Child::Options inDir() const { return {dir_.string(), "", {}}; }
+    std::vector<std::string> entries(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+// ---- documents built to exhaust a parser ----
+
+struct LargeInput {
+    const char* name;
+    std::function<std::string()> make;
+    int exitCode;
+    const char* firstErrorCode;
+};
+
+std::string oneTextNode(std::size_t total) {
+    const std::string head = "<Faktura xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\">";
+    const std::string tail = "</Faktura>";
+    return head + std::string(total - head.size() - tail.size(), 'x') + tail;
+}
+
+std::string invoiceLines(std::size_t count) {
+    const std::string text = invoice();
+    const std::size_t first = text.find("<FaWiersz>");
+    const std::size_t last = text.rfind("</FaWiersz>") + std::string_view("</FaWiersz>").size();
+    std::string lines;
+    lines.reserve(count * 140);
+    for (std::size_t i = 1; i <= count; ++i) {
+        lines += "<FaWiersz><NrWierszaFa>" + std::to_string(i) +
+                 "</NrWierszaFa><P_7>Druk</P_7><P_8A>szt.</P_8A><P_8B>1</P_8B><P_9A>0.01</P_9A><P_11>0.01</P_11>"
+                 "<P_12>23</P_12></FaWiersz>";
+    }
+    return text.substr(0, first) + lines + text.substr(last);
+}
+
+std::string billionLaughs() {
+    std::string dtd = "<?xml version=\"1.0\"?>\n<!DOCTYPE Faktura [\n<!ENTITY lol0 \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        dtd += "<!ENTITY lol" + std::to_string(i) + " \"" + repeat("&lol" + std::to_string(i - 1) + ";", 10) + "\">\n";
+    }
+    return dtd + "]>\n<Faktura xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\">&lol9;</Faktura>\n";
+}
+
+const LargeInput kLargeInputs[] = {
+    // Unclosed, so that a million levels fit the 3 MiB limit.
+    {"nesting_one_million_deep", [] { return repeat("<a>", 1'000'000); }, 1, "FA3-XML-E001"},
+    {"billion_laughs", billionLaughs, 1, "FA3-XML-E001"},
+    {"one_text_node_of_3_MiB", [] { return oneTextNode(kMaxFileSize); }, 1, "FA3-XSD-E001"},
+    {"one_byte_over_3_MiB", [] { return oneTextNode(kMaxFileSize + 1); }, 12, "FA3-IO-E003"},
+    {"invoice_number_of_3_MiB",
+     [] {
+         const std::string text = invoice();
+         return invoiceWith("<P_2>FV/2026/03/017</P_2>",
+                            "<P_2>" + std::string(kMaxFileSize - text.size() - 20, 'A') + "</P_2>");
+     },
+     1, "FA3-XSD-E001"},
+    {"hundred_thousand_siblings",
+     [] { return invoiceWith("<RodzajFaktury>", repeat("<x/>", 100'000) + "<RodzajFaktury>"); }, 1, "FA3-XSD-E001"},
+    // More lines than the schema allows (10,000): the rules read them all anyway.
+    {"twenty_thousand_invoice_lines", [] { return invoiceLines(20'000); }, 1, "FA3-XSD-E001"},
+};
+
+class LargeInputs : public Hostile, public ::testing::WithParamInterface<LargeInput> {};
+
+TEST_P(LargeInputs, AnswerWithAResultInBoundedTime) {
+    const LargeInput& c = GetParam();
+    const std::string content = c.make();
+    ASSERT_LE(content.size(), kMaxFileSize + 1);
+    writeFile(dir_ / "input.xml", content);
+
+    const RunResult r = runBounded(validateArgs({"--format", "json", "input.xml"}), inDir());
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err.substr(0, 2000);
+    const auto report = nlohmann::json::parse(r.out);
+    ASSERT_EQ(report["results"].size(), 1u);
+    const auto& file = report["results"][0];
+    EXPECT_EQ(file["status"], "FAIL");
+    ASSERT_FALSE(file["errors"].empty());
+    EXPECT_EQ(file["errors"][0]["code"], c.firstErrorCode);
+    // Entities are never expanded into the report.
+    EXPECT_LT(r.out.size(), 2 * kMaxFileSize + 1'000'000);
+    if (c.exitCode == 1) {
+        // The business rules ran on the file as well.
+        EXPECT_GT(file["rules_evaluated_count"].get<int64_t>(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, LargeInputs, ::testing::ValuesIn(kLargeInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- control characters and invalid UTF-8 ----
+
+// File names with a terminal escape, a bell, line ends, a tab, DEL, a C1
+// control, a bidirectional override, invalid UTF-8 and CSV syntax; values with
+// C1 controls, line separators and bidi overrides (all legal in XML), a
+// character reference to ESC (not legal) and a file that is not UTF-8.
+const char* const kHostileNames[] = {
+    "esc\x1b[31mred\x07.xml", "bad\xff\xfe.xml", "new\nline.xml", "cr\rtab\t.xml",    "del\x7f.xml",
+    "c1\xc2\x9b" "31m.xml",   "bidi\xe2\x80\xaegpj.xml", "quote\"comma,.xml",
+};
+
+class HostileText : public Hostile {
+protected:
+    void SetUp() override {
+        Hostile::SetUp();
+        fs::create_directories(dir_ / "in");
+        const std::string value = "<P_2>FV\xc2\x85\xc2\x9b[2J\xe2\x80\xa8\xe2\x80\xae/2026</P_2>";
+        for (const char* name : kHostileNames) {
+            writeFile(dir_ / "in" / name, invoiceWith("<P_2>FV/2026/03/017</P_2>", value));
+        }
+        writeFile(dir_ / "in" / "charref\x1b.xml", invoiceWith("<P_2>FV/2026/03/017</P_2>", "<P_2>&#27;[2J</P_2>"));
+        writeFile(dir_ / "in" / "latin2\x1b.xml", invoiceWith("FV/2026/03/017", "FV\xb3\x1b[2J"));
+        files_ = std::size(kHostileNames) + 2;
+    }
+    std::size_t files_ = 0;
+};
+
+TEST_F(HostileText, TextReportAndMessagesCarryNoTerminalControls) {
+    const RunResult r = runBounded(validateArgs({"in"}), inDir());
+    EXPECT_EQ(r.exitCode, 12);  // the file that is not UTF-8 fails at intake
+    EXPECT_TRUE(validUTF8(r.out));
+    EXPECT_EQ(firstTerminalControl(r.out), "");
+    EXPECT_EQ(firstTerminalControl(r.err), "");
+    EXPECT_NE(r.out.find("in/esc\\x1b[31mred\\x07.xml"), std::string::npos) << r.out.substr(0, 3000);
+    EXPECT_NE(r.out.find("in/bad\\xff\\xfe.xml"), std::string::npos);
+}
+
+TEST_F(HostileText, JSONReportIsValidAndKeepsEveryName) {
+    const RunResult r = runBounded(validateArgs({"--format", "json", "--output", "report.json", "in"}), inDir());
+    EXPECT_EQ(r.exitCode, 12);
+    const std::string text = readWholeFile(dir_ / "report.json");
+    ASSERT_TRUE(validUTF8(text));
+    const auto report = nlohmann::json::parse(text);
+    ASSERT_EQ(report["results"].size(), files_);
+    std::vector<std::string> names;
+    for (const auto& file : report["results"]) names.push_back(file["filename"]);
+    EXPECT_NE(std::find(names.begin(), names.end(), "esc\x1b[31mred\x07.xml"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "new\nline.xml"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "bad\xef\xbf\xbd\xef\xbf\xbd.xml"), names.end());
+}
+
+TEST_F(HostileText, CSVReportIsValidUTF8WithOneFieldPerColumn) {
+    const RunResult r = runBounded(validateArgs({"--format", "csv", "--output", "report.csv", "in"}), inDir());
+    EXPECT_EQ(r.exitCode, 12);
+    const std::string text = readWholeFile(dir_ / "report.csv");
+    ASSERT_TRUE(validUTF8(text));
+    const auto rows = parseCSV(text);
+    ASSERT_GT(rows.size(), files_);
+    std::set<std::string> names;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.size(), 18u) << row[0];
+        names.insert(row[0]);
+    }
+    EXPECT_EQ(names.size(), files_ + 1);  // and the header
+    EXPECT_EQ(names.count("new\nline.xml"), 1u);
+    EXPECT_EQ(names.count("quote\"comma,.xml"), 1u);
+}
+
+TEST_F(HostileText, PDFReportIsWrittenAndReadable) {
+    const RunResult r = runBounded(validateArgs({"--format", "pdf", "--output", "report.pdf", "in"}), inDir());
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_EQ(firstTerminalControl(r.err), "");
+    const std::string pdf = readWholeFile(dir_ / "report.pdf");
+    ASSERT_TRUE(pdf.starts_with("%PDF-"));
+    FILE* p = popen(("pdftotext -enc UTF-8 '" + (dir_ / "report.pdf").string() + "' - 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << text.substr(0, 2000);
+    EXPECT_NE(text.find("gpj.xml"), std::string::npos);
+}
+
+// ---- inputs that are not regular files ----
+
+TEST_F(Hostile, FIFONamedXmlIsRefusedWithoutWaitingForAWriter) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.xml").c_str(), 0644), 0);
+    for (const std::string arg : {"pipe.xml", "."}) {
+        const RunResult r = runBounded(validateArgs({"--format", "json", arg}), inDir());
+        EXPECT_EQ(r.exitCode, 12) << arg;
+        const auto report = nlohmann::json::parse(r.out);
+        ASSERT_EQ(report["results"].size(), 1u) << arg;
+        EXPECT_EQ(report["results"][0]["errors"][0]["code"], "FA3-IO-E001") << arg;
+    }
+}
+
+TEST_F(Hostile, DirectoryNamedXmlIsAFolderToWalk) {
+    fs::create_directories(dir_ / "d.xml" / "empty.xml");
+    fs::copy_file(kInvoice, dir_ / "d.xml" / "inner.xml");
+    for (const std::string arg : {"d.xml", "."}) {
+        const RunResult r = runBounded(validateArgs({"--format", "json", arg}), inDir());
+        EXPECT_NE(r.exitCode, 12) << r.err;
+        const auto report = nlohmann::json::parse(r.out);
+        ASSERT_EQ(report["results"].size(), 1u) << arg;
+        EXPECT_EQ(report["results"][0]["path"], "d.xml/inner.xml");
+    }
+}
+
+// ---- report targets that cannot be written ----
+
+const std::string kPrevious = "{\"previous\": \"report\"}\n";
+
+TEST_F(Hostile, ReportIntoAFolderThatIsARegularFileFails) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    writeFile(dir_ / "not-a-folder", "x");
+    const RunResult r = runBounded(validateArgs({"--format", "json", "--output", "not-a-folder/report.json",
+                                                 "invoice.xml"}),
+                                   inDir());
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_NE(r.err.find("not-a-folder/report.json"), std::string::npos) << r.err;
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"invoice.xml", "not-a-folder"}));
+    EXPECT_EQ(readWholeFile(dir_ / "not-a-folder"), "x");
+}
+
+TEST_F(Hostile, ReportOverAFolderLeavesItAsItWas) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    fs::create_directories(dir_ / "report.json");
+    writeFile(dir_ / "report.json" / "keep", kPrevious);
+    const RunResult r =
+        runBounded(validateArgs({"--format", "json", "--output", "report.json", "invoice.xml"}), inDir());
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"invoice.xml", "report.json"}));
+    EXPECT_EQ(readWholeFile(dir_ / "report.json" / "keep"), kPrevious);
+}
+
+// A write that fails half-way (the file size limit stops it, for root too):
+// the previous report stays whole and no partial file is left behind. The
+// limit lets the schema set be written to its temporary folder (184 KB at
+// most) but not a report with every rule's result (about 400 KB).
+TEST_F(Hostile, ReportCutShortLeavesThePreviousReportIntact) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    writeFile(dir_ / "report.json", kPrevious);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing the process
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<std::string> args = validateArgs({"--quiet", "--format", "json", "--all-rules", "--output",
+                                                      "report.json", "invoice.xml"});
+        args.insert(args.begin(), VALMORO_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 12);
+    EXPECT_EQ(readWholeFile(dir_ / "report.json"), kPrevious);
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"invoice.xml", "report.json"}));
+}
+
+TEST_F(Hostile, ReportIntoAFolderWithoutWritePermissionFails) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, for whom folder permissions do not stop writes; "
+                        "ReportCutShortLeavesThePreviousReportIntact covers the failed write";
+    }
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    fs::create_directories(dir_ / "out");
+    writeFile(dir_ / "out" / "report.json", kPrevious);
+    fs::permissions(dir_ / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    const RunResult r =
+        runBounded(validateArgs({"--format", "json", "--output", "out/report.json", "invoice.xml"}), inDir());
+    fs::permissions(dir_ / "out", fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_EQ(readWholeFile(dir_ / "out" / "report.json"), kPrevious);
+    EXPECT_EQ(entries(dir_ / "out"), (std::vector<std::string>{"report.json"}));
+}
+
+}  // namespace
