@@ -178,12 +178,14 @@ std::string MarshalReport(const ValidationResult& result) {
 }
 
 Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
-    SortResult(result);
+    // Dropping the passed rules first leaves less to sort; the stable sort and an
+    // order-keeping filter give the same list in either order.
     if (includeAllRules_) {
         populateViolationCounts(result);
     } else {
         filterViolationsOnly(result);
     }
+    SortResult(result);
     const std::string text = MarshalReport(result);
     errno = 0;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -99,10 +99,22 @@ void SortHints(std::vector<ValidationHint>& hints) {
     });
 }
 
+// Rule lists usually arrive sorted (the rules run in ID order); a record is large,
+// so a sorted list is left alone and any other is ordered through pointers and
+// then moved into place once.
 void SortTriggeredRules(std::vector<TriggeredRule>& rules) {
-    std::stable_sort(rules.begin(), rules.end(), [](const TriggeredRule& a, const TriggeredRule& b) {
+    const auto before = [](const TriggeredRule& a, const TriggeredRule& b) {
         return std::tie(a.RuleID, a.ReasonCode) < std::tie(b.RuleID, b.ReasonCode);
-    });
+    };
+    if (std::is_sorted(rules.begin(), rules.end(), before)) return;
+    std::vector<TriggeredRule*> order;
+    order.reserve(rules.size());
+    for (TriggeredRule& rule : rules) order.push_back(&rule);
+    std::stable_sort(order.begin(), order.end(), [&](const TriggeredRule* a, const TriggeredRule* b) { return before(*a, *b); });
+    std::vector<TriggeredRule> sorted;
+    sorted.reserve(rules.size());
+    for (TriggeredRule* rule : order) sorted.push_back(std::move(*rule));
+    rules = std::move(sorted);
 }
 
 void SortTexts(std::vector<std::string>& texts) { std::stable_sort(texts.begin(), texts.end()); }
