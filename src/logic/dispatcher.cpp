@@ -20,9 +20,30 @@ bool isFailed(const report::TriggeredRule& r) { return r.Result == "FAIL"; }
 // An empty severity counts as "error".
 bool isErrorSeverity(const report::TriggeredRule& r) { return r.Severity.empty() || r.Severity == "error"; }
 
+bool ruleIDBefore(const report::TriggeredRule& a, const report::TriggeredRule& b) { return a.RuleID < b.RuleID; }
+
+// Rules are evaluated in rule ID order, so the list is normally sorted already;
+// moving these large records about would then change nothing.
 void sortByRuleID(std::vector<report::TriggeredRule>& rules) {
-    std::stable_sort(rules.begin(), rules.end(),
-                     [](const report::TriggeredRule& a, const report::TriggeredRule& b) { return a.RuleID < b.RuleID; });
+    if (std::is_sorted(rules.begin(), rules.end(), ruleIDBefore)) return;
+    std::stable_sort(rules.begin(), rules.end(), ruleIDBefore);
+}
+
+// The run's merged list: every file's rules in file order, stably sorted by rule
+// ID and reason code. The sort moves pointers, so each record is copied once.
+std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::FileResult>& files) {
+    std::vector<const report::TriggeredRule*> order;
+    for (const report::FileResult& file : files) {
+        for (const report::TriggeredRule& r : file.TriggeredRules) order.push_back(&r);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const report::TriggeredRule* a, const report::TriggeredRule* b) {
+        if (a->RuleID != b->RuleID) return a->RuleID < b->RuleID;
+        return a->ReasonCode < b->ReasonCode;
+    });
+    std::vector<report::TriggeredRule> merged;
+    merged.reserve(order.size());
+    for (const report::TriggeredRule* r : order) merged.push_back(*r);
+    return merged;
 }
 
 std::string joinPaths(const std::vector<std::string>& paths) {
@@ -217,12 +238,9 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstan
     before.reserve(files.size());
     for (const report::FileResult& file : files) before.push_back(file.TriggeredRules.size());
     files = batch.AttachViolationsToFiles(std::move(files), violations, &registry_);
-    result.TriggeredRules.clear();
     for (std::size_t i = 0; i < files.size(); ++i) {
         report::FileResult& file = files[i];
         if (i >= before.size() || file.TriggeredRules.size() != before[i]) file.RiskScore = file.ComputeRiskScore();
-        result.TriggeredRules.insert(result.TriggeredRules.end(), file.TriggeredRules.begin(),
-                                     file.TriggeredRules.end());
     }
     for (const report::FileResult& file : files) {
         if (file.SubstantivePass) continue;
@@ -255,8 +273,6 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
             allSubstantive = false;
         }
         result->RulesEvaluatedCount += file.RulesEvaluatedCount;
-        result->TriggeredRules.insert(result->TriggeredRules.end(), file.TriggeredRules.begin(),
-                                      file.TriggeredRules.end());
     }
 
     std::vector<std::string>& unchecked = result->OnlineDependentUnchecked;
@@ -270,11 +286,9 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
     // Checks across the files of the run, whatever the filter and the profile say.
     if (result->Results.size() > 1) runBatchPass(*result, allSubstantive, firstBlocker, haveBlocker);
 
-    std::stable_sort(result->TriggeredRules.begin(), result->TriggeredRules.end(),
-                     [](const report::TriggeredRule& a, const report::TriggeredRule& b) {
-                         if (a.RuleID != b.RuleID) return a.RuleID < b.RuleID;
-                         return a.ReasonCode < b.ReasonCode;
-                     });
+    // Merged once the batch findings are attached: every file's rules, as they
+    // stand now.
+    result->TriggeredRules = mergeFileRules(result->Results);
 
     result->StructuralPass = allStructural;
     result->SubstantivePass = allSubstantive;
