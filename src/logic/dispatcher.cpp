@@ -153,7 +153,8 @@ report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) cons
             // The invoice could not even be indexed: a failure inside evaluation.
             result = evaluatorPanicResult(*rule, contextFailure);
         } else {
-            result = safeEvaluateRule(*rule, invoice.get(), Evaluators);
+            result = safeEvaluateRule(*rule, invoice.get(), Evaluators,
+                                      PassedRuleTexts ? PassDetail::Full : PassDetail::Brief);
         }
         if (result.Result == "SKIP") {
             out.OnlineDependentUnchecked.push_back(rule->RuleID);

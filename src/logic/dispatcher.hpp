@@ -35,6 +35,11 @@ public:
     std::optional<ReferenceDate> Reference;
     // Where evaluators are looked up: the rule table (tests substitute their own).
     EvaluatorLookup Evaluators;
+    // Whether passed rules keep their provenance and guidance texts. A run whose
+    // report lists passed rules only as counts (every format but JSON with all
+    // rules) turns this off: a batch of thousands of invoices then does not hold
+    // a copy of the registry texts per rule and file.
+    bool PassedRuleTexts = true;
 
     // Completes the run result in place (nullptr: nothing).
     void EvaluateResult(report::ValidationResult* result) const;

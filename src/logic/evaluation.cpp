@@ -9,11 +9,17 @@ namespace valmoro::logic {
 
 namespace {
 
-report::TriggeredRule baseResult(const RegistryRule& rule) {
+// What every record carries: which rule, and a pass until the evaluator says otherwise.
+report::TriggeredRule briefResult(const RegistryRule& rule) {
     report::TriggeredRule r;
     r.RuleID = rule.RuleID;
     r.Result = "PASS";
     r.ReasonCode = "OK";
+    return r;
+}
+
+// The rule's provenance and default guidance, copied from the registry.
+void addRuleTexts(report::TriggeredRule& r, const RegistryRule& rule) {
     r.SourceRef = rule.SourceRef;
     r.QuoteHash = rule.QuoteHash;
     r.SourceURL = rule.SourceURL;
@@ -28,7 +34,6 @@ report::TriggeredRule baseResult(const RegistryRule& rule) {
     r.ProblemEN = rule.ProblemEN;
     r.FixPL = rule.WhatToFixPL;
     r.FixEN = rule.WhatToFixEN;
-    return r;
 }
 
 }  // namespace
@@ -42,12 +47,16 @@ std::vector<report::LegalBasisStep> convertLegalBasis(const std::vector<LegalBas
     return out;
 }
 
-report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* invoice, EvaluatorLookup evaluators) {
-    report::TriggeredRule result = baseResult(rule);
+report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* invoice, EvaluatorLookup evaluators,
+                                   PassDetail passDetail) {
+    report::TriggeredRule result = briefResult(rule);
+    const bool brief = passDetail == PassDetail::Brief;
+    if (!brief) addRuleTexts(result, rule);
     // Schema-facet rules are enforced by the XSD pass; other non-logic types have
     // nothing to run.
     if (rule.ValidationType != "LOGIC_RULE") return result;
     if (invoice == nullptr) {
+        if (brief) addRuleTexts(result, rule);
         result.Result = "FAIL";
         result.ReasonCode = rule.RuleID + "_READ_ERROR";
         return result;
@@ -66,6 +75,7 @@ report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* 
         }
         return result;
     }
+    if (brief) addRuleTexts(result, rule);
     result.Result = "FAIL";
     result.ReasonCode = std::move(outcome.ReasonCode);
     applyTriggeredRuleGuidance(result, rule, *invoice);
@@ -84,9 +94,9 @@ report::TriggeredRule evaluatorPanicResult(const RegistryRule& rule, std::string
 }
 
 report::TriggeredRule safeEvaluateRule(const RegistryRule& rule, const RuleContext* invoice,
-                                       EvaluatorLookup evaluators) {
+                                       EvaluatorLookup evaluators, PassDetail passDetail) {
     try {
-        return evaluateRule(rule, invoice, evaluators);
+        return evaluateRule(rule, invoice, evaluators, passDetail);
     } catch (const std::exception& e) {
         return evaluatorPanicResult(rule, e.what());
     } catch (...) {

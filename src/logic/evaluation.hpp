@@ -16,17 +16,25 @@
 
 namespace valmoro::logic {
 
+// What the record of a rule that did not fail carries: the rule's provenance and
+// default guidance copied from the registry (Full), or only its rule ID, result
+// and reason code (Brief), for a run whose report shows such rules only as
+// counts. A failed rule's record is complete either way.
+enum class PassDetail { Full, Brief };
+
 // The result of `rule` on one invoice. `invoice` is nullptr when the file's
 // content could not be read: every LOGIC_RULE rule then fails with
 // "<rule ID>_READ_ERROR". Result is "PASS", "FAIL" or "SKIP" (a rule without an
 // evaluator, or an evaluator's skip answer); Severity and ClassificationTag are
 // left to the dispatcher. May throw whatever the evaluator throws.
 report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* invoice,
-                                   EvaluatorLookup evaluators = FindEvaluator);
+                                   EvaluatorLookup evaluators = FindEvaluator,
+                                   PassDetail passDetail = PassDetail::Full);
 
 // evaluateRule that never throws: any exception becomes the EVALUATOR_PANIC result.
 report::TriggeredRule safeEvaluateRule(const RegistryRule& rule, const RuleContext* invoice,
-                                       EvaluatorLookup evaluators = FindEvaluator);
+                                       EvaluatorLookup evaluators = FindEvaluator,
+                                       PassDetail passDetail = PassDetail::Full);
 
 // The result of a failure inside a rule's evaluation: only RuleID, Result "FAIL",
 // ReasonCode "EVALUATOR_PANIC", SourceRef and the two problem texts are set.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 #include "logic/rule_test_support.hpp"
 
@@ -64,6 +65,31 @@ TEST(EvaluateRule, OutcomesOfAnEvaluator) {
     const report::TriggeredRule unbound = evaluateRule(rule, &ctx, [](std::string_view) -> Evaluator { return nullptr; });
     EXPECT_EQ(unbound.Result, "SKIP");
     EXPECT_EQ(unbound.ReasonCode, "LOGIC_RULE_NOT_IMPLEMENTED");
+}
+
+// A run whose report shows passed rules only as counts keeps their records brief;
+// a failure's record must not lose anything for it.
+TEST(EvaluateRule, BriefPassRecords) {
+    const RuleContext ctx("<Faktura/>");
+    const RegistryRule rule = logicRule("KSEF-BUS-900");
+    const auto texts = [](const report::TriggeredRule& r) {
+        return std::tie(r.Result, r.ReasonCode, r.SourceRef, r.QuotePL, r.QuoteHash, r.SourcePage, r.ProblemPL,
+                        r.FixEN);
+    };
+    for (const RuleContext* invoice : {&ctx, static_cast<const RuleContext*>(nullptr)}) {
+        const report::TriggeredRule full = evaluateRule(rule, invoice, only<failsWithDetail>, PassDetail::Full);
+        const report::TriggeredRule brief = evaluateRule(rule, invoice, only<failsWithDetail>, PassDetail::Brief);
+        EXPECT_EQ(texts(brief), texts(full));
+        EXPECT_EQ(brief.LegalBasis.size(), 1u);
+    }
+
+    const report::TriggeredRule passed = evaluateRule(rule, &ctx, only<passesWithCode>, PassDetail::Brief);
+    EXPECT_EQ(passed.RuleID, "KSEF-BUS-900");
+    EXPECT_EQ(passed.Result, "PASS");
+    EXPECT_EQ(passed.ReasonCode, "OK");
+    EXPECT_TRUE(passed.SourceRef.empty());
+    EXPECT_TRUE(passed.QuotePL.empty());
+    EXPECT_TRUE(passed.LegalBasis.empty());
 }
 
 TEST(EvaluateRule, UnreadableContentAndOtherValidationTypes) {
