@@ -108,7 +108,11 @@ std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vecto
     }
     std::unordered_map<std::string_view, std::vector<const BatchViolation*>> byPath;
     for (const BatchViolation& finding : violations) {
-        for (const std::string& path : finding.AffectedFiles) byPath[path].push_back(&finding);
+        for (const std::string& path : finding.AffectedFiles) {
+            // A path named twice (the same file given twice) still gets the finding once.
+            std::vector<const BatchViolation*>& forPath = byPath[path];
+            if (forPath.empty() || forPath.back() != &finding) forPath.push_back(&finding);
+        }
     }
     for (report::FileResult& file : files) {
         const auto found = byPath.find(pathOf(file));

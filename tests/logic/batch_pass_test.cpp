@@ -78,6 +78,14 @@ TEST(BatchAttach, EveryNamedFileGetsOneFailedResultPerFinding) {
     EXPECT_EQ(duplicate.EvidenceType, "");
 }
 
+TEST(BatchAttach, AFileGivenTwiceGetsEachFindingOnce) {
+    const BatchContext batch(2);
+    const auto files = batch.AttachViolationsToFiles({passedFile("a.xml"), passedFile("a.xml")},
+                                                     {finding("KSEF-BUS-300", {"a.xml", "a.xml"})}, nullptr);
+    EXPECT_EQ(files[0].TriggeredRules.size(), 1u);
+    EXPECT_EQ(files[1].TriggeredRules.size(), 1u);
+}
+
 TEST(BatchAttach, WithoutTheRuleInTheRegistryTheFindingKeepsItsOwnTexts) {
     Registry registry = embeddedRegistry();
     for (RegistryRule& rule : registry.Rules) {
