@@ -24,7 +24,10 @@ public:
     // Indexes every file result (bytes from the cache, else from disk). A file
     // that cannot be read or decoded is left out and listed in SkippedFiles.
     void Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache);
-    // Paths of the files that could not be read or decoded, in file order.
+    // Paths of the files that could not be read or decoded, in file order, as
+    // the skipped-files warning shows them: control characters, bidirectional
+    // controls and invalid bytes of a file name written as escapes (\x1b,
+    // \u202e, \xff), so a name cannot rewrite or reorder the console line.
     const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
     const BatchIndex& Index() const { return index_; }
     // The findings of every batch rule, rule by rule in rule ID order.

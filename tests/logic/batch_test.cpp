@@ -378,6 +378,14 @@ TEST_F(BatchPopulate, ReadsFromCacheOrDiskAndSkipsWhatItCannotRead) {
     EXPECT_EQ(batch.Index().invoicesByNumber.at("FV/D"), Strings({onDisk}));
 }
 
+TEST_F(BatchPopulate, SkippedNamesAreShownWithoutTerminalControls) {
+    const std::string hostile = "in/esc\x1b[31m\xff\u202e\tcr\r.xml";
+    ContentCacheMap cache{{hostile, "<Invoice/>"}, {"ok.xml", "<Faktura/>"}};
+    BatchContext batch(2);
+    batch.Populate({fileAt(hostile), fileAt("ok.xml")}, &cache);
+    EXPECT_EQ(batch.SkippedFiles(), Strings({"in/esc\\x1b[31m\\xff\\u202e\tcr\\r.xml"}));
+}
+
 TEST_F(BatchPopulate, LaterFilesOverwriteWhatTheySet) {
     Invoice advance = typed("a.xml", "FV/1", "ZAL", "1000");
     Invoice later = typed("b.xml", "FV/1", "", "5");
