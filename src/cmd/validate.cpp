@@ -95,6 +95,10 @@ errors::ExitCode validateFiles(const validator::Engine& engine, const std::vecto
                                const InterruptWatcher& interrupts, bool showProgress) {
     errors::ExitCode code = errors::kExitPass;
     std::size_t done = 0;
+    std::vector<std::string> paths;
+    paths.reserve(inputs.size());
+    for (const FileEntry& entry : inputs) paths.push_back(entry.path);
+    engine.Prefetch(std::move(paths));
     for (const FileEntry& entry : inputs) {
         if (interrupts.Cancelled()) break;
         validator::FileValidation outcome = engine.ValidateFile(entry.path);

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 
 #include "validator/file_reader.hpp"
 #include "validator/pipeline.hpp"
+#include "validator/prefetch.hpp"
 #include "validator/worker_lane.hpp"
 #include "validator/xsd_validator.hpp"
 #include "xmlaccess/library.hpp"
@@ -38,14 +40,6 @@ struct ResultSlot {
 // How long ValidateFile spins before it sleeps: long enough for a typical
 // invoice, so the common case costs no context switch.
 constexpr std::chrono::milliseconds kResultSpin{1};
-
-FileValidation timedOut(const std::string& path, std::chrono::nanoseconds limit) {
-    const std::string shown = formatDuration(limit);
-    errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
-    err.WithCustomMessages("Przekroczono limit czasu walidacji pliku (>" + shown + "): " + path,
-                           "File validation timed out (>" + shown + "): " + path);
-    return failedFile(baseName(path), path, err, errors::kExitStructural);
-}
 
 }  // namespace
 
@@ -80,10 +74,40 @@ std::optional<std::string> Engine::Initialize(const std::string& schemaFolder) {
 
 const schema::LoadedSchemas* Engine::GetSchemas() const { return schemas_ ? &*schemas_ : nullptr; }
 
-FileValidation Engine::ValidateFile(const std::string& path) const {
-    const auto deadline = std::chrono::steady_clock::now() + options_.fileTimeout;
-    PipelineInputs inputs{initialized_, xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
+PipelineInputs Engine::pipelineInputs() const {
+    return PipelineInputs{initialized_, xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
                           options_.beforePipeline};
+}
+
+void Engine::Prefetch(std::vector<std::string> paths) const {
+    stopPrefetch();
+    // A single file gains nothing from a pool.
+    if (paths.size() < 2) return;
+    const std::size_t workers = std::min({AvailableCores(), kMaxPrefetchWorkers, paths.size()});
+    if (workers < 2) return;
+    try {
+        prefetch_ = std::make_unique<Prefetcher>(pipelineInputs(), options_.afterPipeline, std::move(paths),
+                                                 options_.fileTimeout, workers, 2 * workers);
+    } catch (const std::system_error&) {
+        // No thread to be had: the files are validated one by one as they come.
+    }
+}
+
+void Engine::stopPrefetch() const {
+    if (prefetch_) {
+        prefetch_->Stop();
+        prefetch_.reset();
+    }
+}
+
+FileValidation Engine::ValidateFile(const std::string& path) const {
+    if (prefetch_) {
+        if (prefetch_->IsNext(path)) return prefetch_->TakeNext();
+        // Asked for something else than the list promised: validate as asked.
+        stopPrefetch();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + options_.fileTimeout;
+    PipelineInputs inputs = pipelineInputs();
     if (!lane_) {
         lane_ = WorkerLane::Start();
         if (!lane_) {
@@ -109,10 +133,11 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
     // lands in the slot that nobody reads any more.
     lane_->Retire();
     lane_.reset();
-    return timedOut(path, options_.fileTimeout);
+    return timedOutFile(path, options_.fileTimeout);
 }
 
 void Engine::Cleanup() {
+    stopPrefetch();
     if (xsdValidator_) {
         xsdValidator_->Free();
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "errors/errors.hpp"
 #include "report/model.hpp"
@@ -19,6 +20,8 @@ namespace valmoro::validator {
 
 class XSDValidator;
 class WorkerLane;
+class Prefetcher;
+struct PipelineInputs;
 
 // The outcome of one file.
 struct FileValidation {
@@ -66,18 +69,34 @@ public:
     // result's Path is the path as passed. Call from one thread at a time.
     FileValidation ValidateFile(const std::string& path) const;
 
+    // Announces the files that ValidateFile will be asked for next, in that
+    // order: spare cores then validate them ahead (at most a few files ahead),
+    // and each call for the next of them collects its outcome, which is the
+    // same as without the announcement. A call for any other path ends the
+    // validation ahead. Each file's time limit counts from the moment a worker
+    // starts on it.
+    void Prefetch(std::vector<std::string> paths) const;
+
     // Frees the compiled schema and removes the temporary schema folder. Safe to
     // call more than once, after a failed Initialize, and while an abandoned
     // worker still validates (it keeps its own reference to the schema).
     void Cleanup();
 
 private:
+    // More workers than this add memory (a parsed document each) more than speed.
+    static constexpr std::size_t kMaxPrefetchWorkers = 8;
+
+    PipelineInputs pipelineInputs() const;
+    void stopPrefetch() const;
+
     EngineOptions options_;
     std::optional<schema::LoadedSchemas> schemas_;
     std::unique_ptr<XSDValidator> xsdValidator_;
     bool initialized_ = false;
     // The current worker; replaced after a file overran its time limit.
     mutable std::shared_ptr<WorkerLane> lane_;
+    // Validation ahead of the run, after Prefetch.
+    mutable std::unique_ptr<Prefetcher> prefetch_;
 };
 
 inline std::unique_ptr<Engine> NewEngine() { return std::make_unique<Engine>(); }

@@ -110,6 +110,14 @@ std::string formatDuration(std::chrono::nanoseconds d) {
     return std::to_string(count) + "ns";
 }
 
+FileValidation timedOutFile(const std::string& path, std::chrono::nanoseconds limit) {
+    const std::string shown = formatDuration(limit);
+    errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
+    err.WithCustomMessages("Przekroczono limit czasu walidacji pliku (>" + shown + "): " + path,
+                           "File validation timed out (>" + shown + "): " + path);
+    return failedFile(baseName(path), path, err, errors::kExitStructural);
+}
+
 FileValidation failedFile(const std::string& filename, const std::string& path, const errors::ValidationError& err,
                           errors::ExitCode exitCode, std::string sha256) {
     FileValidation out;

@@ -31,6 +31,9 @@ FileValidation validateFileInternal(const PipelineInputs& inputs, const std::str
 FileValidation failedFile(const std::string& filename, const std::string& path, const errors::ValidationError& err,
                           errors::ExitCode exitCode, std::string sha256 = {});
 
+// The outcome of a file whose worker ran longer than `limit`.
+FileValidation timedOutFile(const std::string& path, std::chrono::nanoseconds limit);
+
 // A time limit as messages write it: "30s", "1m30s", "250ms", "15ns".
 std::string formatDuration(std::chrono::nanoseconds d);
 

@@ -1,0 +1,198 @@
+// The worker pool of validation ahead: one lock guards the list of files, each
+// with its outcome, start time and abandonment; workers take files in list order
+// within the window, the run takes outcomes in list order.
+#include "validator/prefetch.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace valmoro::validator {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Job {
+    std::string path;
+    std::optional<FileValidation> outcome;
+    std::optional<Clock::time_point> started;
+    bool finished = false;
+    bool abandoned = false;  // its worker overran the time limit; the outcome will go unread
+
+    bool underWay() const { return started && !finished && !abandoned; }
+};
+
+}  // namespace
+
+struct Prefetcher::State {
+    PipelineInputs inputs;
+    std::function<void(const FileValidation&)> afterPipeline;
+    std::chrono::nanoseconds timeout;
+    std::size_t window;
+
+    std::mutex mutex;
+    std::condition_variable workAvailable;  // workers: a file may start, or stop
+    std::condition_variable progress;       // the run: a file started or finished, a worker left
+    std::vector<Job> jobs;                  // fixed size: workers hold references into it
+    std::size_t nextToStart = 0;
+    std::size_t taken = 0;
+    std::size_t working = 0;  // workers not abandoned that have not left
+    bool stopping = false;
+};
+
+namespace {
+
+using State = Prefetcher::State;
+
+bool mayStart(const State& s) { return s.nextToStart < s.jobs.size() && s.nextToStart < s.taken + s.window; }
+
+void work(const std::shared_ptr<State>& state) {
+    State& s = *state;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.workAvailable.wait(lock, [&] { return s.stopping || mayStart(s); });
+        if (s.stopping) break;
+        Job& job = s.jobs[s.nextToStart++];
+        job.started = Clock::now();
+        s.progress.notify_all();
+        lock.unlock();
+        FileValidation outcome = validateFileInternal(s.inputs, job.path);
+        if (s.afterPipeline) s.afterPipeline(outcome);
+        lock.lock();
+        // An abandoned worker has been replaced and is no longer counted.
+        if (job.abandoned) return;
+        job.outcome = std::move(outcome);
+        job.finished = true;
+        s.progress.notify_all();
+    }
+    --s.working;
+    s.progress.notify_all();
+}
+
+// Starts one more worker; false when the system has no thread to give.
+bool startWorker(const std::shared_ptr<State>& state) {
+    try {
+        // The thread owns a reference: the state outlives the pool that left it.
+        std::thread([state] { work(state); }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    ++state->working;
+    return true;
+}
+
+// Abandons the worker of a job that has run past its time limit: the job's
+// outcome will be dropped and, unless the pool is stopping, a new worker takes
+// its place.
+void abandon(const std::shared_ptr<State>& state, Job& job) {
+    job.abandoned = true;
+    --state->working;
+    if (!state->stopping) startWorker(state);
+}
+
+}  // namespace
+
+std::size_t AvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValidation&)> afterPipeline,
+                       std::vector<std::string> paths, std::chrono::nanoseconds timeout, std::size_t workers,
+                       std::size_t window)
+    : state_(std::make_shared<State>()) {
+    State& s = *state_;
+    s.inputs = std::move(inputs);
+    s.afterPipeline = std::move(afterPipeline);
+    s.timeout = timeout;
+    s.window = std::max<std::size_t>(window, 1);
+    s.jobs.resize(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) s.jobs[i].path = std::move(paths[i]);
+    const std::lock_guard lock(s.mutex);
+    for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
+        if (!startWorker(state_)) break;
+    }
+    if (s.working == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+Prefetcher::~Prefetcher() { Stop(); }
+
+bool Prefetcher::IsNext(const std::string& path) const {
+    return next_ < state_->jobs.size() && state_->jobs[next_].path == path;
+}
+
+FileValidation Prefetcher::TakeNext() {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    Job& job = s.jobs[next_];
+    std::optional<FileValidation> outcome;
+    while (!outcome) {
+        if (job.outcome) {
+            outcome = std::move(job.outcome);
+            job.outcome.reset();
+        } else if (job.started) {
+            const Clock::time_point deadline = *job.started + s.timeout;
+            if (!s.progress.wait_until(lock, deadline, [&] { return job.outcome.has_value(); })) {
+                abandon(state_, job);
+                outcome = timedOutFile(job.path, s.timeout);
+            }
+        } else if (s.working == 0) {
+            // No worker is left (none could be started in place of an abandoned
+            // one): the file is validated here, without the time limit, rather
+            // than failed.
+            ++s.nextToStart;
+            job.started = Clock::now();
+            lock.unlock();
+            outcome = validateFileInternal(s.inputs, job.path);
+            if (s.afterPipeline) s.afterPipeline(*outcome);
+            lock.lock();
+            job.finished = true;
+        } else {
+            s.progress.wait(lock, [&] { return job.outcome || job.started || s.working == 0; });
+        }
+    }
+    ++next_;
+    s.taken = next_;
+    s.workAvailable.notify_all();
+    return std::move(*outcome);
+}
+
+void Prefetcher::Stop() {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.stopping = true;
+    s.workAvailable.notify_all();
+    while (s.working > 0) {
+        // The workers still busy each have a file under way; wait for the first
+        // of their deadlines and abandon whoever has passed it.
+        std::optional<Clock::time_point> first;
+        for (const Job& job : s.jobs) {
+            if (job.underWay()) {
+                const Clock::time_point deadline = *job.started + s.timeout;
+                if (!first || deadline < *first) first = deadline;
+            }
+        }
+        if (!first) {
+            s.progress.wait(lock);
+            continue;
+        }
+        if (s.progress.wait_until(lock, *first, [&] { return s.working == 0; })) break;
+        const Clock::time_point now = Clock::now();
+        for (Job& job : s.jobs) {
+            if (job.underWay() && *job.started + s.timeout <= now) abandon(state_, job);
+        }
+    }
+}
+
+}  // namespace valmoro::validator

@@ -1,0 +1,56 @@
+// Validation ahead of the run. A batch of invoices is validated one file after
+// another, but each file's pipeline depends on nothing but the file and the
+// compiled schema, so while the run collects one result a small pool of workers
+// already validates the next files of its list. Results are handed out strictly
+// in list order and are the same as one worker would give; each file keeps its
+// own time limit, counted from the moment a worker starts on it, and a worker
+// that overruns is abandoned and replaced, as the single worker is.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "validator/engine.hpp"
+#include "validator/pipeline.hpp"
+
+namespace valmoro::validator {
+
+// Threads the machine lets this process run at once (at least 1).
+std::size_t AvailableCores();
+
+class Prefetcher {
+public:
+    // Starts `workers` threads (at least one) on `paths`, at most `window` files
+    // ahead of the next one to be taken. Throws std::system_error when not even
+    // one thread can be started.
+    Prefetcher(PipelineInputs inputs, std::function<void(const FileValidation&)> afterPipeline,
+               std::vector<std::string> paths, std::chrono::nanoseconds timeout, std::size_t workers,
+               std::size_t window);
+    ~Prefetcher();
+    Prefetcher(const Prefetcher&) = delete;
+    Prefetcher& operator=(const Prefetcher&) = delete;
+
+    // Whether `path` is the next file of the list to be taken.
+    bool IsNext(const std::string& path) const;
+
+    // The next file's outcome: waits for it, or fails the file for its time
+    // limit once its worker has run longer than that. Call only when IsNext.
+    FileValidation TakeNext();
+
+    // Starts no further file and waits for the workers still validating one,
+    // each at most until its own time limit (then it is abandoned). Safe to call
+    // more than once.
+    void Stop();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace valmoro::validator
