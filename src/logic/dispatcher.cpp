@@ -7,10 +7,12 @@
 
 #include "logic/batch.hpp"
 #include "logic/evaluation.hpp"
+#include "logic/parallel.hpp"
 #include "logic/read_invoice.hpp"
 #include "logic/registry_validation.hpp"
 #include "logic/rule_context.hpp"
 #include "logic/rule_table.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
 
@@ -101,11 +103,16 @@ Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
 }
 
 report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) const {
+    return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_));
+}
+
+report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, const RuleSelection& selection,
+                                            const std::vector<std::string>& onlineUnchecked) const {
     report::FileResult out = file;
     const bool structurallyPassed = file.Status == "PASS";
     out.StructuralPass = structurallyPassed;
     out.FilePath = file.Path;
-    out.OnlineDependentUnchecked = collectOnlineUnchecked(&registry_);
+    out.OnlineDependentUnchecked = onlineUnchecked;
     out.TriggeredRules.clear();
     if (!structurallyPassed) {
         out.SubstantivePass = false;
@@ -113,7 +120,6 @@ report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) cons
         out.BlockerReason.clear();
     }
 
-    const RuleSelection selection = collectEnforceableRules();
     if (selection.Rules.empty() && selection.DraftConflict) {
         out.SubstantivePass = false;
         out.Status = "FAIL";
@@ -222,7 +228,7 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstan
     batch.Populate(files, ContentCache);
     if (const auto& skipped = batch.SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
-        const std::string list = joinPaths(skipped);
+        const std::string list = textutil::EscapeControls(joinPaths(skipped));
         const std::string warning = "Uwaga: pominieto " + count + " plik(ow) w analizie partii: " + list +
                                     "\nWarning: " + count + " file(s) skipped for batch analysis: " + list + "\n";
         std::fputs(warning.c_str(), stderr);
@@ -263,8 +269,15 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
     std::string firstBlocker;
     bool haveBlocker = false;  // an empty blocker leaves the next failed file to supply one
 
-    for (report::FileResult& file : result->Results) {
-        file = EvaluateFile(file);
+    // Files are evaluated side by side: each task reads only its own file and
+    // writes only its own slot, so the result does not depend on the order.
+    std::vector<report::FileResult>& files = result->Results;
+    const RuleSelection selection = collectEnforceableRules();
+    const std::vector<std::string> onlineUnchecked = collectOnlineUnchecked(&registry_);
+    ParallelFor(files.size(), std::min(AvailableCores(), kMaxRuleThreads),
+                [&](std::size_t i) { files[i] = evaluateFile(files[i], selection, onlineUnchecked); });
+
+    for (const report::FileResult& file : files) {
         if (!file.StructuralPass) allStructural = false;
         if (!file.SubstantivePass) {
             if (!haveBlocker && !file.BlockerReason.empty()) {

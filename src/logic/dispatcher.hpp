@@ -55,6 +55,11 @@ public:
     const Registry& registry() const { return registry_; }
 
 private:
+    // Beyond this, more threads mostly add memory (an invoice index each).
+    static constexpr std::size_t kMaxRuleThreads = 8;
+
+    report::FileResult evaluateFile(const report::FileResult& file, const RuleSelection& selection,
+                                    const std::vector<std::string>& onlineUnchecked) const;
     void runBatchPass(report::ValidationResult& result, bool& allSubstantive, std::string& firstBlocker,
                       bool& haveBlocker) const;
 

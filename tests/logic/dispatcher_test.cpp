@@ -342,6 +342,22 @@ TEST_F(DispatcherTest, RunBlockersAndSingleFileRuns) {
     d.EvaluateResult(nullptr);  // nothing to do, nothing breaks
 }
 
+TEST_F(DispatcherTest, ManyFilesKeepTheirOrderAndOutcomes) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-902", "warning"), rule("KSEF-BUS-906")});
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    for (int i = 0; i < 64; ++i) run.Results.push_back(file(i % 3 ? "a.xml" : "b.xml", i % 5 ? "PASS" : "FAIL"));
+    const std::vector<report::FileResult> inputs = run.Results;
+    d.EvaluateResult(&run);
+    ASSERT_EQ(run.Results.size(), inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const report::FileResult alone = d.EvaluateFile(inputs[i]);
+        EXPECT_EQ(run.Results[i].Status, alone.Status) << i;
+        EXPECT_EQ(run.Results[i].RiskScore, alone.RiskScore) << i;
+        EXPECT_EQ(ruleIDs(run.Results[i]), ruleIDs(alone)) << i;
+    }
+}
+
 TEST(DispatcherCreation, ChecksTheRegistry) {
     std::string error;
     EXPECT_FALSE(NewDispatcherFromRegistry(nullptr, &error));

@@ -1,0 +1,60 @@
+// A shared counter hands out indexes; each thread keeps the first exception of
+// its own tasks, and the lowest index among them is rethrown.
+#include "logic/parallel.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace valmoro::logic {
+
+std::size_t AvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ParallelFor(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task) {
+    struct Failure {
+        std::size_t index = SIZE_MAX;
+        std::exception_ptr error;
+    };
+    std::atomic<std::size_t> next{0};
+    const std::size_t helpers = std::min(threads, count) > 1 ? std::min(threads, count) - 1 : 0;
+    std::vector<Failure> failures(helpers + 1);
+    const auto run = [&](Failure& failure) {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            try {
+                task(i);
+            } catch (...) {
+                if (!failure.error) failure = {i, std::current_exception()};
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(run, std::ref(failures[t + 1]));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run(failures[0]);
+    for (std::thread& thread : pool) thread.join();
+    const auto first = std::min_element(failures.begin(), failures.end(),
+                                        [](const Failure& a, const Failure& b) { return a.index < b.index; });
+    if (first->error) std::rethrow_exception(first->error);
+}
+
+}  // namespace valmoro::logic
