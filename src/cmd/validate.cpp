@@ -171,7 +171,7 @@ void markIntegrityMismatch(report::ValidationResult& result, bool files) {
 // the integrity fallbacks only catch a registry that fails on a later load.
 void applySubstantiveLayer(report::ValidationResult& result, std::string_view ruleFilter,
                            const config::ValidationProfile& profile, const logic::ContentCacheMap& cache,
-                           const logic::ReferenceDate& reference, bool passedRuleTexts) {
+                           const logic::ReferenceDate& reference, bool reportPassedRules) {
     const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
     if (!registry) {
         markIntegrityMismatch(result, true);
@@ -187,7 +187,7 @@ void applySubstantiveLayer(report::ValidationResult& result, std::string_view ru
     dispatcher->Profile = &profile;
     dispatcher->ContentCache = &cache;
     dispatcher->Reference = reference;
-    dispatcher->PassedRuleTexts = passedRuleTexts;
+    dispatcher->ReportPassedRules = reportPassedRules;
     dispatcher->EvaluateResult(&result);
 }
 
@@ -314,10 +314,9 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         return errors::kExitPass;
     }
 
-    // Only the JSON report with all rules shows what a passed rule's record holds
-    // beyond its ID and result.
-    const bool passedRuleTexts = o.allRules && setup.format == "json";
-    applySubstantiveLayer(result, o.ruleFilter, *profile, cache, *setup.referenceDate, passedRuleTexts);
+    // Only the JSON report with all rules shows passed rules; the others count them.
+    const bool reportPassedRules = o.allRules && setup.format == "json";
+    applySubstantiveLayer(result, o.ruleFilter, *profile, cache, *setup.referenceDate, reportPassedRules);
     applySchemaErrorHints(result);
     result.ProcessingTimeMs = millisecondsSince(start);
     result.PresetName = profile->Preset;

@@ -31,12 +31,15 @@ void sortByRuleID(std::vector<report::TriggeredRule>& rules) {
     std::stable_sort(rules.begin(), rules.end(), ruleIDBefore);
 }
 
-// The run's merged list: every file's rules in file order, stably sorted by rule
-// ID and reason code. The sort moves pointers, so each record is copied once.
-std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::FileResult>& files) {
+// The run's merged list: every file's rules (or only the failed ones) in file
+// order, stably sorted by rule ID and reason code. The sort moves pointers, so
+// each record is copied once.
+std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::FileResult>& files, bool withPassed) {
     std::vector<const report::TriggeredRule*> order;
     for (const report::FileResult& file : files) {
-        for (const report::TriggeredRule& r : file.TriggeredRules) order.push_back(&r);
+        for (const report::TriggeredRule& r : file.TriggeredRules) {
+            if (withPassed || isFailed(r)) order.push_back(&r);
+        }
     }
     std::stable_sort(order.begin(), order.end(), [](const report::TriggeredRule* a, const report::TriggeredRule* b) {
         if (a->RuleID != b->RuleID) return a->RuleID < b->RuleID;
@@ -160,7 +163,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
             result = evaluatorPanicResult(*rule, contextFailure);
         } else {
             result = safeEvaluateRule(*rule, invoice.get(), Evaluators,
-                                      PassedRuleTexts ? PassDetail::Full : PassDetail::Brief);
+                                      ReportPassedRules ? PassDetail::Full : PassDetail::Brief);
         }
         if (result.Result == "SKIP") {
             out.OnlineDependentUnchecked.push_back(rule->RuleID);
@@ -302,7 +305,7 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
 
     // Merged once the batch findings are attached: every file's rules, as they
     // stand now.
-    result->TriggeredRules = mergeFileRules(result->Results);
+    result->TriggeredRules = mergeFileRules(result->Results, ReportPassedRules);
 
     result->StructuralPass = allStructural;
     result->SubstantivePass = allSubstantive;

@@ -35,11 +35,12 @@ public:
     std::optional<ReferenceDate> Reference;
     // Where evaluators are looked up: the rule table (tests substitute their own).
     EvaluatorLookup Evaluators;
-    // Whether passed rules keep their provenance and guidance texts. A run whose
-    // report lists passed rules only as counts (every format but JSON with all
-    // rules) turns this off: a batch of thousands of invoices then does not hold
-    // a copy of the registry texts per rule and file.
-    bool PassedRuleTexts = true;
+    // Whether the report shows passed rules (only JSON with all rules does; the
+    // others count them). When it does not, a passed rule's record holds only its
+    // ID, result and reason code, and the run's merged list leaves passed rules
+    // out, so that a batch of thousands of invoices does not hold a copy of the
+    // registry texts per rule and file.
+    bool ReportPassedRules = true;
 
     // Completes the run result in place (nullptr: nothing).
     void EvaluateResult(report::ValidationResult* result) const;

@@ -358,6 +358,37 @@ TEST_F(DispatcherTest, ManyFilesKeepTheirOrderAndOutcomes) {
     }
 }
 
+// JSON with all rules is the only report that shows passed rules; for the others
+// the records stay brief and the run's merged list holds only failures.
+TEST_F(DispatcherTest, PassedRulesKeptBriefWhenTheReportDoesNotShowThem) {
+    const auto evaluate = [&](bool reportPassed) {
+        Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-906")});
+        d.ContentCache = &cache;
+        d.ReportPassedRules = reportPassed;
+        report::ValidationResult run;
+        run.Results = {file("a.xml"), file("b.xml")};
+        d.EvaluateResult(&run);
+        return run;
+    };
+    const report::ValidationResult full = evaluate(true);
+    const report::ValidationResult brief = evaluate(false);
+
+    EXPECT_EQ(full.TriggeredRules.size(), 4u);
+    ASSERT_EQ(brief.TriggeredRules.size(), 1u);
+    EXPECT_EQ(brief.TriggeredRules[0].ReasonCode, "KSEF-BUS-906_NO_BUYER");
+    EXPECT_EQ(brief.TriggeredRules[0].SourceRef, "ref KSEF-BUS-906");
+    EXPECT_EQ(brief.RulesEvaluatedCount, full.RulesEvaluatedCount);
+    EXPECT_EQ(brief.Summary.ErrorCount, full.Summary.ErrorCount);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ruleIDs(brief.Results[i]), ruleIDs(full.Results[i]));
+        EXPECT_EQ(brief.Results[i].RiskScore, full.Results[i].RiskScore);
+        EXPECT_EQ(brief.Results[i].TriggeredRules[0].Severity, "error");
+    }
+    EXPECT_EQ(full.Results[0].TriggeredRules[0].SourceRef, "ref KSEF-BUS-901");
+    EXPECT_EQ(brief.Results[0].TriggeredRules[0].SourceRef, "");
+    EXPECT_EQ(brief.Results[1].TriggeredRules[1].SourceRef, "ref KSEF-BUS-906");
+}
+
 TEST(DispatcherCreation, ChecksTheRegistry) {
     std::string error;
     EXPECT_FALSE(NewDispatcherFromRegistry(nullptr, &error));
