@@ -54,6 +54,10 @@ TEST(Queries, HasElementPreCheck) {
     EXPECT_FALSE(HasElement(ctx, "P_16"));   // only in a comment
     EXPECT_FALSE(HasElement(ctx, ""));
     EXPECT_FALSE(HasElement(ctx, "  "));
+
+    // A prefixed element counts once the bytes occur anywhere else, a comment included.
+    const RuleContext prefixed("<f:a xmlns:f=\"u\"><f:P_15>1</f:P_15><!-- <P_15 --></f:a>");
+    EXPECT_TRUE(HasElement(prefixed, "P_15"));
 }
 
 TEST(Queries, ParentScope) {
