@@ -12,6 +12,7 @@
 #include "logic/registry_validation.hpp"
 #include "logic/rule_context.hpp"
 #include "logic/rule_table.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
 
@@ -230,7 +231,7 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstan
     batch.Populate(files, ContentCache);
     if (const auto& skipped = batch.SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
-        const std::string list = joinPaths(skipped);
+        const std::string list = textutil::EscapeControls(joinPaths(skipped));
         const std::string warning = "Uwaga: pominieto " + count + " plik(ow) w analizie partii: " + list +
                                     "\nWarning: " + count + " file(s) skipped for batch analysis: " + list + "\n";
         std::fputs(warning.c_str(), stderr);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -42,46 +41,8 @@ std::string separatorLine() {
 }
 
 // Texts of the result come from invoices, their file names and the file
-// system, and may hold anything. On a console a control character moves the
-// cursor, recolours or rewrites the line (a file named "x.xml\r\u2713 ok.xml"
-// would pose as a pass), bidirectional controls reorder what is read and an
-// invalid byte garbles the rest of the line. Those are shown as escapes
-// (\n, \x1b, \u202e, \xff); everything else, tabs and backslashes included,
-// stays.
-bool needsEscape(char32_t r) {
-    return (r < 0x20 && r != '\t') || (r >= 0x7f && r <= 0x9f) || r == 0x061c || r == 0x200e || r == 0x200f ||
-           (r >= 0x2028 && r <= 0x202e) || (r >= 0x2066 && r <= 0x2069);
-}
-
-void appendHex(std::string& out, std::string_view prefix, uint32_t value, int digits) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += prefix;
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xf]);
-}
-
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const textutil::DecodedRune d = textutil::DecodeRune(text);
-        const std::string_view bytes = text.substr(0, d.size);
-        text.remove_prefix(d.size);
-        if (d.rune == textutil::kRuneError && d.size == 1) {
-            appendHex(out, "\\x", static_cast<unsigned char>(bytes[0]), 2);
-        } else if (!needsEscape(d.rune)) {
-            out += bytes;
-        } else if (d.rune == '\n') {
-            out += "\\n";
-        } else if (d.rune == '\r') {
-            out += "\\r";
-        } else if (d.rune < 0x80) {
-            appendHex(out, "\\x", d.rune, 2);
-        } else {
-            appendHex(out, "\\u", d.rune, 4);
-        }
-    }
-    return out;
-}
+// system, and may hold anything: what a console would act on is shown escaped.
+std::string printable(std::string_view text) { return textutil::EscapeControls(text); }
 
 // One output line under construction.
 class Line {

@@ -64,6 +64,11 @@ bool EqualFold(std::string_view a, std::string_view b);
 // other ASCII controls and for each invalid byte, \uNNNN or \UNNNNNNNN for
 // non-printable code points; printable non-ASCII text is kept as it is.
 std::string Quote(std::string_view s);
+// The text as a console shows it safely: C0 controls other than tab, DEL and C1
+// controls become \n, \r or \xNN, bidirectional and line-separator controls
+// \uNNNN, each invalid byte \xNN; everything else (backslashes and quotes too)
+// is kept, so ordinary text is unchanged.
+std::string EscapeControls(std::string_view s);
 // Fixed notation with `decimals` digits after the point, rounding the exact binary
 // value half to even: FormatFixed(2.675, 2) is "2.67", FormatFixed(-0.001, 2) is
 // "-0.00". NaN and infinities print as "NaN", "+Inf", "-Inf".

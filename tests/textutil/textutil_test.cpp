@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace tu = valmoro::textutil;
 
@@ -62,6 +63,17 @@ TEST(TextUtilUtf8, ValidityCountAndEncoding) {
         tu::AppendRune(out, r);
     }
     EXPECT_EQ(out, "A\xc5\x82\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(TextUtilFormat, EscapeControlsKeepsOrdinaryText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Zażółć \"gęślą\" C:\\faktury\tok \xef\xbf\xbd", "Zażółć \"gęślą\" C:\\faktury\tok \xef\xbf\xbd"},
+        {"a\x1b[31mb\x07\r\n\x7f", "a\\x1b[31mb\\x07\\r\\n\\x7f"},
+        {"c1\xc2\x85\xc2\x9b", "c1\\u0085\\u009b"},
+        {"bidi\xe2\x80\xae\xe2\x81\xa6\xe2\x80\x8f\xe2\x80\xa8", "bidi\\u202e\\u2066\\u200f\\u2028"},
+        {"bad\xff\xc5", "bad\\xff\\xc5"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(tu::EscapeControls(in), want) << in;
 }
 
 TEST(TextUtilSpace, TrimsUnicodeWhiteSpaceOnly) {
