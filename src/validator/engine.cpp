@@ -118,7 +118,8 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
     }
     auto slot = std::make_shared<ResultSlot>();
     lane_->Submit([slot, inputs = std::move(inputs), path, after = options_.afterPipeline]() {
-        FileValidation outcome = validateFileInternal(inputs, path);
+        xmlaccess::Document parsed;  // freed once the outcome is handed over
+        FileValidation outcome = validateFileInternal(inputs, path, &parsed);
         if (after) {
             after(outcome);
         }

@@ -13,7 +13,7 @@
 namespace valmoro::validator {
 namespace {
 
-FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path) {
+FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut) {
     if (inputs.beforePipeline) {
         inputs.beforePipeline(path);
     }
@@ -77,6 +77,7 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     out.result.Path = path;
     out.result.FileSHA256 = digest;
     out.content = std::move(read.Content);
+    if (parsedOut != nullptr) *parsedOut = std::move(parsed.Document);
     return out;
 }
 
@@ -128,11 +129,12 @@ FileValidation failedFile(const std::string& filename, const std::string& path, 
     return out;
 }
 
-FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path) {
+FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path,
+                                    xmlaccess::Document* parsedOut) {
     // One broken file must never end the run: whatever escapes the pipeline
     // (the parsed document is released on the way out) becomes its finding.
     try {
-        return runPipeline(inputs, path);
+        return runPipeline(inputs, path, parsedOut);
     } catch (const std::exception& e) {
         return internalFailure(path, e.what());
     } catch (...) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "validator/engine.hpp"
+#include "xmlaccess/document.hpp"
 #include "xmlaccess/xsd.hpp"
 
 namespace valmoro::validator {
@@ -23,8 +24,12 @@ struct PipelineInputs {
 };
 
 // Never throws: a fault inside the pipeline becomes the file's one
-// "Internal validator error" finding.
-FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path);
+// "Internal validator error" finding. With `parsedOut`, a document that was
+// schema-validated is moved there instead of being freed: freeing the tree of
+// a large invoice takes a good part of its validation time, and the worker can
+// do it after handing the outcome over.
+FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path,
+                                    xmlaccess::Document* parsedOut = nullptr);
 
 // A failed file result holding one finding, named and placed as the engine
 // names every file it could not validate.

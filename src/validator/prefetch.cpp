@@ -62,14 +62,22 @@ void work(const std::shared_ptr<State>& state) {
         job.started = Clock::now();
         s.progress.notify_all();
         lock.unlock();
-        FileValidation outcome = validateFileInternal(s.inputs, job.path);
+        xmlaccess::Document parsed;
+        FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed);
         if (s.afterPipeline) s.afterPipeline(outcome);
         lock.lock();
         // An abandoned worker has been replaced and is no longer counted.
-        if (job.abandoned) return;
+        if (job.abandoned) {
+            lock.unlock();
+            return;
+        }
         job.outcome = std::move(outcome);
         job.finished = true;
         s.progress.notify_all();
+        // The tree goes after the outcome is out, and outside the lock.
+        lock.unlock();
+        parsed = xmlaccess::Document();
+        lock.lock();
     }
     --s.working;
     s.progress.notify_all();
