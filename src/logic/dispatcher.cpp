@@ -106,11 +106,12 @@ Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
 }
 
 report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) const {
-    return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_));
+    return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_), 1);
 }
 
 report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, const RuleSelection& selection,
-                                            const std::vector<std::string>& onlineUnchecked) const {
+                                            const std::vector<std::string>& onlineUnchecked,
+                                            std::size_t ruleThreads) const {
     report::FileResult out = file;
     const bool structurallyPassed = file.Status == "PASS";
     out.StructuralPass = structurallyPassed;
@@ -156,15 +157,24 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
         }
     }
 
-    for (const RegistryRule* rule : selection.Rules) {
-        report::TriggeredRule result;
+    // The rules read the invoice and nothing else, so they may run side by side;
+    // their results are then taken in rule order.
+    std::vector<report::TriggeredRule> results(selection.Rules.size());
+    const auto evaluate = [&](std::size_t k) {
+        const RegistryRule* rule = selection.Rules[k];
         if (content && !invoice && rule->ValidationType == "LOGIC_RULE" && Evaluators(rule->RuleID) != nullptr) {
             // The invoice could not even be indexed: a failure inside evaluation.
-            result = evaluatorPanicResult(*rule, contextFailure);
+            results[k] = evaluatorPanicResult(*rule, contextFailure);
         } else {
-            result = safeEvaluateRule(*rule, invoice.get(), Evaluators,
-                                      ReportPassedRules ? PassDetail::Full : PassDetail::Brief);
+            results[k] = safeEvaluateRule(*rule, invoice.get(), Evaluators,
+                                          ReportPassedRules ? PassDetail::Full : PassDetail::Brief);
         }
+    };
+    ParallelFor(results.size(), ruleThreads, evaluate);
+
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const RegistryRule* rule = selection.Rules[k];
+        report::TriggeredRule& result = results[k];
         if (result.Result == "SKIP") {
             out.OnlineDependentUnchecked.push_back(rule->RuleID);
             continue;
@@ -277,8 +287,14 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
     std::vector<report::FileResult>& files = result->Results;
     const RuleSelection selection = collectEnforceableRules();
     const std::vector<std::string> onlineUnchecked = collectOnlineUnchecked(&registry_);
-    ParallelFor(files.size(), std::min(AvailableCores(), kMaxRuleThreads),
-                [&](std::size_t i) { files[i] = evaluateFile(files[i], selection, onlineUnchecked); });
+    // Threads go to the files; a run of fewer files than threads (one large
+    // invoice, say) spreads each file's rules over the threads left.
+    const std::size_t threads = std::min(AvailableCores(), kMaxRuleThreads);
+    const std::size_t fileThreads = std::min(threads, files.size());
+    const std::size_t ruleThreads = fileThreads > 0 ? std::max<std::size_t>(1, threads / fileThreads) : 1;
+    ParallelFor(files.size(), fileThreads, [&](std::size_t i) {
+        files[i] = evaluateFile(files[i], selection, onlineUnchecked, ruleThreads);
+    });
 
     for (const report::FileResult& file : files) {
         if (!file.StructuralPass) allStructural = false;

@@ -60,7 +60,7 @@ private:
     static constexpr std::size_t kMaxRuleThreads = 8;
 
     report::FileResult evaluateFile(const report::FileResult& file, const RuleSelection& selection,
-                                    const std::vector<std::string>& onlineUnchecked) const;
+                                    const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads) const;
     void runBatchPass(report::ValidationResult& result, bool& allSubstantive, std::string& firstBlocker,
                       bool& haveBlocker) const;
 

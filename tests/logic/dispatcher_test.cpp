@@ -356,6 +356,18 @@ TEST_F(DispatcherTest, ManyFilesKeepTheirOrderAndOutcomes) {
         EXPECT_EQ(run.Results[i].RiskScore, alone.RiskScore) << i;
         EXPECT_EQ(ruleIDs(run.Results[i]), ruleIDs(alone)) << i;
     }
+
+    // A run of one file spreads its rules instead; they come back in rule order.
+    Dispatcher many = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-902", "warning"), rule("KSEF-BUS-903"),
+                                      rule("KSEF-BUS-904"), rule("KSEF-BUS-905"), rule("KSEF-BUS-906")});
+    many.ContentCache = &cache;
+    report::ValidationResult single;
+    single.Results = {file("b.xml")};
+    many.EvaluateResult(&single);
+    const report::FileResult alone = many.EvaluateFile(file("b.xml"));
+    EXPECT_EQ(ruleIDs(single.Results[0]), ruleIDs(alone));
+    EXPECT_EQ(single.Results[0].OnlineDependentUnchecked, Strings({"KSEF-BUS-904"}));
+    EXPECT_EQ(single.Results[0].TriggeredRules[2].ReasonCode, "EVALUATOR_PANIC");
 }
 
 // JSON with all rules is the only report that shows passed rules; for the others
