@@ -22,14 +22,19 @@ public:
 
     enum class Kind : std::uint8_t { Start, End, Text };
 
+    // 16 bytes: an invoice of 3 MiB has about a million of them.
     struct Event {
         Kind kind;
-        bool textInArena;     // Text: the decoded text lives in the index, not in the content
-        std::uint32_t name;   // Start/End: local-name id
-        std::uint32_t link;   // Start: index of its End (kNone while open); End: index of its Start
-        std::uint32_t offset; // byte offset of the token in the content
-        std::uint32_t textBegin;
-        std::uint32_t textSize;
+        bool textInArena;      // Text: the decoded text lives in the index, not in the content
+        std::uint32_t offset;  // byte offset of the token in the content
+        union {
+            std::uint32_t name;       // Start/End: local-name id
+            std::uint32_t textBegin;  // Text
+        };
+        union {
+            std::uint32_t link;      // Start: index of its End (kNone while open); End: index of its Start
+            std::uint32_t textSize;  // Text
+        };
     };
 
     // Reads the whole content once. The content must outlive the index.

@@ -86,6 +86,8 @@ std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index) {
     const auto lineID = index.NameID("FaWiersz");
     if (!lineID) return result;
     const std::vector<std::int64_t> tagLines = findAllElementLines(index.Content(), "FaWiersz");
+    // At most one record per start tag: no record is moved while the list grows.
+    result.reserve(index.Tags(*lineID).size() / 2 + 1);
     // The field of every name in the document, looked up once.
     std::vector<LineField> fields;
     fields.reserve(index.NameCount());
