@@ -18,6 +18,14 @@ constexpr bool isNameByte(unsigned char c) {
            c == '_' || c == ':' || c == '.' || c == '-';
 }
 
+// Bytes of character data that need no decoding and end nothing: printable
+// ASCII other than the markup characters, TAB and LF. Runs of them make up most
+// of a document's text and white space.
+constexpr bool isPlainTextByte(unsigned char c) {
+    return (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '>' && c != ']' && c != '"' && c != '\'') ||
+           c == '\t' || c == '\n';
+}
+
 constexpr bool isSpaceByte(unsigned char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }
@@ -340,6 +348,17 @@ bool TokenReader::readText(char quote, bool cdata, std::string& buffer, std::str
             end = i;
             pos_ = i;
             break;
+        }
+        // A run of plain bytes at once; a line feed right after a carriage return
+        // is left to the byte-by-byte path, which drops it.
+        if (isPlainTextByte(data_[i]) && !(data_[i] == '\n' && b1 == '\r')) {
+            std::size_t j = i + 1;
+            while (j < size_ && isPlainTextByte(data_[j])) ++j;
+            if (copying) buffer.append(reinterpret_cast<const char*>(data_) + i, j - i);
+            b0 = j - i >= 2 ? data_[j - 2] : b1;
+            b1 = data_[j - 1];
+            i = j;
+            continue;
         }
         const unsigned char b = data_[i];
         if (b == '>' && b0 == ']' && b1 == ']' && quote == 0) {
