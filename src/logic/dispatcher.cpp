@@ -31,15 +31,12 @@ void sortByRuleID(std::vector<report::TriggeredRule>& rules) {
     std::stable_sort(rules.begin(), rules.end(), ruleIDBefore);
 }
 
-// The run's merged list: every file's rules (or only the failed ones) in file
-// order, stably sorted by rule ID and reason code. The sort moves pointers, so
-// each record is copied once.
-std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::FileResult>& files, bool withPassed) {
+// The run's merged list: every file's rules in file order, stably sorted by rule
+// ID and reason code. The sort moves pointers, so each record is copied once.
+std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::FileResult>& files) {
     std::vector<const report::TriggeredRule*> order;
     for (const report::FileResult& file : files) {
-        for (const report::TriggeredRule& r : file.TriggeredRules) {
-            if (withPassed || isFailed(r)) order.push_back(&r);
-        }
+        for (const report::TriggeredRule& r : file.TriggeredRules) order.push_back(&r);
     }
     std::stable_sort(order.begin(), order.end(), [](const report::TriggeredRule* a, const report::TriggeredRule* b) {
         if (a->RuleID != b->RuleID) return a->RuleID < b->RuleID;
@@ -172,6 +169,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     };
     ParallelFor(results.size(), ruleThreads, evaluate);
 
+    std::int64_t evaluated = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {
         const RegistryRule* rule = selection.Rules[k];
         report::TriggeredRule& result = results[k];
@@ -179,6 +177,8 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
             out.OnlineDependentUnchecked.push_back(rule->RuleID);
             continue;
         }
+        ++evaluated;
+        if (!ReportPassedRules && !isFailed(result)) continue;
         if (Profile == nullptr) {
             result.Severity = rule->DefaultSeverity.empty() ? "error" : rule->DefaultSeverity;
             result.ClassificationTag = rule->ClassificationTag;
@@ -198,7 +198,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
         out.AddSourceContext(*content, lines);
     }
 
-    out.RulesEvaluatedCount = static_cast<std::int64_t>(out.TriggeredRules.size());
+    out.RulesEvaluatedCount = evaluated;
     if (out.RulesEvaluatedCount == 0) {
         out.SubstantivePass = false;
         out.Status = "FAIL";
@@ -321,7 +321,7 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
 
     // Merged once the batch findings are attached: every file's rules, as they
     // stand now.
-    result->TriggeredRules = mergeFileRules(result->Results, ReportPassedRules);
+    result->TriggeredRules = mergeFileRules(result->Results);
 
     result->StructuralPass = allStructural;
     result->SubstantivePass = allSubstantive;

@@ -36,10 +36,10 @@ public:
     // Where evaluators are looked up: the rule table (tests substitute their own).
     EvaluatorLookup Evaluators;
     // Whether the report shows passed rules (only JSON with all rules does; the
-    // others count them). When it does not, a passed rule's record holds only its
-    // ID, result and reason code, and the run's merged list leaves passed rules
-    // out, so that a batch of thousands of invoices does not hold a copy of the
-    // registry texts per rule and file.
+    // others count them). When it does not, passed rules are counted in
+    // RulesEvaluatedCount but not kept: the files' lists and the run's merged
+    // list hold the failed rules only, so that a batch of thousands of invoices
+    // does not hold a record per rule and file.
     bool ReportPassedRules = true;
 
     // Completes the run result in place (nullptr: nothing).

@@ -371,10 +371,10 @@ TEST_F(DispatcherTest, ManyFilesKeepTheirOrderAndOutcomes) {
 }
 
 // JSON with all rules is the only report that shows passed rules; for the others
-// the records stay brief and the run's merged list holds only failures.
-TEST_F(DispatcherTest, PassedRulesKeptBriefWhenTheReportDoesNotShowThem) {
+// they are counted but not kept.
+TEST_F(DispatcherTest, PassedRulesCountedButNotKeptWhenTheReportDoesNotShowThem) {
     const auto evaluate = [&](bool reportPassed) {
-        Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-906")});
+        Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-902", "warning"), rule("KSEF-BUS-906")});
         d.ContentCache = &cache;
         d.ReportPassedRules = reportPassed;
         report::ValidationResult run;
@@ -385,20 +385,21 @@ TEST_F(DispatcherTest, PassedRulesKeptBriefWhenTheReportDoesNotShowThem) {
     const report::ValidationResult full = evaluate(true);
     const report::ValidationResult brief = evaluate(false);
 
-    EXPECT_EQ(full.TriggeredRules.size(), 4u);
-    ASSERT_EQ(brief.TriggeredRules.size(), 1u);
-    EXPECT_EQ(brief.TriggeredRules[0].ReasonCode, "KSEF-BUS-906_NO_BUYER");
-    EXPECT_EQ(brief.TriggeredRules[0].SourceRef, "ref KSEF-BUS-906");
+    EXPECT_EQ(full.TriggeredRules.size(), 6u);
+    ASSERT_EQ(brief.TriggeredRules.size(), 3u);
+    EXPECT_EQ(brief.TriggeredRules[2].ReasonCode, "KSEF-BUS-906_NO_BUYER");
+    EXPECT_EQ(brief.TriggeredRules[2].SourceRef, "ref KSEF-BUS-906");
     EXPECT_EQ(brief.RulesEvaluatedCount, full.RulesEvaluatedCount);
     EXPECT_EQ(brief.Summary.ErrorCount, full.Summary.ErrorCount);
+    EXPECT_EQ(brief.Summary.WarningCount, full.Summary.WarningCount);
+    EXPECT_EQ(ruleIDs(brief.Results[0]), Strings({"KSEF-BUS-902:FAIL"}));
+    EXPECT_EQ(ruleIDs(brief.Results[1]), Strings({"KSEF-BUS-902:FAIL", "KSEF-BUS-906:FAIL"}));
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(ruleIDs(brief.Results[i]), ruleIDs(full.Results[i]));
+        EXPECT_EQ(brief.Results[i].RulesEvaluatedCount, full.Results[i].RulesEvaluatedCount);
         EXPECT_EQ(brief.Results[i].RiskScore, full.Results[i].RiskScore);
-        EXPECT_EQ(brief.Results[i].TriggeredRules[0].Severity, "error");
+        EXPECT_EQ(brief.Results[i].Status, full.Results[i].Status);
     }
-    EXPECT_EQ(full.Results[0].TriggeredRules[0].SourceRef, "ref KSEF-BUS-901");
-    EXPECT_EQ(brief.Results[0].TriggeredRules[0].SourceRef, "");
-    EXPECT_EQ(brief.Results[1].TriggeredRules[1].SourceRef, "ref KSEF-BUS-906");
+    EXPECT_EQ(brief.Results[1].TriggeredRules[1].Severity, "error");
 }
 
 TEST(DispatcherCreation, ChecksTheRegistry) {
