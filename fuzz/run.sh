@@ -70,7 +70,7 @@ settings() {
     token_reader|structural)
       dict=$xml_dict; seeds="$root/tests/fixtures/structural $examples_dir" ;;
     rules)
-      dict=$xml_dict; seeds="$root/tests/fixtures/logic $root/tests/fixtures/rules $examples_dir" ;;
+      dict=$xml_dict; seeds="$root/tests/fixtures/logic $examples_dir" ;;
     numbers) max_len=128 ;;
     json_report) seeds="$root/tests/fixtures/reports" ;;
     config) max_len=4096; seeds="$root/tests/fixtures/config" ;;

@@ -3,6 +3,7 @@
 // hard stop that libFuzzer records as a crash with its input.
 #pragma once
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,18 @@ namespace valmoro::fuzz {
 [[noreturn]] inline void Fail(std::string_view what) {
     std::fprintf(stderr, "FUZZ FINDING: %.*s\n", static_cast<int>(what.size()), what.data());
     std::abort();
+}
+
+// Keeps the process on the CPU it runs on. The business-rule pass spreads its
+// work over the cores the process may use; a fuzzer wants one input evaluated
+// on one thread (and the runs share the machine, one core each).
+inline void UseOneCore() {
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    (void)::sched_setaffinity(0, sizeof set, &set);
 }
 
 // A folder of this process's own inside VALMORO_FUZZ_SCRATCH (fuzz/run.sh puts

@@ -58,6 +58,7 @@ void checkTriggeredRule(const report::TriggeredRule& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    valmoro::fuzz::UseOneCore();
     std::string error;
     auto loaded = logic::LoadEmbeddedRegistry(&error);
     if (!loaded) Fail("registry: " + error);
@@ -75,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> parts = splitFiles(input);
 
     logic::ContentCacheMap cache;
-    auto result = report::NewValidationResult("0.0.0", "fuzz", "");
+    // Not NewValidationResult: it hashes the running executable, once per run in
+    // the program but once per input here.
+    report::ValidationResult result;
+    result.ValidatorVersion = "0.0.0";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string name = "f" + std::to_string(i) + ".xml";
         // The first invoice passed the structural check, the others did not, so

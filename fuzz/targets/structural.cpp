@@ -81,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (outcome.result.Errors.empty() != (outcome.exitCode == 0)) Fail("status and findings disagree");
 
-    auto result = valmoro::report::NewValidationResult("0.0.0", valmoro::schema::kRulesetID, "");
+    // Not NewValidationResult: it hashes the running executable, once per run in
+    // the program but once per input here.
+    valmoro::report::ValidationResult result;
+    result.ValidatorVersion = "0.0.0";
     outcome.result.Path = "invoice.xml";
     result.AddFileResult(outcome.result);
     valmoro::hints::ApplyHints(result);
