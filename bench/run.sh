@@ -2,8 +2,8 @@
 # Benchmark: valmoro against the bare schema validator (xmllint) on the same
 # files, side by side, several runs each, medians and ratios; peak memory of
 # valmoro on the large invoice. With --check it instead compares the corpus
-# reports (JSON, JSON with all rules, text, CSV) with those of a reference
-# build, to prove that an optimisation changed no output.
+# reports (JSON, JSON with all rules, text, CSV, the PDF's text) with those of
+# a reference build, to prove that an optimisation changed no output.
 #
 #   bench/run.sh [--binary PATH] [--runs N] [--count N] [--seed N] [--large-lines N]
 #   bench/run.sh --check [--save-reference] [--reference DIR] [--binary PATH]
@@ -107,6 +107,16 @@ if [ "$MODE" = check ]; then
   run_report report-all.json --format json --all-rules
   run_report report.txt --format text
   run_report report.csv --format csv
+  # The PDF report compared by its text; its time stamps are the clock's.
+  if command -v pdftotext >/dev/null 2>&1; then
+    code=0
+    "$BINARY" validate --no-update-check --quiet --reference-date "$REFERENCE_DATE" --format pdf typical large \
+      --output "$WORK/report.pdf" 2>/dev/null || code=$?
+    [ "$code" -le 2 ] || die "valmoro ended with exit code $code on the corpus (pdf)"
+    pdftotext -layout "$WORK/report.pdf" - |
+      sed -E -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?( UTC)?/-/g' \
+        -e 's/(Date: )[0-9]{4}-[0-9]{2}-[0-9]{2}/\1-/g' > "$out/report.pdf.txt"
+  fi
   # Large reports are kept as their SHA-256 only (the all-rules JSON runs to
   # hundreds of megabytes); the others whole, so that a difference can be shown.
   keep() {  # report file, target folder
