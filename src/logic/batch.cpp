@@ -3,6 +3,7 @@
 // results with the registry's provenance.
 #include "logic/batch.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "logic/batch_invoice.hpp"
 #include "logic/batch_table.hpp"
 #include "logic/evaluation.hpp"
+#include "logic/parallel.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -103,13 +105,24 @@ report::TriggeredRule attachedResult(const BatchViolation& finding, const Regist
 
 }  // namespace
 
+// Reading more files at once than this gains little and holds more bytes read
+// from disk at a time.
+constexpr std::size_t kMaxReadThreads = 8;
+
 BatchContext::BatchContext(std::size_t) {}
 
 void BatchContext::Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache) {
-    for (const report::FileResult& file : files) {
-        const std::string& path = pathOf(file);
+    // Reading the files is independent from file to file and runs side by side;
+    // the index is then filled in file order, as if read one after another.
+    std::vector<std::optional<batchInvoiceData>> extracted(files.size());
+    ParallelFor(files.size(), std::min<std::size_t>(AvailableCores(), kMaxReadThreads), [&](std::size_t i) {
+        const std::string& path = pathOf(files[i]);
+        if (!path.empty()) extracted[i] = extractBatchData(path, cache);
+    });
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = pathOf(files[i]);
         if (path.empty()) continue;
-        std::optional<batchInvoiceData> data = extractBatchData(path, cache);
+        std::optional<batchInvoiceData>& data = extracted[i];
         if (!data) {
             skippedFiles_.push_back(displayPath(path));  // the cause is not shown, only the path
             continue;
