@@ -8,7 +8,8 @@ invoice of about 10,000 lines into OUT/large/. The amounts add up the way the
 business rules check them (line net = quantity x price, per-rate totals, VAT per
 rate, PLN conversion), dates fall on working days in sequence per numbering
 series, NIPs carry valid check digits. A small share of invoices carries one
-typical mistake so that reports also show failures.
+typical mistake (a line or total that does not add up, a wrong VAT amount, an
+invoice number used twice) so that reports also show failures.
 
 Standard library only, so the Debian python3 runs it:
     bench/gen_corpus.py --out DIR [--count 2000] [--seed 1] [--large-lines 10000]
@@ -440,7 +441,10 @@ def build_typical(rng, count, faulty_share):
             if kind == "vat":
                 issued.append(inv)
         if rng.random() < faulty_share and kind in ("vat", "vat_exempt"):
-            inv.fault = rng.choice(["line", "total", "vat"])
+            inv.fault = rng.choice(["line", "total", "vat", "resent"])
+            if inv.fault == "resent" and invoices:
+                # The same invoice number sent twice: a finding across the batch.
+                inv.number = invoices[-1].number
         invoices.append(inv)
     return invoices
 
