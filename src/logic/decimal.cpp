@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "textutil/textutil.hpp"
@@ -133,12 +134,36 @@ bool isSpecial(std::string_view s) {
     return low == "inf" || low == "infinity" || low == "nan";
 }
 
+// The form nearly every amount, quantity and rate takes: an optional minus,
+// digits, and optionally a point followed by digits. std::from_chars reads it
+// to the same correctly rounded value as the general path, sign and zeros
+// included, without the copies that path makes.
+std::optional<double> plainDecimal(std::string_view t) {
+    constexpr std::size_t kMaxPlain = 40;  // far from any overflow
+    if (t.empty() || t.size() > kMaxPlain) return std::nullopt;
+    std::size_t i = t[0] == '-' ? 1 : 0;
+    const std::size_t intStart = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    if (i == intStart) return std::nullopt;
+    if (i < t.size()) {
+        if (t[i] != '.') return std::nullopt;
+        const std::size_t fracStart = ++i;
+        while (i < t.size() && isDigit(t[i])) ++i;
+        if (i == fracStart || i != t.size()) return std::nullopt;
+    }
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 ParsedDecimal ParseDecimal(std::string_view text) {
     std::string_view t = textutil::TrimSpace(text);
     if (t.empty()) return {};
     while (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    if (const std::optional<double> plain = plainDecimal(t)) return {*plain, true};
     std::string s(t);
     for (char& c : s) {
         if (c == ',') c = '.';

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "logic/invoice_lines.hpp"
 
@@ -72,6 +77,26 @@ TEST(ParseDecimal, RoundsToNearestDouble) {
     EXPECT_EQ(ParseDecimal("0x1.fffffffffffff8p1023").OK, false);  // rounds up past the largest double
     EXPECT_EQ(ParseDecimal("0x1.fffffffffffff7p1023").Value, std::numeric_limits<double>::max());
     EXPECT_TRUE(std::signbit(ParseDecimal("-0").Value));
+}
+
+// Plain amounts take a shorter road than other literals; it must lead to the
+// same double, bit for bit, as the literal written with an exponent does.
+TEST(ParseDecimal, PlainFormsReadAsTheGeneralForm) {
+    std::mt19937_64 rng(7);
+    std::vector<std::string> texts = {"0", "-0", "0.00", "-0.0", "1.005", "2.675", "0.1", "0.30000000000000004",
+                                      "123456789012345678901234567890.125", "9007199254740993", "-1626.01"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = (rng() % 4 == 0 ? "-" : "") + std::to_string(rng() % 100000000);
+        if (rng() % 3 != 0) t += "." + std::to_string(rng() % 1000000);
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        const ParsedDecimal plain = ParseDecimal(t);
+        const ParsedDecimal general = ParseDecimal(t + "e0");
+        ASSERT_TRUE(plain.OK) << t;
+        ASSERT_TRUE(general.OK) << t;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.Value), std::bit_cast<std::uint64_t>(general.Value)) << t;
+    }
 }
 
 TEST(RoundToGrosze, MultiplyThenRoundHalfAwayFromZero) {
