@@ -79,28 +79,47 @@ std::optional<std::string> findControlChar(std::string_view text) {
 }
 
 std::optional<std::string> findHTMLTag(std::string_view text) {
+    // A tag needs its "<": most texts are passed without running the pattern.
+    if (text.find('<') == std::string_view::npos) return std::nullopt;
     const auto match = leftmostMatch(injectionPatterns().htmlTag, text);
     if (!match) return std::nullopt;
     return quoted(*match);
 }
 
+// A pattern with the characters any match of it must contain (none: "").
+// They are not letters, so case folding does not touch them, and a text
+// without one of them is passed without running the pattern.
+struct Screen {
+    const RE2* pattern;
+    std::string_view needs;
+};
+
+bool mayMatch(std::string_view text, std::string_view needs) {
+    for (const char c : needs) {
+        if (text.find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 // The match of the first pattern that matches at all, trimmed: the order of the
 // patterns decides, not the position of the match.
-std::optional<std::string> findFirstPattern(std::string_view text, std::initializer_list<const RE2*> patterns) {
-    for (const RE2* re : patterns) {
-        if (const auto match = leftmostMatch(*re, text)) return quoted(textutil::TrimSpace(*match));
+std::optional<std::string> findFirstPattern(std::string_view text, std::initializer_list<Screen> screens) {
+    for (const Screen& screen : screens) {
+        if (!mayMatch(text, screen.needs)) continue;
+        if (const auto match = leftmostMatch(*screen.pattern, text)) return quoted(textutil::TrimSpace(*match));
     }
     return std::nullopt;
 }
 
 std::optional<std::string> findSQLPattern(std::string_view text) {
     const InjectionPatterns& p = injectionPatterns();
-    return findFirstPattern(text, {&p.sqlStatement, &p.sqlTautology, &p.sqlUnion});
+    return findFirstPattern(text, {{&p.sqlStatement, ""}, {&p.sqlTautology, "'="}, {&p.sqlUnion, ""}});
 }
 
 std::optional<std::string> findScriptInjection(std::string_view text) {
     const InjectionPatterns& p = injectionPatterns();
-    return findFirstPattern(text, {&p.scriptTag, &p.javascriptScheme, &p.eventHandler, &p.evalCall});
+    return findFirstPattern(
+        text, {{&p.scriptTag, "<"}, {&p.javascriptScheme, ":"}, {&p.eventHandler, "="}, {&p.evalCall, "("}});
 }
 
 // Malformed UTF-8 decodes as U+FFFD, which is not discouraged.
@@ -164,6 +183,37 @@ std::vector<TextField> collectTextFields(const RuleContext& ctx) {
     return fields;
 }
 
+namespace {
+
+// screenTextFields over collectTextFields, walking the same texts in the same
+// order without building the list: a label is written only for a finding.
+Outcome screenInvoiceTexts(const RuleContext& ctx, TextScreen screen) {
+    const ScreenSpec spec = screenSpec(screen);
+    const auto failure = [&](const std::string& finding, std::string_view label) {
+        return Outcome::Fail(std::string(spec.codeName) + ": " + finding + " in " + std::string(label));
+    };
+    for (const std::string_view single : {"P_2", "PrzyczynaKorekty"}) {
+        const std::string value = FirstElementValue(ctx, single);
+        if (value.empty()) continue;
+        if (const auto finding = spec.find(value)) return failure(*finding, single);
+    }
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].P_7.empty()) continue;
+        if (const auto finding = spec.find(lines[i].P_7)) {
+            return failure(*finding, "P_7(line_" + std::to_string(i + 1) + ")");
+        }
+    }
+    for (const std::string_view repeated : {"Nazwa", "AdresL1", "AdresL2", "StopkaFaktury"}) {
+        for (const std::string& value : AllElementValues(ctx, repeated)) {
+            if (const auto finding = spec.find(value)) return failure(*finding, repeated);
+        }
+    }
+    return Outcome::Pass();
+}
+
+}  // namespace
+
 Outcome screenTextFields(const std::vector<TextField>& fields, TextScreen screen) {
     const ScreenSpec spec = screenSpec(screen);
     for (const TextField& field : fields) {
@@ -179,23 +229,23 @@ Outcome screenTextFields(const std::vector<TextField>& fields, TextScreen screen
 // Control characters are not even legal XML; the token reader stops at them, so
 // this screen guards texts that reach it some other way.
 Outcome evaluateBUS163(const RuleContext& ctx) {
-    return screenTextFields(collectTextFields(ctx), TextScreen::ControlChars);
+    return screenInvoiceTexts(ctx, TextScreen::ControlChars);
 }
 
 Outcome evaluateBUS190(const RuleContext& ctx) {
-    return screenTextFields(collectTextFields(ctx), TextScreen::HTMLTags);
+    return screenInvoiceTexts(ctx, TextScreen::HTMLTags);
 }
 
 Outcome evaluateBUS191(const RuleContext& ctx) {
-    return screenTextFields(collectTextFields(ctx), TextScreen::SQLPattern);
+    return screenInvoiceTexts(ctx, TextScreen::SQLPattern);
 }
 
 Outcome evaluateBUS192(const RuleContext& ctx) {
-    return screenTextFields(collectTextFields(ctx), TextScreen::ScriptInjection);
+    return screenInvoiceTexts(ctx, TextScreen::ScriptInjection);
 }
 
 Outcome evaluateBUS201(const RuleContext& ctx) {
-    return screenTextFields(collectTextFields(ctx), TextScreen::UnrecommendedUnicode);
+    return screenInvoiceTexts(ctx, TextScreen::UnrecommendedUnicode);
 }
 
 // Processing instructions can steer the receiving XML tool chain (stylesheets,
