@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 #include "textutil/textutil.hpp"
 
@@ -114,7 +115,18 @@ Outcome evaluateBUS139(const RuleContext& ctx) {
     // Key: name, rate, unit net price, quantity. Zero-net lines (free items,
     // placeholders) may legitimately repeat and are not compared.
     using LineKey = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
-    std::map<LineKey, std::size_t> firstSeen;
+    struct LineKeyHash {
+        std::size_t operator()(const LineKey& k) const {
+            const std::hash<std::string_view> h;
+            std::size_t seed = h(std::get<0>(k));
+            for (const std::string_view part : {std::get<1>(k), std::get<2>(k), std::get<3>(k)}) {
+                seed ^= h(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+            }
+            return seed;
+        }
+    };
+    std::unordered_map<LineKey, std::size_t, LineKeyHash> firstSeen;
+    firstSeen.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
         if (numberOrZero(line.P_11) == 0) continue;

@@ -81,13 +81,14 @@ Outcome evaluateLineSign(const RuleContext& ctx, const SignRule& rule) {
 // the line of the i-th P_11, which is this line's own as long as every earlier
 // line has its P_11.
 Outcome evaluateBUS044(const RuleContext& ctx) {
-    const std::vector<std::int64_t> netTags = findAllElementLines(ctx.Content(), "P_11");
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
         if (line.P_8B.empty() || line.P_9A.empty() || line.P_11.empty()) continue;
         const double expected = adjustedLineNet(numberOrZero(line.P_8B), line);
         if (std::fabs(numberOrZero(line.P_11) - expected) <= 0.02) continue;
+        // The raw P_11 tags are looked for only once a line fails.
+        const std::vector<std::int64_t> netTags = findAllElementLines(ctx.Content(), "P_11");
         std::string code = "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH";
         if (i < netTags.size()) code += "|xml_line=" + std::to_string(netTags[i]);
         return Outcome::Fail(std::move(code));
