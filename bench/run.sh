@@ -156,10 +156,12 @@ xmllint --noout --schema "$XSD" typical/*.xml "$LARGE" 2>"$WORK/xmllint.err" >/d
 
 now_ns() { date +%s%N; }
 elapsed_ms() {  # command...: runs it, prints its wall time in milliseconds
-  local start end
+  local start end code=0
   start=$(now_ns)
-  "$@" >/dev/null 2>&1 || [ $? -le 2 ]  # valmoro: 2 = business-rule findings, expected for a few invoices
+  "$@" >/dev/null 2>&1 || code=$?
   end=$(now_ns)
+  # valmoro ends with 2 when business rules fail, as they do for a few invoices.
+  [ "$code" -le 2 ] || { echo "bench: $1 ended with exit code $code" >&2; return 1; }
   echo $(( (end - start) / 1000000 ))
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print int((v[NR/2]+v[NR/2+1])/2)}'; }
@@ -179,15 +181,15 @@ echo "machine: $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/load
 echo "corpus: ${#typical_files[@]} typical invoices ($((typical_bytes / 1024)) KiB), large invoice of $LARGE_LINES lines ($((large_bytes / 1024)) KiB), seed $SEED, $RUNS runs each"
 
 # One warm-up of each, so that neither side pays for a cold page cache.
-elapsed_ms xmllint --noout --schema "$XSD" "${typical_files[@]}" >/dev/null
-elapsed_ms valmoro_run typical >/dev/null
+elapsed_ms xmllint --noout --schema "$XSD" "${typical_files[@]}" >/dev/null || exit 1
+elapsed_ms valmoro_run typical >/dev/null || exit 1
 
 xt=(); vt=(); xl=(); vl=()
 for _ in $(seq "$RUNS"); do
-  xt+=("$(elapsed_ms xmllint --noout --schema "$XSD" "${typical_files[@]}")")
-  vt+=("$(elapsed_ms valmoro_run typical)")
-  xl+=("$(elapsed_ms xmllint --noout --schema "$XSD" "$LARGE")")
-  vl+=("$(elapsed_ms valmoro_run "$LARGE")")
+  ms=$(elapsed_ms xmllint --noout --schema "$XSD" "${typical_files[@]}") || exit 1; xt+=("$ms")
+  ms=$(elapsed_ms valmoro_run typical) || exit 1; vt+=("$ms")
+  ms=$(elapsed_ms xmllint --noout --schema "$XSD" "$LARGE") || exit 1; xl+=("$ms")
+  ms=$(elapsed_ms valmoro_run "$LARGE") || exit 1; vl+=("$ms")
 done
 mxt=$(median "${xt[@]}"); mvt=$(median "${vt[@]}")
 mxl=$(median "${xl[@]}"); mvl=$(median "${vl[@]}")
