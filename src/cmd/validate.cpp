@@ -1,10 +1,13 @@
 // The validate command: opening checks, the structural validation of every
 // input file in sorted order, then the business rules and schema-error hints
-// over the whole result, the report and the run's exit code. Everything runs on
-// the main thread; beside it run only the interrupt watcher, the version check
-// and the engine's per-file worker.
+// over the whole result, the report and the run's exit code. The run is driven
+// from the main thread; the engine validates files ahead on spare cores and the
+// rules of different files run side by side, but every outcome is taken in
+// file order, so nothing of that shows in the result. Beside it run the
+// interrupt watcher and the version check.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -280,6 +283,12 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     const bool showProgress = !o.quietMode && setup.inputs.size() > 1 && StderrIsTerminal();
     warnUnknownRuleIDs(o.ruleFilter, o.quietMode);
     std::optional<update::BackgroundCheck> versionCheck = startVersionCheck(o);
+
+    // The rule registry is decoded once per process; doing it on a spare core
+    // while the schema compiles and the files are validated takes it off the
+    // run's path (it is waited for at the latest when this function returns).
+    const std::future<void> registryDecoded =
+        std::async(std::launch::async, [] { (void)logic::LoadEmbeddedRegistry(); });
 
     validator::Engine engine;
     // Frees the compiled schema and the temporary schema folder on every way out,
