@@ -8,14 +8,14 @@ PACKAGES := g++ cmake ninja-build pkg-config python3 \
             libxml2-dev libxml2-utils libre2-dev nlohmann-json3-dev libyaml-cpp-dev \
             libcurl4-openssl-dev libssl-dev openssl ca-certificates \
             libcairo2-dev libfreetype-dev libjpeg-dev libpng-dev \
-            fonts-dejavu-core fonts-dejavu-extra poppler-utils
+            fonts-dejavu-core fonts-dejavu-extra poppler-utils time
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 CMAKE_ARGS ?=
 
-.PHONY: run test deps build clean
+.PHONY: run test deps build bench clean
 
 # The examples hold a correct invoice and one with a schema error, so the run
 # itself ends with exit code 1; only a code above 2 means something went wrong.
@@ -30,6 +30,11 @@ test: deps
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# valmoro against xmllint on a generated corpus: medians, ratios, peak memory,
+# one line per figure. BENCH_ARGS=--check compares the corpus reports instead.
+bench: build
+	bench/run.sh --binary $(RELEASE_DIR)/valmoro $(BENCH_ARGS)
 
 # Installs the Debian packages that are missing; without root it prints the
 # apt-get line to run and stops.
