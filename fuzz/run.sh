@@ -54,7 +54,9 @@ xml_dict=$build/dict/xml.dict
   for tok in '<?xml version=\"1.0\" encoding=\"UTF-8\"?>' '<!DOCTYPE a [' '<!ENTITY e \"' '&e;' ']>' \
              '<![CDATA[' ']]>' '<!--' '-->' '<?' '?>' '&#x' '&#' '&amp;' '&lt;' ' xmlns=\"' ' xmlns:' \
              'http://crd.gov.pl/wzor/2025/06/25/13775/' 'http://www.w3.org/2000/09/xmldsig#' \
-             '\x00\x00FILE\x00\x00' '\xef\xbb\xbf' '\xc2\x85' '\xed\xa0\x80' '\xef\xbf\xbf'; do
+             '\x00\x00FILE\x00\x00' '\xef\xbb\xbf' '\xc2\x85' '\xed\xa0\x80' '\xef\xbf\xbf' \
+             '1e308' '-1e308' '1e-400' '0x1p-1074' '-0' 'NaN' 'Inf' '999999999999999999999' '0,005' '1_0' \
+             '0000-01-01' '9999-12-31' '2024-02-29' '2023-02-29' 'T23:59:59Z' 'T24:00:00+14:00' '.999999999-23:59'; do
     printf '"%s"\n' "$tok"
   done
   if [ -d "$schema_dir" ]; then

@@ -15,6 +15,7 @@
 #include "validator/pipeline.hpp"
 #include "validator/xsd_validator.hpp"
 #include "xmlaccess/library.hpp"
+#include "xmlaccess/token_reader.hpp"
 
 namespace {
 
@@ -28,6 +29,23 @@ struct Fixture {
 };
 
 Fixture* fixture = nullptr;
+
+// The business rules read a file's bytes with the strict token reader; an
+// invoice that libxml2 parsed and the schema accepted must read to its end
+// there too, or the rules would silently see only part of it. (A signature is
+// removed before the schema check but not before the rules, so signed files
+// are left out.)
+bool readsToTheEnd(std::string_view content) {
+    valmoro::xmlaccess::TokenReader reader(content);
+    for (;;) {
+        const auto kind = reader.Next().Kind;
+        if (kind == valmoro::xmlaccess::TokenKind::End) return true;
+        if (kind == valmoro::xmlaccess::TokenKind::Error) {
+            std::fprintf(stderr, "token reader: %s at %zu\n", reader.ErrorMessage().c_str(), reader.ErrorOffset());
+            return false;
+        }
+    }
+}
 
 bool holdsInternalError(const valmoro::report::FileResult& file) {
     for (const auto& e : file.Errors) {
@@ -80,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("unexpected exit code");
     }
     if (outcome.result.Errors.empty() != (outcome.exitCode == 0)) Fail("status and findings disagree");
+    if (outcome.exitCode == 0 && outcome.content->find("xmldsig#") == std::string::npos &&
+        !readsToTheEnd(*outcome.content)) {
+        Fail("a valid invoice the business rules cannot read to its end");
+    }
 
     // Not NewValidationResult: it hashes the running executable, once per run in
     // the program but once per input here.

@@ -1,6 +1,9 @@
 // Well-formedness, encoding declaration and parser-message reading.
 #include "validator/xml_parser.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "textutil/textutil.hpp"
 
 namespace valmoro::validator {
@@ -13,6 +16,23 @@ constexpr std::string_view kTruncationMarkers[] = {"premature end", "unexpected 
 // The declaration is looked for only near the start of the file: a "?>" this
 // far in belongs to something else.
 constexpr std::size_t kMaxDeclarationStart = 200;
+
+// libxml2 takes a NUL byte after the root element for the end of the input
+// and accepts the file whatever follows it, though no XML parser that receives
+// the invoice later does. A NUL anywhere is refused here, at its line and in
+// libxml2's own words for a NUL inside the document.
+std::optional<errors::ValidationError> checkNulByte(std::string_view bytes) {
+    const std::size_t at = bytes.find('\0');
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view before = bytes.substr(0, at);
+    const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, line, 0);
+    err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
+                       std::to_string(line) + ": parser error : Char 0x0 out of allowed range");
+    return err;
+}
 
 }  // namespace
 
@@ -28,6 +48,10 @@ ParseResult XMLParser::Parse(std::string_view bytes) const {
         return out;
     }
     if (auto err = CheckEncoding(bytes)) {
+        out.Error = std::move(err);
+        return out;
+    }
+    if (auto err = checkNulByte(bytes)) {
         out.Error = std::move(err);
         return out;
     }

@@ -2,7 +2,9 @@
 // from parser messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "validator/temp_folder.hpp"
 #include "validator/xml_parser.hpp"
@@ -94,6 +96,24 @@ TEST_F(XMLParserTest, ClassifiesParseFailures) {
     const ParseResult ok = XMLParser{}.Parse(testing::readFile(testing::structuralFixture("valid.xml")));
     EXPECT_FALSE(ok.Error);
     EXPECT_TRUE(ok.Document);
+}
+
+// libxml2 would take a NUL after the root element for the end of the input and
+// accept whatever follows; a NUL anywhere is malformed XML, found at its line.
+TEST_F(XMLParserTest, NulByteAnywhereIsMalformed) {
+    const std::string valid = testing::readFile(testing::structuralFixture("valid.xml"));
+    const std::string afterRoot = valid + std::string("\0<Faktura>not checked", 21);
+    const std::string inText = "<a>\n<b>x" + std::string(1, '\0') + "</b></a>";
+    for (const auto& [bytes, line] : {std::pair{afterRoot, 1 + std::count(valid.begin(), valid.end(), '\n')},
+                                      std::pair{inText, std::ptrdiff_t{2}}}) {
+        const ParseResult r = XMLParser{}.Parse(bytes);
+        ASSERT_TRUE(r.Error);
+        EXPECT_EQ(r.Error->Code, "FA3-XML-E001");
+        EXPECT_EQ(r.Error->Line, line);
+        EXPECT_EQ(r.Error->RawLibxml2Msg,
+                  "failed to create parse input: failed to read document from memory: Entity: line " +
+                      std::to_string(line) + ": parser error : Char 0x0 out of allowed range");
+    }
 }
 
 TEST(ExtractLineColumn, ReadsNumbersAfterLineAndColumn) {
