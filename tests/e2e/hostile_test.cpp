@@ -280,10 +280,12 @@ protected:
     void SetUp() override {
         Hostile::SetUp();
         fs::create_directories(dir_ / "in");
-        const std::string value = "<P_2>FV\xc2\x85\xc2\x9b[2J\xe2\x80\xa8\xe2\x80\xae/2026</P_2>";
-        for (const char* name : kHostileNames) {
-            writeFile(dir_ / "in" / name, invoiceWith("<P_2>FV/2026/03/017</P_2>", value));
-        }
+        // The amount fails the schema and a total rule, so it shows as a
+        // finding's value and as evidence too.
+        std::string hostile = invoiceWith("<P_2>FV/2026/03/017</P_2>",
+                                          "<P_2>FV\xc2\x85\xc2\x9b[2J\xe2\x80\xa8\xe2\x80\xae/2026</P_2>");
+        hostile.replace(hostile.find("<P_15>423.00"), 12, "<P_15>4\xc2\x9b[2J23.00");
+        for (const char* name : kHostileNames) writeFile(dir_ / "in" / name, hostile);
         writeFile(dir_ / "in" / "charref\x1b.xml", invoiceWith("<P_2>FV/2026/03/017</P_2>", "<P_2>&#27;[2J</P_2>"));
         writeFile(dir_ / "in" / "latin2\x1b.xml", invoiceWith("FV/2026/03/017", "FV\xb3\x1b[2J"));
         files_ = std::size(kHostileNames) + 2;
@@ -299,6 +301,7 @@ TEST_F(HostileText, TextReportAndMessagesCarryNoTerminalControls) {
     EXPECT_EQ(firstTerminalControl(r.err), "");
     EXPECT_NE(r.out.find("in/esc\\x1b[31mred\\x07.xml"), std::string::npos) << r.out.substr(0, 3000);
     EXPECT_NE(r.out.find("in/bad\\xff\\xfe.xml"), std::string::npos);
+    EXPECT_NE(r.out.find("Value: 4\\u009b[2J23.00"), std::string::npos);
 }
 
 TEST_F(HostileText, JSONReportIsValidAndKeepsEveryName) {
