@@ -34,6 +34,54 @@ std::optional<errors::ValidationError> checkNulByte(std::string_view bytes) {
     return err;
 }
 
+// libxml2 (2.9) compares every attribute of a start tag with each one before
+// it, so a single tag with 100,000 attributes (2 MB) keeps it busy for
+// minutes. No FA(3) element has more than a handful, so a tag with more than
+// this many is refused before libxml2 sees the document.
+constexpr std::size_t kMaxAttributesPerTag = 1000;
+
+// Counts the "=" outside quoted values of each start tag in one pass. Comments
+// and other markup are not told apart: a tag-like text inside one with over a
+// thousand "=" is no invoice either.
+std::optional<errors::ValidationError> checkAttributeCount(std::string_view bytes) {
+    int line = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ++line;
+            continue;
+        }
+        if (bytes[i] != '<' || i + 1 == bytes.size() || bytes[i + 1] == '/' || bytes[i + 1] == '!' ||
+            bytes[i + 1] == '?') {
+            continue;
+        }
+        const int tagLine = line;
+        std::size_t attributes = 0;
+        char quote = 0;
+        for (++i; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\n') ++line;
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+        if (attributes > kMaxAttributesPerTag) {
+            errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, tagLine, 0);
+            err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
+                               std::to_string(tagLine) + ": parser error : more than " +
+                               std::to_string(kMaxAttributesPerTag) + " attributes on one element");
+            return err;
+        }
+        if (i < bytes.size() && bytes[i] == '<') --i;  // the next tag starts here
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ParseResult XMLParser::Parse(std::string_view bytes) const {
@@ -52,6 +100,10 @@ ParseResult XMLParser::Parse(std::string_view bytes) const {
         return out;
     }
     if (auto err = checkNulByte(bytes)) {
+        out.Error = std::move(err);
+        return out;
+    }
+    if (auto err = checkAttributeCount(bytes)) {
         out.Error = std::move(err);
         return out;
     }

@@ -233,6 +233,15 @@ const LargeInput kLargeInputs[] = {
      1, "FA3-XSD-E001"},
     {"hundred_thousand_siblings",
      [] { return invoiceWith("<RodzajFaktury>", repeat("<x/>", 100'000) + "<RodzajFaktury>"); }, 1, "FA3-XSD-E001"},
+    // libxml2 checks attributes pairwise (minutes for this one tag): refused
+    // before it, rather than after the 30-second limit with a busy worker left.
+    {"two_hundred_thousand_attributes",
+     [] {
+         std::string tag = "<Faktura xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\"";
+         for (int i = 0; i < 200'000; ++i) tag += " a" + std::to_string(i) + "=\"1\"";
+         return tag + "/>";
+     },
+     1, "FA3-XML-E001"},
     // More lines than the schema allows (10,000): the rules read them all anyway.
     {"twenty_thousand_invoice_lines", [] { return invoiceLines(20'000); }, 1, "FA3-XSD-E001"},
 };

@@ -116,6 +116,25 @@ TEST_F(XMLParserTest, NulByteAnywhereIsMalformed) {
     }
 }
 
+// libxml2 checks attributes for duplicates pairwise; a tag with thousands of
+// them is refused before it gets there (values holding "=" do not count).
+TEST_F(XMLParserTest, TagWithTooManyAttributesIsMalformed) {
+    auto tag = [](int count) {
+        std::string t = "<?xml version=\"1.0\"?>\n<!-- <x a=1> -->\n<a b=\"x=y\" c='=>'";
+        for (int i = 0; i < count - 2; ++i) t += " a" + std::to_string(i) + "=\"1\"";
+        return t + ">\n</a>";
+    };
+    const ParseResult most = XMLParser{}.Parse(tag(1000));
+    EXPECT_FALSE(most.Error) << most.Error->RawLibxml2Msg;
+    const ParseResult over = XMLParser{}.Parse(tag(1001));
+    ASSERT_TRUE(over.Error);
+    EXPECT_EQ(over.Error->Code, "FA3-XML-E001");
+    EXPECT_EQ(over.Error->Line, 3);
+    EXPECT_EQ(over.Error->RawLibxml2Msg,
+              "failed to create parse input: failed to read document from memory: Entity: line 3: parser error : "
+              "more than 1000 attributes on one element");
+}
+
 TEST(ExtractLineColumn, ReadsNumbersAfterLineAndColumn) {
     struct Case {
         const char* message;
