@@ -5,6 +5,7 @@
 #include "logic/dispatcher.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "logic/read_invoice.hpp"
 #include "logic/rule_test_support.hpp"
+#include "report/json_writer.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -431,6 +433,142 @@ TEST(DispatcherEmbedded, ExampleInvoicesPassTheBoundRules) {
                 ADD_FAILURE() << entry.path().filename() << ": " << r.RuleID << " " << r.ReasonCode;
             }
         }
+    }
+}
+
+// Restricts the calling thread to one core while it lives: the dispatcher then
+// runs every file and rule one after another on this thread.
+class OneCore {
+public:
+    OneCore() {
+        CPU_ZERO(&saved_);
+        if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        restricted_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() {
+        if (restricted_) ::sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    bool Restricted() const { return restricted_; }
+
+private:
+    cpu_set_t saved_;
+    bool restricted_ = false;
+};
+
+// A run of the official examples, the faulty sample invoice (errors and
+// warnings), an unreadable path, a structurally failed file and an invoice
+// given under a second name (so that the batch rules find a duplicate number),
+// with the embedded registry and a profile that turns one error into a warning.
+report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules) {
+    const auto registry = LoadEmbeddedRegistry();
+    EXPECT_TRUE(registry);
+    auto d = NewDispatcherFromRegistry(&*registry);
+    EXPECT_TRUE(d);
+    d->Reference = testing::Day(2026, 9, 1);
+    d->ReportPassedRules = reportPassedRules;
+    config::ValidationProfile profile;
+    profile.Preset = "recommended";
+    profile.Rules["KSEF-BUS-124"] = {"KSEF-BUS-124", true, "warning", "GOV_MANDATED", true};
+    profile.Rules["KSEF-BUS-197"] = {"KSEF-BUS-197", false, "warning", "HEURISTIC", true};
+    d->Profile = &profile;
+
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::directory_iterator(VALMORO_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".xml") paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    const std::string faulty = std::string(VALMORO_SOURCE_DIR) + "/examples/faktura-bledna.xml";
+    const std::string correct = std::string(VALMORO_SOURCE_DIR) + "/examples/faktura-poprawna.xml";
+    ContentCacheMap cache{{"copy-of-correct.xml", ReadInvoiceXML(correct).value_or("")}};
+    d->ContentCache = &cache;
+
+    report::ValidationResult run;
+    run.Results.push_back(file(faulty));
+    for (const std::string& path : paths) run.Results.push_back(file(path));
+    run.Results.push_back(file("does/not/exist.xml"));
+    run.Results.push_back(file(correct, "FAIL"));
+    run.Results.push_back(file("copy-of-correct.xml"));
+    run.Results.push_back(file(correct));
+    if (oneCore) {
+        const OneCore pin;
+        EXPECT_TRUE(pin.Restricted());
+        d->EvaluateResult(&run);
+    } else {
+        d->EvaluateResult(&run);
+    }
+    return run;
+}
+
+// The files of a run are evaluated side by side, and passed rules are kept
+// only when the report shows them. Neither may change what the report says:
+// the run on one core keeping every rule, less its passed rules, must read
+// byte for byte like the run on all cores keeping failed rules only - statuses,
+// blockers, counts, risk scores, unchecked rules, source context and the order
+// of every list.
+TEST(DispatcherEmbedded, SideBySideRunWithoutPassedRulesReportsWhatTheSequentialRunDoes) {
+    report::ValidationResult sequential = mixedRun(true, true);
+    const report::ValidationResult parallel = mixedRun(false, false);
+
+    std::size_t passed = 0;
+    const auto dropPassed = [&](std::vector<report::TriggeredRule>& rules) {
+        passed += std::erase_if(rules, [](const report::TriggeredRule& r) { return r.Result != "FAIL"; });
+    };
+    for (report::FileResult& f : sequential.Results) dropPassed(f.TriggeredRules);
+    dropPassed(sequential.TriggeredRules);
+    EXPECT_GT(passed, 1000u);  // the comparison is not empty-handed
+
+    // The run did find something of every kind the comparison should cover.
+    EXPECT_GT(parallel.Summary.ErrorCount, 0);
+    EXPECT_GT(parallel.Summary.WarningCount, 0);
+    EXPECT_FALSE(parallel.SubstantivePass);
+    const auto has = [&](std::string_view reason) {
+        return std::any_of(parallel.TriggeredRules.begin(), parallel.TriggeredRules.end(),
+                           [&](const report::TriggeredRule& r) { return r.ReasonCode.find(reason) == 0; });
+    };
+    EXPECT_TRUE(has("DUPLICATE_P2"));
+    EXPECT_TRUE(has("KSEF-BUS-124_INVALID_NIP_FORMAT"));
+    EXPECT_TRUE(has("KSEF-BUS-043_READ_ERROR"));
+
+    EXPECT_EQ(report::MarshalReport(parallel), report::MarshalReport(sequential));
+}
+
+// A file that no single-file rule judged keeps its blocker as the run's first
+// one even after a batch finding has failed it (and cleared its own blocker).
+TEST(DispatcherEmbedded, FirstBlockerSurvivesBatchFindings) {
+    const auto registry = LoadEmbeddedRegistry();
+    ASSERT_TRUE(registry);
+    auto d = NewDispatcherFromRegistry(&*registry);
+    ASSERT_TRUE(d);
+    d->RuleFilter = std::set<std::string>{"KSEF-BUS-300"};
+    const std::string invoice = testing::BaseInvoice();
+    ContentCacheMap cache{{"a.xml", invoice}, {"b.xml", invoice}};
+    d->ContentCache = &cache;
+    for (const bool reportPassed : {true, false}) {
+        d->ReportPassedRules = reportPassed;
+        report::ValidationResult run;
+        run.Results = {file("a.xml"), file("b.xml")};
+        d->EvaluateResult(&run);
+        EXPECT_EQ(run.BlockerReason, "SUBSTANTIVE_NOT_EVALUATED");
+        EXPECT_FALSE(run.SubstantivePass);
+        EXPECT_EQ(run.RulesEvaluatedCount, 8);  // the four batch rules on both files
+        ASSERT_EQ(run.TriggeredRules.size(), 2u);
+        EXPECT_EQ(run.TriggeredRules[0].ReasonCode, "DUPLICATE_P2");
+        for (const report::FileResult& f : run.Results) {
+            EXPECT_EQ(f.Status, "FAIL");
+            EXPECT_EQ(f.BlockerReason, "");
+            EXPECT_EQ(f.RulesEvaluatedCount, 4);
+            EXPECT_EQ(f.RiskScore, 20);
+        }
+        EXPECT_EQ(run.Summary.ErrorCount, 2);
+        EXPECT_EQ(run.Summary.Fail, 2);
     }
 }
 
