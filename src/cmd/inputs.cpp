@@ -147,13 +147,18 @@ std::string normalizeRelativePath(std::string_view path, std::string_view base) 
     const std::string target = cleanAbsPath(path);
     const std::string from = cleanAbsPath(base.empty() ? std::string_view(".") : base);
     if (target == from) return ".";
-    // Both are absolute: split into elements and climb from the first difference.
+    // Without a current folder one of the two may have stayed relative; an
+    // absolute path has no path relative to "." and is then reported whole.
+    const bool rooted = target[0] == '/';
+    if (rooted != (from[0] == '/')) return target;
+    // Split into elements and climb from the first difference.
     auto split = [](std::string_view p) {
         std::vector<std::string_view> parts;
-        std::size_t i = 1;
+        std::size_t i = 0;
         while (i < p.size()) {
             const std::size_t next = std::min(p.find('/', i), p.size());
-            parts.push_back(p.substr(i, next - i));
+            const std::string_view elem = p.substr(i, next - i);
+            if (!elem.empty() && elem != ".") parts.push_back(elem);
             i = next + 1;
         }
         return parts;
@@ -163,7 +168,11 @@ std::string normalizeRelativePath(std::string_view path, std::string_view base) 
     std::size_t common = 0;
     while (common < t.size() && common < b.size() && t[common] == b[common]) ++common;
     std::string rel;
-    for (std::size_t k = common; k < b.size(); ++k) rel += rel.empty() ? ".." : "/..";
+    for (std::size_t k = common; k < b.size(); ++k) {
+        // Climbing out of a relative base that itself climbs leads nowhere known.
+        if (b[k] == "..") return target;
+        rel += rel.empty() ? ".." : "/..";
+    }
     for (std::size_t k = common; k < t.size(); ++k) {
         if (!rel.empty()) rel += '/';
         rel += t[k];

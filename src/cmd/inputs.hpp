@@ -47,7 +47,8 @@ bool isXMLPath(std::string_view path);
 std::string cleanPath(std::string_view path);
 // Absolute and cleaned; only cleaned when the current folder is unknown.
 std::string cleanAbsPath(std::string_view path);
-// Lexical path from base to target (both made absolute and cleaned).
+// Lexical path from base to target (both made absolute and cleaned); the
+// target itself when no relative path exists (the current folder is unknown).
 std::string normalizeRelativePath(std::string_view path, std::string_view base);
 std::string asciiLower(std::string_view text);
 // Stable, by sort key in byte order.

@@ -83,8 +83,7 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
 
     // Expanded now (symbolic-link notices appear here), judged after the format.
     setup.workDir = currentFolder();
-    if (setup.workDir.empty()) setup.workDir = ".";
-    ExpandedInputs expanded = expandInputPaths(o.paths, setup.workDir, stderr);
+    ExpandedInputs expanded = expandInputPaths(o.paths, setup.workDir.empty() ? "." : setup.workDir, stderr);
 
     setup.format = textutil::ToLower(textutil::TrimSpace(o.format));
     if (setup.format.empty()) setup.format = "text";

@@ -25,6 +25,9 @@ struct RunSetup {
     // "Today" for the date rules: the current local time, or the --reference-date
     // day at 00:00 UTC; always set once the checks have passed.
     std::optional<logic::ReferenceDate> referenceDate;
+    // The process's current folder; empty when it cannot be obtained (the
+    // input paths are then taken relative to "." and no configuration file is
+    // searched for).
     std::string workDir;
     std::vector<FileEntry> inputs;  // sorted by sort key
 };

@@ -42,6 +42,7 @@ struct ChildOptions {
     std::string stdoutPath;          // empty: a capture file
     std::vector<std::string> env;    // extra NAME=value entries
     bool stderrOnTerminal = false;   // standard error on a pseudo-terminal
+    bool removeCwd = false;          // remove the (empty) cwd after entering it: no current folder
 };
 
 // A started child; Wait collects its exit code and output.
@@ -73,6 +74,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             if (!opts.cwd.empty() && ::chdir(opts.cwd.c_str()) != 0) ::_exit(127);
+            if (opts.removeCwd && ::rmdir(opts.cwd.c_str()) != 0) ::_exit(127);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = slave >= 0 ? slave : ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -246,6 +246,31 @@ TEST_F(ValidateRun, ShowProfileValidatesThenPrintsOnlyTheProfile) {
     EXPECT_EQ(r.out.rfind("# Resolved Validation Profile\n", 0), 0u) << r.out;
 }
 
+// A working folder that no longer exists: the paths are reported as given
+// (absolute), and no configuration file is searched for, not even the
+// per-user one, which the same run from an existing folder does pick up.
+TEST_F(ValidateRun, UnknownWorkingFolderSearchesNoConfigurationFile) {
+    addFailing("a.xml");
+    const fs::path home = dir_ / "home";
+    fs::create_directories(home / ".config" / "valmoro");
+    std::ofstream(home / ".config" / "valmoro" / ".valmoro.yml") << "preset: maximum\n";
+    const std::string input = (dir_ / "a.xml").string();
+    const std::vector<std::string> args{"validate", "--no-update-check", "--format", "json", input};
+    const std::vector<std::string> env{"HOME=" + home.string(), "USERPROFILE=" + home.string()};
+
+    for (const bool removed : {false, true}) {
+        fs::create_directories(dir_ / "cwd");
+        Child::Options opts{(dir_ / "cwd").string(), "", env};
+        opts.removeCwd = removed;
+        const auto r = RunValmoro(args, opts);
+        ASSERT_EQ(r.exitCode, 1) << r.err;
+        const auto report = nlohmann::json::parse(r.out);
+        EXPECT_EQ(report["preset_name"], removed ? "recommended" : "maximum") << r.err;
+        EXPECT_EQ(r.err.find("Using config: ") != std::string::npos, !removed) << r.err;
+        EXPECT_EQ(report["results"][0]["path"], removed ? input : "../a.xml");
+    }
+}
+
 // Waits until the child's standard error holds `text`.
 void waitForText(const Child& child, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
