@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "e2e/run_binary.hpp"
 
@@ -48,6 +54,84 @@ TEST(PassedRules, ShownWithTheirProvenanceOnlyInTheJSONReportWithAllRules) {
     EXPECT_NE(text.out.find("Rules: " + full["results"][0]["rules_evaluated_count"].dump() + " evaluated"),
               std::string::npos)
         << text.out;
+}
+
+// The report's text as a reader sees it, without the rendering time stamp of
+// the footers.
+std::string pdfTextWithoutStamp(const std::filesystem::path& pdf) {
+    std::string out;
+    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p != nullptr) pclose(p);
+    return std::regex_replace(out, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC"), "<stamp>");
+}
+
+std::string withoutTiming(const std::string& report) {
+    return std::regex_replace(report, std::regex("( in \\d+ms| time_ms=\\d+)"), "");
+}
+
+// Every report but the JSON one with all rules is made from a run that kept
+// only its failed rules; each must read as if made from the whole run. The
+// whole run reaches the PDF writer through render-pdf of the JSON report with
+// all rules. The two runs give every look of a file section: a clean pass
+// (compact card), a pass with warnings, failures with structural errors, rules
+// and batch findings.
+class PassedRulesReports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("valmoro-passed-rules-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    RunResult validate(const std::vector<std::string>& files, std::vector<std::string> options) const {
+        std::vector<std::string> args = {"validate", "--no-update-check"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), files.begin(), files.end());
+        return RunValmoro(args);
+    }
+
+    // The PDF report of the run, drawn straight and from both JSON reports.
+    void expectSamePDFs(const std::vector<std::string>& files, const std::vector<std::string>& wanted) const {
+        const std::string all = (dir_ / "all.json").string();
+        const std::string failed = (dir_ / "failed.json").string();
+        const std::string direct = (dir_ / "direct.pdf").string();
+        validate(files, {"--format", "json", "--all-rules", "--output", all});
+        validate(files, {"--format", "json", "--output", failed});
+        validate(files, {"--format", "pdf", "--output", direct});
+        for (const std::string& json : {all, failed}) {
+            const RunResult r = RunValmoro({"render-pdf", "--input", json, "--output", json + ".pdf"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        const std::string whole = pdfTextWithoutStamp(all + ".pdf");
+        for (const std::string& text : wanted) EXPECT_NE(whole.find(text), std::string::npos) << text;
+        EXPECT_EQ(whole.find("KSEF-BUS-003"), std::string::npos);  // passed on every file
+        EXPECT_EQ(pdfTextWithoutStamp(failed + ".pdf"), whole);
+        EXPECT_EQ(pdfTextWithoutStamp(direct), whole);
+    }
+
+    std::filesystem::path dir_;
+};
+
+const std::string kExamples = VALMORO_EXAMPLES_DIR;
+
+TEST_F(PassedRulesReports, PassedFilesLookTheSame) {
+    expectSamePDFs({kExamples + "/FA_3_Przykład_1.xml", kExamples + "/FA_3_Przykład_12.xml"},
+                   {"No violations", "[WARN] KSEF-BUS-197", "Warnings: 2"});
+}
+
+TEST_F(PassedRulesReports, FailedFilesLookTheSame) {
+    const std::vector<std::string> files = {kExample, std::string(VALMORO_SOURCE_DIR) + "/examples/faktura-bledna.xml",
+                                            std::string(VALMORO_FIXTURES_DIR) + "/structural/amount-fraction.xml"};
+    expectSamePDFs(files, {"[XSD] FA3-XSD-E001", "[ERROR] KSEF-BUS-043", "[ERROR] KSEF-BUS-301"});
+    for (const char* format : {"text", "summary", "csv"}) {
+        const RunResult all = validate(files, {"--format", format, "--all-rules"});
+        EXPECT_EQ(all.exitCode, 1) << all.err;
+        EXPECT_EQ(withoutTiming(all.out), withoutTiming(validate(files, {"--format", format}).out)) << format;
+    }
 }
 
 }  // namespace
