@@ -1,11 +1,12 @@
 #!/bin/sh
 # Runs the libFuzzer targets, one after another, for a while each.
-#   fuzz/run.sh [-t SECONDS] [-j PARALLEL] [target...]
+#   fuzz/run.sh [-t SECONDS] [-j PARALLEL] [-n] [target...]
 #     -t  seconds per target (default $FUZZ_SECONDS or 60)
 #     -j  targets run side by side (default $FUZZ_PARALLEL or 1)
+#     -n  run the targets as built, without bringing them up to date first
 #     targets: token_reader structural rules numbers json_report config checksum
 #              (default: all)
-# Builds the targets first when they are missing (fuzz/build.sh). New corpus
+# Brings the targets up to date first (fuzz/build.sh). New corpus
 # entries go to <build>/corpus/<target>, seeded from fuzz/corpus/<target>, the
 # test fixtures and the official example invoices; crashes, hangs and leaks go
 # to <build>/artifacts/<target>/. Exits 1 when any target found something.
@@ -18,11 +19,13 @@ parallel=${FUZZ_PARALLEL:-1}
 schema_dir=${VALMORO_SCHEMA_DIR:-$root/../shared/fa3-schema}
 examples_dir=${VALMORO_EXAMPLES_DIR:-$root/../shared/fa3-examples}
 all="token_reader structural rules numbers json_report config checksum"
+build_first=1
 
-while getopts t:j: opt; do
+while getopts t:j:n opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
+    n) build_first=0 ;;
     *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -32,10 +35,13 @@ for t in $targets; do
   case " $all " in *" $t "*) ;; *) echo "fuzz/run.sh: unknown target $t" >&2; exit 2 ;; esac
 done
 
-missing=""
-for t in $targets; do [ -x "$build/bin/fuzz_$t" ] || missing="$missing $t"; done
-# shellcheck disable=SC2086
-[ -z "$missing" ] || VALMORO_FUZZ_BUILD=$build "$here/build.sh" $missing
+if [ "$build_first" -eq 1 ]; then
+  # shellcheck disable=SC2086
+  VALMORO_FUZZ_BUILD=$build "$here/build.sh" $targets
+fi
+for t in $targets; do
+  [ -x "$build/bin/fuzz_$t" ] || { echo "fuzz/run.sh: $build/bin/fuzz_$t is not built" >&2; exit 2; }
+done
 
 # Scratch files of the targets that need a path, on a memory file system when
 # there is one; removed when the run ends however it ends.
