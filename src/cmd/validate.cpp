@@ -103,7 +103,10 @@ errors::ExitCode validateFiles(const validator::Engine& engine, const std::vecto
     for (const FileEntry& entry : inputs) paths.push_back(entry.path);
     engine.Prefetch(std::move(paths));
     for (const FileEntry& entry : inputs) {
-        if (interrupts.Cancelled()) break;
+        if (interrupts.Cancelled()) {
+            engine.Prefetch({});  // nothing more is validated ahead of a run that stops here
+            break;
+        }
         validator::FileValidation outcome = engine.ValidateFile(entry.path);
         outcome.result.Path = entry.relPath;
         result.AddFileResult(outcome.result);

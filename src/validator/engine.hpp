@@ -72,9 +72,11 @@ public:
     // Announces the files that ValidateFile will be asked for next, in that
     // order: spare cores then validate them ahead (at most a few files ahead),
     // and each call for the next of them collects its outcome, which is the
-    // same as without the announcement. A call for any other path ends the
-    // validation ahead. Each file's time limit counts from the moment a worker
-    // starts on it.
+    // same as without the announcement. A call for any other path, a new
+    // announcement (an empty one too) and Cleanup end the validation ahead at
+    // once: no further file starts, and files under way are finished by their
+    // workers and dropped. Each file's time limit counts from the moment a
+    // worker starts on it.
     void Prefetch(std::vector<std::string> paths) const;
 
     // Frees the compiled schema and removes the temporary schema folder. Safe to

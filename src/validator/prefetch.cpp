@@ -178,28 +178,14 @@ FileValidation Prefetcher::TakeNext() {
 
 void Prefetcher::Stop() {
     State& s = *state_;
-    std::unique_lock lock(s.mutex);
+    const std::lock_guard lock(s.mutex);
     s.stopping = true;
     s.workAvailable.notify_all();
-    while (s.working > 0) {
-        // The workers still busy each have a file under way; wait for the first
-        // of their deadlines and abandon whoever has passed it.
-        std::optional<Clock::time_point> first;
-        for (const Job& job : s.jobs) {
-            if (job.underWay()) {
-                const Clock::time_point deadline = *job.started + s.timeout;
-                if (!first || deadline < *first) first = deadline;
-            }
-        }
-        if (!first) {
-            s.progress.wait(lock);
-            continue;
-        }
-        if (s.progress.wait_until(lock, *first, [&] { return s.working == 0; })) break;
-        const Clock::time_point now = Clock::now();
-        for (Job& job : s.jobs) {
-            if (job.underWay() && *job.started + s.timeout <= now) abandon(state_, job);
-        }
+    // A file under way is abandoned like one past its time limit: its worker
+    // finishes it on its own and drops the outcome. Waiting for it would hold
+    // up the end of an interrupted run for a file that is not in its report.
+    for (Job& job : s.jobs) {
+        if (job.underWay()) abandon(state_, job);
     }
 }
 

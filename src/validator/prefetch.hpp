@@ -41,9 +41,9 @@ public:
     // limit once its worker has run longer than that. Call only when IsNext.
     FileValidation TakeNext();
 
-    // Starts no further file and waits for the workers still validating one,
-    // each at most until its own time limit (then it is abandoned). Safe to call
-    // more than once.
+    // Starts no further file; files under way are abandoned (their workers
+    // finish them and drop the outcomes). Does not wait. Safe to call more
+    // than once.
     void Stop();
 
     struct State;

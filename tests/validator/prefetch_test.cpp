@@ -108,5 +108,34 @@ TEST(EnginePrefetch, CleanupInTheMiddleOfTheList) {
     EXPECT_EQ(after.result.Errors.at(0).RawLibxml2Msg, "schema not parsed: call ParseSchema() first");
 }
 
+TEST(EnginePrefetch, CleanupDoesNotWaitForAFileUnderWay) {
+    // An interrupted run ends with files still being validated ahead; they are
+    // not in its report, so the end of the run must not wait for them.
+    auto started = std::make_shared<std::promise<void>>();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EngineOptions options = isolated();
+    options.fileTimeout = std::chrono::seconds(20);  // longer than the test allows Cleanup
+    options.beforePipeline = [started, released](const std::string& path) {
+        if (path.ends_with("/valid.xml")) {
+            started->set_value();
+            released.wait();
+        }
+    };
+    auto engine = std::make_unique<Engine>(options);
+    ASSERT_FALSE(engine->Initialize(""));
+    const std::vector<std::string> files = {structuralFixture("nip-pattern.xml"), structuralFixture("valid.xml"),
+                                            structuralFixture("bom.xml")};
+    engine->Prefetch(files);
+    EXPECT_EQ(engine->ValidateFile(files[0]).exitCode, 1);
+    started->get_future().wait();
+
+    auto cleanup = std::async(std::launch::async, [&engine] { engine->Cleanup(); });
+    EXPECT_EQ(cleanup.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    cleanup.wait();
+    engine.reset();
+    release.set_value();  // the abandoned worker finishes on its own
+}
+
 }  // namespace
 }  // namespace valmoro::validator
