@@ -98,15 +98,14 @@ void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& ste
             const std::string sourcePL = withPage(step.Source, " — str. ", step.Page);
             const std::string sourceEN = withPage(step.SourceEN.empty() ? step.Source : step.SourceEN, " — p. ",
                                                   step.PageEN > 0 ? step.PageEN : step.Page);
+            // A citation ends with the article and point, so a long one wraps
+            // inside its column rather than running into the other column or
+            // off the page.
             if (twoColumns && !excerptEN.empty()) {
-                const double sy = doc.y();
-                doc.setXY(21, sy);
-                doc.cell(82, 3.5, sourcePL, Next::Right, Align::Left);
-                doc.setXY(109, sy);
-                doc.cell(87, 3.5, sourceEN, Next::NewLine, Align::Left);
+                twoBlocks(doc, 3.5, sourcePL, "", 6.5, colorMuted, sourceEN, "", 6.5, colorMuted);
             } else {
                 doc.setX(21);
-                doc.cell(0, 3.5, english ? sourceEN : sourcePL, Next::NewLine, Align::Left);
+                doc.multiCell(0, 3.5, english ? sourceEN : sourcePL, Align::Left);
             }
         }
     }

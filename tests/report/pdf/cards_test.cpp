@@ -157,6 +157,38 @@ TEST(PDFCards, LongNamesAndLinesAreShortened) {
     EXPECT_TRUE(std::regex_search(text, std::regex("M{20,}\\.\\.\\.")));
 }
 
+// Right edge, in millimetres, of the word drawn last with this text.
+double rightEdgeOf(const std::string& bboxHTML, const std::string& word) {
+    const std::regex box("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">" + word + "</word>");
+    double edge = -1;
+    for (auto it = std::sregex_iterator(bboxHTML.begin(), bboxHTML.end(), box); it != std::sregex_iterator(); ++it) {
+        edge = std::stod((*it)[1]) * 25.4 / 72;
+    }
+    return edge;
+}
+
+TEST(PDFCards, LongLegalBasisSourcesWrapInsideTheirColumns) {
+    ValidationResult result;
+    result.Results = {pdftest::failedFile()};
+    LegalBasisStep& step = result.Results[0].TriggeredRules[1].LegalBasis[0];
+    step.Source = "Ustawa z dnia 11 marca 2004 r. o podatku od towarów i usług, art. 106e ust. 1 pkt 15, w brzmieniu od 1 lutego 2026 r. (Dz. U. z 2025 r. poz. 775) KONIECPL";
+    step.SourceEN = "Act of 11 March 2004 on tax on goods and services (VAT Act), Art. 106e(1)(15) and Art. 106e(4), as in force from 1 February 2026 (Journal of Laws 2025 item 775) ENDEN";
+    struct Case {
+        const char* lang;
+        const char* word;
+        double rightEdge;
+    };
+    for (const Case& c : {Case{"", "KONIECPL", 106}, Case{"", "ENDEN", 199}, Case{"pl", "KONIECPL", 199},
+                          Case{"en", "ENDEN", 199}}) {
+        PDFOptions opts;
+        opts.Language = c.lang;
+        RenderedPDF pdf(result, opts);
+        const double edge = rightEdgeOf(pdftest::runTool("pdftotext -bbox '" + pdf.path() + "' -"), c.word);
+        EXPECT_GT(edge, 21) << c.lang << " " << c.word << ": the source is shown whole";
+        EXPECT_LE(edge, c.rightEdge) << c.lang << " " << c.word;
+    }
+}
+
 TEST(PDFCards, HintTitlesAndMessagesPerLanguage) {
     FileResult f = pdftest::hintedFile();
     f.Hints[0].MessageEN = f.Hints[0].MessagePL;
