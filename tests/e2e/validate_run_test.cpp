@@ -271,6 +271,34 @@ TEST_F(ValidateRun, UnknownWorkingFolderSearchesNoConfigurationFile) {
     }
 }
 
+// Every message of a run on standard error, in the order the run makes them:
+// input notices, the --rules warning, progress, the profile step, the batch
+// rules' warning and the written line. Files and rules are worked on side by
+// side, so this is where a message out of place would show.
+TEST_F(ValidateRun, StandardErrorCarriesTheRunsMessagesInOrder) {
+    addFailing("a.xml");
+    fs::copy_file(kFixtures / "truncated.xml", dir_ / "b.xml");
+    fs::create_symlink("a.xml", dir_ / "l.xml");
+    std::ofstream(dir_ / ".valmoro.yml") << "preset: Bogus\n";
+    const std::string config = (fs::canonical(dir_) / ".valmoro.yml").string();
+    const auto r = RunValmoro({"validate", "--no-update-check", "--rules", "KSEF-BUS-999,KSEF-BUS-001", "--format",
+                               "json", "--output", "r.json", "l.xml", "."},
+                              {dir_.string(), "", {}, true});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "Pominieto dowiazanie symboliczne: l.xml\nSkipping symbolic link: l.xml\n"
+              "Warning: unknown rule IDs ignored: KSEF-BUS-999\n"
+              "\rValidating: 1/2...\rValidating: 2/2...\rValidated: 2/2 files.   \n"
+              "Using config: " + config + "\n"
+              "Warning: config file " + config +
+                  ": invalid preset \"Bogus\": must be essential, recommended, or maximum\n"
+              "Warning: invalid preset in config file: \"Bogus\", using recommended\n"
+              "Uwaga: pominieto 2 plik(ow) w analizie partii: a.xml, b.xml\n"
+              "Warning: 2 file(s) skipped for batch analysis: a.xml, b.xml\n"
+              "\u2192 r.json written\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
 // Waits until the child's standard error holds `text`.
 void waitForText(const Child& child, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -318,9 +346,18 @@ TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
         << r.err;
     // The last progress line counts the whole list, also after an early stop.
     EXPECT_NE(r.err.find("\rValidated: 300/300 files.   \n"), std::string::npos) << r.err;
+    // The report holds exactly the files that progress counted, in order:
+    // none of the files that were being validated ahead when the run stopped.
+    const std::size_t last = r.err.rfind("\rValidating: ");
+    ASSERT_NE(last, std::string::npos);
+    const std::size_t done = std::stoul(r.err.substr(last + 13));
     const auto report = nlohmann::json::parse(r.out);
-    EXPECT_GE(report["results"].size(), 2u);
-    EXPECT_LT(report["results"].size(), static_cast<std::size_t>(kManyFiles));
+    ASSERT_EQ(report["results"].size(), done);
+    EXPECT_GE(done, 2u);
+    EXPECT_LT(done, static_cast<std::size_t>(kManyFiles));
+    for (std::size_t i = 0; i < done; ++i) {
+        EXPECT_EQ(report["results"][i]["path"], "f" + std::to_string(1000 + i) + ".xml");
+    }
 }
 
 TEST_F(InterruptedRun, SecondSignalEndsTheProcessWith130) {
