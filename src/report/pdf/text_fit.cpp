@@ -35,8 +35,10 @@ std::string truncateToWidth(Document& doc, std::string_view text, double width) 
         if (prefix[n] + ellipsis <= width) break;
         --n;
     }
-    // A text of at most ten code points that is still too wide keeps all of
-    // them and gets the ellipsis: nothing shorter would be readable.
+    // Ten code points are always kept; a text of at most ten that is still too
+    // wide keeps all of them and gets the ellipsis: nothing shorter would be
+    // readable.
+    if (n < 10) n = count;
     std::string out(firstCodePoints(text, n));
     out += "...";
     return out;

@@ -84,6 +84,25 @@ TEST(PDFDocument, TextWidthComesFromTheFontAdvances) {
     EXPECT_NEAR(prefix.back(), doc->textWidth("Łódź"), 1e-9);
 }
 
+TEST(PDFDocument, TruncateToWidthCutsAtTheLastCodePointThatLeavesRoomForTheEllipsis) {
+    auto doc = newDocument();
+    const double w = doc->textWidth("Ż");
+    struct Case {
+        std::string text;
+        double width;
+        std::string want;
+    };
+    const std::string twenty = "ŻŻŻŻŻŻŻŻŻŻŻŻŻŻŻŻŻŻŻŻ";
+    const Case cases[] = {
+        {twenty, 20 * w + 0.001, twenty},  // fits
+        {twenty, 14 * w + doc->textWidth("...") + 0.001, twenty.substr(0, 14 * 2) + "..."},
+        {twenty, 3 * w, twenty.substr(0, 10 * 2) + "..."},  // ten are always kept
+        {"ŻŻŻŻŻ", 3 * w, "ŻŻŻŻŻ..."},                      // a short text stays whole
+        {"ŻŻŻŻŻŻŻŻŻŻŻ", 3 * w, "ŻŻŻŻŻŻŻŻŻŻ..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(truncateToWidth(*doc, c.text, c.width), c.want) << c.text << " " << c.width;
+}
+
 TEST(PDFDocument, AutomaticPageBreaksAndFooterWithTheRealTotal) {
     auto doc = newDocument();
     doc->setFooter([](Document& d) {
