@@ -59,7 +59,7 @@ std::optional<std::string> writeInPlace(const std::string& target, std::string_v
 
 }  // namespace
 
-std::optional<std::string> writeOutputAtomic(const std::string& target, std::string_view bytes) {
+std::optional<std::string> writeOutputAtomic(const std::string& target, std::string_view bytes, mode_t mode) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return writeInPlace(target, bytes);
 
@@ -71,7 +71,7 @@ std::optional<std::string> writeOutputAtomic(const std::string& target, std::str
         ::unlink(tmp.c_str());
         return std::optional<std::string>(std::move(error));
     };
-    if (::fchmod(fd, 0644 & ~currentUmask()) != 0) return abandon(failure("chmod", tmp, errno));
+    if (::fchmod(fd, mode & ~currentUmask()) != 0) return abandon(failure("chmod", tmp, errno));
     if (!writeAll(fd, bytes)) return abandon(failure("write", tmp, errno));
     // Flushed before the rename, so a crash cannot leave an empty report under
     // the target's name; file systems without fsync (EINVAL) are accepted.

@@ -134,7 +134,9 @@ int RunRenderPDF(const std::vector<std::string>& args) {
         std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n", err->c_str());
         return 1;
     }
-    if (auto err = writeOutputAtomic(req.output, pdf.view())) {
+    // The PDF is created read-write for everyone the umask lets through, like
+    // any file the user's own tools create (a report of validate is 0644).
+    if (auto err = writeOutputAtomic(req.output, pdf.view(), 0666)) {
         std::fprintf(stderr, "Błąd / Error: cannot create output file: %s\n", err->c_str());
         return 12;
     }

@@ -2,6 +2,7 @@
 // refusal has its message and exit code, and a failed rendering leaves the
 // output file (even when it is the input) exactly as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +60,16 @@ TEST_F(RenderPDF, RendersSavedReportAndIgnoresUnknownArguments) {
     }
     // No temporary file is left beside the output.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The PDF is created with the permissions the user's file-creation mask allows
+// (0666 less the mask); a report file of validate is 0644 less the mask.
+TEST_F(RenderPDF, OutputPermissionsFollowTheUmask) {
+    const mode_t previous = ::umask(0);  // inherited by the child
+    auto r = RunValmoro({"render-pdf", "--input", kReports + "all-cards.json", "--output", (dir_ / "r.pdf").string()});
+    ::umask(previous);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fs::status(dir_ / "r.pdf").permissions(), static_cast<fs::perms>(0666));
 }
 
 TEST_F(RenderPDF, InputMayBeTheOutput) {
