@@ -1,6 +1,8 @@
 // The section of one file: separator or new page, a status header in one of
 // four looks (compact pass card, failed, warned, passed with hints), then the
 // cards of its structural errors, failed rules and hints.
+#include <algorithm>
+
 #include "report/order.hpp"
 #include "report/pdf/cards.hpp"
 #include "report/pdf/layout.hpp"
@@ -47,6 +49,13 @@ void statusBadge(Document& doc, double y, const std::string& status, Color fill)
     doc.cell(16, 6, status, Next::Right, Align::Center);
 }
 
+// The file name after two spaces, cut to a number of code points and then to
+// the width it may take in the current font: a long name must not run under
+// the counts or off the page.
+std::string headerName(Document& doc, const std::string& name, size_t codePoints, double width) {
+    return truncateToWidth(doc, "  " + truncateStr(name, codePoints), width - 2);
+}
+
 // Header of a file with findings: badge, tinted bar with the name, counts.
 void renderFindingsHeader(Document& doc, const FileResult& file, const std::string& name, const std::string& counts,
                           Color badge, Color bar, Color countsColor) {
@@ -54,10 +63,14 @@ void renderFindingsHeader(Document& doc, const FileResult& file, const std::stri
     statusBadge(doc, y0, file.Status, badge);
     doc.setFillColor(bar);
     doc.rect(29, y0, 170, 6, Paint::Fill);
+    // The counts are right-aligned in their cell (x 129 to 197) and, in both
+    // languages, may be wider than it; the name gives way to them.
+    setFont(doc, "B", 8);
+    const double countsLeft = 197 - 1 - doc.textWidth(counts) - 2;
     doc.setXY(27, y0);
     setFont(doc, "B", 9);
     setColor(doc, colorInk);
-    doc.cell(102, 6, "  " + truncateStr(name, 80), Next::Right, Align::Left);
+    doc.cell(102, 6, headerName(doc, name, 80, std::min(102.0, countsLeft - 27)), Next::Right, Align::Left);
     setFont(doc, "B", 8);
     setColor(doc, countsColor);
     doc.cell(68, 6, counts, Next::NewLine, Align::Right);
@@ -92,7 +105,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         statusBadge(doc, y0 + 1, file.Status, colorPass);
         setFont(doc, "B", 9);
         setColor(doc, colorInk);
-        doc.cell(0, 6, "  " + truncateStr(name, 120), Next::NewLine, Align::Left);
+        doc.cell(0, 6, headerName(doc, name, 120, rightX - 27), Next::NewLine, Align::Left);
         doc.setXY(15, y0 + 8);
         setFont(doc, "", 8);
         setColor(doc, colorText);
@@ -110,7 +123,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         doc.setX(27);
         setFont(doc, "B", 9);
         setColor(doc, colorInk);
-        doc.cell(0, 6, "  " + truncateStr(name, 120), Next::NewLine, Align::Left);
+        doc.cell(0, 6, headerName(doc, name, 120, rightX - 27), Next::NewLine, Align::Left);
     }
     doc.ln(2);
 

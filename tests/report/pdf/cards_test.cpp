@@ -157,15 +157,23 @@ TEST(PDFCards, LongNamesAndLinesAreShortened) {
     EXPECT_TRUE(std::regex_search(text, std::regex("M{20,}\\.\\.\\.")));
 }
 
-// Right edge, in millimetres, of the word drawn last with this text.
-double rightEdgeOf(const std::string& bboxHTML, const std::string& word) {
-    const std::regex box("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">" + word + "</word>");
-    double edge = -1;
+struct Edges {
+    double left = -1;
+    double right = -1;
+};
+
+// Left and right edge, in millimetres, of the last word whose text matches.
+Edges edgesOf(const std::string& bboxHTML, const std::string& word) {
+    const std::regex box("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">" + word +
+                         "</word>");
+    Edges edges;
     for (auto it = std::sregex_iterator(bboxHTML.begin(), bboxHTML.end(), box); it != std::sregex_iterator(); ++it) {
-        edge = std::stod((*it)[1]) * 25.4 / 72;
+        edges = {std::stod((*it)[1]) * 25.4 / 72, std::stod((*it)[2]) * 25.4 / 72};
     }
-    return edge;
+    return edges;
 }
+
+double rightEdgeOf(const std::string& bboxHTML, const std::string& word) { return edgesOf(bboxHTML, word).right; }
 
 TEST(PDFCards, LongLegalBasisSourcesWrapInsideTheirColumns) {
     ValidationResult result;
@@ -186,6 +194,26 @@ TEST(PDFCards, LongLegalBasisSourcesWrapInsideTheirColumns) {
         const double edge = rightEdgeOf(pdftest::runTool("pdftotext -bbox '" + pdf.path() + "' -"), c.word);
         EXPECT_GT(edge, 21) << c.lang << " " << c.word << ": the source is shown whole";
         EXPECT_LE(edge, c.rightEdge) << c.lang << " " << c.word;
+    }
+}
+
+// A long file name gives way to the counts of a failed or warned header and
+// stops at the right margin in the other looks; it keeps its start.
+TEST(PDFCards, LongFileNamesStayClearOfTheCountsAndTheMargin) {
+    const std::string name = "faktura-sprzedazy-z-bardzo-dluga-nazwa-pliku-2026-02-15-klient-hurtowy-oddzial-7-korekta-nr-2-wersja-ostateczna.xml";
+    FileResult failed = pdftest::failedFile();
+    failed.FilePath = "dir/" + name;
+    FileResult passed = pdftest::passedFile("p.xml");
+    passed.FilePath = "dir/" + name;
+    ValidationResult result;
+    for (const FileResult& f : {failed, passed}) {
+        result.Results = {f};
+        RenderedPDF pdf(result, {});
+        const std::string boxes = pdftest::runTool("pdftotext -bbox '" + pdf.path() + "' -");
+        const Edges shown = edgesOf(boxes, "faktura-sprzedazy-[^<]*");
+        EXPECT_GT(shown.left, 27) << f.Status;
+        EXPECT_LE(shown.right, 199) << f.Status;
+        if (f.Status == "FAIL") EXPECT_LT(shown.right, edgesOf(boxes, "Błędy").left);
     }
 }
 
