@@ -338,28 +338,45 @@ std::string bus057Evidence(const RuleContext& ctx) {
     return kvJoin({kv("P_18A", FirstElementValue(ctx, "P_18A")), "all_line_P_12=" + list});
 }
 
-std::string bus066Evidence(const RuleContext& ctx) {
+const faWierszData* lineMissingUnit(const RuleContext& ctx) {
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (!IsBlank(line.P_8B) && IsBlank(line.P_8A)) {
-            return kvJoin({kv("NrWierszaFa", line.NrWierszaFa), kv("P_8B", line.P_8B), "P_8A=missing"});
-        }
+        if (!IsBlank(line.P_8B) && IsBlank(line.P_8A)) return &line;
+    }
+    return nullptr;
+}
+
+const faWierszData* lineMissingPrice(const RuleContext& ctx) {
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (!IsBlank(line.P_8B) && IsBlank(line.P_9A) && IsBlank(line.P_9B)) return &line;
+    }
+    return nullptr;
+}
+
+const faWierszData* lineMissingRate(const RuleContext& ctx) {
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (IsBlank(line.P_12)) return &line;
+    }
+    return nullptr;
+}
+
+std::string bus066Evidence(const RuleContext& ctx) {
+    if (const faWierszData* line = lineMissingUnit(ctx)) {
+        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), kv("P_8B", line->P_8B), "P_8A=missing"});
     }
     return kvJoin({kv("P_8B", "present"), "P_8A=missing"});
 }
 
 std::string bus067Evidence(const RuleContext& ctx) {
-    for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (!IsBlank(line.P_8B) && IsBlank(line.P_9A) && IsBlank(line.P_9B)) {
-            return kvJoin({kv("NrWierszaFa", line.NrWierszaFa), kv("P_8B", line.P_8B), "P_9A=missing",
-                           "P_9B=missing"});
-        }
+    if (const faWierszData* line = lineMissingPrice(ctx)) {
+        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), kv("P_8B", line->P_8B), "P_9A=missing",
+                       "P_9B=missing"});
     }
     return kvJoin({kv("P_8B", "present"), "P_9A=missing", "P_9B=missing"});
 }
 
 std::string bus068Evidence(const RuleContext& ctx) {
-    for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (IsBlank(line.P_12)) return kvJoin({kv("NrWierszaFa", line.NrWierszaFa), "P_12=missing"});
+    if (const faWierszData* line = lineMissingRate(ctx)) {
+        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), "P_12=missing"});
     }
     return "P_12=missing";
 }
@@ -393,14 +410,21 @@ std::string marginFlagsEvidence(const RuleContext& ctx) {
     return kvJoin(items);
 }
 
-std::string firstRateEvidence(const RuleContext& ctx) {
+const faWierszData* firstRatedLine(const RuleContext& ctx) {
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (!IsBlank(line.P_12)) return kvJoin({kv("NrWierszaFa", line.NrWierszaFa), kv("P_12", line.P_12)});
+        if (!IsBlank(line.P_12)) return &line;
+    }
+    return nullptr;
+}
+
+std::string firstRateEvidence(const RuleContext& ctx) {
+    if (const faWierszData* line = firstRatedLine(ctx)) {
+        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), kv("P_12", line->P_12)});
     }
     return "";
 }
 
-std::string failingRateEvidence(const RuleContext& ctx) {
+const faWierszData* failingRateLine(const RuleContext& ctx) {
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         const std::string_view rate = TrimSpace(line.P_12);
         if (rate.empty()) continue;
@@ -412,9 +436,16 @@ std::string failingRateEvidence(const RuleContext& ctx) {
         } else if (!bucket.field.empty()) {
             fails = FirstElementValue(ctx, bucket.field).empty();
         }
-        if (fails) {
-            return kvJoin({kv("NrWierszaFa", line.NrWierszaFa), kv("P_12", rate), kv("missingBucket", bucket.field)});
-        }
+        if (fails) return &line;
+    }
+    return nullptr;
+}
+
+std::string failingRateEvidence(const RuleContext& ctx) {
+    if (const faWierszData* line = failingRateLine(ctx)) {
+        const std::string_view rate = TrimSpace(line->P_12);
+        const EvidenceBucket bucket = evidenceBucket(rate);
+        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), kv("P_12", rate), kv("missingBucket", bucket.field)});
     }
     return firstRateEvidence(ctx);
 }
@@ -424,24 +455,33 @@ std::string rateBucketExistenceEvidence(const RuleContext& ctx, std::span<const 
                                         std::span<const std::string> prefixes) {
     const std::string net = FirstElementValue(ctx, netField);
     const std::string vat = vatField.empty() ? std::string() : FirstElementValue(ctx, vatField);
-    const bool bucketBlank = IsBlank(net) || (!vatField.empty() && IsBlank(vat));
     auto bucketItems = [&](std::vector<std::string> items) {
         items.push_back(kv(netField, valueOrMissing(net)));
         if (!vatField.empty()) items.push_back(kv(vatField, valueOrMissing(vat)));
         return kvJoin(items);
     };
-    if (bucketBlank) {
-        for (const faWierszData& line : parseFaWiersze(ctx)) {
-            const std::string_view rate = TrimSpace(line.P_12);
-            if (rate.empty()) continue;
-            bool matches = false;
-            for (const std::string& r : rates) matches = matches || rate == r;
-            for (const std::string& p : prefixes) matches = matches || startsWith(rate, p);
-            if (matches) return bucketItems({kv("NrWierszaFa", line.NrWierszaFa), kv("P_12", rate)});
-        }
+    if (const faWierszData* line = rateBucketLine(ctx, rates, netField, vatField, prefixes)) {
+        return bucketItems({kv("NrWierszaFa", line->NrWierszaFa), kv("P_12", TrimSpace(line->P_12))});
     }
     // Nothing fails any more: show the first rated line beside the bucket values.
     return bucketItems({firstRateEvidence(ctx)});
+}
+
+const faWierszData* rateBucketLine(const RuleContext& ctx, std::span<const std::string> rates,
+                                   std::string_view netField, std::string_view vatField,
+                                   std::span<const std::string> prefixes) {
+    const bool bucketBlank = IsBlank(FirstElementValue(ctx, netField)) ||
+                             (!vatField.empty() && IsBlank(FirstElementValue(ctx, vatField)));
+    if (!bucketBlank) return nullptr;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        const std::string_view rate = TrimSpace(line.P_12);
+        if (rate.empty()) continue;
+        bool matches = false;
+        for (const std::string& r : rates) matches = matches || rate == r;
+        for (const std::string& p : prefixes) matches = matches || startsWith(rate, p);
+        if (matches) return &line;
+    }
+    return nullptr;
 }
 
 std::string firstLineArithmeticEvidence(const RuleContext& ctx) {

@@ -16,6 +16,7 @@
 namespace valmoro::logic {
 
 class RuleContext;
+struct faWierszData;
 
 // ---- items ----
 
@@ -116,6 +117,23 @@ std::string rateBucketExistenceEvidence(const RuleContext& ctx, std::span<const 
 // The first line whose P_11 differs from P_8B × (P_9A − P_10 + P_10_Dodatki) by
 // more than 0.02 (the tolerance of KSEF-BUS-044).
 std::string firstLineArithmeticEvidence(const RuleContext& ctx);
+
+// ---- the invoice line a line evidence names (nullptr: none) ----
+
+// The first line with a quantity but no unit (rule 066).
+const faWierszData* lineMissingUnit(const RuleContext& ctx);
+// The first line with a quantity but neither unit price (rule 067).
+const faWierszData* lineMissingPrice(const RuleContext& ctx);
+// The first line without a rate code (rule 068).
+const faWierszData* lineMissingRate(const RuleContext& ctx);
+// The first line with a rate code.
+const faWierszData* firstRatedLine(const RuleContext& ctx);
+// The first line whose rate code lacks its net summary element (rule 072).
+const faWierszData* failingRateLine(const RuleContext& ctx);
+// The first line of rateBucketExistenceEvidence's rates while the bucket is blank.
+const faWierszData* rateBucketLine(const RuleContext& ctx, std::span<const std::string> rates,
+                                   std::string_view netField, std::string_view vatField,
+                                   std::span<const std::string> prefixes);
 
 // ---- correction hints ----
 

@@ -93,6 +93,31 @@ std::string evidenceValue(const GuidanceRow& row, const GuidanceInput& in, const
     return out;
 }
 
+// The element the rule judged, where the row's path names several: its line,
+// and its own path when the row asks for it. Nothing found leaves the path's
+// line to the generic locator.
+void locateEvidence(RuleGuidance& g, const GuidanceRow& row, const GuidanceInput& in, const GuidanceVars& vars) {
+    const std::string element = render(row.Location.Element, vars);
+    const std::string value = render(row.Location.Value, vars);
+    LocateRequest request;
+    request.Path = g.EvidencePath;
+    request.Element = element;
+    request.Value = value;
+    request.Field = row.Location.Field;
+    for (const EvidenceItem& item : row.Evidence) {
+        if (item.kind != EvidenceItem::Kind::RateBucket) continue;
+        request.Rates = &item.rates;
+        request.Prefixes = &item.prefixes;
+        request.NetField = item.netField;
+        request.VatField = item.vatField;
+    }
+    const std::optional<LocatedEvidence> found = row.Location.Locate(in, request);
+    if (!found || found->Line < 1) return;
+    g.EvidenceLine = found->Line;
+    g.EvidenceType = found->Type;
+    if (row.Location.RealPath && found->Type == "value" && !found->Path.empty()) g.EvidencePath = found->Path;
+}
+
 RuleGuidance renderRow(const GuidanceHit& hit, std::string_view code, const RuleContext& invoice) {
     const GuidanceRow& row = *hit.Row;
     // The rows matched in order name a code family; what follows "<name>|" is the
@@ -119,6 +144,7 @@ RuleGuidance renderRow(const GuidanceHit& hit, std::string_view code, const Rule
         g.EvidenceLine = extractXMLLine(code).Line;
         if (g.EvidenceLine > 0) g.EvidenceType = "value";
     }
+    if (row.Location.Locate != nullptr && g.EvidenceLine < 1) locateEvidence(g, row, in, vars);
     return g;
 }
 

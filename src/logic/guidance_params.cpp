@@ -158,6 +158,33 @@ void gtuLine(const GuidanceInput& in, GuidanceVars& out) {
     set(out, "line", at == std::string_view::npos ? std::string() : std::string(code.substr(at + 7)));
 }
 
+// The value a finding names after ": " ("KSEF-BUS-058_INVALID_GTU: GTU_14").
+void findingValue(const GuidanceInput& in, GuidanceVars& out) { set(out, "finding", stripReasonPrefix(in.Code)); }
+
+// "KSEF-BUS-193_PAYMENT_BEFORE_ISSUE: TerminPlatnosci=<due> < P_1=<issued>": the due date.
+void paymentTerm(const GuidanceInput& in, GuidanceVars& out) {
+    constexpr std::string_view kKey = "TerminPlatnosci=";
+    const std::string detail = stripReasonPrefix(in.Code);
+    std::string due;
+    if (detail.starts_with(kKey)) due = detail.substr(kKey.size(), detail.find(" < ") - kKey.size());
+    set(out, "due", std::move(due));
+}
+
+// KSEF-BUS-012: the corrected invoice's date that lies after P_1 (the one that
+// failed the rule), else the first one given.
+std::string correctedDate(const RuleContext& invoice) {
+    const std::vector<std::string> dates = AllChildValues(invoice, "DaneFaKorygowanej", "DataWystFaKorygowanej");
+    if (const std::optional<CivilDate> issued = ParseISODate(FirstElementValue(invoice, "P_1"))) {
+        for (const std::string& text : dates) {
+            const std::optional<CivilDate> corrected = ParseISODate(text);
+            if (corrected && *corrected > *issued) return text;
+        }
+    }
+    return firstOrEmpty(dates);
+}
+
+void correctedDateValue(const GuidanceInput& in, GuidanceVars& out) { set(out, "corrected", correctedDate(in.Invoice)); }
+
 constexpr std::string_view kDate[] = {"date"};
 constexpr std::string_view kField[] = {"field"};
 constexpr std::string_view kRate[] = {"rate"};
@@ -170,20 +197,26 @@ constexpr std::string_view kFieldValue[] = {"field", "value"};
 constexpr std::string_view kFieldCurrency[] = {"field", "currency"};
 constexpr std::string_view kBucket[] = {"bucket"};
 constexpr std::string_view kLine[] = {"line"};
+constexpr std::string_view kFinding[] = {"finding"};
+constexpr std::string_view kDue[] = {"due"};
+constexpr std::string_view kCorrected[] = {"corrected"};
 
 constexpr GuidanceParamsSource kSources[] = {
     {"boolean_field", booleanField, kFieldValue},
+    {"corrected_date", correctedDateValue, kCorrected},
     {"currency_state", currencyState, kFieldCurrency},
     {"date_far_future", dateFarFuture, kDate},
     {"date_far_past", dateFarPast, kDate},
     {"date_future", dateFuture, kDate},
     {"duplicate_line_number", duplicateLineNumber, kNumber},
     {"exchange_rate_field", exchangeRateField, kRate},
+    {"finding_value", findingValue, kFinding},
     {"gtu_line", gtuLine, kLine},
     {"line_name_counts", lineNameCounts, kLinesNames},
     {"missing_pln_field", missingPlnField, kField},
     {"negative_field", negativeField, kFieldFinding},
     {"nip_from_code", nipFromCode, kNip},
+    {"payment_term", paymentTerm, kDue},
     {"pln_bucket", plnBucket, kBucket},
     {"rate_bounds", rateBounds, kFieldValue},
     {"sale_date_field", saleDateField, kSale},
@@ -191,17 +224,9 @@ constexpr GuidanceParamsSource kSources[] = {
 
 // ---- evidence items of single rows ----
 
-// KSEF-BUS-012: the corrected invoice's date that lies after P_1 (the one that
-// failed the rule), else the first one given.
+// KSEF-BUS-012: the corrected date the rule failed on.
 std::string correctedInvoiceDate(const RuleContext& invoice) {
-    const std::vector<std::string> dates = AllChildValues(invoice, "DaneFaKorygowanej", "DataWystFaKorygowanej");
-    if (const std::optional<CivilDate> issued = ParseISODate(FirstElementValue(invoice, "P_1"))) {
-        for (const std::string& text : dates) {
-            const std::optional<CivilDate> corrected = ParseISODate(text);
-            if (corrected && *corrected > *issued) return kv("DataWystFaKorygowanej", text);
-        }
-    }
-    return kv("DataWystFaKorygowanej", firstOrEmpty(dates));
+    return kv("DataWystFaKorygowanej", correctedDate(invoice));
 }
 
 // KSEF-BUS-060 and 061: the role of the first third party.

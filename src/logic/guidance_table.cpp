@@ -170,6 +170,21 @@ GuidanceRow decodeRow(const json& spec) {
         if (row.HintBuilder == nullptr) throw TableError("unknown hint_builder \"" + hint + "\"");
     }
     row.LineFromCode = spec.value("line_from_code", false);
+    if (const auto locate = spec.find("locate"); locate != spec.end()) {
+        if (!locate->is_object()) throw TableError("locate is an object");
+        const std::string by = text(*locate, "by");
+        row.Location.Locate = FindGuidanceLocator(by);
+        if (row.Location.Locate == nullptr) throw TableError("unknown locator \"" + by + "\"");
+        row.Location.Element = text(*locate, "element");
+        row.Location.Value = text(*locate, "value");
+        row.Location.Field = text(*locate, "field");
+        row.Location.RealPath = locate->value("real_path", false);
+        for (const auto& [name, value] : locate->items()) {
+            if (name != "by" && name != "element" && name != "value" && name != "field" && name != "real_path") {
+                throw TableError("unknown locate key \"" + name + "\"");
+            }
+        }
+    }
 
     // Every key of a row brings the same placeholders, and every placeholder used
     // has a value.
@@ -188,6 +203,8 @@ GuidanceRow decodeRow(const json& spec) {
         checkPlaceholders(item.first, provided);
         checkPlaceholders(item.second, provided);
     }
+    checkPlaceholders(row.Location.Element, provided);
+    checkPlaceholders(row.Location.Value, provided);
     return row;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "logic/guidance_locators.hpp"
 #include "logic/guidance_params.hpp"
 
 namespace valmoro::logic {
@@ -54,6 +55,16 @@ struct EvidenceItem {
     std::string vatField;
 };
 
+// Where a row's evidence points when its path alone cannot say (several
+// elements of that name): a named locator and what it is given.
+struct EvidenceLocation {
+    GuidanceLocator Locate = nullptr;
+    std::string Element;    // may hold placeholders
+    std::string Value;      // may hold placeholders
+    std::string Field;      // the field of an invoice line
+    bool RealPath = false;  // a located element's own path replaces the row's path
+};
+
 struct GuidanceKey {
     std::string Text;
     GuidanceVars Vars;  // placeholder values that belong to this key
@@ -73,6 +84,7 @@ struct GuidanceRow {
     const GuidanceParamsSource* Params = nullptr;
     GuidanceTextBuilder HintBuilder = nullptr;  // tried first; CorrectionHint when it gives ""
     bool LineFromCode = false;                  // the evidence line is the code's "|xml_line="
+    EvidenceLocation Location;                  // none when Location.Locate is nullptr
 };
 
 struct GuidanceHit {

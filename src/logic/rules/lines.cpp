@@ -34,6 +34,10 @@ bool isSimplified(std::string_view kind) { return isInvoiceType(kind, "UPR"); }
 // The number of a decimal text, 0 when it is absent or not a number.
 double numberOrZero(std::string_view text) { return ParseDecimal(text).Value; }
 
+std::string position(std::size_t index) { return std::to_string(index + 1); }
+
+}  // namespace
+
 // A line number as a signed 64-bit decimal integer: an optional "+" or "-", then
 // digits only (leading zeros allowed, so "01" is line 1); anything else, or a
 // value out of range, is no number.
@@ -49,10 +53,6 @@ std::optional<std::int64_t> parseLineNumber(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
-
-std::string position(std::size_t index) { return std::to_string(index + 1); }
-
-}  // namespace
 
 Outcome evaluateBUS066(const RuleContext& ctx) {
     if (isSimplified(invoiceKind(ctx))) return Outcome::Pass();

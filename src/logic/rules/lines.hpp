@@ -3,6 +3,10 @@
 // rate is worth nothing, and margin lines carry no net or VAT of their own.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "logic/evaluator.hpp"
 
 namespace valmoro::logic {
@@ -16,5 +20,9 @@ Outcome evaluateBUS139(const RuleContext& ctx);  // two identical lines
 Outcome evaluateBUS140(const RuleContext& ctx);  // zero net at a taxable rate
 Outcome evaluateBUS167(const RuleContext& ctx);  // line without unit (named)
 Outcome evaluateBUS195(const RuleContext& ctx);  // margin line with net or VAT
+
+// A line number (NrWierszaFa) as rule 070 compares them: an optional sign and
+// digits ("01" is 1); nullopt for anything else or a value out of range.
+std::optional<std::int64_t> parseLineNumber(std::string_view text);
 
 }  // namespace valmoro::logic

@@ -1,0 +1,135 @@
+// Evidence that points at the element a rule judged when the guidance row's
+// path names an element that occurs more than once: the party whose NIP is
+// wrong, the buyer's blocks rather than the seller's, the field of the invoice
+// line the finding names, the element a text finding was made in. Each case
+// runs the real rule and its guidance on the base invoice with one change that
+// puts the offending element after another of the same name.
+#include "logic/evidence_locate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "logic/guidance.hpp"
+#include "logic/rule_test_support.hpp"
+
+namespace valmoro::logic {
+namespace {
+
+using testing::BaseInvoice;
+using testing::Replace;
+
+// Line `n` (1-based) of `xml`, "" when there is none.
+std::string lineText(const std::string& xml, std::int64_t n) {
+    std::size_t start = 0;
+    for (std::int64_t k = 1; k < n; ++k) {
+        start = xml.find('\n', start);
+        if (start == std::string::npos) return "";
+        ++start;
+    }
+    return xml.substr(start, xml.find('\n', start) - start);
+}
+
+struct LocateCase {
+    std::string name;
+    std::string ruleID;
+    std::string xml;
+    std::string wantCodePrefix;
+    std::string wantPath;
+    std::string wantLineHolds;  // a text the evidence line must contain
+    std::string wantType = "value";
+    std::int64_t wantLine = 0;  // checked when the text alone does not tell the lines apart
+};
+
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.ruleID << " / " << c.name; }
+
+const std::string kBuyerNIP = "<NIP>7815203944</NIP>";
+const std::string kSellerNIP = "<NIP>5270143628</NIP>";
+const std::string kSecondLineRate = "<P_12>8</P_12>";
+
+std::vector<LocateCase> Cases() {
+    const std::string base = BaseInvoice();
+    return {
+        {"invalid buyer NIP", "KSEF-BUS-124", Replace(base, kBuyerNIP, "<NIP>7815203945</NIP>"),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT", "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "7815203945"},
+        {"invalid seller NIP", "KSEF-BUS-124", Replace(base, kSellerNIP, "<NIP>5270143629</NIP>"),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT", "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "5270143629"},
+        {"invalid NIP written with a prefix", "KSEF-BUS-124",
+         Replace(base, kBuyerNIP, R"(<p:NIP xmlns:p="urn:x">7815203945</p:NIP>)"),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT", "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "7815203945"},
+    };
+}
+
+class EvidenceLocation : public ::testing::TestWithParam<LocateCase> {};
+
+TEST_P(EvidenceLocation, PointsAtTheJudgedElement) {
+    const LocateCase& c = GetParam();
+    const report::TriggeredRule r = testing::EvaluateThroughContract(c.ruleID, c.xml, testing::Day(2026, 3, 20));
+    ASSERT_EQ(r.Result, "FAIL");
+    EXPECT_EQ(r.ReasonCode.rfind(c.wantCodePrefix, 0), 0u) << r.ReasonCode;
+    EXPECT_EQ(r.EvidencePath, c.wantPath);
+    EXPECT_EQ(r.EvidenceType, c.wantType);
+    EXPECT_NE(lineText(c.xml, r.EvidenceLine).find(c.wantLineHolds), std::string::npos)
+        << "line " << r.EvidenceLine << ": " << lineText(c.xml, r.EvidenceLine);
+    if (c.wantLine > 0) {
+        EXPECT_EQ(r.EvidenceLine, c.wantLine);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guidance, EvidenceLocation, ::testing::ValuesIn(Cases()));
+
+// A code that names nothing in the invoice keeps the row's own path and the
+// line that path gives.
+TEST(EvidenceLocationFallback, NothingFoundKeepsTheRowPath) {
+    RegistryRule rule;
+    rule.RuleID = "KSEF-BUS-124";
+    const std::string xml = BaseInvoice();
+    const RuleContext ctx(xml);
+    report::TriggeredRule r;
+    r.RuleID = rule.RuleID;
+    r.Result = "FAIL";
+    r.ReasonCode = "KSEF-BUS-124_INVALID_NIP_FORMAT: 0000000000";
+    applyTriggeredRuleGuidance(r, rule, ctx);
+    EXPECT_EQ(r.EvidencePath, "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP");
+    EXPECT_EQ(r.EvidenceValue, "NIP=0000000000");
+    EXPECT_EQ(r.EvidenceLine, 11);
+}
+
+TEST(EvidenceLocate, PathsValuesAndLines) {
+    const std::string xml = BaseInvoice();
+    const RuleContext ctx(xml);
+    // The buyer's block, not the seller's that comes first.
+    const auto buyer = locateByPath(ctx, "/Faktura/Podmiot2/DaneIdentyfikacyjne");
+    ASSERT_TRUE(buyer);
+    EXPECT_EQ(buyer->Line, 21);
+    // Alternatives: the first path that exists; a braced last segment tries each name.
+    EXPECT_EQ(locateByPath(ctx, "/Faktura/Podmiot2/X or /Faktura/Podmiot2/Adres/KodKraju")->Line, 26);
+    EXPECT_EQ(locateByPath(ctx, "/Faktura/Podmiot2/DaneIdentyfikacyjne/{NrVatUE,NIP}")->Path,
+              "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP");
+    // Absent: the end tag of the deepest element of the path that is there.
+    const auto absent = locateByPath(ctx, "/Faktura/Podmiot2/Adres/AdresL3");
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(absent->Line, 29);
+    EXPECT_EQ(absent->Type, "missing");
+    // Only the root matches: nothing to say.
+    EXPECT_FALSE(locateByPath(ctx, "/Faktura/Podmiot9/NIP"));
+    EXPECT_FALSE(locateByPath(ctx, "/"));
+
+    const auto nip = locateByValue(ctx, "NIP", "7815203944");
+    ASSERT_TRUE(nip);
+    EXPECT_EQ(nip->Path, "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP");
+    EXPECT_EQ(nip->Line, 22);
+    EXPECT_FALSE(locateByValue(ctx, "NIP", "1"));
+
+    EXPECT_EQ(locateInLine(ctx, 1, "P_11")->Line, 76);
+    EXPECT_EQ(locateInLine(ctx, 1, "P_12_XII|P_12")->Path, "/Faktura/Fa/FaWiersz/P_12");
+    EXPECT_EQ(locateInLine(ctx, 0, "")->Line, 61);
+    const auto noUnitPrice = locateInLine(ctx, 0, "P_9B");
+    ASSERT_TRUE(noUnitPrice);
+    EXPECT_EQ(noUnitPrice->Line, 69);
+    EXPECT_EQ(noUnitPrice->Type, "missing");
+    EXPECT_FALSE(locateInLine(ctx, 2, "P_11"));
+}
+
+}  // namespace
+}  // namespace valmoro::logic
