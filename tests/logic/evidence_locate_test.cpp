@@ -57,6 +57,20 @@ std::vector<LocateCase> Cases() {
         {"invalid NIP written with a prefix", "KSEF-BUS-124",
          Replace(base, kBuyerNIP, R"(<p:NIP xmlns:p="urn:x">7815203945</p:NIP>)"),
          "KSEF-BUS-124_INVALID_NIP_FORMAT", "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "7815203945"},
+        {"seller without NIP, buyer with one", "KSEF-BUS-120",
+         Replace(base, kSellerNIP, "<NrID>5270143628</NrID>"), "KSEF-BUS-120_SELLER_NIP_MISSING",
+         "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "</DaneIdentyfikacyjne>", "missing", 13},
+        {"buyer identifier empty", "KSEF-BUS-121", Replace(base, kBuyerNIP, "<NIP></NIP>"),
+         "KSEF-BUS-121_BUYER_ID_EMPTY", "/Faktura/Podmiot2/DaneIdentyfikacyjne", "<DaneIdentyfikacyjne>", "value", 21},
+        {"intra-EU supply without the buyer's VAT number", "KSEF-BUS-122",
+         Replace(base, kSecondLineRate, "<P_12>0 WDT</P_12>"), "KSEF-BUS-122_WDT_MISSING_NRVATUE",
+         "/Faktura/Podmiot2/DaneIdentyfikacyjne/NrVatUE", "</DaneIdentyfikacyjne>", "missing", 24},
+        {"buyer's NIP equals the seller's", "KSEF-BUS-185", Replace(base, kBuyerNIP, "<NIP>5270143628</NIP>\t"),
+         "KSEF-BUS-185_SELLER_EQUALS_BUYER", "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "5270143628</NIP>\t"},
+        {"triangular supply to a buyer outside the EU", "KSEF-BUS-094",
+         Replace(Replace(base, "<P_23>2</P_23>", "<P_23>1</P_23>"),
+                 "<KodKraju>PL</KodKraju>\n\t\t\t<AdresL1>ul. Lipowa 3", "<KodKraju>NO</KodKraju>\n\t\t\t<AdresL1>ul. Lipowa 3"),
+         "KSEF-BUS-094_TRIANGULAR_PL_BUYER", "/Faktura/Podmiot2/Adres/KodKraju", "<KodKraju>NO</KodKraju>"},
     };
 }
 
