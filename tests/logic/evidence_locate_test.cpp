@@ -71,6 +71,22 @@ std::vector<LocateCase> Cases() {
          Replace(Replace(base, "<P_23>2</P_23>", "<P_23>1</P_23>"),
                  "<KodKraju>PL</KodKraju>\n\t\t\t<AdresL1>ul. Lipowa 3", "<KodKraju>NO</KodKraju>\n\t\t\t<AdresL1>ul. Lipowa 3"),
          "KSEF-BUS-094_TRIANGULAR_PL_BUYER", "/Faktura/Podmiot2/Adres/KodKraju", "<KodKraju>NO</KodKraju>"},
+        {"second line without rate", "KSEF-BUS-068", Replace(base, kSecondLineRate, "<P_12> </P_12>"),
+         "KSEF-BUS-068_LINE_MISSING_RATE", "/Faktura/Fa/FaWiersz/P_12", "<P_12> </P_12>"},
+        {"second line without the P_12 element", "KSEF-BUS-068", Replace(base, kSecondLineRate, "<P_12A/>"),
+         "KSEF-BUS-068_LINE_MISSING_RATE", "/Faktura/Fa/FaWiersz/P_12", "</FaWiersz>", "missing", 78},
+        {"repeated line number", "KSEF-BUS-070",
+         Replace(base, "<NrWierszaFa>2</NrWierszaFa>", "<NrWierszaFa>01</NrWierszaFa>"), "KSEF-BUS-070_DUPLICATE_1",
+         "/Faktura/Fa/FaWiersz/NrWierszaFa", "<NrWierszaFa>01</NrWierszaFa>"},
+        {"second line's rate without its bucket", "KSEF-BUS-072", Replace(base, kSecondLineRate, "<P_12>5</P_12>"),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH", "/Faktura/Fa/FaWiersz/P_12", "<P_12>5</P_12>"},
+        {"second line's net above quantity times price", "KSEF-BUS-110",
+         Replace(base, "<P_11>50.00</P_11>", "<P_11>60.00</P_11>"), "KSEF-BUS-110_NET_EXCEEDS_QTY_PRICE|line=2",
+         "/Faktura/Fa/FaWiersz/P_11", "<P_11>60.00</P_11>"},
+        {"second line's quantity zero", "KSEF-BUS-172", Replace(base, "<P_8B>1</P_8B>", "<P_8B>0</P_8B>"),
+         "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=2", "/Faktura/Fa/FaWiersz/P_8B", "<P_8B>0</P_8B>"},
+        {"second line's unit empty", "KSEF-BUS-167", Replace(base, "<P_8A>szt.</P_8A>", "<P_8A></P_8A>"),
+         "KSEF-BUS-167_MISSING_UNIT: line 2", "/Faktura/Fa/FaWiersz/P_8A", "<P_8A></P_8A>"},
     };
 }
 
