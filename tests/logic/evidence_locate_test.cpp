@@ -87,6 +87,22 @@ std::vector<LocateCase> Cases() {
          "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=2", "/Faktura/Fa/FaWiersz/P_8B", "<P_8B>0</P_8B>"},
         {"second line's unit empty", "KSEF-BUS-167", Replace(base, "<P_8A>szt.</P_8A>", "<P_8A></P_8A>"),
          "KSEF-BUS-167_MISSING_UNIT: line 2", "/Faktura/Fa/FaWiersz/P_8A", "<P_8A></P_8A>"},
+        {"invalid GTU after a valid one", "KSEF-BUS-058",
+         Replace(Replace(base, "<P_8A>usł.</P_8A>", "<GTU>GTU_02</GTU><P_8A>usł.</P_8A>"), "<P_8A>szt.</P_8A>",
+                 "<GTU>GTU_14</GTU><P_8A>szt.</P_8A>"),
+         "KSEF-BUS-058_INVALID_GTU: GTU_14", "/Faktura/Fa/FaWiersz/GTU", "GTU_14"},
+        {"second payment term before issue", "KSEF-BUS-193",
+         Replace(Replace(base, "<Termin>2026-03-24</Termin>", "<Termin>2026-03-01</Termin>"), "<TerminPlatnosci>",
+                 "<TerminPlatnosci><Termin>2026-03-24</Termin></TerminPlatnosci><TerminPlatnosci>"),
+         "KSEF-BUS-193_PAYMENT_BEFORE_ISSUE", "/Faktura/Fa/Platnosc/TerminPlatnosci/Termin", "2026-03-01"},
+        {"SQL in the buyer's address", "KSEF-BUS-191",
+         Replace(base, "<AdresL1>ul. Lipowa 3</AdresL1>", "<AdresL1>ul. Lipowa 3 UNION SELECT x</AdresL1>"),
+         "KSEF-BUS-191_SQL_PATTERN", "/Faktura/Podmiot2/Adres/AdresL1", "UNION SELECT"},
+        {"markup in the second line's name", "KSEF-BUS-190",
+         Replace(base, "<P_7>Katalog wydawniczy (książka)</P_7>", "<P_7>Katalog &lt;b&gt;</P_7>"),
+         "KSEF-BUS-190_HTML_TAGS", "/Faktura/Fa/FaWiersz/P_7", "Katalog &lt;b&gt;"},
+        {"processing instruction", "KSEF-BUS-202", Replace(base, "<Fa>", "<?pi x?><Fa>"),
+         "KSEF-BUS-202_PROCESSING_INSTRUCTION", "/", "<?pi x?>"},
     };
 }
 
