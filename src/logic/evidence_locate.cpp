@@ -184,11 +184,10 @@ std::optional<LocatedEvidence> locateByValue(const RuleContext& invoice, std::st
     return locateElement(invoice, name, [&](std::string_view v) { return v == value; });
 }
 
-std::optional<LocatedEvidence> locateInLine(const RuleContext& invoice, std::size_t line, std::string_view field) {
-    const InvoiceIndex& index = invoice.Index();
-    const std::vector<std::uint32_t> starts = lineStarts(index);
-    if (line >= starts.size()) return std::nullopt;
-    const std::uint32_t start = starts[line];
+namespace {
+
+// The field inside the line whose start tag is `start` (see locateInLine).
+LocatedEvidence fieldOfLine(const InvoiceIndex& index, std::uint32_t start, std::string_view field) {
     if (field.empty()) return valueAt(index, start, "/Faktura/Fa/FaWiersz");
     const std::vector<std::string_view> names = splitOn(field, "|");
     const std::vector<Event>& events = index.Events();
@@ -210,6 +209,24 @@ std::optional<LocatedEvidence> locateInLine(const RuleContext& invoice, std::siz
         if (last != InvoiceIndex::kNone) return valueAt(index, last, "/Faktura/Fa/FaWiersz/" + std::string(name));
     }
     return missingIn(index, start, "/Faktura/Fa/FaWiersz");
+}
+
+}  // namespace
+
+std::optional<LocatedEvidence> locateInLine(const RuleContext& invoice, std::size_t line, std::string_view field) {
+    const InvoiceIndex& index = invoice.Index();
+    const std::vector<std::uint32_t> starts = lineStarts(index);
+    if (line >= starts.size()) return std::nullopt;
+    return fieldOfLine(index, starts[line], field);
+}
+
+std::optional<LocatedEvidence> locateLineWithout(const RuleContext& invoice, std::string_view field) {
+    const InvoiceIndex& index = invoice.Index();
+    for (const std::uint32_t start : lineStarts(index)) {
+        LocatedEvidence found = fieldOfLine(index, start, field);
+        if (found.Type == "missing") return found;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> lineIndex(const RuleContext& invoice, const faWierszData* line) {

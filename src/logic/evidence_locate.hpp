@@ -49,6 +49,9 @@ std::optional<LocatedEvidence> locateByValue(const RuleContext& invoice, std::st
 // gives the line's start tag.
 std::optional<LocatedEvidence> locateInLine(const RuleContext& invoice, std::size_t index, std::string_view field);
 
+// The end tag of the first invoice line without a direct child `field`.
+std::optional<LocatedEvidence> locateLineWithout(const RuleContext& invoice, std::string_view field);
+
 // The position of `line` in parseFaWiersze's list, or nullopt for nullptr.
 std::optional<std::size_t> lineIndex(const RuleContext& invoice, const faWierszData* line);
 

@@ -139,11 +139,7 @@ std::optional<LocatedEvidence> lineDuplicate(const GuidanceInput& in, const Loca
 
 // KSEF-BUS-071: the first line without the field at all.
 std::optional<LocatedEvidence> lineWithoutField(const GuidanceInput& in, const LocateRequest& r) {
-    for (std::size_t i = 0;; ++i) {
-        std::optional<LocatedEvidence> found = locateInLine(in.Invoice, i, r.Field);
-        if (!found) return std::nullopt;
-        if (found->Type == "missing") return found;
-    }
+    return locateLineWithout(in.Invoice, r.Field);
 }
 
 std::optional<LocatedEvidence> lineMissingUnitLocator(const GuidanceInput& in, const LocateRequest& r) {

@@ -175,6 +175,9 @@ TEST(EvidenceLocate, PathsValuesAndLines) {
     EXPECT_EQ(noUnitPrice->Line, 69);
     EXPECT_EQ(noUnitPrice->Type, "missing");
     EXPECT_FALSE(locateInLine(ctx, 2, "P_11"));
+
+    EXPECT_EQ(locateLineWithout(ctx, "P_9B")->Line, 69);
+    EXPECT_FALSE(locateLineWithout(ctx, "P_7"));
 }
 
 }  // namespace
