@@ -13,6 +13,25 @@
 namespace valmoro::xmlaccess {
 namespace {
 
+// A conversion error of a declared encoding goes to libxml2's generic error
+// channel, which the parse options do not reach: it is silenced on this thread
+// for the parse and restored after it.
+void ignoreGenericError(void* /*context*/, const char* /*format*/, ...) {}
+
+class SilencedGenericErrors {
+public:
+    SilencedGenericErrors() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+    }
+    ~SilencedGenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+    SilencedGenericErrors(const SilencedGenericErrors&) = delete;
+    SilencedGenericErrors& operator=(const SilencedGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc handler_;
+    void* context_;
+};
+
 std::string lastErrorText(xmlParserCtxtPtr ctxt) {
     const xmlError* err = xmlCtxtGetLastError(ctxt);
     if (err == nullptr || err->message == nullptr) {
@@ -137,6 +156,7 @@ ParseResult Parse(std::string_view bytes, int options) {
     // Errors come back as text; libxml2 must not also print them (with a
     // quoted line of the document, control characters and all) to stderr.
     options |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const SilencedGenericErrors silenced;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
     if (doc == nullptr) {
         out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt);

@@ -34,12 +34,15 @@ TEST_F(DocumentTest, ParseErrorsAreNotPrintedToStandardError) {
     ::dup2(::fileno(capture), STDERR_FILENO);
     const ParseResult r = Parse("<a>\x1b[2J<b>&#27;</b></a>", kInvoiceParseOptions);
     const ParseResult warned = Parse("<?xml version='1.0'?><a xmlns='relative'/>", kInvoiceParseOptions);
+    const ParseResult converted =
+        Parse("<?xml version='1.0' encoding='ISO-2022-JP' a='utf8'?><a>\xef\xbb\xbf" "2</a>", kInvoiceParseOptions);
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     EXPECT_FALSE(r.document);
     EXPECT_NE(r.error.find("xmlParseCharRef: invalid xmlChar value 27"), std::string::npos) << r.error;
     EXPECT_TRUE(warned.document) << warned.error;
+    EXPECT_FALSE(converted.document);
     EXPECT_EQ(std::ftell(capture), 0L);
     std::fclose(capture);
 }
