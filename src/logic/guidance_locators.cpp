@@ -55,6 +55,26 @@ std::optional<LocatedEvidence> buyerCountry(const GuidanceInput& in, const Locat
         "Podmiot2");
 }
 
+// The first non-blank value of `names` (all of the first name's elements, then
+// the next name's) that `bad` rejects, as rules 128 and 129 search.
+std::optional<LocatedEvidence> firstBad(const GuidanceInput& in, std::initializer_list<std::string_view> names,
+                                        bool (*good)(std::string_view)) {
+    for (const std::string_view name : names) {
+        if (auto found = locateElement(in.Invoice, name, [&](std::string_view v) { return !v.empty() && !good(v); })) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LocatedEvidence> invalidEmail(const GuidanceInput& in, const LocateRequest&) {
+    return firstBad(in, {"Email", "EmailPU"}, isPlausibleEmail);
+}
+
+std::optional<LocatedEvidence> longPhone(const GuidanceInput& in, const LocateRequest&) {
+    return firstBad(in, {"Telefon", "TelefonPU"}, fitsPhoneLength);
+}
+
 // Text screens: "<finding> in <label>", the label an element name or
 // "P_7(line_N)". The element is the first of that name whose text holds the
 // finding, else the first of that name.
@@ -174,6 +194,7 @@ struct NamedLocator {
 constexpr NamedLocator kLocators[] = {
     {"buyer_country", buyerCountry},
     {"byte_offset", byteOffset},
+    {"invalid_email", invalidEmail},
     {"line_by_label", lineByLabel},
     {"line_by_position", lineByPosition},
     {"line_duplicate", lineDuplicate},
@@ -183,6 +204,7 @@ constexpr NamedLocator kLocators[] = {
     {"line_missing_unit", lineMissingUnitLocator},
     {"line_rate_bucket", lineRateBucket},
     {"line_without_field", lineWithoutField},
+    {"long_phone", longPhone},
     {"path", byPath},
     {"text_field", textField},
     {"value", byValue},

@@ -84,6 +84,12 @@ bool matchesPolishNIP(std::string_view text) {
     return remainder != 10 && remainder == text[9] - '0';
 }
 
+bool isPlausibleEmail(std::string_view email) {
+    return email.find('@') != std::string_view::npos && email.size() >= 3 && email.size() <= 255;
+}
+
+bool fitsPhoneLength(std::string_view phone) { return phone.size() <= 16; }
+
 bool isEUMemberStateCode(std::string_view text) {
     const std::string code = textutil::ToUpper(textutil::TrimSpace(text));
     return std::find(std::begin(kEUMemberStates), std::end(kEUMemberStates), code) != std::end(kEUMemberStates);
@@ -246,9 +252,8 @@ Outcome evaluateBUS124(const RuleContext& ctx) {
 // and 3 to 255 characters, counted here in bytes (so a long address with
 // non-ASCII letters fails sooner than the schema would have it).
 Outcome evaluateBUS128(const RuleContext& ctx) {
-    const auto bad = firstBadValue(ctx, {"Email", "EmailPU"}, [](const std::string& email) {
-        return email.find('@') == std::string::npos || email.size() < 3 || email.size() > 255;
-    });
+    const auto bad =
+        firstBadValue(ctx, {"Email", "EmailPU"}, [](const std::string& email) { return !isPlausibleEmail(email); });
     if (!bad) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-128_INVALID_EMAIL_FORMAT");
 }
@@ -257,7 +262,7 @@ Outcome evaluateBUS128(const RuleContext& ctx) {
 // bytes, so a non-ASCII character counts more than once.
 Outcome evaluateBUS129(const RuleContext& ctx) {
     const auto bad =
-        firstBadValue(ctx, {"Telefon", "TelefonPU"}, [](const std::string& phone) { return phone.size() > 16; });
+        firstBadValue(ctx, {"Telefon", "TelefonPU"}, [](const std::string& phone) { return !fitsPhoneLength(phone); });
     if (!bad) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-129_PHONE_TOO_LONG");
 }

@@ -21,6 +21,11 @@ bool matchesPolishNIP(std::string_view text);
 // after trimming and upper-casing.
 bool isEUMemberStateCode(std::string_view text);
 
+// The e-mail test of rule 128: an at sign and 3 to 255 bytes.
+bool isPlausibleEmail(std::string_view email);
+// The telephone test of rule 129: at most 16 bytes.
+bool fitsPhoneLength(std::string_view phone);
+
 // One PodmiotUpowazniony: every value met inside it, trimmed, blank ones kept.
 struct podmiotUpowaznionyData {
     std::vector<std::string> Roles;      // RolaPU
