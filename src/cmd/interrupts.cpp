@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace valmoro::cmd {
 
@@ -62,10 +63,19 @@ InterruptWatcher::InterruptWatcher(bool quiet) : quiet_(quiet) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;  // no watcher: signals keep their default effect
     pipeRead_ = fds[0];
+    try {
+        thread_ = std::thread([this] { watch(); });
+    } catch (const std::system_error&) {
+        // The system has no thread to give: the run goes on without a watcher,
+        // and a signal ends it the default way.
+        ::close(fds[0]);
+        ::close(fds[1]);
+        pipeRead_ = -1;
+        return;
+    }
     st.signals.store(0);
     st.pending.store(false);
     st.pipeWrite.store(fds[1]);
-    thread_ = std::thread([this] { watch(); });
 
     struct sigaction sa {};
     sa.sa_handler = onSignal;

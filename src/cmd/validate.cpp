@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "cmd/atomic_write.hpp"
@@ -290,8 +291,12 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     // The rule registry is decoded once per process; doing it on a spare core
     // while the schema compiles and the files are validated takes it off the
     // run's path (it is waited for at the latest when this function returns).
-    const std::future<void> registryDecoded =
-        std::async(std::launch::async, [] { (void)logic::LoadEmbeddedRegistry(); });
+    // Without a thread to spare it is decoded when first needed.
+    std::future<void> registryDecoded;
+    try {
+        registryDecoded = std::async(std::launch::async, [] { (void)logic::LoadEmbeddedRegistry(); });
+    } catch (const std::system_error&) {
+    }
 
     validator::Engine engine;
     // Frees the compiled schema and the temporary schema folder on every way out,

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +45,9 @@ struct ChildOptions {
     std::vector<std::string> env;    // extra NAME=value entries
     bool stderrOnTerminal = false;   // standard error on a pseudo-terminal
     bool removeCwd = false;          // remove the (empty) cwd after entering it: no current folder
+    // Above 0 (needs root): the child runs as a user id of its own whose
+    // processes and threads are limited to this many, the process included.
+    long processLimit = 0;
 };
 
 // A started child; Wait collects its exit code and output.
@@ -82,6 +87,14 @@ public:
             ::dup2(in, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
+            if (opts.processLimit > 0) {
+                constexpr unsigned kOwnID = 54321;  // a user with no other process on the machine
+                const rlimit limit{static_cast<rlim_t>(opts.processLimit), static_cast<rlim_t>(opts.processLimit)};
+                if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgroups(0, nullptr) != 0 ||
+                    ::setgid(kOwnID) != 0 || ::setuid(kOwnID) != 0) {
+                    ::_exit(127);
+                }
+            }
             for (const auto& e : opts.env) ::putenv(const_cast<char*>(e.c_str()));
             std::vector<char*> cargv;
             for (auto& a : argv) cargv.push_back(a.data());

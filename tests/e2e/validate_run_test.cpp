@@ -299,6 +299,19 @@ TEST_F(ValidateRun, StandardErrorCarriesTheRunsMessagesInOrder) {
     EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
+// A system with no thread to spare (a process limit reached): the run does
+// its work on the main thread alone instead of aborting.
+TEST_F(ValidateRun, RunsWithoutAnyThreadToSpare) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the binary as a user of its own with a process limit";
+    addFailing("a.xml");
+    addFailing("b.xml");
+    Child::Options opts = inDir();
+    opts.processLimit = 1;
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", "a.xml", "b.xml"}, opts);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find(" files=2 pass=0 fail=2 "), std::string::npos) << r.out;
+}
+
 // Waits until the child's standard error holds `text`.
 void waitForText(const Child& child, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
