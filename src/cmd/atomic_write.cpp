@@ -11,21 +11,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cmd/os_error.hpp"
+
 namespace valmoro::cmd {
 
 namespace {
-
-// "op path: reason", the system's reason in lower case like the program's other errors.
-std::string failure(std::string_view op, std::string_view path, int err) {
-    std::string reason = std::strerror(err);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    std::string out(op);
-    out += ' ';
-    out += path;
-    out += ": ";
-    out += reason;
-    return out;
-}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -47,13 +37,13 @@ mode_t currentUmask() {
 
 std::optional<std::string> writeInPlace(const std::string& target, std::string_view bytes) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return failure("open", target, errno);
+    if (fd < 0) return osError("open", target, errno);
     if (!writeAll(fd, bytes)) {
         const int err = errno;
         ::close(fd);
-        return failure("write", target, err);
+        return osError("write", target, err);
     }
-    if (::close(fd) != 0) return failure("close", target, errno);
+    if (::close(fd) != 0) return osError("close", target, errno);
     return std::nullopt;
 }
 
@@ -65,26 +55,26 @@ std::optional<std::string> writeOutputAtomic(const std::string& target, std::str
 
     std::string tmp = target + ".tmp.XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return failure("create temporary file", tmp, errno);
+    if (fd < 0) return osError("create temporary file", tmp, errno);
     auto abandon = [&](std::string error) {
         ::close(fd);
         ::unlink(tmp.c_str());
         return std::optional<std::string>(std::move(error));
     };
-    if (::fchmod(fd, mode & ~currentUmask()) != 0) return abandon(failure("chmod", tmp, errno));
-    if (!writeAll(fd, bytes)) return abandon(failure("write", tmp, errno));
+    if (::fchmod(fd, mode & ~currentUmask()) != 0) return abandon(osError("chmod", tmp, errno));
+    if (!writeAll(fd, bytes)) return abandon(osError("write", tmp, errno));
     // Flushed before the rename, so a crash cannot leave an empty report under
     // the target's name; file systems without fsync (EINVAL) are accepted.
-    if (::fsync(fd) != 0 && errno != EINVAL) return abandon(failure("sync", tmp, errno));
+    if (::fsync(fd) != 0 && errno != EINVAL) return abandon(osError("sync", tmp, errno));
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return failure("close", tmp, err);
+        return osError("close", tmp, err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return failure("rename", tmp + " " + target, err);
+        return osError("rename", tmp + " " + target, err);
     }
     return std::nullopt;
 }

@@ -11,24 +11,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cmd/os_error.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
 
 namespace {
-
-// "lstat x: no such file or directory": the operation, the path and the
-// system's reason, in the lower-case style of the program's other errors.
-std::string systemError(std::string_view op, std::string_view path, int err) {
-    std::string reason = std::strerror(err);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    std::string out(op);
-    out += ' ';
-    out += path;
-    out += ": ";
-    out += reason;
-    return out;
-}
 
 std::string joinPath(std::string_view dir, std::string_view name) {
     std::string out(dir);
@@ -49,7 +37,7 @@ FileEntry makeEntry(std::string absPath, std::string_view workDir) {
 bool readDirNames(const std::string& dir, std::vector<std::string>& names, std::string& error) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
-        error = systemError("open", dir, errno);
+        error = osError("open", dir, errno);
         return false;
     }
     errno = 0;
@@ -61,7 +49,7 @@ bool readDirNames(const std::string& dir, std::vector<std::string>& names, std::
     const int readErr = errno;
     ::closedir(d);
     if (readErr != 0) {
-        error = systemError("readdirent", dir, readErr);
+        error = osError("readdirent", dir, readErr);
         return false;
     }
     std::sort(names.begin(), names.end());
@@ -75,7 +63,7 @@ bool walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles
         const std::string child = joinPath(dir, name);
         struct stat st {};
         if (::lstat(child.c_str(), &st) != 0) {
-            out.error = systemError("lstat", child, errno);
+            out.error = osError("lstat", child, errno);
             return false;
         }
         if (S_ISLNK(st.st_mode)) continue;
@@ -200,7 +188,7 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
     const std::string root = cleanAbsPath(folder);
     struct stat st {};
     if (::lstat(root.c_str(), &st) != 0) {
-        out.error = systemError("lstat", root, errno);
+        out.error = osError("lstat", root, errno);
         return out;
     }
     // The root itself may resolve to a link (a typed "dir/" follows it, the
@@ -225,7 +213,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
     for (const auto& arg : args) {
         if (textutil::IsBlank(arg)) return fail(errors::kExitUsage, "empty path provided");
         struct stat st {};
-        if (::lstat(arg.c_str(), &st) != 0) return fail(errors::kExitIO, systemError("lstat", arg, errno));
+        if (::lstat(arg.c_str(), &st) != 0) return fail(errors::kExitIO, osError("lstat", arg, errno));
         if (S_ISLNK(st.st_mode)) {
             std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", arg.c_str(),
                          arg.c_str());

@@ -18,42 +18,6 @@ namespace valmoro::logic {
 
 namespace {
 
-// The escapes of the text report, for file names in the console warning.
-bool needsEscape(char32_t r) {
-    return (r < 0x20 && r != '\t') || (r >= 0x7f && r <= 0x9f) || r == 0x061c || r == 0x200e || r == 0x200f ||
-           (r >= 0x2028 && r <= 0x202e) || (r >= 0x2066 && r <= 0x2069);
-}
-
-void appendHex(std::string& out, std::string_view prefix, std::uint32_t value, int digits) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += prefix;
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xf]);
-}
-
-std::string displayPath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    while (!path.empty()) {
-        const textutil::DecodedRune d = textutil::DecodeRune(path);
-        const std::string_view bytes = path.substr(0, d.size);
-        path.remove_prefix(d.size);
-        if (d.rune == textutil::kRuneError && d.size == 1) {
-            appendHex(out, "\\x", static_cast<unsigned char>(bytes[0]), 2);
-        } else if (!needsEscape(d.rune)) {
-            out += bytes;
-        } else if (d.rune == '\n') {
-            out += "\\n";
-        } else if (d.rune == '\r') {
-            out += "\\r";
-        } else if (d.rune < 0x80) {
-            appendHex(out, "\\x", d.rune, 2);
-        } else {
-            appendHex(out, "\\u", d.rune, 4);
-        }
-    }
-    return out;
-}
-
 const std::string& pathOf(const report::FileResult& file) { return file.FilePath.empty() ? file.Path : file.FilePath; }
 
 // The starting value of every attached finding; a rule the registry does not
@@ -124,7 +88,7 @@ void BatchContext::Populate(const std::vector<report::FileResult>& files, const 
         if (path.empty()) continue;
         std::optional<batchInvoiceData>& data = extracted[i];
         if (!data) {
-            skippedFiles_.push_back(displayPath(path));  // the cause is not shown, only the path
+            skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path
             continue;
         }
         const std::string& number = data->InvoiceNumber;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "textutil/textutil.hpp"
+
 namespace valmoro::xmlaccess {
 
 namespace {
@@ -100,24 +102,6 @@ bool isXMLName(std::string_view name) {
         i += static_cast<std::size_t>(len);
     }
     return !first;
-}
-
-void appendUTF8(std::string& out, char32_t r) {
-    if (r < 0x80) {
-        out.push_back(static_cast<char>(r));
-    } else if (r < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (r >> 6)));
-        out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-    } else if (r < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (r >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (r >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (r & 0x3F)));
-    }
 }
 
 std::string illegalCharMessage(char32_t r) {
@@ -296,7 +280,7 @@ bool TokenReader::readEntity(std::size_t& i, std::string& out) {
             pos_ = i;
             return fail(illegalCharMessage(r));
         }
-        appendUTF8(out, r);
+        textutil::AppendRune(out, r);
         i = j + 1;
         return true;
     }

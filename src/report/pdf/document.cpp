@@ -286,10 +286,7 @@ void Document::line(double x1, double y1, double x2, double y2) {
     checkCairo();
 }
 
-void Document::rect(double x, double y, double w, double h, Paint paint) {
-    if (!draw_ || cr_ == nullptr || !ok()) return;
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, x, y, w, h);
+void Document::paintPath(Paint paint) {
     if (paint != Paint::Stroke) {
         applyColor(fillColor_);
         paint == Paint::Fill ? cairo_fill(cr_) : cairo_fill_preserve(cr_);
@@ -300,6 +297,13 @@ void Document::rect(double x, double y, double w, double h, Paint paint) {
         cairo_stroke(cr_);
     }
     checkCairo();
+}
+
+void Document::rect(double x, double y, double w, double h, Paint paint) {
+    if (!draw_ || cr_ == nullptr || !ok()) return;
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    paintPath(paint);
 }
 
 void Document::roundedRect(double x, double y, double w, double h, double r, std::string_view corners,
@@ -330,16 +334,7 @@ void Document::roundedRect(double x, double y, double w, double h, double r, std
         cairo_line_to(cr_, x, y);
     }
     cairo_close_path(cr_);
-    if (paint != Paint::Stroke) {
-        applyColor(fillColor_);
-        paint == Paint::Fill ? cairo_fill(cr_) : cairo_fill_preserve(cr_);
-    }
-    if (paint != Paint::Fill) {
-        cairo_set_line_width(cr_, lineWidth_);
-        applyColor(drawColor_);
-        cairo_stroke(cr_);
-    }
-    checkCairo();
+    paintPath(paint);
 }
 
 bool Document::registerImage(const std::string& name, std::string_view bytes, ImageType type) {

@@ -129,6 +129,8 @@ private:
     void drawText(double x, double baseline, std::string_view text);
     void applyColor(Color c);
     void checkCairo();
+    // Fills and/or strokes the current path in the current colours.
+    void paintPath(Paint paint);
 
     double leftMargin_, topMargin_, rightMargin_, bottomMargin_;
     bool draw_;
