@@ -1,7 +1,6 @@
 // --list-rules (text table and JSON) and --version, run on the built binary.
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+
+#include "support/sha256.hpp"
 
 namespace valmoro {
 namespace {
@@ -24,18 +25,6 @@ std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::string sha256Hex(const std::string& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-    }
     return out;
 }
 
@@ -118,7 +107,7 @@ TEST(Version, PrintsProgramSchemaAndRuleIdentity) {
     const std::string schema = testing::readWholeFile(std::string(VALMORO_SCHEMA_DIR) + "/schemat.xsd");
     EXPECT_EQ(r.out, "valmoro " VALMORO_VERSION "\n"
                      "Ruleset: FA3_XSD_2026-01-25_v1.0.0\n"
-                     "Schema SHA-256: " + sha256Hex(schema) + "\n"
+                     "Schema SHA-256: " + valmoro::testing::Sha256Hex(schema) + "\n"
                      "Business Rules: 128 active (124 single-file + 4 batch) (registry v1.0.0)\n");
 }
 

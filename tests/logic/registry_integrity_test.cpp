@@ -5,7 +5,6 @@
 // fails here. Also recomputes every stored hash.
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,8 @@
 #include <string>
 
 #include "logic/registry.hpp"
+
+#include "support/sha256.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -122,18 +123,6 @@ std::string ruleID(int number) {
     return "KSEF-BUS-" + std::string(3 - digits.size(), '0') + digits;
 }
 
-std::string sha256Hex(const std::string& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-    }
-    return out;
-}
-
 Registry loadEmbedded() {
     std::string error;
     auto registry = LoadEmbeddedRegistry(&error);
@@ -235,8 +224,8 @@ TEST(RegistryIntegrity, StoredHashesMatchTheirTexts) {
     const Registry registry = loadEmbedded();
     for (const auto& rule : registry.Rules) {
         SCOPED_TRACE(rule.RuleID);
-        EXPECT_EQ(rule.QuoteHash, sha256Hex(rule.SourceQuotePL));
-        if (!rule.SourcePassagePL.empty()) EXPECT_EQ(rule.PassageHash, sha256Hex(rule.SourcePassagePL));
+        EXPECT_EQ(rule.QuoteHash, valmoro::testing::Sha256Hex(rule.SourceQuotePL));
+        if (!rule.SourcePassagePL.empty()) EXPECT_EQ(rule.PassageHash, valmoro::testing::Sha256Hex(rule.SourcePassagePL));
     }
 }
 

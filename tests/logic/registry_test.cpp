@@ -3,26 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <openssl/sha.h>
 
 #include "logic/registry.hpp"
+
+#include "support/sha256.hpp"
 
 namespace valmoro::logic {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string sha256Hex(const std::string& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-    }
-    return out;
-}
 
 // A rule that passes every provenance check.
 ordered_json validRule(const std::string& id) {
@@ -33,7 +22,7 @@ ordered_json validRule(const std::string& id) {
             {"source_ref", "art. 106e ust. 11"},
             {"source_quote_pl", quote},
             {"source_quote_en", "[Rule description:] VAT is shown in PLN."},
-            {"quote_hash", sha256Hex(quote)},
+            {"quote_hash", valmoro::testing::Sha256Hex(quote)},
             {"validation_type", "LOGIC_RULE"},
             {"classification", "OFFLINE_DETERMINISTIC"},
             {"audit_status", "IMPLEMENTED"},

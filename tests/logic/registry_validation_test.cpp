@@ -4,24 +4,13 @@
 
 #include <functional>
 
-#include <openssl/sha.h>
 
 #include "logic/registry_validation.hpp"
 
+#include "support/sha256.hpp"
+
 namespace valmoro::logic {
 namespace {
-
-std::string sha256Hex(const std::string& data) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0x0F]);
-    }
-    return out;
-}
 
 RegistryRule validRule() {
     RegistryRule r;
@@ -31,7 +20,7 @@ RegistryRule validRule() {
     r.SourceRef = "art. 106e ust. 1 pkt 19";
     r.SourceQuotePL = "[Opis reguły:] Zwolnienie wymaga wskazania podstawy prawnej.";
     r.SourceQuoteEN = "[Rule description:] An exemption needs its legal basis.";
-    r.QuoteHash = sha256Hex(r.SourceQuotePL);
+    r.QuoteHash = valmoro::testing::Sha256Hex(r.SourceQuotePL);
     r.ValidationType = "LOGIC_RULE";
     r.Classification = "OFFLINE_DETERMINISTIC";
     r.AuditStatus = "IMPLEMENTED";
@@ -53,7 +42,7 @@ struct Corruption {
 };
 
 TEST(RegistryValidation, EachCorruptionIsReportedWithItsMessage) {
-    const std::string goodHash = sha256Hex(validRule().SourceQuotePL);
+    const std::string goodHash = valmoro::testing::Sha256Hex(validRule().SourceQuotePL);
     const Corruption cases[] = {
         {"valid", [](RegistryRule&) {}, ""},
         {"blank rule_id", [](RegistryRule& r) { r.RuleID = " \t"; }, "rule_id is required"},
@@ -66,15 +55,15 @@ TEST(RegistryValidation, EachCorruptionIsReportedWithItsMessage) {
         {"upper-case hash of the quote", [&](RegistryRule& r) { r.QuoteHash = upper(goodHash); }, ""},
         {"quote edited by a trailing blank", [](RegistryRule& r) { r.SourceQuotePL += " "; },
          "quote_hash content mismatch: stored=" + goodHash + " computed=" +
-             sha256Hex(validRule().SourceQuotePL + " ")},
-        {"upper-case hash of another text", [](RegistryRule& r) { r.QuoteHash = upper(sha256Hex("x")); },
-         "quote_hash content mismatch: stored=" + upper(sha256Hex("x")) + " computed=" + goodHash},
+             valmoro::testing::Sha256Hex(validRule().SourceQuotePL + " ")},
+        {"upper-case hash of another text", [](RegistryRule& r) { r.QuoteHash = upper(valmoro::testing::Sha256Hex("x")); },
+         "quote_hash content mismatch: stored=" + upper(valmoro::testing::Sha256Hex("x")) + " computed=" + goodHash},
         {"decomposed accent", [](RegistryRule& r) {
-             r.QuoteHash = sha256Hex("[Opis regu\u0142y:] pr\u00f3ba");
+             r.QuoteHash = valmoro::testing::Sha256Hex("[Opis regu\u0142y:] pr\u00f3ba");
              r.SourceQuotePL = "[Opis regu\u0142y:] pro\u0301ba";
          },
-         "quote_hash content mismatch: stored=" + sha256Hex("[Opis regu\u0142y:] pr\u00f3ba") +
-             " computed=" + sha256Hex("[Opis regu\u0142y:] pro\u0301ba")},
+         "quote_hash content mismatch: stored=" + valmoro::testing::Sha256Hex("[Opis regu\u0142y:] pr\u00f3ba") +
+             " computed=" + valmoro::testing::Sha256Hex("[Opis regu\u0142y:] pro\u0301ba")},
         {"blank artifact hash", [](RegistryRule& r) { r.ArtifactSHA256 = "   "; }, ""},
         {"artifact hash abc", [](RegistryRule& r) { r.ArtifactSHA256 = "abc"; },
          "artifact_sha256 must be SHA-256 hex when provided"},

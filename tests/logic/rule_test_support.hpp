@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logic/evaluation.hpp"
 #include "logic/rule_table.hpp"
@@ -107,6 +110,26 @@ inline Outcome RunRule(std::string_view ruleID, std::string_view xml,
     }
     const RuleContext ctx(xml, reference);
     return evaluate(ctx);
+}
+
+// Runs every given rule on each official example invoice (correct invoices, so
+// each rule must pass) and checks that all the examples were there.
+inline void ExpectPassOnOfficialExamples(const std::vector<std::string_view>& rules) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".xml") continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string xml = ss.str();
+        for (const std::string_view rule : rules) {
+            const Outcome got = RunRule(rule, xml);
+            EXPECT_TRUE(got.Passed) << entry.path().filename().string() << ": " << rule << " failed with "
+                                    << got.ReasonCode;
+        }
+    }
+    EXPECT_GE(files, 27);
 }
 
 // The whole evaluation contract for a rule with only an ID (a LOGIC_RULE without

@@ -192,21 +192,7 @@ constexpr std::string_view kRules[] = {
     "KSEF-BUS-055", "KSEF-BUS-114", "KSEF-BUS-130", "KSEF-BUS-170", "KSEF-BUS-200",
 };
 
-TEST(CurrencyRules, OfficialExamplesPass) {
-    int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        for (const std::string_view rule : kRules) {
-            const Outcome got = RunRule(rule, ss.str());
-            EXPECT_TRUE(got.Passed) << entry.path().filename().string() << ": " << got.ReasonCode;
-        }
-        ++seen;
-    }
-    EXPECT_GE(seen, 27);
-}
+TEST(CurrencyRules, OfficialExamplesPass) { ExpectPassOnOfficialExamples({std::begin(kRules), std::end(kRules)}); }
 
 }  // namespace
 }  // namespace valmoro::logic::testing

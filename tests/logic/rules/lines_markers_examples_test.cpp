@@ -31,16 +31,7 @@ void ExpectAllPass(const std::string& name, const std::string& xml) {
 TEST(LineAndMarkerRules, BaseInvoicePasses) { ExpectAllPass("base invoice", BaseInvoice()); }
 
 TEST(LineAndMarkerRules, OfficialExamplesPass) {
-    int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        ExpectAllPass(entry.path().filename().string(), ss.str());
-        ++seen;
-    }
-    EXPECT_GE(seen, 27);
+    ExpectPassOnOfficialExamples({std::begin(kRules), std::end(kRules)});
 }
 
 }  // namespace

@@ -338,25 +338,11 @@ TEST(ParsePodmiotUpowaznieni, StopsAtReaderError) {
 // The official examples are correct invoices: none may fail a rule of error
 // severity. The warnings they raise are listed here on purpose.
 TEST(PartyRulesOnExamples, NoErrorFindings) {
-    namespace fs = std::filesystem;
     const std::string_view errorRules[] = {"KSEF-BUS-060", "KSEF-BUS-061", "KSEF-BUS-062", "KSEF-BUS-065",
                                            "KSEF-BUS-094", "KSEF-BUS-120", "KSEF-BUS-121", "KSEF-BUS-122",
                                            "KSEF-BUS-124", "KSEF-BUS-128", "KSEF-BUS-129", "KSEF-BUS-155",
                                            "KSEF-BUS-156"};
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(VALMORO_EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        ++files;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string xml = ss.str();
-        for (const std::string_view rule : errorRules) {
-            const Outcome got = RunRule(rule, xml);
-            EXPECT_TRUE(got.Passed) << entry.path().filename() << " " << got.ReasonCode;
-        }
-    }
-    EXPECT_GE(files, 27);
+    ExpectPassOnOfficialExamples({std::begin(errorRules), std::end(errorRules)});
 }
 
 }  // namespace

@@ -242,20 +242,7 @@ TEST(TextFieldRules, HundredKilobyteTexts) {
 // The official examples are correct invoices: none may fail a rule of error
 // severity (163, 201, 202).
 TEST(TextHygieneOnExamples, NoErrorFindings) {
-    namespace fs = std::filesystem;
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(VALMORO_EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        ++files;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        for (const std::string_view rule : {"KSEF-BUS-163", "KSEF-BUS-201", "KSEF-BUS-202"}) {
-            const Outcome got = RunRule(rule, ss.str());
-            EXPECT_TRUE(got.Passed) << entry.path().filename() << " " << got.ReasonCode;
-        }
-    }
-    EXPECT_GE(files, 27);
+    ExpectPassOnOfficialExamples({"KSEF-BUS-163", "KSEF-BUS-201", "KSEF-BUS-202"});
 }
 
 }  // namespace

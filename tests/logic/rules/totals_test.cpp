@@ -284,21 +284,7 @@ constexpr std::string_view kRules[] = {
     "KSEF-BUS-175", "KSEF-BUS-176", "KSEF-BUS-177",
 };
 
-TEST(TotalsRules, OfficialExamplesPass) {
-    int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
-        if (entry.path().extension() != ".xml") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        for (const std::string_view rule : kRules) {
-            const Outcome got = RunRule(rule, ss.str());
-            EXPECT_TRUE(got.Passed) << entry.path().filename().string() << ": " << got.ReasonCode;
-        }
-        ++seen;
-    }
-    EXPECT_GE(seen, 27);
-}
+TEST(TotalsRules, OfficialExamplesPass) { ExpectPassOnOfficialExamples({std::begin(kRules), std::end(kRules)}); }
 
 }  // namespace
 }  // namespace valmoro::logic::testing
