@@ -447,18 +447,19 @@ TEST_F(Hostile, ReportCutShortLeavesThePreviousReportIntact) {
 }
 
 TEST_F(Hostile, ReportIntoAFolderWithoutWritePermissionFails) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root, for whom folder permissions do not stop writes; "
-                        "ReportCutShortLeavesThePreviousReportIntact covers the failed write";
-    }
     fs::copy_file(kInvoice, dir_ / "invoice.xml");
     fs::create_directories(dir_ / "out");
     writeFile(dir_ / "out" / "report.json", kPrevious);
-    fs::permissions(dir_ / "out", fs::perms::owner_read | fs::perms::owner_exec);
-    const RunResult r =
-        runBounded(validateArgs({"--format", "json", "--output", "out/report.json", "invoice.xml"}), inDir());
+    // Root writes into any folder: as root the run is made as a user of its own,
+    // for whom the folder is read-only like for everyone else.
+    Child::Options opts = inDir();
+    opts.otherUser = ::geteuid() == 0;
+    fs::permissions(dir_ / "out", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const RunResult r = runBounded(validateArgs({"--format", "json", "--output", "out/report.json", "invoice.xml"}), opts);
     fs::permissions(dir_ / "out", fs::perms::owner_all);
-    EXPECT_EQ(r.exitCode, 12);
+    EXPECT_EQ(r.exitCode, 12) << r.err;
+    EXPECT_NE(r.err.find("out/report.json"), std::string::npos) << r.err;
     EXPECT_EQ(readWholeFile(dir_ / "out" / "report.json"), kPrevious);
     EXPECT_EQ(entries(dir_ / "out"), (std::vector<std::string>{"report.json"}));
 }

@@ -45,6 +45,9 @@ struct ChildOptions {
     std::vector<std::string> env;    // extra NAME=value entries
     bool stderrOnTerminal = false;   // standard error on a pseudo-terminal
     bool removeCwd = false;          // remove the (empty) cwd after entering it: no current folder
+    // Needs root: the child runs as a user id of its own, for whom file
+    // permissions apply.
+    bool otherUser = false;
     // Above 0 (needs root): the child runs as a user id of its own whose
     // processes and threads are limited to this many, the process included.
     long processLimit = 0;
@@ -87,11 +90,11 @@ public:
             ::dup2(in, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
-            if (opts.processLimit > 0) {
+            if (opts.otherUser || opts.processLimit > 0) {
                 constexpr unsigned kOwnID = 54321;  // a user with no other process on the machine
                 const rlimit limit{static_cast<rlim_t>(opts.processLimit), static_cast<rlim_t>(opts.processLimit)};
-                if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgroups(0, nullptr) != 0 ||
-                    ::setgid(kOwnID) != 0 || ::setuid(kOwnID) != 0) {
+                if ((opts.processLimit > 0 && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ||
+                    ::setgroups(0, nullptr) != 0 || ::setgid(kOwnID) != 0 || ::setuid(kOwnID) != 0) {
                     ::_exit(127);
                 }
             }
