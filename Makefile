@@ -15,7 +15,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/asan
 CMAKE_ARGS ?=
 
-.PHONY: run test deps build bench clean
+.PHONY: run test deps build bench fuzz clean
 
 # The examples hold a correct invoice and one with a schema error, so the run
 # itself ends with exit code 1; only a code above 2 means something went wrong.
@@ -35,6 +35,12 @@ build: deps
 # one line per figure. BENCH_ARGS=--check compares the corpus reports instead.
 bench: build
 	bench/run.sh --binary $(RELEASE_DIR)/valmoro $(BENCH_ARGS)
+
+# Every libFuzzer target for FUZZ_SECONDS each (default 60); needs clang and
+# libclang-rt-14-dev. Not part of test.
+FUZZ_SECONDS ?= 60
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
 
 # Installs the Debian packages that are missing; without root it prints the
 # apt-get line to run and stops.

@@ -11,10 +11,7 @@
 
 #include "cmd/validate_setup.hpp"
 #include "fuzz_support.hpp"
-#if __has_include("logic/civil_date.hpp")
 #include "logic/civil_date.hpp"
-#define VALMORO_FUZZ_CIVIL_DATE 1
-#endif
 #include "logic/decimal.hpp"
 #include "logic/reference_date.hpp"
 
@@ -54,7 +51,6 @@ void checkDecimal(std::string_view text) {
     }
 }
 
-#if VALMORO_FUZZ_CIVIL_DATE
 void checkDates(std::string_view text) {
     const auto iso = logic::ParseISODate(text);
     if (iso) {
@@ -88,16 +84,6 @@ void checkDates(std::string_view text) {
         }
     }
 }
-#else
-// A tree without the civil-date readers: only the --reference-date reader.
-void checkDates(std::string_view text) {
-    if (const auto reference = valmoro::cmd::parseReferenceDate(text)) {
-        if (!reference->ok()) Fail("--reference-date gave a day that does not exist");
-        const auto midnight = logic::ReferenceDate::MidnightUTC(*reference);
-        if (midnight.Day() != *reference) Fail("reference day changes at midnight UTC");
-    }
-}
-#endif
 
 }  // namespace
 
