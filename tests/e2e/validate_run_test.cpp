@@ -312,6 +312,29 @@ TEST_F(ValidateRun, RunsWithoutAnyThreadToSpare) {
     EXPECT_NE(r.out.find(" files=2 pass=0 fail=2 "), std::string::npos) << r.out;
 }
 
+// A file or a folder the run may not read is an input error (exit 12) that
+// names it. Root reads everything, so as root the binary runs as a user of its own.
+TEST_F(ValidateRun, UnreadableFileOrFolderIsAnInputError) {
+    addFailing("in/a.xml");
+    fs::create_directories(dir_ / "in" / "locked");
+    fs::copy_file(kFixtures / "wrong_root.xml", dir_ / "locked.xml");
+    fs::permissions(dir_ / "in" / "locked", fs::perms::none);
+    fs::permissions(dir_ / "locked.xml", fs::perms::none);
+    Child::Options opts = inDir();
+    opts.otherUser = ::geteuid() == 0;
+
+    const auto file = RunValmoro({"validate", "--no-update-check", "--format", "json", "locked.xml"}, opts);
+    const auto folder = RunValmoro({"validate", "--no-update-check", "--format", "summary", "in"}, opts);
+    fs::permissions(dir_ / "in" / "locked", fs::perms::owner_all);
+    fs::permissions(dir_ / "locked.xml", fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_EQ(file.exitCode, 12) << file.err;
+    EXPECT_NE(file.out.find("\"FA3-IO-E002\""), std::string::npos) << file.out;
+    EXPECT_NE(file.out.find("Permission denied"), std::string::npos) << file.out;
+    EXPECT_EQ(folder.exitCode, 12) << folder.err;
+    EXPECT_NE(folder.err.find("locked: permission denied"), std::string::npos) << folder.err;
+}
+
 // Waits until the child's standard error holds `text`.
 void waitForText(const Child& child, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
