@@ -12,23 +12,7 @@ namespace valmoro::report::pdf {
 
 namespace {
 
-struct Counts {
-    long long errors = 0;
-    long long warnings = 0;
-    long long structural = 0;
-};
-
-Counts countFindings(const FileResult& file) {
-    Counts c;
-    for (const TriggeredRule& r : file.TriggeredRules) {
-        if (r.Result != "FAIL") continue;
-        (r.Severity == "warning" ? c.warnings : c.errors) += 1;
-    }
-    c.structural = static_cast<long long>(file.Errors.size());
-    return c;
-}
-
-std::string countsLine(const Counts& c, const PDFOptions& opts) {
+std::string countsLine(const FileCounts& c, const PDFOptions& opts) {
     std::string line;
     auto add = [&line](const std::string& part) {
         if (!line.empty()) line += "  |  ";
@@ -94,7 +78,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
     if (startPage != nullptr) *startPage = doc.pageNo();
 
     const std::string name = displayName(file);
-    const Counts counts = countFindings(file);
+    const FileCounts counts = countFindings(file);
     const std::string line = countsLine(counts, opts);
     const double y0 = doc.y();
 

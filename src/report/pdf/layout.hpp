@@ -69,6 +69,15 @@ std::string truncateStr(std::string_view text, size_t n);
 std::string displayName(const FileResult& file);
 std::string decimal(long long value);
 
+// A file's failed rules by severity and its structural errors, as its index
+// row and section header count them.
+struct FileCounts {
+    long long errors = 0;
+    long long warnings = 0;
+    long long structural = 0;
+};
+FileCounts countFindings(const FileResult& file);
+
 // ---- report frame ----
 // A document set up as the report's: A4, margins, page breaks, fonts, footer, first page.
 std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, bool draw);

@@ -9,22 +9,6 @@ namespace valmoro::report::pdf {
 
 namespace {
 
-struct FileCounts {
-    long long errors = 0;
-    long long warnings = 0;
-    long long structural = 0;
-};
-
-FileCounts countFindings(const FileResult& file) {
-    FileCounts c;
-    for (const TriggeredRule& r : file.TriggeredRules) {
-        if (r.Result != "FAIL") continue;
-        (r.Severity == "warning" ? c.warnings : c.errors) += 1;
-    }
-    c.structural = static_cast<long long>(file.Errors.size());
-    return c;
-}
-
 // One column title. In language both a joined title ("Błędy | Errors") is
 // wider than the narrow count columns; it is then set as two small lines,
 // Polish above English, inside the same row, rather than overprinting the
@@ -226,6 +210,16 @@ void renderNotes(Document& doc, const PDFOptions& options) {
     setColor(doc, colorText);
     writeWrapped(doc, marginLeft, 188, options.Notes);
     doc.ln(4);
+}
+
+FileCounts countFindings(const FileResult& file) {
+    FileCounts c;
+    for (const TriggeredRule& r : file.TriggeredRules) {
+        if (r.Result != "FAIL") continue;
+        (r.Severity == "warning" ? c.warnings : c.errors) += 1;
+    }
+    c.structural = static_cast<long long>(file.Errors.size());
+    return c;
 }
 
 }  // namespace valmoro::report::pdf
