@@ -261,12 +261,13 @@ TEST(EngineCleanup, RemovesTheFolderAndStopsValidation) {
 
 TEST(EngineTimeLimit, AbandonedWorkerFinishesSafelyAfterCleanup) {
     // The worker is held at its start until the wait has given up, so the time
-    // limit is certain to pass first whatever the machine's speed.
+    // limit is certain to pass first whatever the machine's speed; the limit
+    // leaves the next file ample time on a loaded machine.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<FileValidation> late;
     EngineOptions options = isolated();
-    options.fileTimeout = std::chrono::milliseconds(20);
+    options.fileTimeout = std::chrono::seconds(1);
     options.beforePipeline = [released](const std::string& path) {
         if (path.ends_with("valid.xml")) {
             released.wait();
@@ -284,8 +285,8 @@ TEST(EngineTimeLimit, AbandonedWorkerFinishesSafelyAfterCleanup) {
     const FileValidation v = engine->ValidateFile(path);
     EXPECT_EQ(v.exitCode, 1);
     ASSERT_EQ(v.result.Errors.size(), 1u);
-    EXPECT_EQ(v.result.Errors[0].MessageEN, "File validation timed out (>20ms): " + path);
-    EXPECT_EQ(v.result.Errors[0].MessagePL, "Przekroczono limit czasu walidacji pliku (>20ms): " + path);
+    EXPECT_EQ(v.result.Errors[0].MessageEN, "File validation timed out (>1s): " + path);
+    EXPECT_EQ(v.result.Errors[0].MessagePL, "Przekroczono limit czasu walidacji pliku (>1s): " + path);
     EXPECT_EQ(v.result.Errors[0].SourceRef, "Schemat XSD FA(3)");
     EXPECT_EQ(v.result.Filename, "valid.xml");
     EXPECT_TRUE(v.result.FileSHA256.empty());

@@ -65,11 +65,12 @@ TEST(EnginePrefetch, RequestOutOfOrderIsAnsweredAsAsked) {
 
 TEST(EnginePrefetch, EachFileKeepsItsOwnTimeLimit) {
     // The worker on valid.xml is held until the run has given up on it, so the
-    // time limit is certain to pass first whatever the machine's speed.
+    // time limit is certain to pass first whatever the machine's speed; the
+    // limit leaves the other files ample time on a loaded machine.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     EngineOptions options = isolated();
-    options.fileTimeout = std::chrono::milliseconds(50);
+    options.fileTimeout = std::chrono::seconds(1);
     options.beforePipeline = [released](const std::string& path) {
         if (path.ends_with("/valid.xml")) released.wait();
     };
@@ -84,7 +85,7 @@ TEST(EnginePrefetch, EachFileKeepsItsOwnTimeLimit) {
     const FileValidation late = engine->ValidateFile(stuck);
     EXPECT_EQ(late.exitCode, 1);
     ASSERT_EQ(late.result.Errors.size(), 1u);
-    EXPECT_EQ(late.result.Errors[0].MessageEN, "File validation timed out (>50ms): " + stuck);
+    EXPECT_EQ(late.result.Errors[0].MessageEN, "File validation timed out (>1s): " + stuck);
     EXPECT_FALSE(late.content);
     // The files after it do not wait for the abandoned worker.
     EXPECT_EQ(engine->ValidateFile(files[2]).result.Status, "PASS");
