@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "validator/worker_lane.hpp"
+
 namespace valmoro::validator {
 
 namespace {
@@ -85,12 +87,8 @@ void work(const std::shared_ptr<State>& state) {
 
 // Starts one more worker; false when the system has no thread to give.
 bool startWorker(const std::shared_ptr<State>& state) {
-    try {
-        // The thread owns a reference: the state outlives the pool that left it.
-        std::thread([state] { work(state); }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
+    // The thread owns a reference: the state outlives the pool that left it.
+    if (!StartDetached([state] { work(state); })) return false;
     ++state->working;
     return true;
 }

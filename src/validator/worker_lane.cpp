@@ -15,6 +15,19 @@ namespace {
 // hands over the next file within microseconds of collecting a result.
 constexpr std::chrono::microseconds kIdleSpin{200};
 
+// The count of running detached threads. Never destroyed: threads still
+// running while the process ends must find it intact.
+struct DetachedCount {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t running = 0;
+};
+
+DetachedCount& detachedCount() {
+    static DetachedCount* const count = new DetachedCount;
+    return *count;
+}
+
 void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
@@ -24,6 +37,34 @@ void cpuRelax() {
 }
 
 }  // namespace
+
+bool StartDetached(std::function<void()> body) {
+    DetachedCount& count = detachedCount();
+    {
+        const std::lock_guard lock(count.mutex);
+        ++count.running;
+    }
+    try {
+        std::thread([body = std::move(body), &count]() mutable {
+            body();
+            body = nullptr;  // what it holds goes before the thread counts as ended
+            const std::lock_guard lock(count.mutex);
+            --count.running;
+            count.ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        const std::lock_guard lock(count.mutex);
+        --count.running;
+        return false;
+    }
+    return true;
+}
+
+bool WaitForDetachedThreads(std::chrono::nanoseconds limit) {
+    DetachedCount& count = detachedCount();
+    std::unique_lock lock(count.mutex);
+    return count.ended.wait_for(lock, limit, [&] { return count.running == 0; });
+}
 
 bool spinUntil(const std::atomic<bool>& ready, std::chrono::nanoseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -45,12 +86,8 @@ bool spinUntil(const std::atomic<bool>& ready, std::chrono::nanoseconds limit) {
 
 std::shared_ptr<WorkerLane> WorkerLane::Start() {
     auto lane = std::make_shared<WorkerLane>();
-    try {
-        // The thread owns a reference: the lane outlives whoever retires it.
-        std::thread([lane] { lane->run(); }).detach();
-    } catch (const std::system_error&) {
-        return nullptr;
-    }
+    // The thread owns a reference: the lane outlives whoever retires it.
+    if (!StartDetached([lane] { lane->run(); })) return nullptr;
     return lane;
 }
 

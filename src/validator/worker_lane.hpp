@@ -16,6 +16,18 @@
 
 namespace valmoro::validator {
 
+// Runs `body` on a new detached thread, counted while it runs; false when the
+// system has no thread to give. Every thread the engine leaves behind (lanes,
+// workers validating ahead, abandoned ones included) is started this way.
+bool StartDetached(std::function<void()> body);
+
+// Waits until every thread started by StartDetached has ended, for at most
+// `limit`; true when none is left. A process that ends by returning from main
+// calls this first, since static objects an abandoned worker may still use are
+// destroyed on the way out (the validate command ends with _Exit instead and
+// does not wait for files nobody reads any more).
+bool WaitForDetachedThreads(std::chrono::nanoseconds limit);
+
 // Spins on `ready` for at most `limit`, pausing the CPU between looks; true as
 // soon as it is set.
 bool spinUntil(const std::atomic<bool>& ready, std::chrono::nanoseconds limit);
