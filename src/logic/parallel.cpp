@@ -2,8 +2,6 @@
 // its own tasks, and the lowest index among them is rethrown.
 #include "logic/parallel.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -13,16 +11,6 @@
 #include <vector>
 
 namespace valmoro::logic {
-
-std::size_t AvailableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<std::size_t>(count);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void ParallelFor(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task) {
     struct Failure {

@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <functional>
 
+#include "textutil/cores.hpp"
+
 namespace valmoro::logic {
 
-// Threads the machine lets this process run at once (at least 1).
-std::size_t AvailableCores();
+using textutil::AvailableCores;  // threads the machine lets this process run at once
 
 // Runs task(i) for every i below `count` on up to `threads` threads, the calling
 // one among them, handing out indexes in increasing order as threads come free;

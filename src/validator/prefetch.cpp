@@ -3,8 +3,6 @@
 // within the window, the run takes outcomes in list order.
 #include "validator/prefetch.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -103,16 +101,6 @@ void abandon(const std::shared_ptr<State>& state, Job& job) {
 }
 
 }  // namespace
-
-std::size_t AvailableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<std::size_t>(count);
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValidation&)> afterPipeline,
                        std::vector<std::string> paths, std::chrono::nanoseconds timeout, std::size_t workers,

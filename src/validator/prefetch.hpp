@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "textutil/cores.hpp"
 #include "validator/engine.hpp"
 #include "validator/pipeline.hpp"
 
 namespace valmoro::validator {
 
-// Threads the machine lets this process run at once (at least 1).
-std::size_t AvailableCores();
+using textutil::AvailableCores;  // threads the machine lets this process run at once
 
 class Prefetcher {
 public:

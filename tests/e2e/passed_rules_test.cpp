@@ -59,13 +59,7 @@ TEST(PassedRules, ShownWithTheirProvenanceOnlyInTheJSONReportWithAllRules) {
 // The report's text as a reader sees it, without the rendering time stamp of
 // the footers.
 std::string pdfTextWithoutStamp(const std::filesystem::path& pdf) {
-    std::string out;
-    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p != nullptr) pclose(p);
-    return std::regex_replace(out, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC"), "<stamp>");
+    return std::regex_replace(pdfText(pdf), std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC"), "<stamp>");
 }
 
 std::string withoutTiming(const std::string& report) {

@@ -15,21 +15,12 @@ namespace valmoro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::pdfText;
 using testing::RunValmoro;
 
 const std::string kReports = std::string(VALMORO_FIXTURES_DIR) + "/reports/";
 
 std::string slurp(const fs::path& p) { return testing::readWholeFile(p); }
-
-std::string pdfText(const fs::path& pdf) {
-    std::string out;
-    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p != nullptr) pclose(p);
-    return out;
-}
 
 class RenderPDF : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,18 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The text of a PDF as pdftotext reads it (UTF-8), its messages included.
+inline std::string pdfText(const std::filesystem::path& pdf) {
+    std::string out;
+    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
 }
 
 struct ChildOptions {
