@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <unordered_set>
 
 #include "cmd/os_error.hpp"
 #include "textutil/textutil.hpp"
@@ -25,20 +28,28 @@ std::string joinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
-FileEntry makeEntry(std::string absPath, std::string_view workDir) {
+FileEntry makeEntry(std::string absPath, std::string_view workDir, const struct stat& st) {
     FileEntry e;
     e.relPath = normalizeRelativePath(absPath, workDir);
     e.sortKey = asciiLower(e.relPath);
     e.path = std::move(absPath);
+    e.device = st.st_dev;
+    e.inode = st.st_ino;
     return e;
 }
 
-// Names of a folder's entries in byte order, "." and ".." left out.
-bool readDirNames(const std::string& dir, std::vector<std::string>& names, std::string& error) {
+// An entry listed a moment ago that is no longer there (or whose folder was
+// replaced by a file): a folder in use changes under the walk, which is not an
+// error of the input.
+bool vanished(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// Names of a folder's entries in byte order, "." and ".." left out; on failure
+// the errno of the failing call.
+int readDirNames(const std::string& dir, std::vector<std::string>& names, std::string_view& failedOp) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) {
-        error = osError("open", dir, errno);
-        return false;
+        failedOp = "open";
+        return errno;
     }
     errno = 0;
     while (const dirent* ent = ::readdir(d)) {
@@ -49,31 +60,72 @@ bool readDirNames(const std::string& dir, std::vector<std::string>& names, std::
     const int readErr = errno;
     ::closedir(d);
     if (readErr != 0) {
-        error = osError("readdirent", dir, readErr);
-        return false;
+        failedOp = "readdirent";
+        return readErr;
     }
     std::sort(names.begin(), names.end());
-    return true;
+    return 0;
 }
 
-bool walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles& out) {
-    std::vector<std::string> names;
-    if (!readDirNames(dir, names, out.error)) return false;
+void walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles& out);
+
+// The entries of a folder already listed, in the order of `names`.
+void walkEntries(const std::string& dir, const std::vector<std::string>& names, std::string_view workDir,
+                 CollectedFiles& out) {
     for (const auto& name : names) {
         const std::string child = joinPath(dir, name);
         struct stat st {};
         if (::lstat(child.c_str(), &st) != 0) {
-            out.error = osError("lstat", child, errno);
-            return false;
+            const int err = errno;
+            if (!vanished(err)) out.problems.push_back(osError("lstat", normalizeRelativePath(child, workDir), err));
+            continue;
         }
         if (S_ISLNK(st.st_mode)) continue;
         if (S_ISDIR(st.st_mode)) {
-            if (!walkFolder(child, workDir, out)) return false;
+            walkFolder(child, workDir, out);
             continue;
         }
-        if (isXMLPath(name)) out.entries.push_back(makeEntry(child, workDir));
+        if (isXMLPath(name)) {
+            out.entries.push_back(makeEntry(child, workDir, st));
+            out.entries.back().foundInFolder = true;
+        }
     }
-    return true;
+}
+
+void walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles& out) {
+    std::vector<std::string> names;
+    std::string_view failedOp;
+    if (const int err = readDirNames(dir, names, failedOp); err != 0) {
+        if (!vanished(err)) out.problems.push_back(osError(failedOp, normalizeRelativePath(dir, workDir), err));
+        return;
+    }
+    walkEntries(dir, names, workDir, out);
+}
+
+struct DeviceInode {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const DeviceInode&) const = default;
+};
+
+struct DeviceInodeHash {
+    std::size_t operator()(const DeviceInode& id) const noexcept {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
+                                          static_cast<std::uint64_t>(id.device));
+    }
+};
+
+void printLinkNotice(std::FILE* notices, const std::string& arg) {
+    std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", arg.c_str(),
+                 arg.c_str());
+}
+
+// "dir/" names what a link "dir" points to, so the status of the argument as
+// typed is a folder's; the link itself shows only without the trailing "/".
+bool namesLinkedFolder(const std::string& arg) {
+    if (arg.size() < 2 || arg.back() != '/') return false;
+    struct stat st {};
+    return ::lstat(cleanPath(arg).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
@@ -194,11 +246,28 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
     // The root itself may resolve to a link (a typed "dir/" follows it, the
     // cleaned "dir" does not): like any other link, it is not followed.
     if (S_ISDIR(st.st_mode)) {
-        if (!walkFolder(root, workDir, out)) out.entries.clear();
+        // The named folder itself must be readable; only what lies below it
+        // may change or be unreadable without ending the expansion.
+        std::vector<std::string> names;
+        std::string_view failedOp;
+        if (const int err = readDirNames(root, names, failedOp); err != 0) {
+            out.error = osError(failedOp, root, err);
+            return out;
+        }
+        walkEntries(root, names, workDir, out);
     } else if (!S_ISLNK(st.st_mode) && isXMLPath(root)) {
-        out.entries.push_back(makeEntry(root, workDir));
+        out.entries.push_back(makeEntry(root, workDir, st));
     }
     return out;
+}
+
+void dropRepeatedFiles(std::vector<FileEntry>& entries) {
+    std::unordered_set<DeviceInode, DeviceInodeHash> seen;
+    seen.reserve(entries.size());
+    std::erase_if(entries, [&seen](const FileEntry& e) {
+        if (e.device == 0 && e.inode == 0) return false;  // identity unknown: kept
+        return !seen.insert(DeviceInode{e.device, e.inode}).second;
+    });
 }
 
 ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std::string& workDir,
@@ -206,6 +275,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
     ExpandedInputs out;
     auto fail = [&out](errors::ExitCode code, std::string message) {
         out.entries.clear();
+        out.problems.clear();
         out.code = code;
         out.error = std::move(message);
         return out;
@@ -214,19 +284,19 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
         if (textutil::IsBlank(arg)) return fail(errors::kExitUsage, "empty path provided");
         struct stat st {};
         if (::lstat(arg.c_str(), &st) != 0) return fail(errors::kExitIO, osError("lstat", arg, errno));
-        if (S_ISLNK(st.st_mode)) {
-            std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", arg.c_str(),
-                         arg.c_str());
+        if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && namesLinkedFolder(arg))) {
+            printLinkNotice(notices, arg);
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
             CollectedFiles found = collectXMLFiles(arg, workDir);
             if (!found.error.empty()) return fail(errors::kExitIO, std::move(found.error));
             for (auto& e : found.entries) out.entries.push_back(std::move(e));
+            for (auto& p : found.problems) out.problems.push_back(std::move(p));
             continue;
         }
         if (!isXMLPath(arg)) return fail(errors::kExitUsage, "non-XML input: " + arg);
-        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir));
+        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir, st));
     }
     return out;
 }

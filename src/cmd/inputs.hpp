@@ -3,6 +3,8 @@
 // relative to the working folder for reports, and a sort key.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,28 +18,49 @@ struct FileEntry {
     std::string path;     // absolute, cleaned
     std::string relPath;  // relative to the working folder, "/" separators, may start with "../"
     std::string sortKey;  // relPath with only A-Z lower-cased
+    // The file's identity when it was listed (0 and 0 when unknown): two
+    // entries with the same pair are one file reached by two paths.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Found by walking a folder rather than named on the command line: such a
+    // file may be a temporary one that is gone by the time it is read.
+    bool foundInFolder = false;
 };
 
 struct ExpandedInputs {
     std::vector<FileEntry> entries;  // empty on error
     errors::ExitCode code = errors::kExitPass;  // 0, or 10 / 12 with an error
     std::string error;
+    // Parts of a named folder that could not be walked (an unreadable
+    // sub-folder, a path too long for the system), each an error text naming
+    // the path. They do not stop the expansion: the rest is still listed.
+    std::vector<std::string> problems;
 };
 
-// Arguments in order; the first failure ends the expansion. A symbolic link
-// named on the command line is skipped with a bilingual notice on `notices`.
-// Nothing is de-duplicated: a file named twice is listed twice.
+// Arguments in order; the first failure of an argument itself ends the
+// expansion. A symbolic link named on the command line (also typed with a
+// trailing "/") is skipped with a bilingual notice on `notices`. Nothing is
+// de-duplicated here; see dropRepeatedFiles.
 ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std::string& workDir,
                                 std::FILE* notices);
 
 struct CollectedFiles {
     std::vector<FileEntry> entries;
-    std::string error;  // empty on success
+    std::string error;  // empty on success: the folder itself could not be read
+    std::vector<std::string> problems;  // parts below it that could not be walked
 };
 
 // Every XML file below the folder, depth first, names in byte order; symbolic
-// links are neither listed nor followed.
+// links are neither listed nor followed. An entry that disappears while the
+// folder is walked (a temporary file of an editor or a sync tool) is passed
+// over; a sub-folder that cannot be read or a path the system cannot take is
+// a problem, and the walk goes on with the rest.
 CollectedFiles collectXMLFiles(const std::string& folder, const std::string& workDir);
+
+// Keeps the first entry of every file (same device and inode) and drops the
+// later ones, so a file reached by several arguments is validated once, at its
+// first path in the list's order.
+void dropRepeatedFiles(std::vector<FileEntry>& entries);
 
 // The extension of the last path element ("/" or "\" ends an element) is ".xml"
 // in any letter case.

@@ -5,6 +5,9 @@
 // rules of different files run side by side, but every outcome is taken in
 // file order, so nothing of that shows in the result. Beside it run the
 // interrupt watcher and the version check.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -74,22 +77,35 @@ private:
     Fn fn_;
 };
 
-// The schema set could not be loaded or compiled: the report holds one failed
-// file, the first input, carrying the reason. It is written even in quiet mode
-// (a GUI or script still needs a report), and its own failure cannot change
-// the outcome, which is exit code 11 in any case.
+// The schema set could not be loaded or compiled: nothing was validated, so
+// every input is reported as failed with the reason, which is also printed.
+// The report is written even in quiet mode (a GUI or script still needs one),
+// and its own failure cannot change the outcome, which is exit code 11.
 void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
+    const std::string reason = "Schema loading failed: " + error;
+    std::fprintf(stderr, "Błąd / Error: %s\n", reason.c_str());
     report::ValidationResult result = report::NewValidationResult(kVersion, schema::kRulesetID, "");
     report::ValidationError finding;
     finding.Code = std::string(errors::kSchemaChecksum);
     finding.MessagePL = errors::GetMessages(errors::kSchemaChecksum).MessagePL;
-    finding.MessageEN = "Schema loading failed: " + error;
-    const FileEntry& first = setup.inputs.front();
-    report::FileResult file = report::NewStructuralFailResult(baseName(first.path), {finding});
-    file.Path = first.relPath;
-    result.AddFileResult(file);
+    finding.MessageEN = reason;
+    for (const FileEntry& entry : setup.inputs) {
+        report::FileResult file = report::NewStructuralFailResult(baseName(entry.path), {finding});
+        file.Path = entry.relPath;
+        result.AddFileResult(file);
+    }
     result.StructuralPass = false;
     (void)writeOutput(result, setup.format, setup.options.outputPath, setup.options.allRules, nullptr);
+}
+
+// A file found in a folder that is gone when it is read was a temporary file
+// (an editor's or a sync tool's): it is passed over, not reported as missing.
+bool vanishedSinceListed(const FileEntry& entry, const report::FileResult& result) {
+    if (!entry.foundInFolder || result.Errors.size() != 1 || result.Errors[0].Code != errors::kFileNotFound) {
+        return false;
+    }
+    struct stat st {};
+    return ::lstat(entry.path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 // The file loop. The first interrupt stops it before the next file; the file
@@ -109,12 +125,13 @@ errors::ExitCode validateFiles(const validator::Engine& engine, const std::vecto
             break;
         }
         validator::FileValidation outcome = engine.ValidateFile(entry.path);
+        ++done;
+        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
+        if (vanishedSinceListed(entry, outcome.result)) continue;
         outcome.result.Path = entry.relPath;
         result.AddFileResult(outcome.result);
         code = mergeExitCode(code, outcome.exitCode);
         if (outcome.content) cache[entry.relPath] = std::move(*outcome.content);
-        ++done;
-        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
     }
     if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
     return code;
@@ -317,6 +334,7 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     logic::ContentCacheMap& cache = *new logic::ContentCacheMap;
 
     errors::ExitCode code = validateFiles(engine, setup.inputs, result, cache, interrupts, showProgress);
+    if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
     populateCoverage(result, o.ruleFilter);
 
     const std::optional<config::ValidationProfile> profile = buildRunProfile(setup);
@@ -342,15 +360,8 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     printUpdateNotice(versionCheck, o.quietMode);
 
     std::optional<report::PDFOptions> pdf;
-    if (setup.format == "pdf") {
-        pdf = buildPDFOptions(o);
-        if (!pdf->LogoPath.empty()) {
-            if (auto error = report::ValidateLogoFile(pdf->LogoPath)) {
-                std::fprintf(stderr, "Błąd / Error: %s\n", error->c_str());
-                return errors::kExitUsage;
-            }
-        }
-    }
+    // The logo was checked before the files were validated.
+    if (setup.format == "pdf") pdf = buildPDFOptions(o);
     return writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
 }
 

@@ -6,6 +6,7 @@
 
 #include "cmd/help.hpp"
 #include "config/profile.hpp"
+#include "report/pdf/write_pdf.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
@@ -119,13 +120,25 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         if (expanded.code == errors::kExitUsage) printValidateUsage();
         return expanded.code;
     }
+    // Unreadable parts of a folder are named, and the run still validates the rest.
+    for (const std::string& problem : expanded.problems) printError(problem);
+    setup.inputProblems = !expanded.problems.empty();
     if (expanded.entries.empty()) {
+        if (setup.inputProblems) return errors::kExitIO;
         printError("no XML files found to validate");
         printValidateUsage();
         return errors::kExitUsage;
     }
+    // A bad logo is refused before any file is validated, not after a long run.
+    if (setup.format == "pdf" && !o.pdfLogo.empty()) {
+        if (auto error = report::ValidateLogoFile(o.pdfLogo)) {
+            printError(*error);
+            return errors::kExitUsage;
+        }
+    }
     setup.inputs = std::move(expanded.entries);
     sortPaths(setup.inputs);
+    dropRepeatedFiles(setup.inputs);
     return setup;
 }
 

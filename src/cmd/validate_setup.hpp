@@ -29,7 +29,10 @@ struct RunSetup {
     // input paths are then taken relative to "." and no configuration file is
     // searched for).
     std::string workDir;
-    std::vector<FileEntry> inputs;  // sorted by sort key
+    std::vector<FileEntry> inputs;  // sorted by sort key, each file once
+    // Parts of the named folders that could not be walked; already printed,
+    // they make the run end with the input-error code.
+    bool inputProblems = false;
 };
 
 // A ready run, or the exit code to end with (the message is already printed;

@@ -147,14 +147,49 @@ TEST_F(ExpandInputs, FirstFailureEndsTheExpansion) {
     }
 }
 
-TEST_F(ExpandInputs, UnreadableSubfolderFailsTheWalk) {
+TEST_F(ExpandInputs, UnreadableSubfolderIsAProblemAndTheRestIsListed) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     fs::create_directory(root_ / "in" / "locked");
     fs::permissions(root_ / "in" / "locked", fs::perms::none);
     const auto in = cmd::expandInputPaths({(root_ / "in").string()}, root_.string(), notices_);
     fs::permissions(root_ / "in" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(in.code, 0);
+    EXPECT_EQ(in.problems, std::vector<std::string>{"open in/locked: permission denied"});
+    EXPECT_EQ(rels(in).size(), 5u);
+}
+
+TEST_F(ExpandInputs, NamedFolderThatCannotBeReadStillEndsTheExpansion) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    fs::permissions(root_ / "in", fs::perms::none);
+    const auto in = cmd::expandInputPaths({(root_ / "in").string(), (root_ / "other.xml").string()}, root_.string(),
+                                          notices_);
+    fs::permissions(root_ / "in", fs::perms::owner_all);
     EXPECT_EQ(in.code, 12);
-    EXPECT_EQ(in.error, "open " + (root_ / "in" / "locked").string() + ": permission denied");
+    EXPECT_EQ(in.error, "open " + (root_ / "in").string() + ": permission denied");
+    EXPECT_TRUE(in.entries.empty());
+}
+
+TEST_F(ExpandInputs, LinkedFolderTypedWithASlashIsSkippedWithANotice) {
+    const std::string arg = (root_ / "in" / "linkdir").string() + "/";
+    const auto in = cmd::expandInputPaths({arg}, root_.string(), notices_);
+    EXPECT_EQ(in.code, 0);
+    EXPECT_TRUE(in.entries.empty());
+    EXPECT_EQ(notices(), "Pominieto dowiazanie symboliczne: " + arg + "\nSkipping symbolic link: " + arg + "\n");
+}
+
+// After sorting, the first path of every file stays: the same file named
+// again, found again through its folder, or reached under a second name.
+TEST_F(ExpandInputs, RepeatedFilesAreDroppedAfterTheirFirstPath) {
+    fs::create_hard_link(root_ / "other.xml", root_ / "in" / "sub" / "again.xml");
+    auto in = cmd::expandInputPaths({(root_ / "in/sub").string(), (root_ / "in/b.xml").string(),
+                                     (root_ / "in/./b.xml").string(), (root_ / "in/sub/c.Xml").string(),
+                                     (root_ / "other.xml").string()},
+                                    root_.string(), notices_);
+    ASSERT_EQ(in.code, 0) << in.error;
+    cmd::sortPaths(in.entries);
+    cmd::dropRepeatedFiles(in.entries);
+    EXPECT_EQ(rels(in), (std::vector<std::string>{"in/b.xml", "in/sub/again.xml", "in/sub/c.Xml",
+                                                    "in/sub/Deeper/d.xml"}));  // other.xml is again.xml
 }
 
 }  // namespace
