@@ -1,7 +1,9 @@
 # valmoro: the two commands of the README.
 #   make run   install what is missing, build, validate the bundled example invoices
 #   make test  install what is missing, build with sanitizers, run every test
-# Other targets are for development: build, bench, fuzz, clean.
+# Other targets are for development: build, bench, fuzz, clean, and
+#   make schema-checksum SCHEMA_DIR=<folder>  writes CHECKSUM.sha256 for a
+#   folder of the four FA(3) schema files (to build with VALMORO_SCHEMA_DIR).
 
 PACKAGES := g++ cmake ninja-build pkg-config python3 \
             libgtest-dev libgmock-dev \
@@ -15,7 +17,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/asan
 CMAKE_ARGS ?=
 
-.PHONY: run test deps build bench fuzz clean
+.PHONY: run test deps build bench fuzz clean schema-checksum
 
 # The examples hold a correct invoice and one with a schema error, so the run
 # itself ends with exit code 1; only a code above 2 means something went wrong.
@@ -41,6 +43,13 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+# The four files are the Ministry's: schemat.xsd from
+# http://crd.gov.pl/wzor/2025/06/25/13775/ and the three others from the
+# DefinicjeTypy folder of http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/.
+schema-checksum:
+	@if [ -z "$(SCHEMA_DIR)" ]; then echo "usage: make schema-checksum SCHEMA_DIR=<folder>" >&2; exit 2; fi
+	tools/schema-checksum.sh "$(SCHEMA_DIR)"
 
 # Installs the Debian packages that are missing; without root it prints the
 # apt-get line to run and stops.

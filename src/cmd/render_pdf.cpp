@@ -77,9 +77,32 @@ std::string ioError(std::string_view op, const std::string& path, int err) {
     return std::string(op) + " " + path + ": " + reason;
 }
 
+// The largest report read: far above any real one (a report of 20,000 files
+// is about 360 MB), and low enough that a wrong path, such as a disk image or
+// /dev/zero, is refused instead of exhausting memory.
+constexpr long long kMaxInputBytes = 1LL << 30;
+
+// Only a regular file up to the limit is read, and never more than the limit
+// plus one byte, whatever the file claimed when it was opened.
 std::optional<std::string> readWholeFile(const std::string& path, std::string& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return ioError("open", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return ioError("stat", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return path + " is not a regular file";
+    }
+    const auto tooLarge = [&path] { return path + " is larger than the limit of 1 GiB for a report"; };
+    if (st.st_size > kMaxInputBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
+    data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -91,6 +114,10 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& d
         }
         if (n == 0) break;
         data.append(buf, static_cast<size_t>(n));
+        if (data.size() > static_cast<size_t>(kMaxInputBytes)) {
+            ::close(fd);
+            return tooLarge();
+        }
     }
     ::close(fd);
     return std::nullopt;

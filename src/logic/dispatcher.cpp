@@ -48,13 +48,18 @@ std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::File
     return merged;
 }
 
-std::string joinPaths(const std::vector<std::string>& paths) {
+// The skipped-files warning names this many files; a large run would
+// otherwise print one line of thousands of names.
+constexpr std::size_t kSkippedNamesShown = 10;
+
+// The first paths joined by ", ", without control characters.
+std::string joinFirstPaths(const std::vector<std::string>& paths, std::size_t limit) {
     std::string out;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < paths.size() && i < limit; ++i) {
         if (i > 0) out += ", ";
         out += paths[i];
     }
-    return out;
+    return textutil::EscapeControls(out);
 }
 
 }  // namespace
@@ -241,9 +246,14 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstan
     batch.Populate(files, ContentCache);
     if (const auto& skipped = batch.SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
-        const std::string list = textutil::EscapeControls(joinPaths(skipped));
-        const std::string warning = "Uwaga: pominieto " + count + " plik(ow) w analizie partii: " + list +
-                                    "\nWarning: " + count + " file(s) skipped for batch analysis: " + list + "\n";
+        const std::string list = joinFirstPaths(skipped, kSkippedNamesShown);
+        const std::string more = skipped.size() > kSkippedNamesShown
+                                     ? std::to_string(skipped.size() - kSkippedNamesShown)
+                                     : std::string();
+        const std::string warning =
+            "Uwaga: pominieto " + count + " plik(ow) w analizie partii: " + list +
+            (more.empty() ? "" : " ... (+" + more + " wiecej)") + "\nWarning: " + count +
+            " file(s) skipped for batch analysis: " + list + (more.empty() ? "" : " ... (+" + more + " more)") + "\n";
         std::fputs(warning.c_str(), stderr);
     }
     const std::vector<BatchViolation> violations = batch.EvaluateBatchRules();

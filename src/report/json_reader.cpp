@@ -323,16 +323,17 @@ std::string foldKey(std::string_view key) {
     return folded;
 }
 
-std::string_view kindWord(const Value& v) {
+// What a value is, in the words of a type error: "found the number 1.5".
+std::string foundWord(const Value& v) {
     switch (v.kind) {
         case Value::Kind::Null: return "null";
-        case Value::Kind::Bool: return "bool";
-        case Value::Kind::Number: return "number";
-        case Value::Kind::String: return "string";
-        case Value::Kind::Array: return "array";
-        case Value::Kind::Object: return "object";
+        case Value::Kind::Bool: return v.boolean ? "true" : "false";
+        case Value::Kind::Number: return "the number " + v.text;
+        case Value::Kind::String: return "a text";
+        case Value::Kind::Array: return "a list";
+        case Value::Kind::Object: return "an object";
     }
-    return "value";
+    return "a value";
 }
 
 // A decimal integer as strconv would take it: optional sign, digits only.
@@ -344,37 +345,44 @@ bool parseInt64(std::string_view text, int64_t& out) {
     return res.ec == std::errc{} && res.ptr == text.data() + text.size();
 }
 
+// What a field holds, in plain words: "a whole number", "a list of texts".
 template <class T>
 struct TypeName;
 template <>
 struct TypeName<std::string> {
-    static std::string get() { return "string"; }
+    static std::string get() { return "a text"; }
+    static std::string plural() { return "texts"; }
 };
 template <>
 struct TypeName<int64_t> {
-    static std::string get() { return "int"; }
+    static std::string get() { return "a whole number"; }
+    static std::string plural() { return "whole numbers"; }
 };
 template <>
 struct TypeName<bool> {
-    static std::string get() { return "bool"; }
+    static std::string get() { return "true or false"; }
+    static std::string plural() { return "true or false values"; }
 };
 template <class T>
 struct TypeName<std::vector<T>> {
-    static std::string get() { return "[]" + TypeName<T>::get(); }
+    static std::string get() { return "a list of " + TypeName<T>::plural(); }
+    static std::string plural() { return "lists"; }
 };
 template <>
 struct TypeName<SourceContextMap> {
-    static std::string get() { return "map[int][]string"; }
+    static std::string get() { return "an object of numbered source lines"; }
+    static std::string plural() { return "objects"; }
 };
 template <class R>
 struct TypeName {
-    static std::string get() { return "report." + std::string(json::Record<R>::name); }
+    static std::string get() { return "an object"; }
+    static std::string plural() { return "objects"; }
 };
 
 class Decoder {
 public:
     Error decodeRoot(const Value& root, ValidationResult& result) {
-        if (root.kind != Value::Kind::Object) return typeError(kindWord(root), TypeName<ValidationResult>::get());
+        if (root.kind != Value::Kind::Object) return "a report must be a JSON object, found " + foundWord(root);
         return decodeRecord(root, result);
     }
 
@@ -384,13 +392,10 @@ private:
         for (std::size_t m = 0; m < object.keys.size(); ++m) {
             const json::Field<R>* field = findField<R>(object.keys[m]);
             if (field == nullptr) continue;  // unknown keys are ignored
-            const std::string_view outerStruct = struct_;
-            struct_ = json::Record<R>::name;
-            fields_.push_back(field->key);
+            fields_.emplace_back(field->key);
             Error err = std::visit([&](auto member) { return decode(object.items[m], record.*member); },
                                    field->member);
             fields_.pop_back();
-            struct_ = outerStruct;
             if (err) return err;
         }
         return std::nullopt;
@@ -411,22 +416,22 @@ private:
 
     Error decode(const Value& v, std::string& out) {
         if (v.kind == Value::Kind::Null) return std::nullopt;
-        if (v.kind != Value::Kind::String) return typeError(kindWord(v), "string");
+        if (v.kind != Value::Kind::String) return typeError(v, TypeName<std::string>::get());
         out = v.text;
         return std::nullopt;
     }
 
     Error decode(const Value& v, int64_t& out) {
         if (v.kind == Value::Kind::Null) return std::nullopt;
-        if (v.kind != Value::Kind::Number) return typeError(kindWord(v), "int");
+        if (v.kind != Value::Kind::Number) return typeError(v, TypeName<int64_t>::get());
         // Fractions, exponents and values past 64 bits are refused, not rounded.
-        if (!parseInt64(v.text, out)) return typeError("number " + v.text, "int");
+        if (!parseInt64(v.text, out)) return typeError(v, TypeName<int64_t>::get());
         return std::nullopt;
     }
 
     Error decode(const Value& v, bool& out) {
         if (v.kind == Value::Kind::Null) return std::nullopt;
-        if (v.kind != Value::Kind::Bool) return typeError(kindWord(v), "bool");
+        if (v.kind != Value::Kind::Bool) return typeError(v, TypeName<bool>::get());
         out = v.boolean;
         return std::nullopt;
     }
@@ -439,11 +444,15 @@ private:
             out.clear();
             return std::nullopt;
         }
-        if (v.kind != Value::Kind::Array) return typeError(kindWord(v), TypeName<std::vector<T>>::get());
+        if (v.kind != Value::Kind::Array) return typeError(v, TypeName<std::vector<T>>::get());
         if (out.size() > v.items.size()) out.resize(v.items.size());
+        const std::size_t named = fields_.back().size();
         for (std::size_t i = 0; i < v.items.size(); ++i) {
             if (i == out.size()) out.emplace_back();
-            if (Error err = decode(v.items[i], out[i])) return err;
+            fields_.back().append("[").append(std::to_string(i)).append("]");
+            Error err = decode(v.items[i], out[i]);
+            fields_.back().resize(named);
+            if (err) return err;
         }
         return std::nullopt;
     }
@@ -453,12 +462,14 @@ private:
             out.clear();
             return std::nullopt;
         }
-        if (v.kind != Value::Kind::Object) return typeError(kindWord(v), TypeName<SourceContextMap>::get());
+        if (v.kind != Value::Kind::Object) return typeError(v, TypeName<SourceContextMap>::get());
         for (std::size_t m = 0; m < v.keys.size(); ++m) {
             std::vector<std::string> lines;
             if (Error err = decode(v.items[m], lines)) return err;
             int64_t line = 0;
-            if (!parseInt64(v.keys[m], line)) return typeError("number " + v.keys[m], "int");
+            if (!parseInt64(v.keys[m], line)) {
+                return "field " + fieldPath() + " is keyed by line numbers, found the key " + textutil::Quote(v.keys[m]);
+            }
             out[line] = std::move(lines);
         }
         return std::nullopt;
@@ -469,7 +480,7 @@ private:
             out.reset();
             return std::nullopt;
         }
-        if (v.kind != Value::Kind::Object) return typeError(kindWord(v), TypeName<Coverage>::get());
+        if (v.kind != Value::Kind::Object) return typeError(v, TypeName<Coverage>::get());
         if (!out) out.emplace();
         return decodeRecord(v, *out);
     }
@@ -478,30 +489,35 @@ private:
     template <class R>
     Error decode(const Value& v, R& out) {
         if (v.kind == Value::Kind::Null) return std::nullopt;
-        if (v.kind != Value::Kind::Object) return typeError(kindWord(v), TypeName<R>::get());
+        if (v.kind != Value::Kind::Object) return typeError(v, TypeName<R>::get());
         return decodeRecord(v, out);
     }
 
-    Error typeError(std::string_view what, std::string_view type) const {
-        std::string message = "json: cannot unmarshal ";
-        message.append(what);
-        if (fields_.empty()) {
-            message.append(" into Go value");
-        } else {
-            message.append(" into Go struct field ").append(struct_);
-            for (const std::string_view f : fields_) message.append(".").append(f);
-        }
-        message.append(" of type ").append(type);
-        return message;
+    // "field results[2].errors[0].line expects a whole number, found true"
+    Error typeError(const Value& found, std::string_view expected) const {
+        return "field " + fieldPath() + " expects " + std::string(expected) + ", found " + foundWord(found);
     }
 
-    std::string_view struct_;
-    std::vector<std::string_view> fields_;
+    std::string fieldPath() const {
+        std::string path;
+        for (const std::string& f : fields_) {
+            if (!path.empty()) path += '.';
+            path += f;
+        }
+        return path;
+    }
+
+    // The keys from the report's top level down to the value being decoded,
+    // list positions appended to their key.
+    std::vector<std::string> fields_;
 };
 
 }  // namespace
 
 Error DecodeJSONReport(std::string_view data, ValidationResult& result) {
+    // Editors on some systems save UTF-8 with a byte-order mark in front.
+    constexpr std::string_view kBOM = "\xEF\xBB\xBF";
+    if (data.substr(0, kBOM.size()) == kBOM) data.remove_prefix(kBOM.size());
     Value root;
     if (Error err = Parser(data).parse(root)) return err;
     return Decoder().decodeRoot(root, result);

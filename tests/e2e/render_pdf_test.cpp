@@ -71,19 +71,27 @@ TEST_F(RenderPDF, InputMayBeTheOutput) {
     EXPECT_EQ(slurp(io).rfind("%PDF-", 0), 0u);
 }
 
-TEST_F(RenderPDF, FailedRenderingKeepsTheOutputFileIntact) {
-    // The logo passes the check (extension, size) but is no PNG, so the
-    // rendering fails after the input was read.
+TEST_F(RenderPDF, UndecodableLogoIsRefusedAndTheOutputFileKeptIntact) {
+    // The logo passes the name and size checks but is no PNG: it is refused
+    // before the input is read, so the output (here the input too) stays.
     const fs::path logo = dir_ / "logo.png";
     std::ofstream(logo, std::ios::binary) << "\xFF\xD8\xFF\xE0 not a png";
     const fs::path io = dir_ / "r.json";
     fs::copy_file(kReports + "all-cards.json", io);
     const std::string before = slurp(io);
     auto r = RunValmoro({"render-pdf", "--input", io.string(), "--output", io.string(), "--pdf-logo", logo.string()});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.rfind("Błąd / Error: PDF generation failed: pdf generation error: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.exitCode, 10);
+    EXPECT_EQ(r.err, "Błąd / Error: logo file is not a usable image (not a PNG image): " + logo.string() + "\n");
     EXPECT_EQ(slurp(io), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(RenderPDF, ReportWithAByteOrderMarkIsRendered) {
+    const fs::path in = dir_ / "bom.json";
+    std::ofstream(in, std::ios::binary) << "\xEF\xBB\xBF" << slurp(kReports + "all-cards.json");
+    auto r = RunValmoro({"render-pdf", "--input", in.string(), "--output", (dir_ / "r.pdf").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(pdfText(dir_ / "r.pdf").find("faktura-bledna.xml"), std::string::npos);
 }
 
 TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
@@ -91,6 +99,12 @@ TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
     const std::string out = (dir_ / "r.pdf").string();
     const std::string missing = (dir_ / "missing.json").string();
     std::ofstream(dir_ / "logo.gif") << "GIF89a";
+    // Sparse: one byte over the limit without using the disk.
+    const std::string huge = (dir_ / "huge.json").string();
+    std::ofstream{huge}.close();
+    fs::resize_file(huge, (1ull << 30) + 1);
+    const std::string mistyped = (dir_ / "mistyped.json").string();
+    std::ofstream(mistyped) << R"({"results": [{"path": "a.xml", "errors": "none"}]})";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -111,7 +125,13 @@ TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
         {"unreadable input", {"--input", missing, "--output", out}, 12,
          "Błąd / Error: cannot read input: open " + missing + ": no such file or directory\n"},
         {"input is a folder", {"--input", dir_.string(), "--output", out}, 12,
-         "Błąd / Error: cannot read input: read " + dir_.string() + ": is a directory\n"},
+         "Błąd / Error: cannot read input: " + dir_.string() + " is not a regular file\n"},
+        {"input is a device", {"--input", "/dev/zero", "--output", out}, 12,
+         "Błąd / Error: cannot read input: /dev/zero is not a regular file\n"},
+        {"input over the size limit", {"--input", huge, "--output", out}, 12,
+         "Błąd / Error: cannot read input: " + huge + " is larger than the limit of 1 GiB for a report\n"},
+        {"field of the wrong type", {"--input", mistyped, "--output", out}, 10,
+         "Błąd / Error: cannot parse JSON: field results[0].errors expects a list of objects, found a text\n"},
         {"not a JSON report", {"--input", kReports + "not-a-report.json", "--output", out}, 10,
          "Błąd / Error: cannot parse JSON: ..."},
         {"output folder missing", {"--input", good, "--output", (dir_ / "no/such/r.pdf").string()}, 12,

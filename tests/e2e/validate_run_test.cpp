@@ -167,21 +167,24 @@ TEST_F(ValidateRun, InputErrors) {
     }
 }
 
-TEST_F(ValidateRun, UnloadableSchemaGivesOneSchemaFailureEvenWhenQuiet) {
+TEST_F(ValidateRun, UnloadableSchemaFailsEveryInputEvenWhenQuiet) {
     addFailing("b.xml");
     addFailing("a.xml");
     const auto r = RunValmoro(
         {"validate", "--no-update-check", "--quiet", "--format", "json", "--schema", "/nonexistent", "b.xml", "a.xml"},
         inDir());
     EXPECT_EQ(r.exitCode, 11) << r.err;
+    EXPECT_EQ(r.err.rfind("Błąd / Error: Schema loading failed: ", 0), 0u) << r.err;
     const auto report = nlohmann::json::parse(r.out);
     EXPECT_EQ(report["structural_pass"], false);
-    ASSERT_EQ(report["results"].size(), 1u);
-    const auto& file = report["results"][0];
-    EXPECT_EQ(file["path"], "a.xml");  // the first input in sorted order
-    ASSERT_EQ(file["errors"].size(), 1u);
-    EXPECT_EQ(file["errors"][0]["code"], "FA3-SCH-E001");
-    EXPECT_EQ(file["errors"][0]["message_en"].get<std::string>().rfind("Schema loading failed: ", 0), 0u);
+    ASSERT_EQ(report["results"].size(), 2u);
+    for (const char* path : {"a.xml", "b.xml"}) {  // in sorted order
+        const auto& file = report["results"][path == std::string("a.xml") ? 0 : 1];
+        EXPECT_EQ(file["path"], path);
+        ASSERT_EQ(file["errors"].size(), 1u);
+        EXPECT_EQ(file["errors"][0]["code"], "FA3-SCH-E001");
+        EXPECT_EQ(file["errors"][0]["message_en"].get<std::string>().rfind("Schema loading failed: ", 0), 0u);
+    }
 }
 
 TEST_F(ValidateRun, OutputFileIsWrittenWithoutLeftovers) {
@@ -332,7 +335,8 @@ TEST_F(ValidateRun, UnreadableFileOrFolderIsAnInputError) {
     EXPECT_NE(file.out.find("\"FA3-IO-E002\""), std::string::npos) << file.out;
     EXPECT_NE(file.out.find("Permission denied"), std::string::npos) << file.out;
     EXPECT_EQ(folder.exitCode, 12) << folder.err;
-    EXPECT_NE(folder.err.find("locked: permission denied"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.err.find("Błąd / Error: open in/locked: permission denied\n"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.out.find(" files=1 pass=0 fail=1 "), std::string::npos) << folder.out;  // in/a.xml still validated
 }
 
 // Waits until the child's standard error holds `text`.

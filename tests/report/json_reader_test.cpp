@@ -74,6 +74,12 @@ TEST(DecodeJSONReportTest, NullLeavesValuesAlone) {
     EXPECT_TRUE(decoded.Results[0].Errors.empty());
 }
 
+TEST(DecodeJSONReportTest, SkipsOneLeadingByteOrderMark) {
+    ValidationResult decoded;
+    ASSERT_EQ(DecodeJSONReport("\xEF\xBB\xBF{\"validator_version\": \"1.2\"}", decoded), std::nullopt);
+    EXPECT_EQ(decoded.ValidatorVersion, "1.2");
+}
+
 TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
     struct Case {
         std::string input;
@@ -85,7 +91,8 @@ TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
         {R"({"results": [)", "unexpected end of JSON input"},
         {R"({"a": "abc)", "unexpected end of JSON input"},
         {"[-", "invalid character ' ' in numeric literal"},
-        {"\xEF\xBB\xBF{}", "invalid character '\xC3\xAF' looking for beginning of value"},
+        {"\xEF\xBB\xBF", "unexpected end of JSON input"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "invalid character '\xC3\xAF' looking for beginning of value"},
         {"\x85", "invalid character '\\u0085' looking for beginning of value"},
         {"\xA0", "invalid character '\\u00a0' looking for beginning of value"},
         {"{} x", "invalid character 'x' after top-level value"},
@@ -104,38 +111,30 @@ TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
         {"{\"a\": \"x\ny\"}", "invalid character '\\n' in string literal"},
         {"{\"a\": \x01}", "invalid character '\\x01' looking for beginning of value"},
         {std::string(10001, '['), "invalid character '[' exceeded max depth"},
-        {"[]", "json: cannot unmarshal array into Go value of type report.ValidationResult"},
-        {"\"report\"", "json: cannot unmarshal string into Go value of type report.ValidationResult"},
-        {"null", "json: cannot unmarshal null into Go value of type report.ValidationResult"},
+        {"[]", "a report must be a JSON object, found a list"},
+        {"\"report\"", "a report must be a JSON object, found a text"},
+        {"null", "a report must be a JSON object, found null"},
         {R"({"rules_evaluated_count": 1.5})",
-         "json: cannot unmarshal number 1.5 into Go struct field ValidationResult.rules_evaluated_count of type int"},
+         "field rules_evaluated_count expects a whole number, found the number 1.5"},
         {R"({"rules_evaluated_count": 1e3})",
-         "json: cannot unmarshal number 1e3 into Go struct field ValidationResult.rules_evaluated_count of type int"},
+         "field rules_evaluated_count expects a whole number, found the number 1e3"},
         {R"({"processing_time_ms": 9223372036854775808})",
-         "json: cannot unmarshal number 9223372036854775808 into Go struct field "
-         "ValidationResult.processing_time_ms of type int"},
-        {R"({"summary": {"pass": "3"}})",
-         "json: cannot unmarshal string into Go struct field Summary.summary.pass of type int"},
-        {R"({"structural_pass": 1})",
-         "json: cannot unmarshal number into Go struct field ValidationResult.structural_pass of type bool"},
-        {R"({"results": {}})",
-         "json: cannot unmarshal object into Go struct field ValidationResult.results of type []report.FileResult"},
-        {R"({"results": ["a.xml"]})",
-         "json: cannot unmarshal string into Go struct field ValidationResult.results of type report.FileResult"},
+         "field processing_time_ms expects a whole number, found the number 9223372036854775808"},
+        {R"({"summary": {"pass": "3"}})", "field summary.pass expects a whole number, found a text"},
+        {R"({"structural_pass": 1})", "field structural_pass expects true or false, found the number 1"},
+        {R"({"results": {}})", "field results expects a list of objects, found an object"},
+        {R"({"results": [{}, "a.xml"]})", "field results[1] expects an object, found a text"},
         {R"({"online_dependent_unchecked": [1]})",
-         "json: cannot unmarshal number into Go struct field ValidationResult.online_dependent_unchecked of type "
-         "string"},
-        {R"({"coverage": []})",
-         "json: cannot unmarshal array into Go struct field ValidationResult.coverage of type report.Coverage"},
-        {R"({"results": [{"errors": [{"line": true}]}]})",
-         "json: cannot unmarshal bool into Go struct field ValidationError.results.errors.line of type int"},
+         "field online_dependent_unchecked[0] expects a text, found the number 1"},
+        {R"({"coverage": []})", "field coverage expects an object, found a list"},
+        {R"({"results": [{"errors": [{}, {"line": true}]}]})",
+         "field results[0].errors[1].line expects a whole number, found true"},
         {R"({"results": [{"source_context": {"x": []}}]})",
-         "json: cannot unmarshal number x into Go struct field FileResult.results.source_context of type int"},
+         "field results[0].source_context is keyed by line numbers, found the key \"x\""},
         {R"({"results": [{"source_context": {"+-3": []}}]})",
-         "json: cannot unmarshal number +-3 into Go struct field FileResult.results.source_context of type int"},
+         "field results[0].source_context is keyed by line numbers, found the key \"+-3\""},
         {R"({"results": [{"source_context": {"3": "line"}}]})",
-         "json: cannot unmarshal string into Go struct field FileResult.results.source_context of type "
-         "[]string"},
+         "field results[0].source_context expects a list of texts, found a text"},
     };
     for (const Case& c : cases) {
         ValidationResult decoded;
@@ -151,7 +150,7 @@ TEST(DecodeJSONReportTest, AcceptsNestingUpToTheLimit) {
     ValidationResult decoded;
     const Error err = DecodeJSONReport(input, decoded);
     ASSERT_TRUE(err);
-    EXPECT_EQ(*err, "json: cannot unmarshal array into Go value of type report.ValidationResult");
+    EXPECT_EQ(*err, "a report must be a JSON object, found a list");
 }
 
 TEST(DecodeJSONReportTest, DecodesEscapesAndRepairsText) {

@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,49 @@ uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+// CRC-32 as PNG chunks carry it (ISO 3309, reflected, polynomial 0xEDB88320).
+constexpr std::array<uint32_t, 256> kCRCTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        table[n] = c;
+    }
+    return table;
+}();
+
+uint32_t crc32(const unsigned char* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = kCRCTable[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Walks the chunks up to IEND and checks each one's length and checksum, so
+// that damage is named as such (the decoder reports any failure as a lack of
+// memory).
+bool pngChunksIntact(std::string_view bytes, std::string& error) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t pos = 8;
+    while (true) {
+        if (bytes.size() - pos < 12) {
+            error = "PNG image is truncated";
+            return false;
+        }
+        const uint32_t length = bigEndian32(p + pos);
+        const std::string type(bytes.substr(pos + 4, 4));
+        if (length > bytes.size() - pos - 12) {
+            error = "PNG image is truncated in chunk " + type;
+            return false;
+        }
+        if (crc32(p + pos + 4, size_t(length) + 4) != bigEndian32(p + pos + 8 + length)) {
+            error = "PNG chunk " + type + " is damaged (checksum mismatch)";
+            return false;
+        }
+        pos += size_t(length) + 12;
+        if (type == "IEND") return true;
+    }
+}
+
 struct PNGReader {
     std::string_view bytes;
     size_t pos = 0;
@@ -55,10 +100,15 @@ cairo_surface_t* decodePNG(std::string_view bytes, std::string& error) {
         return nullptr;
     }
     if (!sizeAllowed(bigEndian32(p + 16), bigEndian32(p + 20), error)) return nullptr;
+    if (!pngChunksIntact(bytes, error)) return nullptr;
     PNGReader reader{bytes, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPNG, &reader);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("PNG image could not be decoded: ") + cairo_status_to_string(cairo_surface_status(s));
+    if (const cairo_status_t status = cairo_surface_status(s); status != CAIRO_STATUS_SUCCESS) {
+        // The decoder turns every error of the data into "out of memory"; the
+        // image has passed the size limits, so the data is what is wrong.
+        error = status == CAIRO_STATUS_NO_MEMORY || status == CAIRO_STATUS_READ_ERROR
+                    ? std::string("PNG image data is damaged or of an unsupported kind")
+                    : std::string("PNG image could not be decoded: ") + cairo_status_to_string(status);
         cairo_surface_destroy(s);
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "report/csv.hpp"
+#include "report/pdf/image.hpp"
 #include "report/pdf/layout.hpp"
 
 namespace valmoro::report {
@@ -111,6 +112,15 @@ Error ValidateLogoFile(const std::string& path) {
     if (st.st_size > maxLogoBytes) {
         return "logo file too large (max 2MB, got " + pdf::decimal(st.st_size) + " bytes)";
     }
+    if (st.st_size == 0) return "logo file is empty: " + path;
+    // Decoded once here, so that a damaged logo is refused before a long run
+    // rather than failing the report at its end.
+    LogoRead read = readLogo(path);
+    if (!read.error.empty()) return read.error;
+    if (!read.logo) return "logo file cannot be read: " + path;
+    std::string reason;
+    const pdf::Image image = pdf::Image::decode(read.logo->bytes, read.logo->type, reason);
+    if (image.surface() == nullptr) return "logo file is not a usable image (" + reason + "): " + path;
     return std::nullopt;
 }
 

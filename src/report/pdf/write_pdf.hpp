@@ -16,8 +16,9 @@ namespace valmoro::report {
 // failed write to the stream is returned as it is. nullopt on success.
 [[nodiscard]] Error WritePDF(ValidationResult& result, const PDFOptions& options, std::ostream& out);
 
-// Checks a logo path before rendering: PNG or JPEG extension, an existing
-// regular file of at most 2 MiB. Does not look inside the file.
+// Checks a logo before anything is rendered: PNG or JPEG extension, an
+// existing regular file of 1 byte to 2 MiB that decodes as the image its
+// extension names. The error says what is wrong with it.
 [[nodiscard]] Error ValidateLogoFile(const std::string& path);
 
 }  // namespace valmoro::report

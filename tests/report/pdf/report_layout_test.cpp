@@ -264,19 +264,22 @@ TEST(PDFReport, LogoThatIsNotWhatItsNameSaysFailsTheWholeReport) {
     ValidationResult result = pdftest::sampleResult();
     PDFOptions opts;
     opts.LogoPath = dir.file("logo.png", pdftest::makeJPEG(8, 8));
-    ASSERT_FALSE(ValidateLogoFile(opts.LogoPath));
+    ASSERT_TRUE(ValidateLogoFile(opts.LogoPath));  // the commands refuse it up front
     RenderedPDF pdf(result, opts);
     ASSERT_TRUE(pdf.error());
     EXPECT_EQ(*pdf.error(), "pdf generation error: image custom-logo: not a PNG image");
     EXPECT_TRUE(pdf.bytes().empty());
 }
 
-TEST(PDFReport, ValidateLogoFileChecksNameExistenceKindAndSize) {
+TEST(PDFReport, ValidateLogoFileChecksNameExistenceKindSizeAndContent) {
     TempDir dir;
     const std::string fifo = (dir.path() / "pipe.png").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(dir.path() / "folder.png");
-    const std::string limit = dir.file("LOGO.JPEG", std::string(2097152, 'x'));
+    std::string jpeg = pdftest::makeJPEG(8, 8);
+    jpeg.resize(2097152, '\0');  // a decoder stops at the end-of-image marker
+    const std::string limit = dir.file("LOGO.JPEG", jpeg);
+    const std::string empty = dir.file("empty.jpg", "");
     const std::string over = dir.file("big.png", std::string(2097153, 'x'));
     struct Case {
         std::string path;
@@ -285,6 +288,9 @@ TEST(PDFReport, ValidateLogoFileChecksNameExistenceKindAndSize) {
     const Case cases[] = {
         {limit, std::nullopt},
         {over, "logo file too large (max 2MB, got 2097153 bytes)"},
+        {empty, "logo file is empty: " + empty},
+        {dir.file("text.png", "\x89PNG not really"), "logo file is not a usable image (not a PNG image): " +
+                                                          (dir.path() / "text.png").string()},
         {dir.file("logo.gif", "GIF89a"), "logo must be PNG or JPG (got .gif)"},
         {dir.file("logo", "x"), "logo must be PNG or JPG (got )"},
         {"/nonexistent/dir.v2\\logo", "logo must be PNG or JPG (got )"},
