@@ -5,9 +5,6 @@
 // rules of different files run side by side, but every outcome is taken in
 // file order, so nothing of that shows in the result. Beside it run the
 // interrupt watcher and the version check.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -98,16 +95,6 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     (void)writeOutput(result, setup.format, setup.options.outputPath, setup.options.allRules, nullptr);
 }
 
-// A file found in a folder that is gone when it is read was a temporary file
-// (an editor's or a sync tool's): it is passed over, not reported as missing.
-bool vanishedSinceListed(const FileEntry& entry, const report::FileResult& result) {
-    if (!entry.foundInFolder || result.Errors.size() != 1 || result.Errors[0].Code != errors::kFileNotFound) {
-        return false;
-    }
-    struct stat st {};
-    return ::lstat(entry.path.c_str(), &st) != 0 && errno == ENOENT;
-}
-
 // The file loop. The first interrupt stops it before the next file; the file
 // under way is finished.
 errors::ExitCode validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
@@ -127,7 +114,9 @@ errors::ExitCode validateFiles(const validator::Engine& engine, const std::vecto
         validator::FileValidation outcome = engine.ValidateFile(entry.path);
         ++done;
         if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
-        if (vanishedSinceListed(entry, outcome.result)) continue;
+        // A file found in a folder that is gone when it is read was a temporary
+        // file (an editor's or a sync tool's): passed over, not reported missing.
+        if (entry.foundInFolder && outcome.missing) continue;
         outcome.result.Path = entry.relPath;
         result.AddFileResult(outcome.result);
         code = mergeExitCode(code, outcome.exitCode);

@@ -31,6 +31,9 @@ struct FileValidation {
     // The bytes as read, less a UTF-8 byte-order mark, any signature still in
     // place; present only when schema validation ran (valid or schema errors).
     std::optional<std::string> content;
+    // The file did not exist when it was read (it may have existed when it was
+    // listed): a folder's temporary file that is gone can then be passed over.
+    bool missing = false;
 };
 
 // Settings the validate run leaves at their defaults. Tests shorten the limit

@@ -107,6 +107,7 @@ ReadResult FileReader::Read(const std::string& path) const {
     if (::stat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT) {
+            result.Missing = true;
             return failWithPath(std::move(result), kNotFound, path);
         }
         return failWithPath(std::move(result), permissionDenied(err) ? kPermission : kStatFailed, path);
@@ -126,6 +127,10 @@ ReadResult FileReader::Read(const std::string& path) const {
     // checked again and the read is bounded, so intake never blocks or reads
     // more than the limit plus one byte.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 && errno == ENOENT) {
+        result.Missing = true;  // removed since the check above
+        return failWithPath(std::move(result), kNotFound, path);
+    }
     if (fd.get() < 0) {
         return failWithPath(std::move(result), permissionDenied(errno) ? kPermission : kReadFailed, path);
     }

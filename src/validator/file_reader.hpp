@@ -20,6 +20,7 @@ struct ReadResult {
     std::string Filename;  // last element of the path, set on failure too
     std::optional<errors::ValidationError> Error;
     errors::ExitCode ExitCode = errors::kExitPass;  // 12 on every failure
+    bool Missing = false;  // the failure is that the path does not exist (any more)
 };
 
 class FileReader {

@@ -24,7 +24,9 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
 
     ReadResult read = FileReader{}.Read(path);
     if (read.Error) {
-        return failedFile(read.Filename, path, *read.Error, read.ExitCode);
+        FileValidation failed = failedFile(read.Filename, path, *read.Error, read.ExitCode);
+        failed.missing = read.Missing;
+        return failed;
     }
     const std::string digest = schema::ComputeSHA256(read.Content);
 

@@ -47,10 +47,12 @@ TEST(FileReader, PathsThatAreNotReadableFiles) {
     const ReadResult notFound = FileReader{}.Read(missing);
     expectFailure(notFound, "FA3-IO-E001", "File not found: " + missing, "missing.xml");
     EXPECT_EQ(notFound.Error->MessagePL, "Nie znaleziono pliku: " + missing);
+    EXPECT_TRUE(notFound.Missing);  // only this failure says the file is gone
 
     std::filesystem::create_directory(dir.file("folder.xml"));
-    expectFailure(FileReader{}.Read(dir.file("folder.xml")), "FA3-IO-E001",
-                  "Path is a directory, not a file: " + dir.file("folder.xml"), "folder.xml");
+    const ReadResult folder = FileReader{}.Read(dir.file("folder.xml"));
+    expectFailure(folder, "FA3-IO-E001", "Path is a directory, not a file: " + dir.file("folder.xml"), "folder.xml");
+    EXPECT_FALSE(folder.Missing);
 
     // A FIFO must fail at once instead of waiting for a writer.
     ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
