@@ -120,10 +120,10 @@ void printLinkNotice(std::FILE* notices, const std::string& arg) {
                  arg.c_str());
 }
 
-// "dir/" names what a link "dir" points to, so the status of the argument as
-// typed is a folder's; the link itself shows only without the trailing "/".
+// "dir/" or "dir/." name what a link "dir" points to, so the status of the
+// argument as typed is a folder's; the folder walk starts from the cleaned
+// path, the link itself, which is not followed.
 bool namesLinkedFolder(const std::string& arg) {
-    if (arg.size() < 2 || arg.back() != '/') return false;
     struct stat st {};
     return ::lstat(cleanPath(arg).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }

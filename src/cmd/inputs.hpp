@@ -38,9 +38,9 @@ struct ExpandedInputs {
 };
 
 // Arguments in order; the first failure of an argument itself ends the
-// expansion. A symbolic link named on the command line (also typed with a
-// trailing "/") is skipped with a bilingual notice on `notices`. Nothing is
-// de-duplicated here; see dropRepeatedFiles.
+// expansion. A symbolic link named on the command line (also a linked folder
+// typed as "dir/" or "dir/.") is skipped with a bilingual notice on
+// `notices`. Nothing is de-duplicated here; see dropRepeatedFiles.
 ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std::string& workDir,
                                 std::FILE* notices);
 

@@ -155,7 +155,7 @@ TEST_F(InputEdges, AFileReachedTwiceIsValidatedOnce) {
 TEST_F(InputEdges, FolderNamedThroughALinkGivesTheLinkNotice) {
     add(kFixtures / "wrong_root.xml", "real/a.xml");
     fs::create_directory_symlink(dir_ / "real", dir_ / "linked");
-    for (const std::string arg : {"linked", "linked/"}) {
+    for (const std::string arg : {"linked", "linked/", "linked/."}) {
         const auto r = RunValmoro({"validate", "--no-update-check", arg}, inDir());
         EXPECT_EQ(r.exitCode, 10) << arg;
         EXPECT_EQ(r.err.rfind("Pominieto dowiazanie symboliczne: " + arg + "\nSkipping symbolic link: " + arg +
