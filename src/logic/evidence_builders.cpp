@@ -6,11 +6,14 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "logic/decimal.hpp"
 #include "logic/invoice_lines.hpp"
 #include "logic/queries.hpp"
 #include "logic/rule_context.hpp"
+#include "logic/rules/lines.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -275,6 +278,20 @@ std::string bus043Evidence(const RuleContext& ctx) {
     return "P_15=" + p15 + "; expected=" + fixed2(expected) + "; delta=" + fixed2(absDiff(total, expected));
 }
 
+std::string bus100Evidence(const RuleContext& ctx) {
+    double sum = 0;
+    for (const std::string_view field : kSummaryAmountFields) sum += getBucketValue(ctx, field);
+    const double expected = RoundToGrosze(sum);
+    const double total = ParseDecimal(FirstElementValue(ctx, "P_15")).Value;
+    return kvJoin({kv("Expected", fixed2(expected)), kv("Diff", fixed2(total - expected))});
+}
+
+std::string bus104Evidence(const RuleContext& ctx) {
+    const double lines = RoundToGrosze(sumLineNetByRate(ctx, "23") + sumLineNetByRate(ctx, "22"));
+    const double bucket = getBucketValue(ctx, "P_13_1");
+    return kvJoin({kv("SumLines", fixed2(lines)), kv("Diff", fixed2(bucket - lines))});
+}
+
 std::string bus050Evidence(const RuleContext& ctx) {
     auto orAbsent = [&](std::string_view name) {
         std::string value = FirstElementValue(ctx, name);
@@ -338,9 +355,32 @@ std::string bus057Evidence(const RuleContext& ctx) {
     return kvJoin({kv("P_18A", FirstElementValue(ctx, "P_18A")), "all_line_P_12=" + list});
 }
 
+namespace {
+
+// The NrWierszaFa and quantity of every line `offending` picks, each list joined
+// with ", " (NrWierszaFa empty where a line has none); nullopt when it picks none.
+template <typename Predicate>
+std::optional<std::pair<std::string, std::string>> offendingLines(const RuleContext& ctx, Predicate offending) {
+    std::optional<std::pair<std::string, std::string>> found;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (!offending(line)) continue;
+        if (found) {
+            found->first += ", ";
+            found->second += ", ";
+        } else {
+            found.emplace();
+        }
+        found->first += line.NrWierszaFa;
+        found->second += line.P_8B;
+    }
+    return found;
+}
+
+}  // namespace
+
 const faWierszData* lineMissingUnit(const RuleContext& ctx) {
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (!IsBlank(line.P_8B) && IsBlank(line.P_8A)) return &line;
+        if (isLineMissingUnitBUS066(ctx, line)) return &line;
     }
     return nullptr;
 }
@@ -360,16 +400,18 @@ const faWierszData* lineMissingRate(const RuleContext& ctx) {
 }
 
 std::string bus066Evidence(const RuleContext& ctx) {
-    if (const faWierszData* line = lineMissingUnit(ctx)) {
-        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), kv("P_8B", line->P_8B), "P_8A=missing"});
-    }
+    const auto lines = offendingLines(ctx, [&](const faWierszData& line) { return isLineMissingUnitBUS066(ctx, line); });
+    if (lines) return kvJoin({kv("NrWierszaFa", lines->first), kv("P_8B", lines->second), "P_8A=missing"});
     return kvJoin({kv("P_8B", "present"), "P_8A=missing"});
 }
 
+// Every line without a price is named, not only the first.
 std::string bus067Evidence(const RuleContext& ctx) {
-    if (const faWierszData* line = lineMissingPrice(ctx)) {
-        return kvJoin({kv("NrWierszaFa", line->NrWierszaFa), kv("P_8B", line->P_8B), "P_9A=missing",
-                       "P_9B=missing"});
+    const auto lines = offendingLines(ctx, [](const faWierszData& line) {
+        return !IsBlank(line.P_8B) && IsBlank(line.P_9A) && IsBlank(line.P_9B);
+    });
+    if (lines) {
+        return kvJoin({kv("NrWierszaFa", lines->first), kv("P_8B", lines->second), "P_9A=missing", "P_9B=missing"});
     }
     return kvJoin({kv("P_8B", "present"), "P_9A=missing", "P_9B=missing"});
 }

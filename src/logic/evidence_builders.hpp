@@ -81,6 +81,11 @@ std::string bus043Evidence(const RuleContext& ctx);
 std::string bus050Evidence(const RuleContext& ctx);
 // P_18 and the state of P_13_10 ("missing", "present-empty" or its value).
 std::string bus051Evidence(const RuleContext& ctx);
+// The total P_15 should have (the rounded sum of the 18 summary amounts) and
+// P_15 minus it.
+std::string bus100Evidence(const RuleContext& ctx);
+// The net of the 23 % and 22 % lines and P_13_1 minus it.
+std::string bus104Evidence(const RuleContext& ctx);
 // The margin flags and the state of P_13_11.
 std::string bus052Evidence(const RuleContext& ctx);
 // P_18A and the state of P_12_Zal_15.

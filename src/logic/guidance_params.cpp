@@ -283,6 +283,8 @@ constexpr NamedBuilder kEvidenceBuilders[] = {
     {"bus073", bus073Evidence},
     {"bus075", bus075Evidence},
     {"bus078", bus078Evidence},
+    {"bus100", bus100Evidence},
+    {"bus104", bus104Evidence},
     {"buyer_country", buyerCountry},
     {"buyer_ids", buyerIds},
     {"corrected_invoice_date", correctedInvoiceDate},

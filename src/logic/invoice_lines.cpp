@@ -208,6 +208,15 @@ bool isLineToSummaryExempt(std::string_view kind) {
            isInvoiceType(kind, "UPR");
 }
 
+bool isSettledByAdvances(const RuleContext& ctx) {
+    if (!isInvoiceType(FirstElementValue(ctx, "RodzajFaktury"), "ROZ")) return false;
+    if (!ElementExists(ctx, "FakturaZaliczkowa")) return false;
+    const std::string total = FirstElementValue(ctx, "P_15");
+    if (total.empty()) return false;
+    const ParsedDecimal value = ParseDecimal(total);
+    return value.OK && value.Value == 0;
+}
+
 bool isMarginInvoice(const RuleContext& ctx) {
     static constexpr std::string_view kFlags[] = {"P_PMarzy", "P_PMarzy_2", "P_PMarzy_3_1", "P_PMarzy_3_2",
                                                   "P_PMarzy_3_3"};

@@ -79,6 +79,11 @@ bool isInvoiceType(std::string_view kind, std::string_view code);
 bool isCorrection(std::string_view kind);
 // The kinds the line-to-summary rules do not apply to: ZAL, the corrections, ROZ, UPR.
 bool isLineToSummaryExempt(std::string_view kind);
+// A settlement invoice (ROZ) that refers to its advance invoices and leaves 0 to
+// pay (P_15 reads as 0): the advances paid the whole price. Its P_15 and rate
+// brackets hold the remainder still due (art. 106f ust. 3 VAT Act), so there is
+// no bracket to show and a zero total is right.
+bool isSettledByAdvances(const RuleContext& ctx);
 // The first of P_PMarzy, P_PMarzy_2, P_PMarzy_3_1, P_PMarzy_3_2, P_PMarzy_3_3 that
 // holds exactly "1" makes a margin-scheme invoice.
 bool isMarginInvoice(const RuleContext& ctx);

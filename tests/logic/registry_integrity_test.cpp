@@ -77,7 +77,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {130, "P1", "GOV_MANDATED", "error", true},   {131, "P2", "BEST_PRACTICE", "warning", true},
     {133, "P1", "GOV_MANDATED", "error", false},  {135, "P1", "INFERRED", "error", true},
     {136, "P2", "GOV_MANDATED", "error", false},  {137, "P1", "GOV_MANDATED", "error", false},
-    {138, "P2", "GOV_MANDATED", "error", true},   {139, "P2", "BEST_PRACTICE", "error", true},
+    {138, "P2", "GOV_MANDATED", "error", true},   {139, "P2", "BEST_PRACTICE", "warning", true},
     {140, "P2", "BEST_PRACTICE", "warning", true}, {148, "P2", "HEURISTIC", "warning", true},
     {149, "P2", "GOV_MANDATED", "error", false},  {151, "P1", "GOV_MANDATED", "error", false},
     {152, "P1", "GOV_MANDATED", "error", false},  {153, "P1", "GOV_MANDATED", "error", false},
@@ -209,7 +209,7 @@ TEST(RegistryIntegrity, CatalogueCountsAddUp) {
     EXPECT_EQ(tiers, (std::map<std::string, int>{{"P1", 81}, {"P2", 62}}));
     EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 83}, {"BEST_PRACTICE", 27}, {"INFERRED", 13},
                                                 {"HEURISTIC", 13}, {"SECURITY", 6}, {"BATCH_CHECK", 1}}));
-    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 112}, {"warning", 31}}));
+    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 111}, {"warning", 32}}));
     EXPECT_EQ(statuses, (std::map<std::string, int>{{"IMPLEMENTED", 130}, {"DEACTIVATED", 8},
                                                     {"DRAFT_CONFLICT", 1}, {"HUMAN_VERIFIED", 4}}));
     EXPECT_EQ(disableable, 107);

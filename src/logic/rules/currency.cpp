@@ -39,10 +39,20 @@ bool anyExchangeRate(const RuleContext& ctx) {
     return ElementExists(ctx, "KursWalutyZ") || ElementExists(ctx, "KursWaluty");
 }
 
+// Whether a bracket shows VAT that has to be converted: its VAT element exists
+// and is not a zero. ERPs write empty brackets as 0.00 net and 0.00 VAT, and
+// zero converts to zero; a text that is not a number still counts as VAT.
+bool bracketHasVat(const RuleContext& ctx, std::string_view bracket) {
+    const std::string element = vatElement(bracket);
+    if (!ElementExists(ctx, element)) return false;
+    const ParsedDecimal vat = ParseDecimal(FirstElementValue(ctx, element));
+    return !vat.OK || vat.Value != 0;
+}
+
 // The first bracket whose VAT is shown without its PLN counterpart.
 std::optional<std::string_view> bracketWithoutPln(const RuleContext& ctx) {
     for (const std::string_view b : kBrackets) {
-        if (ElementExists(ctx, vatElement(b)) && !ElementExists(ctx, plnVatElement(b))) return b;
+        if (bracketHasVat(ctx, b) && !ElementExists(ctx, plnVatElement(b))) return b;
     }
     return std::nullopt;
 }
@@ -91,7 +101,7 @@ Outcome evaluateBUS114(const RuleContext& ctx) {
 Outcome evaluateBUS005(const RuleContext& ctx) {
     if (!isForeign(currencyOf(ctx))) return Outcome::Pass();
     bool anyVat = false;
-    for (const std::string_view b : kBrackets) anyVat = anyVat || ElementExists(ctx, vatElement(b));
+    for (const std::string_view b : kBrackets) anyVat = anyVat || bracketHasVat(ctx, b);
     if (!anyVat || anyPlnVatElement(ctx)) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-005_NO_PLN_TAX_PRESENTATION");
 }

@@ -134,7 +134,7 @@ Outcome evaluateBUS133(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS135(const RuleContext& ctx) {
-    if (isCorrectionInvoice(ctx)) return Outcome::Pass();
+    if (isCorrectionInvoice(ctx) || isSettledByAdvances(ctx)) return Outcome::Pass();
     const std::string total = FirstElementValue(ctx, "P_15");
     if (total.empty()) return Outcome::Pass();
     const ParsedDecimal value = ParseDecimal(total);

@@ -8,8 +8,10 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 
 #include "textutil/textutil.hpp"
@@ -30,6 +32,56 @@ bool isNonTaxable(std::string_view rate) {
 std::string invoiceKind(const RuleContext& ctx) { return FirstElementValue(ctx, "RodzajFaktury"); }
 
 bool isSimplified(std::string_view kind) { return isInvoiceType(kind, "UPR"); }
+
+// Invoices whose lines need no unit of measure: simplified invoices (art. 106e
+// ust. 5 pkt 3 VAT Act), advance invoices, whose content art. 106f ust. 1 lists
+// without unit and quantity, and corrections of advance and settlement invoices.
+bool unitNotRequired(std::string_view kind) {
+    return isSimplified(kind) || isInvoiceType(kind, "ZAL") || isInvoiceType(kind, "KOR_ZAL") ||
+           isInvoiceType(kind, "KOR_ROZ");
+}
+
+// Period invoices (P_6_Od / OkresFa: utilities, subscriptions) describe
+// continuous supplies that often have no unit of measure.
+bool isPeriodInvoice(const RuleContext& ctx) { return ElementExists(ctx, "P_6_Od") || ElementExists(ctx, "OkresFa"); }
+
+// Whether KSEF-BUS-167 names this line when it has no unit: every line of an
+// invoice it applies to, except a rate-less line of a margin invoice.
+bool unitNamedPerLine(const faWierszData& line, bool periodInvoice, bool margin) {
+    return !periodInvoice && !(margin && line.P_12.empty());
+}
+
+// The direct children of one invoice line, in document order.
+using LineChildren = std::vector<std::pair<std::string, std::string>>;
+
+// The children of every complete FaWiersz, in document order (the same lines as
+// parseFaWiersze: a line still open where the reader stopped is left out).
+std::vector<LineChildren> readLineChildren(const RuleContext& ctx) {
+    std::vector<LineChildren> lines;
+    std::optional<LineChildren> current;
+    TokenScan scan(ctx);
+    while (scan.Next()) {
+        if (scan.Name() == "FaWiersz") {
+            if (scan.IsStart()) {
+                current.emplace();
+            } else if (current) {
+                lines.push_back(std::move(*current));
+                current.reset();
+            }
+            continue;
+        }
+        if (!current || !scan.IsStart()) continue;
+        std::string name(scan.Name());
+        std::optional<std::string> value = scan.ReadValue();
+        if (!value) break;
+        current->emplace_back(std::move(name), std::move(*value));
+    }
+    return lines;
+}
+
+bool hasChild(const LineChildren& children, std::string_view name) {
+    return std::any_of(children.begin(), children.end(), [&](const auto& child) { return child.first == name; });
+}
 
 // The number of a decimal text, 0 when it is absent or not a number.
 double numberOrZero(std::string_view text) { return ParseDecimal(text).Value; }
@@ -54,10 +106,17 @@ std::optional<std::int64_t> parseLineNumber(std::string_view text) {
     return value;
 }
 
+bool isLineMissingUnitBUS066(const RuleContext& ctx, const faWierszData& line) {
+    if (line.P_8B.empty() || !line.P_8A.empty()) return false;
+    return !unitNamedPerLine(line, isPeriodInvoice(ctx), isMarginInvoice(ctx));
+}
+
 Outcome evaluateBUS066(const RuleContext& ctx) {
-    if (isSimplified(invoiceKind(ctx))) return Outcome::Pass();
+    if (unitNotRequired(invoiceKind(ctx))) return Outcome::Pass();
+    // A line that rule 167 names already has its one finding for the missing
+    // unit; this rule reports the lines with a quantity that 167 leaves out.
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (!line.P_8B.empty() && line.P_8A.empty()) return Outcome::Fail("KSEF-BUS-066_LINE_MISSING_UNIT");
+        if (isLineMissingUnitBUS066(ctx, line)) return Outcome::Fail("KSEF-BUS-066_LINE_MISSING_UNIT");
     }
     return Outcome::Pass();
 }
@@ -112,8 +171,11 @@ Outcome evaluateBUS071(const RuleContext& ctx) {
 Outcome evaluateBUS139(const RuleContext& ctx) {
     if (isCorrection(invoiceKind(ctx))) return Outcome::Pass();
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
-    // Key: name, rate, unit net price, quantity. Zero-net lines (free items,
-    // placeholders) may legitimately repeat and are not compared.
+    // Lines are duplicates only when every child but the line number is the same:
+    // lines that differ in a delivery date (P_6A), an index or any other field
+    // are separate items. Zero-net lines (free items, placeholders) may
+    // legitimately repeat and are not compared. A quick key (name, rate, unit net
+    // price, quantity) finds candidates; only then are the lines read whole.
     using LineKey = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
     struct LineKeyHash {
         std::size_t operator()(const LineKey& k) const {
@@ -127,10 +189,24 @@ Outcome evaluateBUS139(const RuleContext& ctx) {
     };
     std::unordered_map<LineKey, std::size_t, LineKeyHash> firstSeen;
     firstSeen.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    bool candidates = false;
+    for (std::size_t i = 0; i < lines.size() && !candidates; ++i) {
         const faWierszData& line = lines[i];
         if (numberOrZero(line.P_11) == 0) continue;
-        const auto [it, inserted] = firstSeen.emplace(LineKey{line.P_7, line.P_12, line.P_9A, line.P_8B}, i);
+        candidates = !firstSeen.emplace(LineKey{line.P_7, line.P_12, line.P_9A, line.P_8B}, i).second;
+    }
+    if (!candidates) return Outcome::Pass();
+
+    const std::vector<LineChildren> children = readLineChildren(ctx);
+    std::map<LineChildren, std::size_t> seen;
+    for (std::size_t i = 0; i < lines.size() && i < children.size(); ++i) {
+        const faWierszData& line = lines[i];
+        if (numberOrZero(line.P_11) == 0) continue;
+        LineChildren content;
+        for (const auto& child : children[i]) {
+            if (child.first != "NrWierszaFa") content.push_back(child);
+        }
+        const auto [it, inserted] = seen.emplace(std::move(content), i);
         if (inserted) continue;
         return Outcome::Fail("KSEF-BUS-139_DUPLICATE_LINES: lines " + position(it->second) + " and " + position(i) +
                              " identical (P_7='" + line.P_7 + "', P_12='" + line.P_12 + "')");
@@ -162,19 +238,23 @@ Outcome evaluateBUS140(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS167(const RuleContext& ctx) {
-    if (isSimplified(invoiceKind(ctx))) return Outcome::Pass();
-    // Period invoices (P_6_Od / OkresFa: utilities, subscriptions) describe
-    // continuous supplies that often have no unit of measure.
-    if (ElementExists(ctx, "P_6_Od") || ElementExists(ctx, "OkresFa")) return Outcome::Pass();
+    if (unitNotRequired(invoiceKind(ctx)) || isPeriodInvoice(ctx)) return Outcome::Pass();
     const bool margin = isMarginInvoice(ctx);
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (margin && lines[i].P_12.empty()) continue;
-        if (lines[i].P_8A.empty()) {
-            return Outcome::Fail("KSEF-BUS-167_MISSING_UNIT: line " + position(i) + " P_8A is empty");
-        }
+        if (unitNamedPerLine(lines[i], false, margin) && lines[i].P_8A.empty()) missing.push_back(i);
     }
-    return Outcome::Pass();
+    if (missing.empty()) return Outcome::Pass();
+    // Only a failing invoice is read again, to tell an absent unit from an empty one.
+    const std::vector<LineChildren> children = readLineChildren(ctx);
+    std::string code = "KSEF-BUS-167_MISSING_UNIT: ";
+    for (const std::size_t i : missing) {
+        if (i != missing.front()) code += "; ";
+        const bool present = i < children.size() && hasChild(children[i], "P_8A");
+        code += "line " + position(i) + (present ? " P_8A is empty" : " P_8A is absent");
+    }
+    return Outcome::Fail(std::move(code));
 }
 
 Outcome evaluateBUS195(const RuleContext& ctx) {

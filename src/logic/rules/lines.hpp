@@ -21,6 +21,10 @@ Outcome evaluateBUS140(const RuleContext& ctx);  // zero net at a taxable rate
 Outcome evaluateBUS167(const RuleContext& ctx);  // line without unit (named)
 Outcome evaluateBUS195(const RuleContext& ctx);  // margin line with net or VAT
 
+// Whether rule 066 reports this line: it has a quantity and no unit, and rule
+// 167 does not name it (a line of a period invoice, a rate-less margin line).
+bool isLineMissingUnitBUS066(const RuleContext& ctx, const faWierszData& line);
+
 // A line number (NrWierszaFa) as rule 070 compares them: an optional sign and
 // digits ("01" is 1); nullopt for anything else or a value out of range.
 std::optional<std::int64_t> parseLineNumber(std::string_view text);

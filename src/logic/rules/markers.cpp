@@ -20,6 +20,12 @@ constexpr std::string_view kNegativeMarkers[] = {"P_19N", "P_22N"};
 // Rate codes under which no VAT is due, so split payment cannot apply.
 constexpr std::string_view kNoVatRateCodes[] = {"zw", "0 EX", "0 WDT", "0 KR", "np I", "np II"};
 
+// Rate codes and net summary elements of supplies on which the buyer accounts
+// for the tax: domestic reverse charge, and services or goods taxed outside
+// Poland where the buyer settles them.
+constexpr std::string_view kBuyerAccountsRateCodes[] = {"oo", "np I", "np II"};
+constexpr std::string_view kBuyerAccountsBuckets[] = {"P_13_10", "P_13_8", "P_13_9"};
+
 constexpr std::string_view kExemptionBases[] = {"P_19A", "P_19B", "P_19C"};
 
 bool flagSet(const RuleContext& ctx, std::string_view name) { return FirstElementValue(ctx, name) == "1"; }
@@ -85,8 +91,15 @@ Outcome evaluateBUS045(const RuleContext& ctx) {
     return Outcome::Fail("KSEF-BUS-045_RC_FLAG_MISSING");
 }
 
+// "odwrotne obciążenie" is written whenever the buyer accounts for the tax: at
+// home ("oo") and for supplies taxed where the buyer is (art. 28b services and
+// the like, "np I" / "np II"). An invoice without lines (a collective
+// correction) has no rate to judge.
 Outcome evaluateBUS046(const RuleContext& ctx) {
-    if (!flagSet(ctx, "P_18") || anyLineWithRate(ctx, "oo")) return Outcome::Pass();
+    if (!flagSet(ctx, "P_18") || parseFaWiersze(ctx).empty()) return Outcome::Pass();
+    for (const std::string_view rate : kBuyerAccountsRateCodes) {
+        if (anyLineWithRate(ctx, rate)) return Outcome::Pass();
+    }
     return Outcome::Fail("KSEF-BUS-046_RC_NO_OO_RATE");
 }
 
@@ -108,8 +121,12 @@ Outcome evaluateBUS050(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS051(const RuleContext& ctx) {
-    // Presence is enough: the amount itself is the totals rules' business.
-    if (!flagSet(ctx, "P_18") || ElementExists(ctx, "P_13_10")) return Outcome::Pass();
+    // Presence is enough: the amount itself is the totals rules' business. The
+    // buyer-abroad supplies of rule 046 sit in P_13_8 or P_13_9.
+    if (!flagSet(ctx, "P_18") || parseFaWiersze(ctx).empty()) return Outcome::Pass();
+    for (const std::string_view bucket : kBuyerAccountsBuckets) {
+        if (ElementExists(ctx, bucket)) return Outcome::Pass();
+    }
     return Outcome::Fail("KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET");
 }
 

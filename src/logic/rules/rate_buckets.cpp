@@ -94,6 +94,12 @@ bool isSimplifiedOrCorrection(const RuleContext& ctx) {
     return isInvoiceType(kind, "UPR") || isCorrection(kind);
 }
 
+// The kinds these rules leave alone: simplified invoices, corrections, and a
+// settlement whose advances paid everything (its brackets would all be zero).
+bool isExemptFromBuckets(const RuleContext& ctx) {
+    return isSimplifiedOrCorrection(ctx) || isSettledByAdvances(ctx);
+}
+
 Outcome checkBucket(const RuleContext& ctx, const RateBucket& bucket) {
     return evaluateRateBucketExistence(ctx, bucket.rateCodes, bucket.netElement, bucket.vatElement, bucket.code);
 }
@@ -103,7 +109,7 @@ Outcome checkBucket(const RuleContext& ctx, const RateBucket& bucket) {
 Outcome evaluateRateBucketExistence(const RuleContext& ctx, std::span<const std::string_view> rateCodes,
                                     std::string_view netElement, std::string_view vatElement,
                                     std::string_view code) {
-    if (isSimplifiedOrCorrection(ctx)) return Outcome::Pass();
+    if (isExemptFromBuckets(ctx)) return Outcome::Pass();
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         bool used = false;
         for (const std::string_view rate : rateCodes) {
@@ -122,7 +128,7 @@ Outcome evaluateRateBucketExistence(const RuleContext& ctx, std::span<const std:
 Outcome evaluateBUS072(const RuleContext& ctx) {
     // Corrections are not exempt here: a correction that shows a rate still
     // shows its net bucket.
-    if (isInvoiceType(invoiceKind(ctx), "UPR")) return Outcome::Pass();
+    if (isInvoiceType(invoiceKind(ctx), "UPR") || isSettledByAdvances(ctx)) return Outcome::Pass();
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         if (line.P_12.empty()) continue;
         bool missing = false;
@@ -147,7 +153,7 @@ Outcome evaluateBUS082(const RuleContext& ctx) { return checkBucket(ctx, kBucket
 Outcome evaluateBUS083(const RuleContext& ctx) { return checkBucket(ctx, kBucket083); }
 
 Outcome evaluateBUS084(const RuleContext& ctx) {
-    if (isSimplifiedOrCorrection(ctx)) return Outcome::Pass();
+    if (isExemptFromBuckets(ctx)) return Outcome::Pass();
     // OSS lines: the P_12_XII element (read as "XII") or a code written "XII_<country>".
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         if (line.P_12 != "XII" && !line.P_12.starts_with("XII_")) continue;
@@ -186,7 +192,7 @@ Outcome evaluateBUS109(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS125(const RuleContext& ctx) {
-    if (isSimplifiedOrCorrection(ctx)) return Outcome::Pass();
+    if (isExemptFromBuckets(ctx)) return Outcome::Pass();
     if (anyExists(ctx, kAnyNetElements)) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-125_SUMMARY_MISSING");
 }

@@ -74,8 +74,11 @@ Outcome checkRateMath(const RuleContext& ctx, std::string_view bracket, std::spa
     const double vat = getBucketValue(ctx, "P_14_" + b);
     if (net == 0 && vat == 0) return Outcome::Pass();
     if (matchesAnyRate(net, vat, fractions, 0.5)) return Outcome::Pass();
+    // The older rate of a bracket (22 %, 7 %) is still accepted above, but the
+    // amount to write is the one at today's rate, the first fraction.
+    const double expected = RoundToGrosze(net * fractions.front());
     return Outcome::Fail(std::string(code) + ": Net=" + fixed2(net) + " Vat=" + fixed2(vat) +
-                         " ClosestExpected=" + fixed2(closestRateExpected(net, vat, fractions)));
+                         " Expected=" + fixed2(expected) + " Diff=" + fixed2(vat - expected));
 }
 
 Outcome evaluateBUS040(const RuleContext& ctx) {

@@ -53,6 +53,11 @@ std::string Total(std::string xml, std::string_view p15) {
 std::string Annex15(std::string xml) {
     return InsertBefore(std::move(xml), "<P_12>23</P_12>", "<P_12_Zal_15>1</P_12_Zal_15>\n\t\t\t");
 }
+// `xml` with an empty taxi bracket: no net and `vat` as its VAT, no PLN amount.
+std::string WithZeroBracket(std::string xml, std::string_view vat) {
+    return InsertBefore(std::move(xml), "<P_15>",
+                        "<P_13_4>0.00</P_13_4><P_14_4>" + std::string(vat) + "</P_14_4>\n\t\t");
+}
 std::string Simplified(std::string xml, std::string_view p15) { return Total(WithKind(std::move(xml), "UPR"), p15); }
 
 const RuleCase kCases[] = {
@@ -64,6 +69,12 @@ const RuleCase kCases[] = {
      "KSEF-BUS-003_MISSING_P_14_2W"},
     {"lower-case pln", "KSEF-BUS-003", Currency(Base(), "pln"), "OK"},
     {"no currency", "KSEF-BUS-003", Without(Without(Foreign(), "P_14_1W"), "KodWaluty"), "OK"},
+    // A bracket whose VAT is zero has nothing to convert.
+    {"zero bracket without PLN", "KSEF-BUS-003", WithZeroBracket(Foreign(), "0.00"), "OK"},
+    {"zero written as 0", "KSEF-BUS-003", WithZeroBracket(Foreign(), "0"), "OK"},
+    {"a grosz of VAT needs PLN", "KSEF-BUS-003", WithZeroBracket(Foreign(), "0.01"), "KSEF-BUS-003_MISSING_P_14_4W"},
+    {"VAT that is not a number needs PLN", "KSEF-BUS-003", WithZeroBracket(Foreign(), "n/a"),
+     "KSEF-BUS-003_MISSING_P_14_4W"},
 
     {"foreign invoice in PLN too", "KSEF-BUS-114", Foreign(), "OK"},
     {"bracket 1 without PLN", "KSEF-BUS-114", Without(Foreign(), "P_14_1W"),
@@ -72,10 +83,15 @@ const RuleCase kCases[] = {
      "KSEF-BUS-114_MISSING_PLN_CONVERSION|bucket=P_14_1W"},
     {"PLN invoice", "KSEF-BUS-114", Base(), "OK"},
     {"no currency", "KSEF-BUS-114", Without(Without(Foreign(), "P_14_1W"), "KodWaluty"), "OK"},
+    {"zero bracket without PLN", "KSEF-BUS-114", WithZeroBracket(Foreign(), "0.00"), "OK"},
+    {"a grosz of VAT needs PLN", "KSEF-BUS-114", WithZeroBracket(Foreign(), "0.01"),
+     "KSEF-BUS-114_MISSING_PLN_CONVERSION|bucket=P_14_4W"},
 
     {"no PLN VAT at all", "KSEF-BUS-005", WithoutPlnVat(Foreign()), "KSEF-BUS-005_NO_PLN_TAX_PRESENTATION"},
     {"one bracket in PLN is enough", "KSEF-BUS-005", Without(Foreign(), "P_14_1W"), "OK"},
     {"no VAT brackets", "KSEF-BUS-005", WithSummary(Foreign(), "<P_13_6_1>423.00</P_13_6_1>"), "OK"},
+    {"only zero VAT brackets", "KSEF-BUS-005",
+     WithSummary(Foreign(), "<P_13_4>0.00</P_13_4><P_14_4>0.00</P_14_4><P_13_7>423.00</P_13_7>"), "OK"},
     {"PLN invoice", "KSEF-BUS-005", Base(), "OK"},
 
     {"rate given per line", "KSEF-BUS-006", Foreign(), "OK"},

@@ -46,6 +46,8 @@ std::string WithOrder(std::string xml, std::string_view order) {
 
 std::vector<RuleCase> Cases() {
     const std::string kor = Correction();
+    const std::string settled =
+        WithCorrectionData(WithKind(Base(), "ROZ"), "<FakturaZaliczkowa><NrKSeFZN>1</NrKSeFZN></FakturaZaliczkowa>");
     return {
         // KSEF-BUS-010: a correction names the corrected invoice.
         {"clean correction", "KSEF-BUS-010", kor, "OK"},
@@ -132,6 +134,12 @@ std::vector<RuleCase> Cases() {
         {"not a number", "KSEF-BUS-135", SetValue(Base(), "P_15", "zero"), "OK"},
         {"no total", "KSEF-BUS-135", RemoveElement(Base(), "P_15"), "OK"},
         {"correction exempt", "KSEF-BUS-135", SetValue(kor, "P_15", "-100"), "OK"},
+        // A settlement invoice whose advances paid everything leaves 0 to pay.
+        {"settlement paid by advances", "KSEF-BUS-135", SetValue(settled, "P_15", "0.00"), "OK"},
+        {"settlement without advance references", "KSEF-BUS-135",
+         SetValue(WithKind(Base(), "ROZ"), "P_15", "0.00"), "KSEF-BUS-135_NON_KOR_P15_NOT_POSITIVE: P_15=0.00"},
+        {"settlement with a negative total", "KSEF-BUS-135", SetValue(settled, "P_15", "-1.00"),
+         "KSEF-BUS-135_NON_KOR_P15_NOT_POSITIVE: P_15=-1.00"},
 
         // KSEF-BUS-136: correction type 1, 2 or 3, exactly.
         {"type 1", "KSEF-BUS-136", kor, "OK"},

@@ -31,10 +31,18 @@ std::vector<RuleCase> Cases() {
     return {
         // KSEF-BUS-066: a quantity needs a unit.
         {"clean base", "KSEF-BUS-066", Base(), "OK"},
-        {"quantity without unit", "KSEF-BUS-066", WithLines(kNoUnit), "KSEF-BUS-066_LINE_MISSING_UNIT"},
-        {"quantity without unit on a correction", "KSEF-BUS-066", WithKind(WithLines(kNoUnit), "KOR"),
+        // A line that rule 167 names is not reported twice: 066 keeps the lines
+        // with a quantity that 167 leaves out.
+        {"quantity without unit, named by 167", "KSEF-BUS-066", WithLines(kNoUnit), "OK"},
+        {"quantity without unit on a period invoice", "KSEF-BUS-066",
+         InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "KSEF-BUS-066_LINE_MISSING_UNIT"},
+        {"rate-less margin line with quantity and no unit", "KSEF-BUS-066",
+         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"P_8B", "1"}, {"P_11A", "500"}}))),
          "KSEF-BUS-066_LINE_MISSING_UNIT"},
-        {"quantity without unit on UPR", "KSEF-BUS-066", WithKind(WithLines(kNoUnit), "upr"), "OK"},
+        {"quantity without unit on UPR", "KSEF-BUS-066",
+         WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "upr"), "OK"},
+        {"quantity without unit on an advance invoice", "KSEF-BUS-066",
+         WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "ZAL"), "OK"},
         {"no quantity, no unit", "KSEF-BUS-066", WithLines(Line({{"P_7", "Usługa"}, {"P_11", "20"}, {"P_12", "23"}})),
          "OK"},
 
@@ -100,6 +108,21 @@ std::vector<RuleCase> Cases() {
          WithLines(kPaper + Line({{"P_7", "Papier"}, {"P_8B", "2"}, {"P_9A", "100.00"}, {"P_11", "200.00"},
                                   {"P_12", "23"}})),
          "OK"},
+        // Every child but the line number is compared.
+        {"other delivery date", "KSEF-BUS-139",
+         WithLines(InsertBefore(kPaper, "<P_7>", "<P_6A>2026-03-01</P_6A>") +
+                   InsertBefore(kPaper, "<P_7>", "<P_6A>2026-03-02</P_6A>")),
+         "OK"},
+        {"other index", "KSEF-BUS-139",
+         WithLines(InsertBefore(kPaper, "<P_8A>", "<Indeks>A-1</Indeks>") +
+                   InsertBefore(kPaper, "<P_8A>", "<Indeks>A-2</Indeks>")),
+         "OK"},
+        {"index on one line only", "KSEF-BUS-139",
+         WithLines(InsertBefore(kPaper, "<P_8A>", "<Indeks>A-1</Indeks>") + kPaper), "OK"},
+        {"identical but for the line number", "KSEF-BUS-139",
+         WithLines(InsertBefore(kPaper, "<P_7>", "<NrWierszaFa>1</NrWierszaFa><P_6A>2026-03-01</P_6A>") +
+                   InsertBefore(kPaper, "<P_7>", "<NrWierszaFa>2</NrWierszaFa><P_6A>2026-03-01</P_6A>")),
+         "KSEF-BUS-139_DUPLICATE_LINES: lines 1 and 2 identical (P_7='Papier', P_12='23')"},
         {"correction exempt", "KSEF-BUS-139", WithKind(WithLines(kPaper + kPaper), "KOR"), "OK"},
 
         // KSEF-BUS-140: zero net with quantity and price at a taxable rate.
@@ -116,10 +139,16 @@ std::vector<RuleCase> Cases() {
         // KSEF-BUS-167: every line names its unit (period invoices and UPR exempt).
         {"clean base", "KSEF-BUS-167", Base(), "OK"},
         {"second line without unit", "KSEF-BUS-167", WithLines(kPaper + kNoUnit),
-         "KSEF-BUS-167_MISSING_UNIT: line 2 P_8A is empty"},
+         "KSEF-BUS-167_MISSING_UNIT: line 2 P_8A is absent"},
+        {"every offending line named, empty told from absent", "KSEF-BUS-167",
+         WithLines(kNoUnit + kPaper + InsertBefore(kNoUnit, "<P_8B>", "<P_8A> </P_8A>")),
+         "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent; line 3 P_8A is empty"},
         {"correction not exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "KOR"),
-         "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is empty"},
+         "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent"},
         {"UPR exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "UPR"), "OK"},
+        {"advance invoice exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "zal"), "OK"},
+        {"correction of an advance invoice exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "KOR_ZAL"), "OK"},
+        {"correction of a settlement invoice exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "KOR_ROZ"), "OK"},
         {"period invoice (OkresFa)", "KSEF-BUS-167",
          InsertBefore(WithLines(kNoUnit), "<P_13_1>",
                       "<OkresFa><P_6_Od>2026-03-01</P_6_Od><P_6_Do>2026-03-31</P_6_Do></OkresFa>"),
@@ -130,7 +159,7 @@ std::vector<RuleCase> Cases() {
          AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"P_11A", "500"}}))), "OK"},
         {"margin line with a rate is not skipped", "KSEF-BUS-167",
          AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"P_11A", "500"}, {"P_12", "23"}}))),
-         "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is empty"},
+         "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent"},
 
         // KSEF-BUS-195: rate-less margin lines carry no net and no VAT.
         {"clean base", "KSEF-BUS-195", Base(), "OK"},

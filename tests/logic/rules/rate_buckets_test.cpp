@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "invoice_edits.hpp"
+#include "set_value.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic::testing {
@@ -15,6 +16,13 @@ std::string Base() { return BaseInvoice(); }
 // The base invoice with one line at `rate` and the summary elements `summary`.
 std::string RateInvoice(std::string_view rate, std::string_view summary) {
     return WithSummary(WithLines(PricedLine("Towar", rate)), summary);
+}
+
+// `xml` as a settlement invoice that refers to an advance invoice and has `total` to pay.
+std::string Settlement(std::string xml, std::string_view total) {
+    xml = InsertBefore(WithKind(std::move(xml), "ROZ"), "\n\t\t<FaWiersz>",
+                       "<FakturaZaliczkowa><NrKSeFZN>1</NrKSeFZN></FakturaZaliczkowa>");
+    return SetValue(std::move(xml), "P_15", total);
 }
 
 std::string Elements(std::initializer_list<std::string_view> names) {
@@ -105,6 +113,17 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-085_BUCKET_MISSING_0KR"},
         {"empty net element is present", "KSEF-BUS-088", RateInvoice("zw", "<P_13_7/>"), "OK"},
         {"correction in small letters", "KSEF-BUS-080", WithKind(RateInvoice("23", ""), "kor_roz"), "OK"},
+        {"settlement paid by advances", "KSEF-BUS-080", Settlement(RateInvoice("23", ""), "0.00"), "OK"},
+        {"settlement with an amount due", "KSEF-BUS-080", Settlement(RateInvoice("23", ""), "123.00"),
+         "KSEF-BUS-080_BUCKET_MISSING_23"},
+        {"settlement paid by advances", "KSEF-BUS-072", Settlement(RateInvoice("8", ""), "0"), "OK"},
+        {"settlement with an amount due", "KSEF-BUS-072", Settlement(RateInvoice("8", ""), "10.80"),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"settlement paid by advances", "KSEF-BUS-125", Settlement(RateInvoice("23", ""), "0.00"), "OK"},
+        {"settlement with an amount due", "KSEF-BUS-125", Settlement(RateInvoice("23", ""), "123.00"),
+         "KSEF-BUS-125_SUMMARY_MISSING"},
+        {"settlement without advance references", "KSEF-BUS-125",
+         SetValue(WithKind(RateInvoice("23", ""), "ROZ"), "P_15", "0.00"), "KSEF-BUS-125_SUMMARY_MISSING"},
 
         // KSEF-BUS-084: XII lines (P_12_XII or an XII_ code) need P_13_5 and P_14_5.
         {"clean base", "KSEF-BUS-084", Base(), "OK"},

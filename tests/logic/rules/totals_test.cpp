@@ -78,16 +78,16 @@ const RuleCase kCases[] = {
     // VAT per bracket, lenient (0.5; absent amounts are 0; amounts reported).
     {"0.03 off passes leniently", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"), "OK"},
     {"net without VAT", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1>"),
-     "KSEF-BUS-101_BAD_MATH_23: Net=100.00 Vat=0.00 ClosestExpected=22.00"},
+     "KSEF-BUS-101_BAD_MATH_23: Net=100.00 Vat=0.00 Expected=23.00 Diff=-23.00"},
     {"ties of %.2f round to even, -0.00 kept", "KSEF-BUS-101",
      Summary("<P_13_1>1000.125</P_13_1><P_14_1>-0.001</P_14_1>"),
-     "KSEF-BUS-101_BAD_MATH_23: Net=1000.12 Vat=-0.00 ClosestExpected=220.03"},
+     "KSEF-BUS-101_BAD_MATH_23: Net=1000.12 Vat=-0.00 Expected=230.03 Diff=-230.03"},
     {"neither amount", "KSEF-BUS-101", Summary("<P_13_2>50.00</P_13_2><P_14_2>4.00</P_14_2>"), "OK"},
     {"exactly 0.5 off passes", "KSEF-BUS-102", Summary("<P_13_2>100</P_13_2><P_14_2>7.5</P_14_2>"), "OK"},
-    {"closest of two rates", "KSEF-BUS-102", Summary("<P_13_2>100</P_13_2><P_14_2>5.5</P_14_2>"),
-     "KSEF-BUS-102_BAD_MATH_8: Net=100.00 Vat=5.50 ClosestExpected=7.00"},
+    {"expected at today's rate, not the closer older one", "KSEF-BUS-102", Summary("<P_13_2>100</P_13_2><P_14_2>5.5</P_14_2>"),
+     "KSEF-BUS-102_BAD_MATH_8: Net=100.00 Vat=5.50 Expected=8.00 Diff=-2.50"},
     {"VAT without net", "KSEF-BUS-103", Add(Base(), "<P_14_3>6</P_14_3>"),
-     "KSEF-BUS-103_BAD_MATH_5: Net=0.00 Vat=6.00 ClosestExpected=0.00"},
+     "KSEF-BUS-103_BAD_MATH_5: Net=0.00 Vat=6.00 Expected=0.00 Diff=6.00"},
     {"bracket 3 absent", "KSEF-BUS-103", Base(), "OK"},
 
     // Total against the 18 summary amounts, unrounded, 0.02.
