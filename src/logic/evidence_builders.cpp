@@ -338,7 +338,7 @@ std::string bus055Evidence(const RuleContext& ctx) {
     return kvJoin(items);
 }
 
-std::string bus057Evidence(const RuleContext& ctx) {
+std::string lineRatesEvidence(const RuleContext& ctx) {
     std::vector<std::string_view> rates;
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         if (line.P_12.empty()) continue;
@@ -352,7 +352,11 @@ std::string bus057Evidence(const RuleContext& ctx) {
         list += r;
     }
     if (list.empty()) list = "none";
-    return kvJoin({kv("P_18A", FirstElementValue(ctx, "P_18A")), "all_line_P_12=" + list});
+    return "all_line_P_12=" + list;
+}
+
+std::string bus057Evidence(const RuleContext& ctx) {
+    return kvJoin({kv("P_18A", FirstElementValue(ctx, "P_18A")), lineRatesEvidence(ctx)});
 }
 
 namespace {

@@ -95,6 +95,9 @@ std::string bus053Evidence(const RuleContext& ctx);
 std::string bus055Evidence(const RuleContext& ctx);
 // P_18A and the distinct rate codes of the lines ("all_line_P_12=23, 8" or "none").
 std::string bus057Evidence(const RuleContext& ctx);
+// "all_line_P_12=<codes>": the distinct rate codes of the lines in first-seen
+// order, joined with ", "; "none" when no line has one.
+std::string lineRatesEvidence(const RuleContext& ctx);
 // The first line with a quantity but no unit.
 std::string bus066Evidence(const RuleContext& ctx);
 // The first line with a quantity but neither unit price.

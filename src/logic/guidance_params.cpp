@@ -252,13 +252,6 @@ std::string firstReverseChargeLine(const RuleContext& invoice) {
     return "";
 }
 
-// KSEF-BUS-046: how many lines carry the reverse-charge rate.
-std::string reverseChargeLineCount(const RuleContext& invoice) {
-    int count = 0;
-    for (const faWierszData& line : parseFaWiersze(invoice)) count += line.P_12 == "oo" ? 1 : 0;
-    return kv("P_12_oo_count", std::to_string(count));
-}
-
 // KSEF-BUS-094: the buyer's country code.
 std::string buyerCountry(const RuleContext& invoice) {
     return kv("KodKraju", firstOrEmpty(AllChildValues(invoice, "Podmiot2", "KodKraju")));
@@ -292,8 +285,8 @@ constexpr NamedBuilder kEvidenceBuilders[] = {
     {"first_line_arithmetic", firstLineArithmeticEvidence},
     {"first_oo_line", firstReverseChargeLine},
     {"first_rate", firstRateEvidence},
+    {"line_rates", lineRatesEvidence},
     {"margin_flags", marginFlagsEvidence},
-    {"oo_line_count", reverseChargeLineCount},
     {"podmiot3_role", podmiot3Role},
 };
 

@@ -121,7 +121,7 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
-     {{"KSEF-BUS-046", "error", "KSEF-BUS-046_RC_NO_OO_RATE", ""},
+     {{"KSEF-BUS-046", "error", "KSEF-BUS-046_RC_NO_OO_RATE", "P_18=1; all_line_P_12=0 WDT"},
       {"KSEF-BUS-051", "error", "KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET", ""}}},
 
     // A zero rate bracket of a foreign-currency invoice has no VAT to convert.
