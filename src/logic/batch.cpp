@@ -94,6 +94,7 @@ void BatchContext::Populate(const std::vector<report::FileResult>& files, const 
         const std::string& number = data->InvoiceNumber;
         if (!number.empty()) {
             index_.invoicesByNumber[number].push_back(path);
+            index_.invoicesBySellerAndNumber[{data->SellerNIP, number}].push_back(path);
             if (data->IssueDate) index_.issueDateByNumber[number] = *data->IssueDate;
             if (!data->InvoiceType.empty()) index_.invoiceTypeByNumber[number] = data->InvoiceType;
             index_.totalByNumber[number] = data->Total;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logic/civil_date.hpp"
@@ -25,6 +26,9 @@ struct BatchViolation {
 // with the same invoice number overwrites what it sets and leaves the rest.
 struct BatchIndex {
     std::map<std::string, std::vector<std::string>> invoicesByNumber;
+    // Invoice numbers are unique per seller: (seller NIP, invoice number), the
+    // NIP empty where the file has none.
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> invoicesBySellerAndNumber;
     std::map<std::string, std::vector<std::string>> invoicesBySellerNIP;
     std::map<std::string, CivilDate> issueDateByNumber;
     std::map<std::string, std::string> invoiceTypeByNumber;

@@ -71,13 +71,17 @@ std::optional<InvoiceSeries> splitInvoiceSeries(std::string_view number) {
     return InvoiceSeries{prefix, sequence};
 }
 
+// A number is unique per seller (KSeF keys an invoice by the seller's NIP and
+// its number), so files of different sellers never duplicate each other.
 std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
     std::vector<BatchViolation> findings;
-    for (const auto& [number, paths] : index.invoicesByNumber) {
+    for (const auto& [key, paths] : index.invoicesBySellerAndNumber) {
         if (paths.size() <= 1) continue;
+        const auto& [seller, number] = key;
         std::vector<std::string> sorted = sortedCopy(paths);
-        std::string evidence = "P_2='" + number + "' appears in " + std::to_string(sorted.size()) +
-                               " files: " + joinPaths(sorted, kListedDuplicatePaths);
+        std::string evidence = "P_2='" + number + "'";
+        if (!seller.empty()) evidence += " of seller NIP='" + seller + "'";
+        evidence += " appears in " + std::to_string(sorted.size()) + " files: " + joinPaths(sorted, kListedDuplicatePaths);
         if (sorted.size() > kListedDuplicatePaths) {
             evidence += " ... (+" + std::to_string(sorted.size() - kListedDuplicatePaths) + " more)";
         }
@@ -95,11 +99,28 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
         entries.push_back({&nip, &paths});
         total += paths.size();
     }
-    // Most files first; a tie goes to the NIP first in byte order (the map's order).
+    // Most files first, equal counts in byte order of the NIP (the map's order).
     std::stable_sort(entries.begin(), entries.end(),
                      [](const nipEntry& a, const nipEntry& b) { return a.Paths->size() > b.Paths->size(); });
     const nipEntry& majority = entries.front();
     std::vector<BatchViolation> findings;
+    if (entries[1].Paths->size() == majority.Paths->size()) {
+        // No NIP has the most files: naming one of them the majority by byte
+        // order would flag the others at random, so every NIP is listed and
+        // every file gets the finding.
+        std::string evidence = "Seller NIPs differ with no batch majority:";
+        std::vector<std::string> affected;
+        affected.reserve(total);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::size_t count = entries[i].Paths->size();
+            evidence += (i == 0 ? " NIP='" : ", NIP='") + *entries[i].NIP + "' (" + std::to_string(count) +
+                        (count == 1 ? " file)" : " files)");
+            affected.insert(affected.end(), entries[i].Paths->begin(), entries[i].Paths->end());
+        }
+        std::sort(affected.begin(), affected.end());
+        findings.push_back({"KSEF-BUS-301", std::move(affected), "NIP_NO_MAJORITY", std::move(evidence)});
+        return findings;
+    }
     for (std::size_t i = 1; i < entries.size(); ++i) {
         std::string evidence = "Seller NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
                                *majority.NIP + "' (" + std::to_string(majority.Paths->size()) + " of " +

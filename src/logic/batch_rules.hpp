@@ -11,9 +11,12 @@
 
 namespace valmoro::logic {
 
-// KSEF-BUS-300: an invoice number used by more than one file ("DUPLICATE_P2").
+// KSEF-BUS-300: an invoice number used by more than one file of the same seller
+// ("DUPLICATE_P2").
 std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index);
-// KSEF-BUS-301: seller NIPs other than the batch majority ("NIP_MISMATCH").
+// KSEF-BUS-301: seller NIPs other than the batch majority ("NIP_MISMATCH"), or,
+// when the most frequent NIPs tie, one finding on every file naming each NIP
+// with its file count ("NIP_NO_MAJORITY").
 std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index);
 // KSEF-BUS-302: an issue date earlier than that of the number before it in the
 // same series ("DATE_REGRESSION").

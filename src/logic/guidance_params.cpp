@@ -43,16 +43,14 @@ CivilDate creationDate(const RuleContext& invoice) {
     return FromChrono(guidanceReferenceDate(invoice).Day());
 }
 
-// KSEF-BUS-030 lets P_1 run up to 30 days past the evaluation date.
-constexpr int kFutureDateWindowDays = 30;
 // KSEF-BUS-168 allows P_1 up to 60 days after the creation date.
 constexpr int kFarFutureDays = 60;
 // KSEF-BUS-169 fails when the creation date lies more than five years after P_1.
 constexpr int kFarPastYears = 5;
 
+// KSEF-BUS-030: the latest P_1 that passes is the evaluation date itself.
 void dateFuture(const GuidanceInput& in, GuidanceVars& out) {
-    const CivilDate today = FromChrono(guidanceReferenceDate(in.Invoice).Day());
-    set(out, "date", FormatISODate(AddDate(today, 0, 0, kFutureDateWindowDays)));
+    set(out, "date", FormatISODate(FromChrono(guidanceReferenceDate(in.Invoice).Day())));
 }
 
 void dateFarFuture(const GuidanceInput& in, GuidanceVars& out) {
@@ -119,8 +117,22 @@ void saleDateField(const GuidanceInput& in, GuidanceVars& out) {
     set(out, "sale_path", "/Faktura/Fa/P_6");
 }
 
+// "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot2/NIP=1234567890; Podmiot3/IDWew=...":
+// every bad number with its party (nips), and the first one's element and value,
+// by which the evidence is found. A bare value counts as a NIP.
 void nipFromCode(const GuidanceInput& in, GuidanceVars& out) {
-    set(out, "nip", std::string(trimPrefix(in.Code, "KSEF-BUS-124_INVALID_NIP_FORMAT: ")));
+    const std::string_view found = trimPrefix(in.Code, "KSEF-BUS-124_INVALID_NIP_FORMAT: ");
+    std::string_view first = found.substr(0, found.find("; "));
+    std::string_view element = "NIP";
+    if (const std::size_t eq = first.find('='); eq != std::string_view::npos) {
+        const std::string_view label = first.substr(0, eq);
+        const std::size_t slash = label.rfind('/');
+        element = slash == std::string_view::npos ? label : label.substr(slash + 1);
+        first.remove_prefix(eq + 1);
+    }
+    set(out, "nip", std::string(first));
+    set(out, "nip_element", std::string(element));
+    set(out, "nips", std::string(found));
 }
 
 void booleanField(const GuidanceInput& in, GuidanceVars& out) {
@@ -192,7 +204,7 @@ constexpr std::string_view kNumber[] = {"number"};
 constexpr std::string_view kLinesNames[] = {"lines", "names"};
 constexpr std::string_view kFieldFinding[] = {"field", "finding"};
 constexpr std::string_view kSale[] = {"sale", "sale_path"};
-constexpr std::string_view kNip[] = {"nip"};
+constexpr std::string_view kNip[] = {"nip", "nip_element", "nips"};
 constexpr std::string_view kFieldValue[] = {"field", "value"};
 constexpr std::string_view kFieldCurrency[] = {"field", "currency"};
 constexpr std::string_view kBucket[] = {"bucket"};

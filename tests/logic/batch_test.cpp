@@ -228,19 +228,40 @@ Invoice inv(std::string path, std::string number) {
 TEST(BatchRules, DuplicateInvoiceNumbers) {
     EXPECT_EQ(describe(findingsOf({inv("c.xml", "FV/1"), inv("a.xml", "FV/1"), inv("d.xml", "FV/2"),
                                    inv("b.xml", "FV/1")})),
-              Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml c.xml] P_2='FV/1' appears in 3 files: a.xml, b.xml, "
-                       "c.xml"}));
+              Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml c.xml] P_2='FV/1' of seller NIP='5270143628' appears in 3 "
+                       "files: a.xml, b.xml, c.xml"}));
 
     std::vector<Invoice> seven;
     for (int i = 7; i >= 1; --i) seven.push_back(inv("f" + std::to_string(i) + ".xml", "FV/9"));
     const auto findings = findingsOf(seven);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].EvidenceValue,
-              "P_2='FV/9' appears in 7 files: f1.xml, f2.xml, f3.xml, f4.xml, f5.xml ... (+2 more)");
+              "P_2='FV/9' of seller NIP='5270143628' appears in 7 files: f1.xml, f2.xml, f3.xml, f4.xml, f5.xml ... "
+              "(+2 more)");
     EXPECT_EQ(findings[0].AffectedFiles.size(), 7u);
 
     EXPECT_TRUE(findingsOf({inv("a.xml", "FV/1"), inv("b.xml", "FV/2")}).empty());
     EXPECT_TRUE(findingsOf({inv("a.xml", ""), inv("b.xml", "")}).empty());  // no number, nothing to compare
+}
+
+Invoice soldBy(std::string path, std::string number, std::string seller) {
+    Invoice i = inv(std::move(path), std::move(number));
+    i.seller = std::move(seller);
+    return i;
+}
+
+TEST(BatchRules, InvoiceNumbersAreUniquePerSeller) {
+    // The same seller twice: a duplicate, named with its seller.
+    const auto same = findingsOf({soldBy("a.xml", "FV/1", "1111111111"), soldBy("b.xml", "FV/1", "1111111111")});
+    EXPECT_EQ(describe(same), Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' of seller "
+                                       "NIP='1111111111' appears in 2 files: a.xml, b.xml"}));
+    // Two sellers sharing a number: no duplicate (only the mixed sellers are reported).
+    const auto two = findingsOf({soldBy("a.xml", "FV/1", "1111111111"), soldBy("b.xml", "FV/1", "2222222222"),
+                                 soldBy("c.xml", "FV/1", "2222222222")});
+    EXPECT_EQ(describe(two), Strings({"KSEF-BUS-300 DUPLICATE_P2 [b.xml c.xml] P_2='FV/1' of seller "
+                                      "NIP='2222222222' appears in 2 files: b.xml, c.xml",
+                                      "KSEF-BUS-301 NIP_MISMATCH [a.xml] Seller NIP='1111111111' differs from batch "
+                                      "majority NIP='2222222222' (2 of 3 files)"}));
 }
 
 Invoice sellerInv(std::string path, std::string seller) {
@@ -257,10 +278,16 @@ TEST(BatchRules, SellerNIPAgainstTheMajority) {
                        "NIP='1111111111' (2 of 4 files)",
                        "KSEF-BUS-301 NIP_MISMATCH [d.xml] Seller NIP='3333333333' differs from batch majority "
                        "NIP='1111111111' (2 of 4 files)"}));
-    // A tie goes to the NIP first in byte order, whatever the file order.
+    // A tie names no majority: one finding lists every NIP with its count and goes to every file.
     EXPECT_EQ(describe(findingsOf({sellerInv("a.xml", "9999999999"), sellerInv("b.xml", "1111111111")})),
-              Strings({"KSEF-BUS-301 NIP_MISMATCH [a.xml] Seller NIP='9999999999' differs from batch majority "
-                       "NIP='1111111111' (1 of 2 files)"}));
+              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml] Seller NIPs differ with no batch majority: "
+                       "NIP='1111111111' (1 file), NIP='9999999999' (1 file)"}));
+    EXPECT_EQ(describe(findingsOf({sellerInv("a.xml", "3333333333"), sellerInv("b.xml", "2222222222"),
+                                   sellerInv("c.xml", "1111111111"), sellerInv("d.xml", "2222222222"),
+                                   sellerInv("e.xml", "1111111111")})),
+              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml c.xml d.xml e.xml] Seller NIPs differ with no "
+                       "batch majority: NIP='1111111111' (2 files), NIP='2222222222' (2 files), "
+                       "NIP='3333333333' (1 file)"}));
     EXPECT_TRUE(findingsOf({sellerInv("a.xml", "1111111111"), sellerInv("b.xml", "1111111111")}).empty());
 }
 

@@ -423,7 +423,7 @@ TEST(DispatcherEmbedded, ExampleInvoicesPassTheBoundRules) {
     auto d = NewDispatcherFromRegistry(&*registry);
     ASSERT_TRUE(d);
     // After the latest issue date of the examples (2026-08-17), so that none of
-    // them lies beyond the future-date window of KSEF-BUS-030.
+    // them lies after the reference date (KSEF-BUS-030).
     d->Reference = testing::Day(2026, 9, 1);
     for (const auto& entry : fs::directory_iterator(VALMORO_EXAMPLES_DIR)) {
         if (entry.path().extension() != ".xml") continue;

@@ -57,6 +57,11 @@ std::vector<LocateCase> Cases() {
         {"invalid NIP written with a prefix", "KSEF-BUS-124",
          Replace(base, kBuyerNIP, R"(<p:NIP xmlns:p="urn:x">7815203945</p:NIP>)"),
          "KSEF-BUS-124_INVALID_NIP_FORMAT", "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "7815203945"},
+        {"third party's IDWew with an invalid NIP", "KSEF-BUS-124",
+         Replace(base, "<Fa>",
+                 "<Podmiot3><DaneIdentyfikacyjne><IDWew>2222222223-00001</IDWew><Nazwa>O</Nazwa>"
+                 "</DaneIdentyfikacyjne><Rola>2</Rola></Podmiot3><Fa>"),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT", "/Faktura/Podmiot3/DaneIdentyfikacyjne/IDWew", "2222222223-00001"},
         {"seller without NIP, buyer with one", "KSEF-BUS-120",
          Replace(base, kSellerNIP, "<NrID>5270143628</NrID>"), "KSEF-BUS-120_SELLER_NIP_MISSING",
          "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "</DaneIdentyfikacyjne>", "missing", 13},
@@ -142,10 +147,10 @@ TEST(EvidenceLocationFallback, NothingFoundKeepsTheRowPath) {
     report::TriggeredRule r;
     r.RuleID = rule.RuleID;
     r.Result = "FAIL";
-    r.ReasonCode = "KSEF-BUS-124_INVALID_NIP_FORMAT: 0000000000";
+    r.ReasonCode = "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot1/NIP=0000000000";
     applyTriggeredRuleGuidance(r, rule, ctx);
     EXPECT_EQ(r.EvidencePath, "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP");
-    EXPECT_EQ(r.EvidenceValue, "NIP=0000000000");
+    EXPECT_EQ(r.EvidenceValue, "Podmiot1/NIP=0000000000");
     EXPECT_EQ(r.EvidenceLine, 11);
 }
 

@@ -270,9 +270,9 @@ TEST(Guidance, OneRowServesTwoCodes) {
 }
 
 TEST(Guidance, DateHintsCountFromTheDateTheRuleUsed) {
-    // 030: the run's reference date plus 30 days, whatever the clock says.
+    // 030: the run's reference date itself, whatever the clock says.
     const report::TriggeredRule future = finding("KSEF-BUS-030_FUTURE_DATE", BaseInvoice(), Day(2026, 1, 10));
-    EXPECT_EQ(future.CorrectionHint, "P_1 ≤ 2026-02-09");
+    EXPECT_EQ(future.CorrectionHint, "P_1 ≤ 2026-01-10");
     EXPECT_EQ(future.EvidenceValue, "P_1=2026-03-10");
     EXPECT_EQ(future.EvidencePath, "/Faktura/Fa/P_1");
     EXPECT_EQ(future.EvidenceLine, 35);

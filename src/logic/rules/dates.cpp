@@ -63,34 +63,16 @@ std::optional<CivilDate> creationDate(const RuleContext& ctx) {
     return FromChrono(ctx.Reference()->Day());
 }
 
-// The instant of a civil date and time in a reference date's zone, and back.
-std::int64_t zoneCivilToUnix(ReferenceDate::Zone zone, const CivilDate& date, int hour, int minute, int second) {
-    if (zone == ReferenceDate::Zone::UTC) return UnixSeconds(date, hour, minute, second);
-    return LocalCivilToUnix(date, hour, minute, second);
-}
-
-DateTime zoneDateTime(ReferenceDate::Zone zone, std::int64_t unixSeconds) {
-    return zone == ReferenceDate::Zone::UTC ? UTCDateTime(unixSeconds) : LocalDateTime(unixSeconds);
-}
-
-// The latest instant an issue date may stand for: the end (23:59:59) of the
-// reference day in the reference's own zone, moved futureDateWindowDays calendar
-// days on in that zone. In a zone west of UTC this ends after 00:00 UTC of the
-// next day, so one more issue date passes there.
-std::int64_t futureLimit(const ReferenceDate& reference) {
-    const ReferenceDate::Zone zone = reference.TimeZone();
-    const std::int64_t endOfDay = zoneCivilToUnix(zone, FromChrono(reference.Day()), 23, 59, 59);
-    const DateTime end = zoneDateTime(zone, endOfDay);
-    return zoneCivilToUnix(zone, AddDate(end.Date, 0, 0, futureDateWindowDays), end.Hour, end.Minute, end.Second);
-}
-
 }  // namespace
 
 Outcome evaluateBUS030(const RuleContext& ctx) {
     const std::optional<CivilDate> issued = firstDate(ctx, "P_1");
     if (!issued) return Outcome::Pass();
+    // KSeF refuses an issue date later than the day it receives the invoice
+    // (a structured invoice is issued on the day it is sent), so the reference
+    // date stands for the day of sending and any later P_1 fails.
     const ReferenceDate reference = ctx.Reference().value_or(ReferenceDate::Now());
-    if (MidnightUTC(*issued) > futureLimit(reference)) return Outcome::Fail("KSEF-BUS-030_FUTURE_DATE");
+    if (*issued > FromChrono(reference.Day())) return Outcome::Fail("KSEF-BUS-030_FUTURE_DATE");
     return Outcome::Pass();
 }
 

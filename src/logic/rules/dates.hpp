@@ -8,10 +8,7 @@
 
 namespace valmoro::logic {
 
-// How many days after the evaluation date an issue date may lie.
-inline constexpr int futureDateWindowDays = 30;
-
-Outcome evaluateBUS030(const RuleContext& ctx);  // issue date too far in the future
+Outcome evaluateBUS030(const RuleContext& ctx);  // issue date after the day of sending
 Outcome evaluateBUS031(const RuleContext& ctx);  // period starts after it ends
 Outcome evaluateBUS032(const RuleContext& ctx);  // delivery date beside a period
 Outcome evaluateBUS115(const RuleContext& ctx);  // issue date over 30 days after delivery

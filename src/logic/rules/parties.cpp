@@ -73,6 +73,25 @@ std::vector<std::string>* authorisedPartyField(podmiotUpowaznionyData& record, s
     return nullptr;
 }
 
+// The parties whose identifiers rule 124 names: seller, buyer, third parties,
+// authorised party and the corrected seller and buyer data of a correction.
+bool isNIPParty(std::string_view name) {
+    return name == "Podmiot1" || name == "Podmiot2" || name == "Podmiot3" || name == "PodmiotUpowazniony" ||
+           name == "Podmiot1K" || name == "Podmiot2K";
+}
+
+// A NIP judged whole; an IDWew by the NIP before its dash. An IDWew that does
+// not start with ten digits and a dash is a matter of its format, which the
+// schema and the identifier rules report, not of a check digit.
+bool invalidTaxNumber(std::string_view element, std::string_view value) {
+    if (element == "NIP") return !matchesPolishNIP(value);
+    constexpr std::size_t kNIPLength = 10;
+    if (value.size() <= kNIPLength || value[kNIPLength] != '-') return false;
+    const std::string_view nip = value.substr(0, kNIPLength);
+    if (!std::all_of(nip.begin(), nip.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    return !matchesPolishNIP(nip);
+}
+
 }  // namespace
 
 bool matchesPolishNIP(std::string_view text) {
@@ -241,11 +260,32 @@ Outcome evaluateBUS122(const RuleContext& ctx) {
 
 // Every NIP anywhere in the invoice (seller, buyer, third and authorised
 // parties) must pass the check-digit test.
+// Every NIP of the invoice is checked, and so is the NIP that opens a third
+// party's internal identifier (IDWew, "NIP-NNNNN"): KSeF verifies the check
+// digit of each and rejects the invoice on any of them. The finding names every
+// bad one with its party, "Podmiot2/NIP=1234567890; Podmiot3/IDWew=...", so that
+// a buyer's NIP is not reported as the seller's.
 Outcome evaluateBUS124(const RuleContext& ctx) {
-    const std::optional<std::string> bad =
-        firstBadValue(ctx, {"NIP"}, [](const std::string& nip) { return !matchesPolishNIP(nip); });
-    if (!bad) return Outcome::Pass();
-    return Outcome::Fail("KSEF-BUS-124_INVALID_NIP_FORMAT: " + *bad);
+    std::string found;
+    std::string_view party;
+    TokenScan scan(ctx);
+    while (scan.Next()) {
+        const std::string_view name = scan.Name();
+        if (isNIPParty(name)) {
+            party = scan.IsStart() ? name : std::string_view();
+            continue;
+        }
+        if (!scan.IsStart() || (name != "NIP" && name != "IDWew")) continue;
+        const std::string_view element = name;
+        std::optional<std::string> value = scan.ReadValue();
+        if (!value) break;
+        if (value->empty() || !invalidTaxNumber(element, *value)) continue;
+        if (!found.empty()) found += "; ";
+        if (!party.empty()) found.append(party).append("/");
+        found.append(element).append("=").append(*value);
+    }
+    if (found.empty()) return Outcome::Pass();
+    return Outcome::Fail("KSEF-BUS-124_INVALID_NIP_FORMAT: " + found);
 }
 
 // A plausible e-mail address, as the schema's e-mail type has it: an at sign

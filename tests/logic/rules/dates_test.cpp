@@ -53,17 +53,16 @@ std::vector<RuleCase> Cases() {
     const auto ref = Day(2025, 3, 10);
     const std::string created = "2025-01-01T10:00:00Z";
     return {
-        // KSEF-BUS-030: at most 30 days after the reference day.
-        {"30 days ahead", "KSEF-BUS-030", Dates("2025-04-09"), "OK", ref},
-        {"31 days ahead", "KSEF-BUS-030", Dates("2025-04-10"), "KSEF-BUS-030_FUTURE_DATE", ref},
+        // KSEF-BUS-030: no later than the reference day (the day of sending).
+        {"on the reference day", "KSEF-BUS-030", Dates("2025-03-10"), "OK", ref},
+        {"one day after the reference day", "KSEF-BUS-030", Dates("2025-03-11"), "KSEF-BUS-030_FUTURE_DATE", ref},
+        {"30 days ahead", "KSEF-BUS-030", Dates("2025-04-09"), "KSEF-BUS-030_FUTURE_DATE", ref},
         {"unpadded month is unreadable", "KSEF-BUS-030", Dates("2025-4-10"), "OK", ref},
         {"dotted date is unreadable", "KSEF-BUS-030", Dates("10.04.2025"), "OK", ref},
-        {"from a leap day", "KSEF-BUS-030", Dates("2024-03-30"), "OK", Day(2024, 2, 29)},
-        {"from a leap day, one more", "KSEF-BUS-030", Dates("2024-03-31"), "KSEF-BUS-030_FUTURE_DATE",
+        {"on a leap day", "KSEF-BUS-030", Dates("2024-02-29"), "OK", Day(2024, 2, 29)},
+        {"the day after a leap day", "KSEF-BUS-030", Dates("2024-03-01"), "KSEF-BUS-030_FUTURE_DATE",
          Day(2024, 2, 29)},
-        {"over the new year", "KSEF-BUS-030", Dates("2026-01-14"), "OK", Day(2025, 12, 15)},
-        {"over the new year, one more", "KSEF-BUS-030", Dates("2026-01-15"), "KSEF-BUS-030_FUTURE_DATE",
-         Day(2025, 12, 15)},
+        {"over the new year", "KSEF-BUS-030", Dates("2026-01-01"), "KSEF-BUS-030_FUTURE_DATE", Day(2025, 12, 31)},
         {"no reference: far future against the clock", "KSEF-BUS-030", Dates("9999-12-31"), "KSEF-BUS-030_FUTURE_DATE"},
         {"no reference: the past against the clock", "KSEF-BUS-030", Dates("2000-01-01"), "OK"},
 
@@ -206,19 +205,19 @@ TEST(DateRulesLocalZone, FutureLimitCountsFromTheLocalDay) {
     {
         const ScopedTimeZone zone(kWarsaw);
         const ReferenceDate noon = LocalAt(2025, 3, 10, 12, 0);
-        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-04-09"), noon).Passed);
-        EXPECT_FALSE(RunRule("KSEF-BUS-030", Dates("2025-04-10"), noon).Passed);
+        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-03-10"), noon).Passed);
+        EXPECT_FALSE(RunRule("KSEF-BUS-030", Dates("2025-03-11"), noon).Passed);
         // 23:30 UTC is already 11 March in Warsaw.
         const ReferenceDate lateEvening = LocalAt(2025, 3, 10, 23, 30);
-        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-04-10"), lateEvening).Passed);
-        EXPECT_FALSE(RunRule("KSEF-BUS-030", Dates("2025-04-11"), lateEvening).Passed);
+        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-03-11"), lateEvening).Passed);
+        EXPECT_FALSE(RunRule("KSEF-BUS-030", Dates("2025-03-12"), lateEvening).Passed);
     }
     {
-        // West of UTC the limit (23:59:59 EDT) falls after 00:00 UTC of the next day.
+        // 02:00 UTC is still 10 March in New York.
         const ScopedTimeZone zone(kNewYork);
-        const ReferenceDate noon = LocalAt(2025, 3, 10, 12, 0);
-        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-04-10"), noon).Passed);
-        EXPECT_EQ(RunRule("KSEF-BUS-030", Dates("2025-04-11"), noon).ReasonCode, "KSEF-BUS-030_FUTURE_DATE");
+        const ReferenceDate earlyUTC = LocalAt(2025, 3, 11, 2, 0);
+        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-03-10"), earlyUTC).Passed);
+        EXPECT_EQ(RunRule("KSEF-BUS-030", Dates("2025-03-11"), earlyUTC).ReasonCode, "KSEF-BUS-030_FUTURE_DATE");
     }
 }
 

@@ -162,15 +162,23 @@ std::vector<RuleCase> Cases() {
         {"rate code compared exactly", "KSEF-BUS-122", Replace(BaseInvoice(), "<P_12>8</P_12>", "<P_12>0 wdt</P_12>"),
          "OK"},
 
-        // KSEF-BUS-124: every NIP anywhere, the first invalid one named.
+        // KSEF-BUS-124: every NIP and the NIP of every IDWew, each invalid one named with its party.
         {"valid NIPs", "KSEF-BUS-124", BaseInvoice(), "OK"},
         {"remainder 10", "KSEF-BUS-124", BuyerIDs("<NIP>1234567890</NIP>"),
-         "KSEF-BUS-124_INVALID_NIP_FORMAT: 1234567890"},
-        {"first invalid in document order", "KSEF-BUS-124",
-         WithParties(BuyerIDs("<NIP>9876543211</NIP>"), Podmiot3("<NIP>PL9876543210</NIP>", "2")),
-         "KSEF-BUS-124_INVALID_NIP_FORMAT: 9876543211"},
+         "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot2/NIP=1234567890"},
+        {"every invalid one, in document order", "KSEF-BUS-124",
+         WithParties(BuyerIDs("<NIP>9876543211</NIP>"), Podmiot3("<NIP>PL9876543210</NIP>", "2") +
+                                                             Authorised("1", "<NIP>1111111112</NIP><Nazwa>K</Nazwa>")),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot2/NIP=9876543211; Podmiot3/NIP=PL9876543210; "
+         "PodmiotUpowazniony/NIP=1111111112"},
         {"invalid NIP in Podmiot3", "KSEF-BUS-124", WithParties(Podmiot3("<NIP>987-654-32-10</NIP>", "2")),
-         "KSEF-BUS-124_INVALID_NIP_FORMAT: 987-654-32-10"},
+         "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot3/NIP=987-654-32-10"},
+        {"IDWew with a valid NIP", "KSEF-BUS-124", WithParties(Podmiot3("<IDWew>2222222222-00001</IDWew>", "2")),
+         "OK"},
+        {"IDWew with an invalid NIP", "KSEF-BUS-124", WithParties(Podmiot3("<IDWew>2222222223-00001</IDWew>", "2")),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot3/IDWew=2222222223-00001"},
+        {"IDWew without a NIP and dash is left to its format rule", "KSEF-BUS-124",
+         WithParties(Podmiot3("<IDWew>22222-00001</IDWew>", "2")), "OK"},
         {"blank NIP is skipped", "KSEF-BUS-124", BuyerIDs("<NIP></NIP>"), "OK"},
 
         // KSEF-BUS-128: an at sign and 3 to 255 bytes.
