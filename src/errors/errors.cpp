@@ -13,8 +13,8 @@ struct MessageRow {
     ErrorMessages messages;
 };
 
-const std::array<MessageRow, 8>& messageTable() {
-    static const std::array<MessageRow, 8> table{{
+const std::array<MessageRow, 10>& messageTable() {
+    static const std::array<MessageRow, 10> table{{
         {kXSDValidation,
          {"Dokument nie jest zgodny ze schematem FA(3)", "Document does not conform to FA(3) schema", "", ""}},
         {kXMLMalformed,
@@ -28,12 +28,24 @@ const std::array<MessageRow, 8>& messageTable() {
         {kEncodingNotUTF8,
          {"Dokument nie jest zakodowany w UTF-8", "Document is not UTF-8 encoded",
           "Przekonwertuj dokument do kodowania UTF-8.", "Convert the document to UTF-8 encoding."}},
+        {kByteOrderMark,
+         {"Plik zaczyna się znacznikiem kolejności bajtów (BOM UTF-8). KSeF odrzuca plik faktury z BOM.",
+          "File starts with a UTF-8 byte-order mark (BOM). KSeF rejects an invoice file with a BOM.",
+          "Zapisz plik jako UTF-8 bez BOM (w edytorze wybierz kodowanie „UTF-8”, nie „UTF-8 z BOM”) albo usuń "
+          "trzy pierwsze bajty pliku (EF BB BF).",
+          "Save the file as UTF-8 without BOM (in the editor pick the encoding \"UTF-8\", not \"UTF-8 with BOM\") "
+          "or remove the file's first three bytes (EF BB BF)."}},
         {kFileNotFound, {"Nie znaleziono pliku", "File not found", "", ""}},
         {kPermissionDenied, {"Brak uprawnień do odczytu pliku", "Permission denied", "", ""}},
         {kFileTooLarge,
          {"Plik przekracza limit rozmiaru 3MB", "File exceeds 3MB size limit",
           "Zmniejsz rozmiar pliku lub podziel fakturę na mniejsze części.",
           "Reduce the file size or split the invoice into smaller parts."}},
+        {kOverKSeFSize,
+         {"Plik przekracza limit rozmiaru faktury w KSeF", "File exceeds the KSeF invoice size limit",
+          "Zmniejsz plik: usuń zbędne białe znaki, komentarze i powtórzone dane albo skróć załącznik.",
+          "Make the file smaller: remove needless white space, comments and repeated data, or shorten the "
+          "attachment."}},
         {kSchemaChecksum,
          {"Weryfikacja sumy kontrolnej schematu nie powiodła się", "Schema checksum verification failed", "", ""}},
     }};

@@ -1,4 +1,4 @@
-// Vocabulary of structural findings: the eight error codes with their default
+// Vocabulary of structural findings: the ten error codes with their default
 // bilingual messages and suggestions, the record in which structural validation
 // builds a finding before it is copied into the report, and the exit codes.
 #pragma once
@@ -15,9 +15,11 @@ inline constexpr std::string_view kXSDValidation = "FA3-XSD-E001";     // not va
 inline constexpr std::string_view kXMLMalformed = "FA3-XML-E001";      // not well-formed
 inline constexpr std::string_view kXMLUnexpectedEnd = "FA3-XML-E002";  // truncated or empty document
 inline constexpr std::string_view kEncodingNotUTF8 = "FA3-ENC-E001";
+inline constexpr std::string_view kByteOrderMark = "FA3-ENC-E002";  // read, but KSeF rejects it
 inline constexpr std::string_view kFileNotFound = "FA3-IO-E001";
 inline constexpr std::string_view kPermissionDenied = "FA3-IO-E002";
 inline constexpr std::string_view kFileTooLarge = "FA3-IO-E003";
+inline constexpr std::string_view kOverKSeFSize = "FA3-IO-E004";  // read, but over KSeF's own limit
 inline constexpr std::string_view kSchemaChecksum = "FA3-SCH-E001";  // schema set not loadable
 
 // Process and per-file exit codes; a run merges them by priority 11, 12, 1, 2, 0.
@@ -54,6 +56,8 @@ struct ValidationError {
     std::vector<std::string> SchemaAllowed;
     std::string SchemaConstraint;
     std::string SourceURL;
+    // Where the rule behind the finding is written, when not the schema.
+    std::string SourceRef;
 
     // Replaces each message only when the given text is not empty.
     ValidationError& WithCustomMessages(std::string_view pl, std::string_view en);

@@ -42,7 +42,9 @@ report::ValidationError errorToReportError(const errors::ValidationError& err) {
     out.SchemaAllowed = err.SchemaAllowed;
     out.SchemaConstraint = err.SchemaConstraint;
     out.SourceURL = err.SourceURL;
-    if (!err.NodeName.empty()) {
+    if (!err.SourceRef.empty()) {
+        out.SourceRef = err.SourceRef;
+    } else if (!err.NodeName.empty()) {
         out.SourceRef = "Schemat XSD FA(3), element: " + err.NodeName;
     } else if (!err.SchemaType.empty()) {
         out.SourceRef = "Schemat XSD FA(3), typ: " + err.SchemaType;

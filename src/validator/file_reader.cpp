@@ -175,10 +175,12 @@ ReadResult FileReader::Read(const std::string& path) const {
         return failWithSize(std::move(result), size);
     }
     bytes.resize(total);
+    result.SizeOnDisk = static_cast<std::int64_t>(total);
 
     std::size_t start = 0;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         start = 3;  // exactly one mark; a second one stays as U+FEFF
+        result.ByteOrderMark = true;
     }
     if (!textutil::ValidUTF8(std::string_view(bytes).substr(start))) {
         return failWithPath(std::move(result), kNotUTF8, path);

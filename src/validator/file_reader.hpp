@@ -21,6 +21,10 @@ struct ReadResult {
     std::optional<errors::ValidationError> Error;
     errors::ExitCode ExitCode = errors::kExitPass;  // 12 on every failure
     bool Missing = false;  // the failure is that the path does not exist (any more)
+    // On success: whether a UTF-8 byte-order mark was removed, and the file's
+    // size in bytes as read (the mark included).
+    bool ByteOrderMark = false;
+    std::int64_t SizeOnDisk = 0;
 };
 
 class FileReader {

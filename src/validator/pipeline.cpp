@@ -7,11 +7,28 @@
 #include "validator/document_checks.hpp"
 #include "validator/error_conversion.hpp"
 #include "validator/file_reader.hpp"
+#include "validator/ksef_intake.hpp"
 #include "validator/xml_parser.hpp"
 #include "validator/xsd_validator.hpp"
 
 namespace valmoro::validator {
 namespace {
+
+// An attachment is a Zalacznik child of the root. Without a parsed document (a
+// file that is not well-formed) its start tag in the bytes stands in.
+bool hasAttachment(const xmlaccess::Document* document, std::string_view bytes) {
+    if (document != nullptr && *document) return !document->Find("./*[local-name()='Zalacznik']").empty();
+    return bytes.find("Zalacznik") != std::string_view::npos;
+}
+
+// A file that could not be validated further, with KSeF's intake findings after
+// its one structural error.
+FileValidation failedWithIntake(const ReadResult& read, const std::string& path, const errors::ValidationError& err,
+                                std::vector<errors::ValidationError> intake, std::string digest) {
+    FileValidation out = failedFile(read.Filename, path, err, errors::kExitStructural, std::move(digest));
+    for (const errors::ValidationError& e : intake) out.result.Errors.push_back(errorToReportError(e));
+    return out;
+}
 
 FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut) {
     if (inputs.beforePipeline) {
@@ -40,11 +57,15 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     }
 
     ParseResult parsed = XMLParser{}.Parse(stripped);
+    // What KSeF would refuse although the file reads; found once, reported
+    // with whatever else the file gets.
+    const std::vector<errors::ValidationError> intake = KSeFIntakeFindings(
+        read.ByteOrderMark, read.SizeOnDisk, [&] { return hasAttachment(&parsed.Document, stripped); });
     if (parsed.Error) {
-        return failedFile(read.Filename, path, *parsed.Error, errors::kExitStructural, digest);
+        return failedWithIntake(read, path, *parsed.Error, intake, digest);
     }
     if (auto rootError = checkRootElement(stripped)) {
-        return failedFile(read.Filename, path, *rootError, errors::kExitStructural, digest);
+        return failedWithIntake(read, path, *rootError, intake, digest);
     }
 
     // The document of the well-formedness parse is the one validated: it was
@@ -53,17 +74,18 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     if (validation.error) {
         errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
         err.WithRawMessage(*validation.error);
-        return failedFile(read.Filename, path, err, errors::kExitStructural, digest);
+        return failedWithIntake(read, path, err, intake, digest);
     }
 
     FileValidation out;
-    if (validation.errors.empty()) {
+    if (validation.errors.empty() && intake.empty()) {
         out.result = report::NewXSDPassResult(read.Filename);
         out.exitCode = errors::kExitPass;
     } else {
         std::vector<report::ValidationError> converted;
         std::vector<int64_t> lines;
-        converted.reserve(validation.errors.size());
+        converted.reserve(intake.size() + validation.errors.size());
+        for (const errors::ValidationError& e : intake) converted.push_back(errorToReportError(e));
         for (const XSDError& e : validation.errors) {
             converted.push_back(errorToReportError(schemaErrorToValidationError(e)));
             if (e.Line > 0) {

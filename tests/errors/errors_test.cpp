@@ -6,7 +6,7 @@ namespace errs = valmoro::errors;
 
 namespace {
 
-// The published texts of the eight codes, transcribed independently of the table.
+// The published texts of the ten codes, transcribed independently of the table.
 struct Row {
     const char* code;
     const char* pl;
@@ -33,6 +33,15 @@ const Row kPublished[] = {
      "Reduce the file size or split the invoice into smaller parts."},
     {"FA3-SCH-E001", "Weryfikacja sumy kontrolnej schematu nie powiodła się", "Schema checksum verification failed",
      "", ""},
+    {"FA3-ENC-E002", "Plik zaczyna się znacznikiem kolejności bajtów (BOM UTF-8). KSeF odrzuca plik faktury z BOM.",
+     "File starts with a UTF-8 byte-order mark (BOM). KSeF rejects an invoice file with a BOM.",
+     "Zapisz plik jako UTF-8 bez BOM (w edytorze wybierz kodowanie „UTF-8”, nie „UTF-8 z BOM”) albo usuń trzy "
+     "pierwsze bajty pliku (EF BB BF).",
+     "Save the file as UTF-8 without BOM (in the editor pick the encoding \"UTF-8\", not \"UTF-8 with BOM\") or "
+     "remove the file's first three bytes (EF BB BF)."},
+    {"FA3-IO-E004", "Plik przekracza limit rozmiaru faktury w KSeF", "File exceeds the KSeF invoice size limit",
+     "Zmniejsz plik: usuń zbędne białe znaki, komentarze i powtórzone dane albo skróć załącznik.",
+     "Make the file smaller: remove needless white space, comments and repeated data, or shorten the attachment."},
 };
 
 TEST(ErrorsTable, EveryCodeCarriesItsPublishedTexts) {

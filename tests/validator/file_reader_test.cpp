@@ -100,6 +100,9 @@ TEST(FileReader, ByteOrderMarkAndEncoding) {
         if (c.ok) {
             EXPECT_FALSE(r.Error);
             EXPECT_EQ(r.Content, c.content);
+            // What KSeF judges: the file as it lies on disk, mark and all.
+            EXPECT_EQ(r.ByteOrderMark, c.bytes.rfind("\xEF\xBB\xBF", 0) == 0);
+            EXPECT_EQ(r.SizeOnDisk, static_cast<std::int64_t>(c.bytes.size()));
         } else {
             expectFailure(r, "FA3-ENC-E001",
                           "File contains non-UTF-8 characters (possibly Windows-1250 or ISO-8859-2). KSeF requires "
