@@ -151,7 +151,7 @@ TEST_P(KSeFAcceptance, ExitCodeAndFindings) {
     for (const auto& file : report["results"]) {
         // A file KSeF would refuse is still validated in full: its rules ran.
         EXPECT_GT(file["rules_evaluated_count"].get<int>(), 0) << file["path"];
-        EXPECT_EQ(file["status"] == "PASS", c.wantExit == 0) << file["path"];
+        EXPECT_EQ(file["status"] == "PASS", c.want.at(file["path"].get<std::string>()).empty()) << file["path"];
     }
 }
 
@@ -163,7 +163,7 @@ TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
     const fs::path dir = fs::temp_directory_path() / ("valmoro-ksef-texts-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::ofstream(dir / "a.xml", std::ios::binary) << kBOM + paddedTo(example("1"), 1'000'001);
+    std::ofstream(dir / "a.xml", std::ios::binary) << kBOM + paddedTo(example("1"), 999'998);
     const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "a.xml"}, {dir.string(), "", {}});
     fs::remove_all(dir);
     ASSERT_EQ(r.exitCode, 1) << r.err;

@@ -180,10 +180,13 @@ const RowCase kRowCases[] = {
      Replace(BaseInvoice(), "<P_6>2026-03-09</P_6>", "<OkresFa><P_6_Od>2026-01-01</P_6_Od><P_6_Do>2026-01-31</P_6_Do></OkresFa>"),
      "(P_6_Do — sale date)", "/Faktura/Fa/OkresFa/P_6_Do", "P_1=2026-03-10; P_6_Do=2026-01-31",
      "|P_1 − P_6| ≤ 30 days", true},
-    {"124 names the NIP", "KSEF-BUS-124_INVALID_NIP_FORMAT: 123", BaseInvoice(),
-     "NIP (tax identification number) 123 has an invalid format or incorrect checksum. NIP should consist of 10 "
-     "digits and pass the weighted checksum validation.",
-     "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "NIP=123", "NIP: [0-9]{10}"},
+    {"124 names every NIP with its party, placed at the first",
+     "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot2/NIP=7815203944; Podmiot3/IDWew=2222222223-00001", BaseInvoice(),
+     "Invalid NIP (tax identification number — wrong format or check digit): Podmiot2/NIP=7815203944; "
+     "Podmiot3/IDWew=2222222223-00001. A NIP should consist of 10 digits and pass the weighted checksum validation; "
+     "in an internal identifier IDWew the NIP before the dash is checked. KSeF rejects an invoice with such a NIP.",
+     "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "Podmiot2/NIP=7815203944; Podmiot3/IDWew=2222222223-00001",
+     "NIP: [0-9]{10}"},
     {"127 invalid flag", "KSEF-BUS-127_INVALID_BOOLEAN: P_23=3", BaseInvoice(),
      "Field P_23 has invalid value '3' (expected '1' or '2').", "/Faktura/Fa/Adnotacje/P_23", "P_23=3",
      "P_23 = 1 or 2"},
