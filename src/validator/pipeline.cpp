@@ -84,14 +84,15 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     } else {
         std::vector<report::ValidationError> converted;
         std::vector<int64_t> lines;
-        converted.reserve(intake.size() + validation.errors.size());
-        for (const errors::ValidationError& e : intake) converted.push_back(errorToReportError(e));
+        converted.reserve(validation.errors.size() + intake.size());
         for (const XSDError& e : validation.errors) {
             converted.push_back(errorToReportError(schemaErrorToValidationError(e)));
             if (e.Line > 0) {
                 lines.push_back(e.Line);
             }
         }
+        // After the schema's findings, as after any other structural error.
+        for (const errors::ValidationError& e : intake) converted.push_back(errorToReportError(e));
         out.result = report::NewStructuralFailResult(read.Filename, std::move(converted));
         if (!lines.empty()) {
             out.result.SourceContext = report::BuildSourceContext(stripped, lines);

@@ -260,8 +260,16 @@ TEST_P(LargeInputs, AnswerWithAResultInBoundedTime) {
     ASSERT_EQ(report["results"].size(), 1u);
     const auto& file = report["results"][0];
     EXPECT_EQ(file["status"], "FAIL");
-    ASSERT_FALSE(file["errors"].empty());
-    EXPECT_EQ(file["errors"][0]["code"], c.firstErrorCode);
+    // A file this large is also over KSeF's own size limit: that finding comes
+    // beside the one the input provokes.
+    std::vector<std::string> codes;
+    for (const auto& e : file["errors"]) codes.push_back(e["code"]);
+    const bool overKSeFLimit = content.size() > 1'000'000 && content.size() <= kMaxFileSize;  // larger ones are not read
+    const auto sizeFinding = std::find(codes.begin(), codes.end(), "FA3-IO-E004");
+    EXPECT_EQ(sizeFinding != codes.end(), overKSeFLimit);
+    if (sizeFinding != codes.end()) codes.erase(sizeFinding);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), c.firstErrorCode);
     // Entities are never expanded into the report.
     EXPECT_LT(r.out.size(), 2 * kMaxFileSize + 1'000'000);
     if (c.exitCode == 1) {

@@ -83,7 +83,11 @@ TEST_F(EngineTest, BundledExamples) {
 
 TEST_F(EngineTest, ByteOrderMarkIsNotPartOfTheDigestOrTheBytes) {
     const FileValidation v = engine_->ValidateFile(structuralFixture("bom.xml"));
-    EXPECT_EQ(v.exitCode, 0);
+    // Valid otherwise, but KSeF refuses the mark: one finding of its own, and
+    // the bytes still go on to the business rules.
+    EXPECT_EQ(v.exitCode, 1);
+    ASSERT_EQ(v.result.Errors.size(), 1u);
+    EXPECT_EQ(v.result.Errors[0].Code, "FA3-ENC-E002");
     const std::string withoutMark = readFile(structuralFixture("bom.xml")).substr(3);
     EXPECT_EQ(v.result.FileSHA256, schema::ComputeSHA256(withoutMark));
     ASSERT_TRUE(v.content);

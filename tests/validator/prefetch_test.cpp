@@ -88,7 +88,7 @@ TEST(EnginePrefetch, EachFileKeepsItsOwnTimeLimit) {
     EXPECT_EQ(late.result.Errors[0].MessageEN, "File validation timed out (>1s): " + stuck);
     EXPECT_FALSE(late.content);
     // The files after it do not wait for the abandoned worker.
-    EXPECT_EQ(engine->ValidateFile(files[2]).result.Status, "PASS");
+    EXPECT_EQ(engine->ValidateFile(files[2]).result.Errors.at(0).Code, "FA3-ENC-E002");  // validated, not timed out
     EXPECT_EQ(engine->ValidateFile(files[3]).exitCode, 1);
 
     engine->Cleanup();
