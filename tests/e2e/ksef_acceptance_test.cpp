@@ -181,4 +181,17 @@ TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
     }
 }
 
+// Real, correct invoices pass one by one against today's date, the day a user
+// would send them.
+TEST(KSeFAcceptanceExamples, EachOfficialExamplePassesToday) {
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(kExamples)) {
+        if (entry.path().extension() != ".xml") continue;
+        ++seen;
+        const auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", entry.path().string()});
+        EXPECT_EQ(r.exitCode, 0) << entry.path().filename() << "\n" << r.out << r.err;
+    }
+    EXPECT_EQ(seen, 27);
+}
+
 }  // namespace
