@@ -258,8 +258,6 @@ Outcome evaluateBUS122(const RuleContext& ctx) {
     return Outcome::Fail("KSEF-BUS-122_WDT_MISSING_NRVATUE");
 }
 
-// Every NIP anywhere in the invoice (seller, buyer, third and authorised
-// parties) must pass the check-digit test.
 // Every NIP of the invoice is checked, and so is the NIP that opens a third
 // party's internal identifier (IDWew, "NIP-NNNNN"): KSeF verifies the check
 // digit of each and rejects the invoice on any of them. The finding names every
