@@ -3,7 +3,6 @@
 #include "validator/engine.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -25,21 +24,15 @@ struct ResultSlot {
     std::mutex mutex;
     std::condition_variable ready;
     std::optional<FileValidation> value;
-    std::atomic<bool> filled{false};
 
     void put(FileValidation v) {
         {
             std::lock_guard lock(mutex);
             value = std::move(v);
-            filled.store(true, std::memory_order_release);
         }
         ready.notify_one();
     }
 };
-
-// How long ValidateFile spins before it sleeps: long enough for a typical
-// invoice, so the common case costs no context switch.
-constexpr std::chrono::milliseconds kResultSpin{1};
 
 }  // namespace
 
@@ -125,7 +118,6 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
         }
         slot->put(std::move(outcome));
     });
-    spinUntil(slot->filled, std::min<std::chrono::nanoseconds>(kResultSpin, options_.fileTimeout));
     std::unique_lock lock(slot->mutex);
     if (slot->ready.wait_until(lock, deadline, [&] { return slot->value.has_value(); })) {
         return std::move(*slot->value);

@@ -1,13 +1,13 @@
 // One long-lived worker thread that runs the engine's per-file jobs one after
-// another. Reusing it spares a thread start per file, and both sides spin for a
-// moment before they sleep, so a batch of small invoices does not pay two
-// context switches per file (which cost more than validating such an invoice).
+// another. Reusing it spares a thread start per file. Both sides sleep on a
+// condition variable while they wait, never spin: on a machine with few free
+// cores (a CI runner, a loaded server, a run pinned to one core) a spinning
+// side would take the very core the other one needs to make progress.
 // A lane whose job overran the time limit is retired and left to finish that job
 // on its own; the next file gets a new lane, so an abandoned worker never holds
 // up the run.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -28,10 +28,6 @@ bool StartDetached(std::function<void()> body);
 // does not wait for files nobody reads any more).
 bool WaitForDetachedThreads(std::chrono::nanoseconds limit);
 
-// Spins on `ready` for at most `limit`, pausing the CPU between looks; true as
-// soon as it is set.
-bool spinUntil(const std::atomic<bool>& ready, std::chrono::nanoseconds limit);
-
 class WorkerLane {
 public:
     // Starts the lane's thread (detached). Null when no thread can be started.
@@ -49,7 +45,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::function<void()> job_;
-    std::atomic<bool> pending_{false};
     bool retired_ = false;
 };
 

@@ -1,9 +1,11 @@
 // The engine end to end on fixture files: what each kind of file yields (result,
-// exit code, bytes), schema set start-up failures, clean-up, the time limit and
-// the fault handler.
+// exit code, bytes), schema set start-up failures, clean-up, the time limit,
+// the fault handler and how the run waits for a busy worker.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <thread>
 #include <future>
 #include <string>
 
@@ -328,6 +330,47 @@ TEST(EngineFaults, ExceptionInThePipelineFailsOnlyThatFile) {
     EXPECT_TRUE(v.result.FileSHA256.empty());
     EXPECT_FALSE(v.content);
     EXPECT_EQ(engine.ValidateFile(structuralFixture("valid.xml")).exitCode, 0);
+}
+
+// The CPU time the calling thread has used so far.
+std::chrono::nanoseconds threadCPUTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The file loop sleeps while the file it asks for is under way instead of
+// spinning: each file here holds its worker for a few milliseconds and costs
+// almost nothing to collect, so the loop's thread uses a small part of the wall
+// time in CPU. A loop that spun while it waited would use about as much CPU as
+// the files took wall time, and on a machine with one free core would take it
+// from the worker.
+TEST(EngineWaiting, TheFileLoopSleepsWhileAWorkerIsBusy) {
+    constexpr int kFiles = 80;
+    constexpr auto kHold = std::chrono::milliseconds(2);
+    struct Case {
+        const char* name;
+        bool ahead;  // files announced, so that the pool validates them ahead
+    };
+    for (const Case& c : {Case{"one file at a time", false}, Case{"validated ahead", true}}) {
+        SCOPED_TRACE(c.name);
+        EngineOptions options = isolated();
+        options.beforePipeline = [kHold](const std::string&) { std::this_thread::sleep_for(kHold); };
+        Engine engine(options);
+        ASSERT_FALSE(engine.Initialize(""));
+        std::vector<std::string> paths;
+        for (int i = 0; i < kFiles; ++i) paths.push_back(structuralFixture("no-such-" + std::to_string(i) + ".xml"));
+        if (c.ahead) engine.Prefetch(paths);
+
+        const auto wallStart = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCPUTime();
+        for (const std::string& path : paths) EXPECT_EQ(engine.ValidateFile(path).exitCode, 12);
+        const auto cpu = threadCPUTime() - cpuStart;
+        const auto wall = std::chrono::steady_clock::now() - wallStart;
+
+        EXPECT_GE(wall, kHold * kFiles / 8);  // at most eight files are held at once
+        EXPECT_LT(cpu, wall / 5) << "CPU " << cpu.count() << " ns over a wall time of " << wall.count() << " ns";
+    }
 }
 
 TEST(FormatDuration, AsTheMessagesWriteIt) {
