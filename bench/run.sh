@@ -6,6 +6,7 @@
 # a reference build, to prove that an optimisation changed no output.
 #
 #   bench/run.sh [--binary PATH] [--runs N] [--count N] [--seed N] [--large-lines N]
+#                [--examples-dir DIR] [--example-copies N]
 #   bench/run.sh --check [--save-reference] [--reference DIR] [--binary PATH]
 #
 # Without --binary it builds the release binary in build/release first.
@@ -21,9 +22,11 @@ MODE=bench
 SAVE_REFERENCE=0
 REFERENCE=""
 SCHEMA_DIR="${VALMORO_SCHEMA_DIR:-}"
+EXAMPLES_DIR="$ROOT/../shared/fa3-examples"
+EXAMPLE_COPIES=77  # of the 26 examples: 2,002 files
 REFERENCE_DATE=2026-12-01  # fixed, so date rules give the same answers every day
 
-usage() { sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -33,6 +36,8 @@ while [ $# -gt 0 ]; do
     --seed) SEED=$2; shift 2 ;;
     --large-lines) LARGE_LINES=$2; shift 2 ;;
     --schema-dir) SCHEMA_DIR=$2; shift 2 ;;
+    --examples-dir) EXAMPLES_DIR=$2; shift 2 ;;
+    --example-copies) EXAMPLE_COPIES=$2; shift 2 ;;
     --check) MODE=check; shift ;;
     --save-reference) SAVE_REFERENCE=1; shift ;;
     --reference) REFERENCE=$2; shift 2 ;;
@@ -210,4 +215,46 @@ echo "large, valmoro median: $(seconds "$mvl") s (runs: ${vl[*]} ms)"
 echo "large, ratio valmoro/xmllint: $rl (target at most 3: $(verdict "$rl" 3))"
 echo "large, valmoro peak RSS: $rss_mib MiB (target at most 200 MB: $(verdict "$rss_mib" 190.7))"
 echo "typical, valmoro peak RSS: $(awk -v k="$rss_typical" 'BEGIN {printf "%.1f", k/1024}') MiB (for information)"
+
+# Copies of the official example invoices, validated in pairs of runs (xmllint,
+# then valmoro) so that both see the same load. CPU time is user plus system
+# time of the whole process, every thread included.
+examples=("$EXAMPLES_DIR"/F[Aa]_3_Przyk*.xml)
+if [ -f "${examples[0]}" ]; then
+  mkdir -p "$WORK/official"
+  n=0
+  for copy in $(seq "$EXAMPLE_COPIES"); do
+    for f in "${examples[@]}"; do
+      n=$((n + 1))
+      cp "$f" "$WORK/official/$(printf 'copy%05d.xml' "$n")"
+    done
+  done
+  official_files=("$WORK"/official/*.xml)
+  wall_cpu() {  # command...: runs it, prints "wall_ms cpu_ms"
+    local code=0
+    /usr/bin/time -o "$WORK/time.out" -f '%e %U %S' "$@" >/dev/null 2>&1 || code=$?
+    [ "$code" -le 2 ] || { echo "bench: $1 ended with exit code $code" >&2; return 1; }
+    tail -1 "$WORK/time.out" | awk '{printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000}'
+  }
+  official_valmoro=("$BINARY" validate --format json --output "$WORK/report.json" --no-update-check "$WORK/official")
+  official_xmllint=(xmllint --noout --schema "$XSD" "${official_files[@]}")
+  wall_cpu "${official_xmllint[@]}" >/dev/null || exit 1
+  wall_cpu "${official_valmoro[@]}" >/dev/null || exit 1
+  xw=(); xc=(); vw=(); vc=()
+  for _ in $(seq "$RUNS"); do
+    pair=$(wall_cpu "${official_xmllint[@]}") || exit 1
+    xw+=("${pair% *}"); xc+=("${pair#* }")
+    pair=$(wall_cpu "${official_valmoro[@]}") || exit 1
+    vw+=("${pair% *}"); vc+=("${pair#* }")
+  done
+  mxw=$(median "${xw[@]}"); mxc=$(median "${xc[@]}"); mvw=$(median "${vw[@]}"); mvc=$(median "${vc[@]}")
+  rw=$(ratio "$mvw" "$mxw"); rc=$(ratio "$mvc" "$mxc")
+  echo "official examples: ${#official_files[@]} files ($EXAMPLE_COPIES copies of ${#examples[@]}), $RUNS paired runs"
+  echo "official, xmllint median: wall $(seconds "$mxw") s, CPU $(seconds "$mxc") s (wall runs: ${xw[*]} ms; CPU runs: ${xc[*]} ms)"
+  echo "official, valmoro median: wall $(seconds "$mvw") s, CPU $(seconds "$mvc") s (wall runs: ${vw[*]} ms; CPU runs: ${vc[*]} ms)"
+  echo "official, wall ratio valmoro/xmllint: $rw (target at most 1.0: $(verdict "$rw" 1.0))"
+  echo "official, CPU ratio valmoro/xmllint: $rc (target at most 2.0: $(verdict "$rc" 2.0))"
+else
+  echo "official examples: none in $EXAMPLES_DIR (use --examples-dir), case skipped"
+fi
 echo "machine: load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
