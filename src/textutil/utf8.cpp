@@ -2,6 +2,9 @@
 // an invalid or truncated sequence is one byte of U+FFFD, never an exception.
 #include "textutil/textutil.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace valmoro::textutil {
 
 namespace {
@@ -67,6 +70,15 @@ DecodedRune DecodeLastRune(std::string_view s) {
 bool ValidUTF8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        // Invoices are mostly ASCII: eight bytes at a time while none has the high bit.
+        std::uint64_t word = 0;
+        if (i + sizeof word <= s.size()) {
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

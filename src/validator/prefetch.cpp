@@ -158,7 +158,9 @@ FileValidation Prefetcher::TakeNext() {
     }
     ++next_;
     s.taken = next_;
-    s.workAvailable.notify_all();
+    // The window moved on by one file: one worker may start it. Waking them all
+    // would have every idle worker take the lock only to go back to sleep.
+    s.workAvailable.notify_one();
     return std::move(*outcome);
 }
 

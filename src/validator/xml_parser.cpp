@@ -42,24 +42,19 @@ constexpr std::size_t kMaxAttributesPerTag = 1000;
 
 // Counts the "=" outside quoted values of each start tag in one pass. Comments
 // and other markup are not told apart: a tag-like text inside one with over a
-// thousand "=" is no invoice either.
+// thousand "=" is no invoice either. The line is counted only for the message.
 std::optional<errors::ValidationError> checkAttributeCount(std::string_view bytes) {
-    int line = 1;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            ++line;
+    std::size_t i = 0;
+    while ((i = bytes.find('<', i)) != std::string_view::npos) {
+        const std::size_t tagStart = i;
+        if (i + 1 == bytes.size() || bytes[i + 1] == '/' || bytes[i + 1] == '!' || bytes[i + 1] == '?') {
+            ++i;
             continue;
         }
-        if (bytes[i] != '<' || i + 1 == bytes.size() || bytes[i + 1] == '/' || bytes[i + 1] == '!' ||
-            bytes[i + 1] == '?') {
-            continue;
-        }
-        const int tagLine = line;
         std::size_t attributes = 0;
         char quote = 0;
         for (++i; i < bytes.size(); ++i) {
             const char c = bytes[i];
-            if (c == '\n') ++line;
             if (quote != 0) {
                 if (c == quote) quote = 0;
             } else if (c == '"' || c == '\'') {
@@ -71,13 +66,15 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
             }
         }
         if (attributes > kMaxAttributesPerTag) {
+            const std::string_view before = bytes.substr(0, tagStart);
+            const int tagLine = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
             errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, tagLine, 0);
             err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
                                std::to_string(tagLine) + ": parser error : more than " +
                                std::to_string(kMaxAttributesPerTag) + " attributes on one element");
             return err;
         }
-        if (i < bytes.size() && bytes[i] == '<') --i;  // the next tag starts here
+        // A "<" ended the tag: the next one starts there.
     }
     return std::nullopt;
 }

@@ -55,6 +55,16 @@ TEST(TextUtilUtf8, ValidityCountAndEncoding) {
     EXPECT_FALSE(tu::ValidUTF8("abc\xc0\x80"));
     EXPECT_FALSE(tu::ValidUTF8("\xed\xa0\x80"));
     EXPECT_FALSE(tu::ValidUTF8("ok\xe2\x82"));
+    // Long ASCII runs are checked a word at a time: a bad byte anywhere in or
+    // after a run, and a multi-byte character across a word boundary.
+    const std::string ascii = "<P_1>2026-12-01</P_1>";
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        const std::string head = ascii.substr(0, at), tail = ascii.substr(at);
+        EXPECT_FALSE(tu::ValidUTF8(head + "\xff" + tail)) << at;
+        EXPECT_FALSE(tu::ValidUTF8(head + "\xc5" + tail)) << at;  // a lead byte without its continuation
+        EXPECT_TRUE(tu::ValidUTF8(head + "\xc5\x82" + tail)) << at;
+        EXPECT_TRUE(tu::ValidUTF8(head + "\xf0\x9f\x98\x80" + tail)) << at;
+    }
     EXPECT_EQ(tu::RuneCount("a\xffż"), 3u);
 
     std::string out;
