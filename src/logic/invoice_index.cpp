@@ -10,8 +10,48 @@
 
 namespace valmoro::logic {
 
+namespace {
+
+// FNV-1a: element names are short, and this beats a general-purpose hash on them.
+std::uint64_t hashName(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+constexpr std::size_t kInitialNameSlots = 256;  // an invoice uses fewer than a hundred names
+
+}  // namespace
+
+std::size_t InvoiceIndex::findSlot(std::string_view local) const {
+    const std::size_t mask = nameSlots_.size() - 1;
+    for (std::size_t slot = hashName(local) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t id = nameSlots_[slot];
+        if (id == kNone || names_[id] == local) return slot;
+    }
+}
+
+std::uint32_t InvoiceIndex::internName(std::string_view local) {
+    std::size_t slot = findSlot(local);
+    if (nameSlots_[slot] != kNone) return nameSlots_[slot];
+    const auto id = static_cast<std::uint32_t>(names_.size());
+    names_.push_back(local);
+    if (2 * names_.size() > nameSlots_.size()) {
+        // Keep the table at most half full: rebuild it twice as large.
+        nameSlots_.assign(2 * nameSlots_.size(), kNone);
+        for (std::uint32_t known = 0; known < names_.size(); ++known) nameSlots_[findSlot(names_[known])] = known;
+        return id;
+    }
+    nameSlots_[slot] = id;
+    return id;
+}
+
 InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     if (content.size() >= kNone) throw std::length_error("invoice too large to index");
+    nameSlots_.assign(kInitialNameSlots, kNone);
     xmlaccess::TokenReader reader(content);
     std::vector<std::uint32_t> open;
     std::vector<std::uint32_t> tagCounts;
@@ -34,12 +74,8 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
         switch (t.Kind) {
         case xmlaccess::TokenKind::StartElement: {
             e.kind = Kind::Start;
-            auto [it, inserted] = nameIds_.try_emplace(t.Local, static_cast<std::uint32_t>(names_.size()));
-            if (inserted) {
-                names_.push_back(t.Local);
-                tagCounts.push_back(0);
-            }
-            e.name = it->second;
+            e.name = internName(t.Local);
+            if (e.name == tagCounts.size()) tagCounts.push_back(0);
             ++tagCounts[e.name];
             open.push_back(index);
             break;
@@ -87,9 +123,9 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
 }
 
 std::optional<std::uint32_t> InvoiceIndex::NameID(std::string_view local) const {
-    const auto it = nameIds_.find(local);
-    if (it == nameIds_.end()) return std::nullopt;
-    return it->second;
+    const std::uint32_t id = nameSlots_[findSlot(local)];
+    if (id == kNone) return std::nullopt;
+    return id;
 }
 
 std::span<const std::uint32_t> InvoiceIndex::Tags(std::uint32_t id) const {

@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace valmoro::logic {
@@ -69,10 +68,17 @@ public:
     std::size_t ErrorOffset() const { return errorOffset_; }
 
 private:
+    // The id of `local`, added as the next id when it is new.
+    std::uint32_t internName(std::string_view local);
+    std::size_t findSlot(std::string_view local) const;
+
     std::string_view content_;
     std::vector<Event> events_;
     std::vector<std::string_view> names_;
-    std::unordered_map<std::string_view, std::uint32_t> nameIds_;
+    // Open addressing over name ids (kNone: empty slot), a power of two in size
+    // and at most half full: rules look names up all the time, and a probe with
+    // a cheap hash costs less than a node-based map's.
+    std::vector<std::uint32_t> nameSlots_;
     std::vector<std::uint32_t> tagStart_;  // per name id: first entry in tags_; one extra at the end
     std::vector<std::uint32_t> tags_;
     std::string arena_;

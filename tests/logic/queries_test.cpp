@@ -1,9 +1,11 @@
 // The invoice queries: local names, trimmed values, consumption of read
 // elements, parent scope, the raw pre-check of HasElement, and what is seen
-// when the token reader stops at an error.
+// when the token reader stops at an error; the index's table of names.
 #include "logic/queries.hpp"
 
 #include <gtest/gtest.h>
+
+#include "logic/invoice_index.hpp"
 
 #include <string>
 #include <vector>
@@ -12,6 +14,28 @@ namespace valmoro::logic {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// The table of names grows as an invoice brings more of them: every name keeps
+// its id (ids in order of first use), and a name that never occurs is not found.
+TEST(InvoiceIndexNames, EveryNameFoundWhateverTheirNumber) {
+    for (const int count : {1, 127, 128, 129, 600}) {
+        std::string xml = "<Faktura>";
+        for (int i = 0; i < count; ++i) xml += "<E" + std::to_string(i) + ">v</E" + std::to_string(i) + ">";
+        xml += "<E0/></Faktura>";
+        const InvoiceIndex index(xml);
+        ASSERT_EQ(index.NameCount(), static_cast<std::uint32_t>(count + 1)) << count;
+        EXPECT_EQ(index.NameID("Faktura"), 0u);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "E" + std::to_string(i);
+            ASSERT_EQ(index.NameID(name), static_cast<std::uint32_t>(i + 1)) << name;
+            EXPECT_EQ(index.Name(i + 1), name);
+        }
+        EXPECT_EQ(index.Tags(*index.NameID("E0")).size(), 4u);  // two start tags and two end tags
+        EXPECT_FALSE(index.NameID("E" + std::to_string(count)));
+        EXPECT_FALSE(index.NameID(""));
+        EXPECT_FALSE(index.NameID("faktura"));
+    }
+}
 
 TEST(Queries, PrefixedElementFoundByLocalNameButNotByRawPreCheck) {
     const RuleContext ctx("<f:Faktura xmlns:f=\"u\"><f:P_15>12</f:P_15></f:Faktura>");
