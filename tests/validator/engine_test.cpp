@@ -347,15 +347,16 @@ std::chrono::nanoseconds threadCPUTime() {
 // from the worker.
 TEST(EngineWaiting, TheFileLoopSleepsWhileAWorkerIsBusy) {
     constexpr int kFiles = 80;
-    constexpr auto kHold = std::chrono::milliseconds(2);
     struct Case {
         const char* name;
         bool ahead;  // files announced, so that the pool validates them ahead
+        std::chrono::milliseconds hold;  // long enough that the run's own work is a small part of it
     };
-    for (const Case& c : {Case{"one file at a time", false}, Case{"validated ahead", true}}) {
+    for (const Case& c : {Case{"one file at a time", false, std::chrono::milliseconds(2)},
+                          Case{"validated ahead", true, std::chrono::milliseconds(8)}}) {
         SCOPED_TRACE(c.name);
         EngineOptions options = isolated();
-        options.beforePipeline = [kHold](const std::string&) { std::this_thread::sleep_for(kHold); };
+        options.beforePipeline = [hold = c.hold](const std::string&) { std::this_thread::sleep_for(hold); };
         Engine engine(options);
         ASSERT_FALSE(engine.Initialize(""));
         std::vector<std::string> paths;
@@ -368,7 +369,7 @@ TEST(EngineWaiting, TheFileLoopSleepsWhileAWorkerIsBusy) {
         const auto cpu = threadCPUTime() - cpuStart;
         const auto wall = std::chrono::steady_clock::now() - wallStart;
 
-        EXPECT_GE(wall, kHold * kFiles / 8);  // at most eight files are held at once
+        EXPECT_GE(wall, c.hold * kFiles / 8);  // at most eight files are held at once
         EXPECT_LT(cpu, wall / 5) << "CPU " << cpu.count() << " ns over a wall time of " << wall.count() << " ns";
     }
 }
