@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark: valmoro against the bare schema validator (xmllint) on the same
 # files, side by side, several runs each, medians and ratios; peak memory of
-# valmoro on the large invoice. With --check it instead compares the corpus
+# valmoro on the large invoice; wall and CPU time against xmllint's on copies
+# of the Ministry's example invoices (small files, a few findings each), in
+# pairs of runs. With --check it instead compares the corpus
 # reports (JSON, JSON with all rules, text, CSV, the PDF's text) with those of
 # a reference build, to prove that an optimisation changed no output.
 #
