@@ -151,7 +151,7 @@ std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
         std::string page = formatPageNumber(r.SourcePage);
         append(row, {"RULE", r.RuleID, orDefault(r.Severity, "error"), orDefault(r.ClassificationTag, "-"),
                      r.ProblemPL, r.ProblemEN, r.FixPL, r.FixEN, r.EvidencePath, r.EvidenceValue, r.SourceRef, url,
-                     stripQuotePrefix(r.QuotePL), stripQuotePrefix(r.QuoteEN), page});
+                     r.QuotePL, r.QuoteEN, page});
         rows.push_back(std::move(row));
     }
     for (const ValidationHint& h : file.Hints) {

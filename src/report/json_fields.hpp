@@ -82,7 +82,7 @@ template <>
 struct Record<TriggeredRule> {
     using R = TriggeredRule;
     static constexpr std::string_view name = "TriggeredRule";
-    static constexpr std::array<Field<R>, 24> fields{{
+    static constexpr std::array<Field<R>, 25> fields{{
         {"rule_id", &R::RuleID, kAlways},
         {"result", &R::Result, kAlways},
         {"severity", &R::Severity, kOmitEmpty},
@@ -102,6 +102,7 @@ struct Record<TriggeredRule> {
         {"evidence_line", &R::EvidenceLine, kOmitEmpty},
         {"evidence_type", &R::EvidenceType, kOmitEmpty},
         {"correction_hint", &R::CorrectionHint, kOmitEmpty},
+        {"correction_hint_en", &R::CorrectionHintEN, kOmitEmpty},
         {"source_page", &R::SourcePage, kOmitEmpty},
         {"source_passage_pl", &R::SourcePassagePL, kOmitEmpty},
         {"source_passage_en", &R::SourcePassageEN, kOmitEmpty},

@@ -71,6 +71,7 @@ struct TriggeredRule {
     int64_t EvidenceLine = 0;
     std::string EvidenceType;
     std::string CorrectionHint;
+    std::string CorrectionHintEN;  // the hint's English form, when the hint holds words
     int64_t SourcePage = 0;
     std::string SourcePassagePL;
     std::string SourcePassageEN;

@@ -88,7 +88,7 @@ TEST(CSVReport, RowsForEveryKindOfFindingWithQuotingAndFallbacks) {
         "\"zła,faktura.xml\",FAIL,45,RULE,KSEF-BUS-010,warning,HEURISTIC,,,,,,,,https://example.test/page.html,,,3\n"
         "\"zła,faktura.xml\",FAIL,45,RULE,KSEF-BUS-043,error,-,\"Kwota\nw dwóch liniach\","
         "\"\xC2\xA0non-breaking start\",,,,,\"Broszura, s. 12\",https://example.test/Broszura.PDF#page=12,"
-        "[Reguła:] Tekst,Text,12\n"
+        "[Reguła:] [Reguła:] Tekst,[Rule:] Text,12\n"
         "\"zła,faktura.xml\",FAIL,45,HINT,HINT-1,info,-,Podpowiedź,\"Hint\r\",,,,\"\\.\",,,,,\n";
     EXPECT_EQ(csvOf(result), expected);
 }

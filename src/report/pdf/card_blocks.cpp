@@ -1,6 +1,9 @@
 // The parts that every card is made of: section labels, Polish and English
 // texts side by side (or one of them across the width), the XML preview box,
 // source references, and the accent bars and separators between them.
+#include <algorithm>
+#include <optional>
+
 #include "report/pdf/cards.hpp"
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
@@ -30,6 +33,68 @@ double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::stri
     return y;
 }
 
+namespace {
+
+std::vector<std::string> wrappedLines(Document& doc, const ColumnText& column) {
+    if (column.text.empty()) return {};
+    setFont(doc, column.style.style, column.style.size);
+    return doc.splitText(column.text, column.width);
+}
+
+void drawRow(Document& doc, const ColumnText& column, const std::vector<std::string>& lines, size_t row, double y,
+             double lineHeight) {
+    if (row >= lines.size()) return;
+    doc.setXY(column.x, y);
+    setFont(doc, column.style.style, column.style.size);
+    setColor(doc, column.style.color);
+    doc.cell(column.width, lineHeight, lines[row], Next::Right, Align::Left);
+}
+
+size_t rowsOf(Document& doc, std::string_view text, const TextStyle& style, double width) {
+    if (text.empty()) return 0;
+    setFont(doc, style.style, style.size);
+    return doc.splitText(text, width).size();
+}
+
+}  // namespace
+
+void renderColumnRows(Document& doc, const ColumnText& left, const ColumnText& right, double lineHeight,
+                      const std::function<void(const PagePart&)>& onPartEnd) {
+    const std::vector<std::string> leftLines = wrappedLines(doc, left);
+    const std::vector<std::string> rightLines = wrappedLines(doc, right);
+    const size_t rows = std::max(leftLines.size(), rightLines.size());
+    std::optional<PagePart> part;
+    for (size_t row = 0; row < rows; ++row) {
+        if (doc.y() + lineHeight > breakY) {
+            if (part && onPartEnd) onPartEnd(*part);
+            part.reset();
+            doc.addPage();
+        }
+        const double y = doc.y();
+        if (!part) part = PagePart{doc.pageNo(), y, y};
+        drawRow(doc, left, leftLines, row, y, lineHeight);
+        drawRow(doc, right, rightLines, row, y, lineHeight);
+        doc.setY(y + lineHeight);
+        part->bottom = doc.y();
+    }
+    if (part && onPartEnd) onPartEnd(*part);
+}
+
+double columnsKeepHeight(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
+                         const TextStyle& enStyle, double indent, double lineHeight) {
+    if (pl == en) en = {};
+    size_t rows = 0;
+    if (pl.empty() || en.empty()) {
+        // One text runs across the width with 4 mm lines.
+        rows = pl.empty() ? rowsOf(doc, en, enStyle, 180 - 2 * indent) : rowsOf(doc, pl, plStyle, 180 - 2 * indent);
+        lineHeight = 4;
+    } else {
+        const double column = 87 - 2 * indent;
+        rows = std::max(rowsOf(doc, pl, plStyle, column), rowsOf(doc, en, enStyle, column));
+    }
+    return double(rows <= 3 ? rows : 2) * lineHeight;
+}
+
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
                             const TextStyle& enStyle, double indent, double lineHeight, double topY) {
     if (pl.empty() && en.empty()) return;
@@ -42,32 +107,21 @@ void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view
         return;
     }
     const double column = 87 - 2 * indent;
-    setFont(doc, plStyle.style, plStyle.size);
-    double plHeight = measureWrappedHeight(doc, pl, column, lineHeight);
-    setFont(doc, enStyle.style, enStyle.size);
-    double enHeight = measureWrappedHeight(doc, en, column, lineHeight);
-    ensureSpace(doc, std::max(plHeight, enHeight) + 2);
-
-    const double y = doc.y();
-    const int page = doc.pageNo();
-    doc.setXY(16 + indent, y);
-    setFont(doc, plStyle.style, plStyle.size);
-    setColor(doc, plStyle.color);
-    doc.multiCell(column, lineHeight, pl, Align::Left);
-    double end = doc.y();
-    doc.setXY(109 + indent, y);
-    setFont(doc, enStyle.style, enStyle.size);
-    setColor(doc, enStyle.color);
-    doc.multiCell(column, lineHeight, en, Align::Left);
-    end = std::max(end, doc.y());
-    // A divider only makes sense when both columns ended on the page where
-    // they began.
-    if (doc.pageNo() == page) {
+    // The divider between the columns is drawn on every page the texts take,
+    // beside that page's rows only; on the labels' page it starts at the
+    // label row.
+    const int labelPage = doc.pageNo();
+    bool firstPart = true;
+    auto divider = [&](const PagePart& part) {
+        const double top = firstPart && part.page == labelPage && topY > 0 ? topY : part.top + 1;
+        firstPart = false;
+        if (top >= part.bottom - 1) return;
         doc.setDrawColor(colorMuted);
         doc.setLineWidth(0.15);
-        doc.line(106, topY > 0 ? topY : y + 1, 106, end - 1);
-    }
-    doc.setY(end);
+        doc.line(106, top, 106, part.bottom - 1);
+    };
+    renderColumnRows(doc, {16 + indent, column, pl, plStyle}, {109 + indent, column, en, enStyle}, lineHeight,
+                     divider);
 }
 
 const std::vector<std::string>* previewLines(const SourceContextMap& context, int64_t line) {
@@ -190,6 +244,11 @@ void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOpti
         doc.multiCell(174 - w, 3, ref, Align::Left);
         return;
     }
+    // The reference row continues the quotation's divider only on the page
+    // where the quotation ended.
+    const int page = doc.pageNo();
+    ensureSpace(doc, 3);
+    const bool continued = doc.pageNo() == page;
     const double y = doc.y();
     doc.setXY(19, y);
     setFont(doc, "I", 7);
@@ -213,7 +272,7 @@ void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOpti
     // Continues the quotation's column divider beside the reference row.
     doc.setDrawColor(colorMuted);
     doc.setLineWidth(0.15);
-    doc.line(106, y - 2, 106, y + 3);
+    doc.line(106, continued ? y - 2 : y, 106, y + 3);
 }
 
 void drawSectionAccent(Document& doc, double top, double bottom, Color color) {

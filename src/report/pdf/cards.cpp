@@ -7,6 +7,7 @@
 #include "report/pdf/cards.hpp"
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
+#include "report/pdf/utf8.hpp"
 
 namespace valmoro::report::pdf {
 
@@ -39,10 +40,14 @@ constexpr TextStyle quoteEN{"", 6.5, colorMuted};
 // accent bar beside it.
 void renderTextSection(Document& doc, const PDFOptions& opts, std::string_view labelPL, std::string_view labelEN,
                        std::string_view pl, std::string_view en, Color accent) {
-    ensureSpace(doc, 8);
+    pl = opts.plText(pl);
+    en = opts.enText(en);
+    // The label starts a page rather than end one: it keeps the first rows
+    // of its text with it.
+    ensureSpace(doc, std::max(8.0, 4 + columnsKeepHeight(doc, pl, en, bodyPL, bodyEN, 3, 4)));
     const double top = doc.y();
     const double labelY = renderBilingualSectionLabel(doc, labelPL, labelEN, opts);
-    renderBilingualColumns(doc, opts.plText(pl), opts.enText(en), bodyPL, bodyEN, 3, 4, labelY);
+    renderBilingualColumns(doc, pl, en, bodyPL, bodyEN, 3, 4, labelY);
     drawSectionAccent(doc, top, doc.y(), accent);
 }
 
@@ -54,19 +59,74 @@ void renderCardTitle(Document& doc, const std::string& title, Color color) {
     doc.cell(doc.textWidth(title) + 2, 5, title, Next::Right, Align::Left);
 }
 
-// A label and a one-line value, cut to the right margin rather than running
-// off the page.
-void renderLabelledLine(Document& doc, const std::string& label, std::string_view value, double labelSize,
-                        double labelPad, Color labelColor, double valueSize, Color valueColor) {
+// How many rows a labelled value may take before the rest is counted instead.
+constexpr size_t maxValueRows = 8;
+constexpr size_t maxPathRows = 3;
+constexpr size_t maxHintRows = 3;
+
+// The last shown row of a value that goes on, followed by the count of the
+// rows left out.
+std::string withMoreCount(Document& doc, std::string_view row, size_t hidden, double width,
+                          const PDFOptions& opts) {
+    const std::string more =
+        " … (+" + decimal(static_cast<long long>(hidden)) + " " + opts.biLabel("więcej", "more") + ")";
+    std::string text(row);
+    const double limit = width - doc.textWidth(more);
+    if (doc.textWidth(text) > limit) {
+        const std::vector<double> prefix = doc.prefixWidths(text);
+        size_t keep = prefix.size() - 1;
+        while (keep > 0 && prefix[keep] > limit) --keep;
+        text = firstCodePoints(text, keep);
+    }
+    return text + more;
+}
+
+// A label and its value. The value wraps beside the label, its rows starting
+// where the label ends; past maxRows the last row says how many more there
+// are, so a long list of files or dates is shown rather than cut after one
+// line.
+void renderLabelledValue(Document& doc, const std::string& label, std::string_view value, double labelSize,
+                         double labelPad, Color labelColor, double valueSize, Color valueColor, size_t maxRows,
+                         const PDFOptions& opts) {
+    ensureSpace(doc, 4);
     doc.setX(16);
     setFont(doc, "B", labelSize);
     setColor(doc, labelColor);
     doc.cell(doc.textWidth(label) + labelPad, 4, label, Next::Right, Align::Left);
+    const double valueX = doc.x();
+    const double width = rightX - valueX;
     setFont(doc, "", valueSize);
     setColor(doc, valueColor);
-    const double width = rightX - doc.x();
-    std::string text = " " + std::string(value);
-    doc.cell(0, 4, truncateToWidth(doc, text, width - 2), Next::NewLine, Align::Left);
+    std::vector<std::string> rows = doc.splitText(" " + std::string(value), width);
+    if (rows.size() > maxRows) {
+        const size_t hidden = rows.size() - maxRows;
+        rows.resize(maxRows);
+        rows.back() = withMoreCount(doc, rows.back(), hidden, width - 2, opts);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            ensureSpace(doc, 4);
+            setFont(doc, "", valueSize);
+            setColor(doc, valueColor);
+        }
+        doc.setX(valueX);
+        doc.cell(width, 4, rows[i], Next::NewLine, Align::Left);
+    }
+}
+
+// The quotation block shows verbatim quotes of the law between quotation
+// marks. A text marked as the registry's own description of the rule is not
+// a quote: it is shown without the mark and without quotation marks, under
+// its own label.
+bool isDescription(std::string_view quote) { return stripQuotePrefix(quote).size() != quote.size(); }
+
+// The correction hint in the report's language: a hint with words has an
+// English form, shown in English and beside the Polish one in both languages.
+std::string correctionHint(const TriggeredRule& rule, const PDFOptions& opts) {
+    const std::string& en = rule.CorrectionHintEN.empty() ? rule.CorrectionHint : rule.CorrectionHintEN;
+    if (opts.lang() == "en") return en;
+    if (opts.lang() == "pl" || en == rule.CorrectionHint) return rule.CorrectionHint;
+    return rule.CorrectionHint + " | " + en;
 }
 
 }  // namespace
@@ -131,16 +191,17 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
     }
     if (opts.showEvidence() && (!rule.EvidencePath.empty() || !rule.EvidenceValue.empty())) {
         doc.ln(1.5);
-        ensureSpace(doc, 8);
+        // The label keeps the first two rows of the evidence with it.
+        ensureSpace(doc, 12);
         const double top = doc.y();
         renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
         if (!rule.EvidenceValue.empty()) {
-            renderLabelledLine(doc, opts.biLabel("Wartość:", "Value:"), rule.EvidenceValue, 7.5, 2, colorInk, 7.5,
-                               colorInk);
+            renderLabelledValue(doc, opts.biLabel("Wartość:", "Value:"), rule.EvidenceValue, 7.5, 2, colorInk, 7.5,
+                                colorInk, maxValueRows, opts);
         }
         if (!rule.EvidencePath.empty()) {
-            renderLabelledLine(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath, 7, 2, colorMuted, 7,
-                               colorMuted);
+            renderLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath, 7, 2, colorMuted, 7,
+                                colorMuted, maxPathRows, opts);
         }
         drawSectionAccent(doc, top, doc.y(), cardColor);
     }
@@ -150,32 +211,47 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
             renderSourceSnippet(doc, *lines, rule.EvidenceLine, opts);
         }
     }
-    if (!rule.CorrectionHint.empty()) {
+    if (!correctionHint(rule, opts).empty()) {
         doc.ln(1);
-        renderLabelledLine(doc, opts.biLabel("Poprawka:", "Fix:"), rule.CorrectionHint, 7, 1, colorPass, 7.5,
-                           colorInk);
+        renderLabelledValue(doc, opts.biLabel("Poprawka:", "Fix:"), correctionHint(rule, opts), 7, 1, colorPass,
+                            7.5, colorInk, maxHintRows, opts);
     }
 
     const bool quotes = opts.showQuotes() && (!rule.QuotePL.empty() || !rule.QuoteEN.empty());
     const bool ref = !rule.SourceRef.empty();
     if (quotes || ref) {
         std::string pl, en;
+        const std::string_view quotePLText = opts.plText(rule.QuotePL);
+        const std::string_view quoteENText = opts.enText(rule.QuoteEN);
+        const bool descriptionPL = isDescription(quotePLText);
+        const bool descriptionEN = isDescription(quoteENText);
         double need = 5;
         if (quotes) {
-            if (auto q = opts.plText(rule.QuotePL); !q.empty()) pl = "„" + std::string(stripQuotePrefix(q)) + "”";
-            if (auto q = opts.enText(rule.QuoteEN); !q.empty()) en = "\"" + std::string(stripQuotePrefix(q)) + "\"";
+            if (!quotePLText.empty()) {
+                pl = std::string(stripQuotePrefix(quotePLText));
+                if (!descriptionPL) pl = "„" + pl + "”";
+            }
+            if (!quoteENText.empty()) {
+                en = std::string(stripQuotePrefix(quoteENText));
+                if (!descriptionEN) en = "\"" + en + "\"";
+            }
+            need = columnsKeepHeight(doc, pl, en, quotePL, quoteEN, 3, 3) + 7;
+            // A short block stays whole, with its source reference.
             setFont(doc, quotePL.style, quotePL.size);
-            double hPL = measureWrappedHeight(doc, pl, 81, 3);
+            const double hPL = measureWrappedHeight(doc, pl, 81, 3);
             setFont(doc, quoteEN.style, quoteEN.size);
-            double hEN = measureWrappedHeight(doc, en, 81, 3);
-            need = std::max(hPL, hEN) + 7;
+            const double hEN = measureWrappedHeight(doc, en, 81, 3);
+            if (ref && std::max(hPL, hEN) + 7 <= need) need += 4.5;
+        } else if (ref) {
+            need += 4.5;
         }
-        if (ref) need += 4.5;
         ensureSpace(doc, need);
         doc.ln(1.5);
         const double top = doc.y();
         if (quotes) {
-            const double labelY = renderBilingualSectionLabel(doc, "Cytat:", "Quote:", opts);
+            const double labelY =
+                renderBilingualSectionLabel(doc, descriptionPL ? "Opis reguły:" : "Cytat:",
+                                            descriptionEN ? "Rule description:" : "Quote:", opts);
             renderBilingualColumns(doc, pl, en, quotePL, quoteEN, 3, 3, labelY);
             if (ref) {
                 doc.ln(0.5);

@@ -3,6 +3,7 @@
 // and the cards themselves.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,35 @@ struct TextStyle {
     double size;
     Color color;
 };
+
+// One column of a two-column block: where it is drawn and how.
+struct ColumnText {
+    double x;
+    double width;
+    std::string_view text;
+    TextStyle style;
+};
+
+// The part of one page that a block drawn across pages took.
+struct PagePart {
+    int page;
+    double top;
+    double bottom;
+};
+
+// Draws two wrapped texts side by side row by row from the current y. A page
+// break carries both columns to the next page together, so their rows stay
+// level; onPartEnd is called for each page part when it is complete (before
+// the page is left, and at the end), while its page is still the current one.
+// Afterwards y is below the longer text.
+void renderColumnRows(Document& doc, const ColumnText& left, const ColumnText& right, double lineHeight,
+                      const std::function<void(const PagePart&)>& onPartEnd = {});
+
+// The height of the first rows of a section's texts that must stay on the
+// page of its label: the whole text when it is at most three rows, else two
+// rows, so that a label never ends a page alone.
+double columnsKeepHeight(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
+                         const TextStyle& enStyle, double indent, double lineHeight);
 
 void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts);
 void renderSectionLabel(Document& doc, std::string_view label);

@@ -33,11 +33,11 @@ void statusBadge(Document& doc, double y, const std::string& status, Color fill)
     doc.cell(16, 6, status, Next::Right, Align::Center);
 }
 
-// The file name after two spaces, cut to a number of code points and then to
-// the width it may take in the current font: a long name must not run under
-// the counts or off the page.
-std::string headerName(Document& doc, const std::string& name, size_t codePoints, double width) {
-    return truncateToWidth(doc, "  " + truncateStr(name, codePoints), width - 2);
+// The file's path after two spaces, cut from the left to the width it may
+// take in the current font: a long path must not run under the counts or off
+// the page, and two files of the same name in different folders stay apart.
+std::string headerName(Document& doc, const std::string& name, double width) {
+    return "  " + truncateLeftToWidth(doc, name, width - 2 - doc.textWidth("  "));
 }
 
 // Header of a file with findings: badge, tinted bar with the name, counts.
@@ -54,7 +54,7 @@ void renderFindingsHeader(Document& doc, const FileResult& file, const std::stri
     doc.setXY(27, y0);
     setFont(doc, "B", 9);
     setColor(doc, colorInk);
-    doc.cell(102, 6, headerName(doc, name, 80, std::min(102.0, countsLeft - 27)), Next::Right, Align::Left);
+    doc.cell(102, 6, headerName(doc, name, std::min(102.0, countsLeft - 27)), Next::Right, Align::Left);
     setFont(doc, "B", 8);
     setColor(doc, countsColor);
     doc.cell(68, 6, counts, Next::NewLine, Align::Right);
@@ -89,7 +89,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         statusBadge(doc, y0 + 1, file.Status, colorPass);
         setFont(doc, "B", 9);
         setColor(doc, colorInk);
-        doc.cell(0, 6, headerName(doc, name, 120, rightX - 27), Next::NewLine, Align::Left);
+        doc.cell(0, 6, headerName(doc, name, rightX - 27), Next::NewLine, Align::Left);
         doc.setXY(15, y0 + 8);
         setFont(doc, "", 8);
         setColor(doc, colorText);
@@ -107,7 +107,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         doc.setX(27);
         setFont(doc, "B", 9);
         setColor(doc, colorInk);
-        doc.cell(0, 6, headerName(doc, name, 120, rightX - 27), Next::NewLine, Align::Left);
+        doc.cell(0, 6, headerName(doc, name, rightX - 27), Next::NewLine, Align::Left);
     }
     doc.ln(2);
 

@@ -64,9 +64,11 @@ void writeWrapped(Document& doc, double x, double width, std::string_view text);
 // ---- text helpers ----
 double measureWrappedHeight(Document& doc, std::string_view text, double width, double lineHeight);
 std::string truncateToWidth(Document& doc, std::string_view text, double width);
-std::string truncateStr(std::string_view text, size_t n);
-// Last element of FilePath ("/" and "\" both separate), or Filename when FilePath is empty.
+// The file as the text report names it: FilePath, or Filename when FilePath is empty.
 std::string displayName(const FileResult& file);
+// The text cut from the left with "…" to the width: the end of a path, where
+// the file's name is, stays.
+std::string truncateLeftToWidth(Document& doc, std::string_view text, double width);
 std::string decimal(long long value);
 
 // A file's failed rules by severity and its structural errors, as its index

@@ -18,23 +18,17 @@ std::string withPage(std::string_view source, std::string_view pageLabel, int64_
     return out;
 }
 
-// Draws two wrapped blocks side by side from the same y and leaves y below
-// the longer one.
+// Draws two wrapped blocks side by side from the same y, row by row so that
+// a page break keeps them level, and leaves y below the longer one.
 void twoBlocks(Document& doc, double lineHeight, std::string_view left, std::string_view leftStyle, double leftSize,
                Color leftColor, std::string_view right, std::string_view rightStyle, double rightSize,
                Color rightColor) {
-    const double y = doc.y();
-    doc.setXY(21, y);
-    setFont(doc, leftStyle, leftSize);
-    setColor(doc, leftColor);
-    doc.multiCell(82, lineHeight, left, Align::Left);
-    const double leftEnd = doc.y();
-    doc.setXY(109, y);
-    setFont(doc, rightStyle, rightSize);
-    setColor(doc, rightColor);
-    doc.multiCell(87, lineHeight, right, Align::Left);
-    doc.setY(std::max(leftEnd, doc.y()));
+    renderColumnRows(doc, {21, 82, left, {leftStyle, leftSize, leftColor}},
+                     {109, 87, right, {rightStyle, rightSize, rightColor}}, lineHeight);
 }
+
+// Room a step needs before it starts.
+double stepNeed(const LegalBasisStep& step) { return step.ExcerptPL.empty() ? 12 : 20; }
 
 }  // namespace
 
@@ -46,7 +40,8 @@ void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& ste
 
     double estimate = 5;
     for (const LegalBasisStep& s : steps) estimate += 5 + (opts.plText(s.ExcerptPL).empty() ? 0 : 8) + 4 + 2;
-    ensureSpace(doc, std::min(estimate, 50.0));
+    // The label never ends a page alone: it keeps the first step with it.
+    ensureSpace(doc, std::max(std::min(estimate, 50.0), 4 + stepNeed(steps.front())));
 
     const double top = doc.y();
     renderBilingualSectionLabel(doc, "Podstawa prawna:", "Legal Basis:", opts);
@@ -54,7 +49,7 @@ void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& ste
     for (size_t i = 0; i < steps.size(); ++i) {
         const LegalBasisStep& step = steps[i];
         if (i > 0) doc.ln(1.5);
-        ensureSpace(doc, step.ExcerptPL.empty() ? 12 : 20);
+        ensureSpace(doc, stepNeed(step));
         const double y = doc.y();
         doc.setXY(16, y);
         setFont(doc, "B", 7);

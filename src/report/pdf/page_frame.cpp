@@ -1,6 +1,9 @@
 // The frame of the report: document set-up with the embedded fonts, the
 // header of page one (logo, company, title, date, branding badge) and the
 // footer of every page.
+#include <string>
+#include <vector>
+
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
 #include "valmoro/embedded/font_dejavu_sans.hpp"
@@ -37,17 +40,36 @@ double renderCustomLogo(Document& doc, const Logo& logo) {
     return maxLogoWidth;
 }
 
-// Sets the font and returns the text fitted to the width: the size steps down
-// to the smallest allowed, then the text is cut with "...". A long company
-// name or title then stays clear of the logo and of the branding badge.
-std::string fitHeaderText(Document& doc, std::string_view style, double size, double minSize, std::string_view text,
-                          double width) {
+// Sets the font and returns the text fitted to the width in at most two
+// lines: a text that does not fit on one line wraps to a second; only when two
+// lines are not enough does the size step down to the smallest allowed, and
+// then the second line is cut with "...". A long company name, title or name
+// of the preparer then stays clear of the logo and of the branding badge and
+// is still read in full.
+std::vector<std::string> fitHeaderText(Document& doc, std::string_view style, double size, double minSize,
+                                       std::string_view text, double width) {
     setFont(doc, style, size);
-    while (size > minSize && doc.textWidth(text) > width - 2) {
+    std::vector<std::string> lines = doc.splitText(text, width);
+    while (size > minSize && lines.size() > 2) {
         size -= 0.5;
         setFont(doc, style, size);
+        lines = doc.splitText(text, width);
     }
-    return truncateToWidth(doc, text, width - 2);
+    if (lines.size() > 2) {
+        std::string rest = lines[1];
+        for (size_t i = 2; i < lines.size(); ++i) rest += " " + lines[i];
+        lines.resize(2);
+        lines[1] = truncateToWidth(doc, rest, width - 2);
+    }
+    return lines;
+}
+
+// Draws the lines of a header text, each in a cell of the given height.
+void headerLines(Document& doc, const std::vector<std::string>& lines, double x, double width, double height) {
+    for (const std::string& line : lines) {
+        doc.setX(x);
+        doc.cell(width, height, line, Next::NewLine, Align::Left);
+    }
 }
 
 void renderBrandingBadge(Document& doc) {
@@ -100,26 +122,24 @@ void renderHeader(Document& doc, const ReportContext& ctx) {
     const double textX = logoWidth > 0 ? marginLeft + logoWidth + 3 : marginLeft;
     const double textEnd = opts.showBranding() ? marginLeft + 138 : rightX;
     doc.setXY(textX, marginTop);
-    const std::string company = fitHeaderText(doc, "B", 16, 10, opts.CompanyName.empty() ? productName : opts.CompanyName,
-                                              textEnd - textX);
+    const auto company = fitHeaderText(doc, "B", 16, 10, opts.CompanyName.empty() ? productName : opts.CompanyName,
+                                       textEnd - textX);
     setColor(doc, colorInk);
-    doc.cell(textEnd - textX, 8, company, Next::NewLine, Align::Left);
+    headerLines(doc, company, textX, textEnd - textX, 8);
 
-    const std::string title = fitHeaderText(
+    const auto title = fitHeaderText(
         doc, "", 11, 8,
         opts.ReportTitle.empty() ? opts.biLabel("Raport walidacji", "Validation Report") : opts.ReportTitle,
         textEnd - textX);
     setColor(doc, colorText);
-    doc.setX(textX);
-    doc.cell(rightX - textX, 6, title, Next::NewLine, Align::Left);
+    headerLines(doc, title, textX, rightX - textX, 6);
     doc.ln(1);
 
-    setFont(doc, "", 8);
-    setColor(doc, colorMuted);
     std::string dateLine = opts.biLabel("Data", "Date") + ": " + ctx.localDate;
     if (!opts.PreparedBy.empty()) dateLine += "  |  " + opts.biLabel("Przygotował", "Prepared by") + ": " + opts.PreparedBy;
-    doc.setX(textX);
-    doc.cell(rightX - textX, 5, truncateToWidth(doc, dateLine, rightX - textX - 2), Next::NewLine, Align::Left);
+    const auto date = fitHeaderText(doc, "", 8, 7, dateLine, rightX - textX);
+    setColor(doc, colorMuted);
+    headerLines(doc, date, textX, rightX - textX, 5);
     doc.ln(2);
 
     doc.setDrawColor(colorAccent);

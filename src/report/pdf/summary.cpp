@@ -1,5 +1,7 @@
 // Page one of the report after the header: the executive summary box and the
 // file index with the page of each file's section; and the closing notes.
+#include <algorithm>
+
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
 #include "report/pdf/utf8.hpp"
@@ -52,18 +54,6 @@ void renderIndexHeader(Document& doc, const PDFOptions& opts, double fileWidth, 
     } else {
         doc.ln(5.5);
     }
-}
-
-// The file name cut to the column: code points are dropped from the end
-// until the name with "..." fits, but a name keeps at least ten bytes.
-std::string fitFileName(Document& doc, std::string name, double limit) {
-    if (doc.textWidth(name) <= limit) return name;
-    while (name.size() > 10 && doc.textWidth(name + "...") > limit) {
-        size_t cut = name.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name.resize(cut);
-    }
-    return name + "...";
 }
 
 void countCell(Document& doc, double width, long long n, Color nonZero) {
@@ -153,6 +143,22 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
     doc.cell(0, 6, opts.biLabel("Indeks plików", "File Index"), Next::NewLine, Align::Left);
     doc.ln(2);
 
+    const auto shown = std::count_if(files.begin(), files.end(),
+                                     [&opts](const FileResult* f) { return !shouldSkipFile(opts, *f); });
+    if (shown == 0) {
+        // Every file passed with nothing to show and passed files are hidden:
+        // an empty table would not say why.
+        const std::string n = decimal(static_cast<long long>(files.size()));
+        setFont(doc, "", 8.5);
+        setColor(doc, colorText);
+        const std::string pl = "Wszystkie pliki (" + n + ") przeszły walidację bez uwag; pliki bez uwag są ukryte.";
+        const std::string en = "All " + n + " files passed without findings; passed files are hidden.";
+        if (!opts.plText(pl).empty()) writeWrapped(doc, marginLeft, 188, pl);
+        if (!opts.enText(en).empty()) writeWrapped(doc, marginLeft, 188, en);
+        doc.ln(4);
+        return;
+    }
+
     const bool pageColumn = !pages.empty();
     const double fileWidth = pageColumn ? 96 : 108;
     renderIndexHeader(doc, opts, fileWidth, pageColumn);
@@ -177,7 +183,7 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
 
         setFont(doc, "", 7);
         setColor(doc, colorInk);
-        doc.cell(fileWidth, 5.5, fitFileName(doc, displayName(*file), fileWidth - 2), Next::Right, Align::Left);
+        doc.cell(fileWidth, 5.5, truncateLeftToWidth(doc, displayName(*file), fileWidth - 2), Next::Right, Align::Left);
 
         FileCounts counts = countFindings(*file);
         countCell(doc, 14, counts.errors, colorFail);

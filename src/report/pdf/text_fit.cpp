@@ -44,19 +44,19 @@ std::string truncateToWidth(Document& doc, std::string_view text, double width) 
     return out;
 }
 
-std::string truncateStr(std::string_view text, size_t n) {
-    if (codePointCount(text) <= n) return std::string(text);
-    std::string out(firstCodePoints(text, n >= 3 ? n - 3 : 0));
-    out += "...";
-    return out;
-}
+std::string displayName(const FileResult& file) { return file.FilePath.empty() ? file.Filename : file.FilePath; }
 
-std::string displayName(const FileResult& file) {
-    if (file.FilePath.empty()) return file.Filename;
-    std::string_view p = file.FilePath;
-    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.remove_suffix(1);
-    size_t cut = p.find_last_of("/\\");
-    return std::string(cut == std::string_view::npos || p.size() == 1 ? p : p.substr(cut + 1));
+std::string truncateLeftToWidth(Document& doc, std::string_view text, double width) {
+    std::vector<double> prefix = doc.prefixWidths(text);
+    const double total = prefix.back();
+    if (total <= width) return std::string(text);
+    const double ellipsis = doc.textWidth("…");
+    // Drop code points from the start until the rest fits after "…"; the
+    // file's own name at the end stays longest.
+    size_t drop = 1;
+    while (drop + 1 < prefix.size() && total - prefix[drop] + ellipsis > width) ++drop;
+    std::string_view rest = text.substr(firstCodePoints(text, drop).size());
+    return "…" + std::string(rest);
 }
 
 std::string decimal(long long value) {

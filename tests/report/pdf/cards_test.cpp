@@ -55,15 +55,19 @@ TEST(PDFCards, RuleCardSectionsQuotesAndLegalBasis) {
     const std::string text = pdf.text();
     for (const char* s : {"Opis:", "Problem:", "Co naprawić:", "What to fix:", "Dowód: | Evidence:",
                           "Wartość: | Value:", "P_15=1230.00; suma=1229.99", "Ścieżka: | Path:", "/Faktura/Fa/P_15",
-                          "Poprawka: | Fix:", "Ustaw P_15 na 1229.99", "Cytat:", "Quote:", "Podstawa prawna:",
-                          "Legal Basis:", "„Kwota należności ogółem stanowi", "\"The total amount due is the sum",
+                          "Poprawka: | Fix:", "Ustaw P_15 na 1229.99", "Opis reguły:", "Rule description:", "Podstawa prawna:",
+                          "Legal Basis:", "Kwota należności ogółem stanowi", "The total amount due is the sum",
                           "Broszura informacyjna FA(3) — str. 12", "Broszura informacyjna FA(3) — p. 12",
                           "„Faktura powinna zawierać kwotę należności ogółem.”",
                           "“An invoice should state the total amount due.”", "Źródło: ", "Source: "}) {
         EXPECT_TRUE(has(text, s)) << s;
     }
     EXPECT_FALSE(has(text, "[Opis reguły:]"));
-    EXPECT_FALSE(has(text, "[Rule:]"));
+    EXPECT_FALSE(has(text, "[Rule description:]"));
+    // The registry's own descriptions are not quotes of the law.
+    EXPECT_FALSE(has(text, "„Kwota należności ogółem stanowi"));
+    EXPECT_FALSE(has(text, "\"The total amount due is the sum"));
+    EXPECT_FALSE(has(text, "Cytat:"));
 }
 
 TEST(PDFCards, LanguageChoosesOneColumnOfLabelsAndTexts) {
@@ -74,13 +78,13 @@ TEST(PDFCards, LanguageChoosesOneColumnOfLabelsAndTexts) {
     };
     const Case cases[] = {
         {"pl",
-         {"Opis:", "Co naprawić:", "Cytat:", "Podstawa prawna:", "Błąd:", "Kwota należności ogółem (P_15)", "— str. 12",
+         {"Opis:", "Co naprawić:", "Opis reguły:", "Podstawa prawna:", "Błąd:", "Kwota należności ogółem (P_15)", "— str. 12",
           "Podgląd XML"},
-         {"Problem:", "What to fix:", "Quote:", "Legal Basis:", "The total amount due (P_15)", "— p. 12"}},
+         {"Problem:", "What to fix:", "Rule description:", "Legal Basis:", "The total amount due (P_15)", "— p. 12"}},
         {"en",
-         {"Problem:", "What to fix:", "Quote:", "Legal Basis:", "Error:", "The total amount due (P_15)", "— p. 12",
+         {"Problem:", "What to fix:", "Rule description:", "Legal Basis:", "Error:", "The total amount due (P_15)", "— p. 12",
           "XML Preview"},
-         {"Opis:", "Co naprawić:", "Cytat:", "Kwota należności ogółem (P_15)", "— str. 12"}},
+         {"Opis:", "Co naprawić:", "Opis reguły:", "Kwota należności ogółem (P_15)", "— str. 12"}},
     };
     for (const Case& c : cases) {
         ValidationResult result;
@@ -104,7 +108,7 @@ TEST(PDFCards, SwitchesHideTheirSections) {
     const std::string text = RenderedPDF(result, opts).text();
     EXPECT_FALSE(has(text, "[WARN]"));
     EXPECT_TRUE(has(text, "Ostrzeżenia | Warnings: 2")) << "the warned file keeps its header and count";
-    for (const char* gone : {"Dowód:", "Podgląd XML", "Cytat:", "Podstawa prawna:"}) EXPECT_FALSE(has(text, gone)) << gone;
+    for (const char* gone : {"Dowód:", "Podgląd XML", "Opis reguły:", "Podstawa prawna:"}) EXPECT_FALSE(has(text, gone)) << gone;
     // The correction hint and the source reference stay whatever the switches.
     EXPECT_TRUE(has(text, "Ustaw P_15 na 1229.99"));
     EXPECT_TRUE(has(text, "Broszura informacyjna FA(3), s. 41"));
@@ -145,10 +149,6 @@ TEST(PDFCards, LongNamesAndLinesAreShortened) {
     passed.FilePath = "dir/" + longName;
     std::string wide(400, 'M');
     failed.SourceContext[12] = {"a", "b", wide + "TAIL"};
-
-    EXPECT_EQ(pdf::truncateStr(longName, 80), longName.substr(0, 77 + 8) + "...");  // 8 two-byte ą in 77
-    EXPECT_EQ(pdf::truncateStr(longName, 120), longName.substr(0, 117 + 12) + "...");
-    EXPECT_EQ(pdf::truncateStr("krótka", 80), "krótka");
 
     ValidationResult result;
     result.Results = {failed, passed};
@@ -197,8 +197,9 @@ TEST(PDFCards, LongLegalBasisSourcesWrapInsideTheirColumns) {
     }
 }
 
-// A long file name gives way to the counts of a failed or warned header and
-// stops at the right margin in the other looks; it keeps its start.
+// A long path gives way to the counts of a failed or warned header and stops
+// at the right margin in the other looks; it is cut from the left, so the
+// file's own name at its end stays.
 TEST(PDFCards, LongFileNamesStayClearOfTheCountsAndTheMargin) {
     const std::string name = "faktura-sprzedazy-z-bardzo-dluga-nazwa-pliku-2026-02-15-klient-hurtowy-oddzial-7-korekta-nr-2-wersja-ostateczna.xml";
     FileResult failed = pdftest::failedFile();
@@ -210,7 +211,7 @@ TEST(PDFCards, LongFileNamesStayClearOfTheCountsAndTheMargin) {
         result.Results = {f};
         RenderedPDF pdf(result, {});
         const std::string boxes = pdftest::runTool("pdftotext -bbox '" + pdf.path() + "' -");
-        const Edges shown = edgesOf(boxes, "faktura-sprzedazy-[^<]*");
+        const Edges shown = edgesOf(boxes, "…[^<]*-wersja-ostateczna\\.xml");
         EXPECT_GT(shown.left, 27) << f.Status;
         EXPECT_LE(shown.right, 199) << f.Status;
         if (f.Status == "FAIL") EXPECT_LT(shown.right, edgesOf(boxes, "Błędy").left);

@@ -27,7 +27,7 @@ inline TriggeredRule totalsRule() {
     r.FixPL = "Popraw P_15 tak, aby był równy sumie P_13_x i P_14_x (zaokrąglenie do grosza).";
     r.FixEN = "Correct P_15 so that it equals the sum of P_13_x and P_14_x (rounded to the grosz).";
     r.QuotePL = "[Opis reguły:] Kwota należności ogółem stanowi sumę wartości sprzedaży netto i kwot podatku.";
-    r.QuoteEN = "[Rule:] The total amount due is the sum of the net sales values and the tax amounts.";
+    r.QuoteEN = "[Rule description:] The total amount due is the sum of the net sales values and the tax amounts.";
     r.EvidenceValue = "P_15=1230.00; suma=1229.99";
     r.EvidencePath = "/Faktura/Fa/P_15";
     r.EvidenceLine = 12;

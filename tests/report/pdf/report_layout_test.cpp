@@ -194,7 +194,7 @@ TEST(PDFReport, HiddenPassedFilesLeaveNoRowAndNoSection) {
     EXPECT_TRUE(has(text, "faktura-ostrzezenia.xml"));
     EXPECT_TRUE(has(text, "faktura-z-podpowiedzia.xml"));
     const std::string index = pdftest::runTool("pdftotext -layout -f 1 -l 1 '" + pdf.path() + "' -");
-    EXPECT_TRUE(std::regex_search(index, std::regex(R"(\n\s*3\s+PASS\s+faktura-z-podpowiedzia\.xml)"))) << index;
+    EXPECT_TRUE(std::regex_search(index, std::regex(R"(\n\s*3\s+PASS\s+faktury/faktura-z-podpowiedzia\.xml)"))) << index;
 
     opts.ShowWarnings = false;
     RenderedPDF noWarnings(result, opts);
