@@ -43,6 +43,7 @@ report::TriggeredRule attachedResult(const BatchViolation& finding, const Regist
     r.FixEN = texts.FixEN;
     r.EvidencePath = texts.EvidencePath;
     r.CorrectionHint = texts.CorrectionHint;
+    r.CorrectionHintEN = texts.CorrectionHintEN;
     if (rule == nullptr) return r;
     if (!rule->ClassificationTag.empty()) r.ClassificationTag = rule->ClassificationTag;
     if (!rule->DefaultSeverity.empty()) r.Severity = rule->DefaultSeverity;

@@ -14,14 +14,14 @@ constexpr BatchRuleBinding kBatchRuleTable[] = {
       "Invoice number (P_2) of the same seller is duplicated in the batch.",
       "Usuń duplikat lub zmień numer faktury. Każda faktura sprzedawcy musi mieć unikalny P_2.",
       "Remove the duplicate or change the invoice number. Each invoice of a seller must have a unique P_2.",
-      "/Faktura/Fa/P_2", "P_2: unikalny w partii"}},
+      "/Faktura/Fa/P_2", "P_2: unikalny w partii", "P_2: unique in the batch"}},
     {"KSEF-BUS-301",
      evaluateBatchBUS301,
      {"NIP sprzedawcy różni się od NIP dominującego w partii albo żaden NIP nie dominuje.",
       "Seller NIP differs from the batch majority NIP, or no NIP has a majority.",
       "Sprawdź NIP sprzedawcy (Podmiot1/NIP). Wszystkie faktury w sesji KSeF muszą mieć ten sam NIP sprzedawcy.",
       "Check seller NIP (Podmiot1/NIP). All invoices in a KSeF session must share the same seller NIP.",
-      "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "NIP Podmiot1: spójny w partii"}},
+      "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "NIP Podmiot1: spójny w partii", "Podmiot1 NIP: consistent in the batch"}},
     {"KSEF-BUS-302",
      evaluateBatchBUS302,
      {"Data faktury (P_1) cofa się w sekwencji numerów faktur.",
@@ -29,7 +29,7 @@ constexpr BatchRuleBinding kBatchRuleTable[] = {
       "Sprawdź daty faktur. W sekwencji numerów (np. FV/001, FV/002) daty powinny być niemalejące chronologicznie.",
       "Check invoice dates. In a sequential series (e.g., FV/001, FV/002), dates should be non-decreasing "
       "chronologically.",
-      "/Faktura/Fa/P_1", "P_1: niemalejąca kolejność"}},
+      "/Faktura/Fa/P_1", "P_1: niemalejąca kolejność", "P_1: non-decreasing order"}},
     {"KSEF-BUS-303",
      evaluateBatchBUS303,
      {"Kwota faktury ROZ przekracza sumę faktur ZAL dla tego nabywcy.",
@@ -37,7 +37,7 @@ constexpr BatchRuleBinding kBatchRuleTable[] = {
       "Sprawdź kwoty ZAL i ROZ. Faktura ROZ nie powinna być wyższa niż suma powiązanych faktur ZAL.",
       "Check ZAL and ROZ amounts. The ROZ settlement invoice should not exceed the sum of related ZAL advance "
       "invoices.",
-      "/Faktura/Fa/P_15", "ZAL ↔ ROZ: kwoty spójne"}},
+      "/Faktura/Fa/P_15", "ZAL ↔ ROZ: kwoty spójne", "ZAL ↔ ROZ: amounts consistent"}},
 };
 
 constexpr BatchFindingTexts kNoTexts{};

@@ -21,6 +21,7 @@ struct BatchFindingTexts {
     std::string_view FixEN;
     std::string_view EvidencePath;
     std::string_view CorrectionHint;
+    std::string_view CorrectionHintEN;
 };
 
 struct BatchRuleBinding {

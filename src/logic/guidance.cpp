@@ -139,7 +139,11 @@ RuleGuidance renderRow(const GuidanceHit& hit, std::string_view code, const Rule
     g.EvidencePath = render(row.EvidencePath, vars);
     g.EvidenceValue = evidenceValue(row, in, vars);
     if (row.HintBuilder != nullptr) g.CorrectionHint = row.HintBuilder(invoice);
-    if (g.CorrectionHint.empty()) g.CorrectionHint = render(row.CorrectionHint, vars);
+    // A built hint is a formula, the same in every language.
+    if (g.CorrectionHint.empty()) {
+        g.CorrectionHint = render(row.CorrectionHint, vars);
+        g.CorrectionHintEN = render(row.CorrectionHintEN, vars);
+    }
     if (row.LineFromCode) {
         g.EvidenceLine = extractXMLLine(code).Line;
         if (g.EvidenceLine > 0) g.EvidenceType = "value";
@@ -209,7 +213,10 @@ void applyTriggeredRuleGuidance(report::TriggeredRule& result, const RegistryRul
     copyIfSet(result.FixEN, g.FixEN);
     copyIfSet(result.EvidencePath, g.EvidencePath);
     copyIfSet(result.EvidenceValue, g.EvidenceValue);
-    copyIfSet(result.CorrectionHint, g.CorrectionHint);
+    if (!g.CorrectionHint.empty()) {
+        result.CorrectionHint = g.CorrectionHint;
+        result.CorrectionHintEN = g.CorrectionHintEN;
+    }
     if (g.EvidenceLine >= 1) {
         result.EvidenceLine = g.EvidenceLine;
         result.EvidenceType = g.EvidenceType;

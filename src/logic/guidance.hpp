@@ -27,6 +27,7 @@ struct RuleGuidance {
     std::int64_t EvidenceLine = 0;  // 1-based line in the file; 0 when the guidance does not know it
     std::string EvidenceType;    // "value" when EvidenceLine points at a value
     std::string CorrectionHint;  // a terse formula or edit, "+ <P_13_1>"
+    std::string CorrectionHintEN;  // its English form when the hint holds words, else empty
 
     bool operator==(const RuleGuidance&) const = default;
 };

@@ -152,6 +152,7 @@ GuidanceRow decodeRow(const json& spec) {
     row.FixEN = text(spec, "fix_en");
     row.EvidencePath = text(spec, "evidence_path");
     row.CorrectionHint = text(spec, "correction_hint");
+    row.CorrectionHintEN = text(spec, "correction_hint_en");
     if (const auto items = spec.find("evidence"); items != spec.end()) {
         for (const json& item : *items) row.Evidence.push_back(evidenceItem(item));
     }
@@ -196,7 +197,7 @@ GuidanceRow decodeRow(const json& spec) {
         for (const std::string_view name : row.Params->Provides) provided.emplace(name);
     }
     for (const std::string* tmpl : {&row.ProblemPL, &row.ProblemEN, &row.FixPL, &row.FixEN, &row.EvidencePath,
-                                    &row.CorrectionHint}) {
+                                    &row.CorrectionHint, &row.CorrectionHintEN}) {
         checkPlaceholders(*tmpl, provided);
     }
     for (const EvidenceItem& item : row.Evidence) {

@@ -79,6 +79,7 @@ struct GuidanceRow {
     std::string FixEN;
     std::string EvidencePath;
     std::string CorrectionHint;
+    std::string CorrectionHintEN;  // the English form of a hint that holds words
     std::vector<EvidenceItem> Evidence;
     bool ConcatEvidence = false;  // items joined with "; " as they are, empty ones kept
     const GuidanceParamsSource* Params = nullptr;
