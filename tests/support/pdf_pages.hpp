@@ -1,0 +1,161 @@
+// Reading back the layout of a rendered PDF report with poppler-utils, as a
+// reader sees the pages: the words with their boxes (pdftotext -bbox) and the
+// column dividers drawn between Polish and English texts (pdftocairo -svg).
+// Positions are millimetres from the top left corner of the page.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace valmoro::testing::pdfpages {
+
+inline std::string runCommand(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+constexpr double mmPerPoint = 25.4 / 72;
+
+struct Box {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+
+// One entry per page, split on the tool's page marks.
+inline std::vector<std::string> pagesOf(const std::string& output, const std::string& mark) {
+    std::vector<std::string> pages;
+    size_t at = output.find(mark);
+    while (at != std::string::npos) {
+        size_t next = output.find(mark, at + mark.size());
+        pages.push_back(output.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    return pages;
+}
+
+// Words of every page.
+inline std::vector<std::vector<Box>> pageWords(const std::string& pdf) {
+    std::vector<std::vector<Box>> pages;
+    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (const std::string& page : pagesOf(runCommand("pdftotext -bbox -enc UTF-8 '" + pdf + "' - 2>/dev/null"), "<page ")) {
+        std::vector<Box> words;
+        for (std::sregex_iterator it(page.begin(), page.end(), word), end; it != end; ++it) {
+            words.push_back({std::stod((*it)[1]) * mmPerPoint, std::stod((*it)[2]) * mmPerPoint,
+                             std::stod((*it)[3]) * mmPerPoint, std::stod((*it)[4]) * mmPerPoint, (*it)[5]});
+        }
+        pages.push_back(std::move(words));
+    }
+    return pages;
+}
+
+// Text lines of every page (words joined by spaces), as pdftotext groups them.
+inline std::vector<std::vector<Box>> pageLines(const std::string& pdf) {
+    std::vector<std::vector<Box>> pages;
+    const std::regex line(R"re(<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([\s\S]*?)</line>)re");
+    const std::regex word(R"re(>([^<]*)</word>)re");
+    const std::string out = runCommand("pdftotext -bbox-layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
+    for (const std::string& page : pagesOf(out, "<page ")) {
+        std::vector<Box> lines;
+        for (std::sregex_iterator it(page.begin(), page.end(), line), end; it != end; ++it) {
+            const std::string body = (*it)[5];
+            std::string text;
+            for (std::sregex_iterator w(body.begin(), body.end(), word), wend; w != wend; ++w) {
+                if (!text.empty()) text += ' ';
+                text += (*w)[1];
+            }
+            lines.push_back({std::stod((*it)[1]) * mmPerPoint, std::stod((*it)[2]) * mmPerPoint,
+                             std::stod((*it)[3]) * mmPerPoint, std::stod((*it)[4]) * mmPerPoint, text});
+        }
+        pages.push_back(std::move(lines));
+    }
+    return pages;
+}
+
+struct Segment {
+    double top, bottom;
+};
+
+// The vertical lines at x 106 mm (the divider between the two language
+// columns) of every page.
+inline std::vector<std::vector<Segment>> pageDividers(const std::string& pdf) {
+    std::vector<std::vector<Segment>> pages;
+    const std::regex path(
+        R"re(d="M ([\d.]+) ([\d.]+) L ([\d.]+) ([\d.]+) "(?: transform="matrix\(([-\d.e]+),[-\d.e]+,[-\d.e]+,([-\d.e]+),([-\d.e]+),([-\d.e]+)\)")?)re");
+    for (const std::string& page : pagesOf(runCommand("pdftocairo -svg '" + pdf + "' - 2>/dev/null"), "<page>")) {
+        std::vector<Segment> segments;
+        for (std::sregex_iterator it(page.begin(), page.end(), path), end; it != end; ++it) {
+            const auto& m = *it;
+            const double a = m[5].matched ? std::stod(m[5]) : 1, d = m[6].matched ? std::stod(m[6]) : 1;
+            const double e = m[7].matched ? std::stod(m[7]) : 0, f = m[8].matched ? std::stod(m[8]) : 0;
+            const double x1 = (a * std::stod(m[1]) + e) * mmPerPoint, x2 = (a * std::stod(m[3]) + e) * mmPerPoint;
+            const double y1 = (d * std::stod(m[2]) + f) * mmPerPoint, y2 = (d * std::stod(m[4]) + f) * mmPerPoint;
+            if (std::abs(x1 - x2) > 0.01 || std::abs(x1 - 106) > 0.3) continue;
+            segments.push_back({std::min(y1, y2), std::max(y1, y2)});
+        }
+        pages.push_back(std::move(segments));
+    }
+    return pages;
+}
+
+// Divider segments that run through a word drawn across the column boundary
+// (a card title, an evidence value, an XML preview line, a file header) or
+// past the page's content area; one description per fault, empty when none.
+inline std::vector<std::string> dividerFaults(const std::string& pdf) {
+    std::vector<std::string> faults;
+    const auto words = pageWords(pdf);
+    const auto dividers = pageDividers(pdf);
+    for (size_t p = 0; p < dividers.size() && p < words.size(); ++p) {
+        for (const Segment& s : dividers[p]) {
+            const std::string where = "page " + std::to_string(p + 1) + " divider " + std::to_string(s.top) + "-" +
+                                      std::to_string(s.bottom);
+            if (s.top < 15 || s.bottom > 274) faults.push_back(where + " leaves the content area");
+            for (const Box& w : words[p]) {
+                if (w.xMin < 106 && w.xMax > 106 && w.yMin < s.bottom && w.yMax > s.top) {
+                    faults.push_back(where + " crosses \"" + w.text + "\"");
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+// Pages whose last row of content (above the footer) is only a section label
+// or a card title, with its text on the next page; one description each.
+inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) {
+    static const std::set<std::string> labels = {
+        "Opis:", "Problem:", "Co naprawić:", "What to fix:", "Podstawa prawna:", "Legal Basis:", "Cytat:",
+        "Quote:", "Opis reguły:", "Rule description:", "Dowód: | Evidence:", "Dowód:", "Evidence:", "Błąd:",
+        "Error:", "Sugestia:", "Suggestion:"};
+    std::vector<std::string> faults;
+    const auto pages = pageLines(pdf);
+    for (size_t p = 0; p + 1 < pages.size(); ++p) {  // the last page has no next page
+        double lastTop = -1;
+        for (const Box& l : pages[p]) {
+            if (l.yMax < 275) lastTop = std::max(lastTop, l.yMin);
+        }
+        std::vector<std::string> lastRow;
+        for (const Box& l : pages[p]) {
+            if (l.yMax < 275 && l.yMin > lastTop - 1) lastRow.push_back(l.text);
+        }
+        bool onlyLabels = !lastRow.empty();
+        for (const std::string& text : lastRow) {
+            const bool title = text.starts_with("[ERROR]") || text.starts_with("[WARN]") || text.starts_with("[XSD]");
+            onlyLabels = onlyLabels && (labels.count(text) > 0 || title);
+        }
+        if (onlyLabels) faults.push_back("page " + std::to_string(p + 1) + " ends with \"" + lastRow.front() + "\"");
+    }
+    return faults;
+}
+
+}  // namespace valmoro::testing::pdfpages
