@@ -62,20 +62,26 @@ inline std::vector<std::vector<Box>> pageWords(const std::string& pdf) {
 // Text lines of every page (words joined by spaces), as pdftotext groups them.
 inline std::vector<std::vector<Box>> pageLines(const std::string& pdf) {
     std::vector<std::vector<Box>> pages;
-    const std::regex line(R"re(<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([\s\S]*?)</line>)re");
+    const std::regex lineBox(R"re(<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re");
     const std::regex word(R"re(>([^<]*)</word>)re");
     const std::string out = runCommand("pdftotext -bbox-layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
     for (const std::string& page : pagesOf(out, "<page ")) {
         std::vector<Box> lines;
-        for (std::sregex_iterator it(page.begin(), page.end(), line), end; it != end; ++it) {
-            const std::string body = (*it)[5];
+        for (size_t at = page.find("<line "); at != std::string::npos; at = page.find("<line ", at + 1)) {
+            const size_t open = page.find('>', at);
+            const size_t close = page.find("</line>", at);
+            if (open == std::string::npos || close == std::string::npos) break;
+            std::smatch m;
+            const std::string head = page.substr(at, open + 1 - at);
+            if (!std::regex_match(head, m, lineBox)) continue;
+            const std::string body = page.substr(open + 1, close - open - 1);
             std::string text;
             for (std::sregex_iterator w(body.begin(), body.end(), word), wend; w != wend; ++w) {
                 if (!text.empty()) text += ' ';
                 text += (*w)[1];
             }
-            lines.push_back({std::stod((*it)[1]) * mmPerPoint, std::stod((*it)[2]) * mmPerPoint,
-                             std::stod((*it)[3]) * mmPerPoint, std::stod((*it)[4]) * mmPerPoint, text});
+            lines.push_back({std::stod(m[1]) * mmPerPoint, std::stod(m[2]) * mmPerPoint,
+                             std::stod(m[3]) * mmPerPoint, std::stod(m[4]) * mmPerPoint, text});
         }
         pages.push_back(std::move(lines));
     }
