@@ -68,6 +68,7 @@ TEST(BatchAttach, EveryNamedFileGetsOneFailedResultPerFinding) {
     EXPECT_EQ(duplicate.EvidenceValue, "evidence");
     EXPECT_EQ(duplicate.EvidencePath, "/Faktura/Fa/P_2");
     EXPECT_EQ(duplicate.CorrectionHint, "P_2: unikalny w partii");
+    EXPECT_EQ(duplicate.CorrectionHintEN, "P_2: unique in the batch");
     // The registry's provenance and its problem and fix texts.
     EXPECT_EQ(duplicate.ProblemEN, rule.ProblemEN);
     EXPECT_EQ(duplicate.FixPL, rule.WhatToFixPL);

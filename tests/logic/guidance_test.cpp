@@ -272,6 +272,23 @@ TEST(Guidance, OneRowServesTwoCodes) {
     EXPECT_EQ(vat.EvidenceValue, "KSEF-BUS-195_MARGIN_LINE_HAS_VAT: line 2 has P_11Vat=5.00 on margin line (should be absent)");
 }
 
+// A hint with words has an English form; a formula reads the same in every
+// language and has none.
+TEST(Guidance, HintsWithWordsHaveAnEnglishForm) {
+    struct Case {
+        std::string code, hint, hintEN;
+    };
+    const Case cases[] = {
+        {"KSEF-BUS-198_NIGHT_HOURS", "godz. ∉ 22:00–05:59", "time ∉ 22:00–05:59"},
+        {"KSEF-BUS-043_TOTAL_MISMATCH", "P_15 = Σ P_13_x + Σ P_14_x", ""},
+    };
+    for (const Case& c : cases) {
+        const report::TriggeredRule r = finding(c.code, BaseInvoice());
+        EXPECT_EQ(r.CorrectionHint, c.hint) << c.code;
+        EXPECT_EQ(r.CorrectionHintEN, c.hintEN) << c.code;
+    }
+}
+
 TEST(Guidance, DateHintsCountFromTheDateTheRuleUsed) {
     // 030: the run's reference date itself, whatever the clock says.
     const report::TriggeredRule future = finding("KSEF-BUS-030_FUTURE_DATE", BaseInvoice(), Day(2026, 1, 10));
