@@ -92,9 +92,8 @@ struct Segment {
     double top, bottom;
 };
 
-// The vertical lines at x 106 mm (the divider between the two language
-// columns) of every page.
-inline std::vector<std::vector<Segment>> pageDividers(const std::string& pdf) {
+// The vertical lines at x (in millimetres) of every page.
+inline std::vector<std::vector<Segment>> pageVerticals(const std::string& pdf, double x) {
     std::vector<std::vector<Segment>> pages;
     const std::regex path(
         R"re(d="M ([\d.]+) ([\d.]+) L ([\d.]+) ([\d.]+) "(?: transform="matrix\(([-\d.e]+),[-\d.e]+,[-\d.e]+,([-\d.e]+),([-\d.e]+),([-\d.e]+)\)")?)re");
@@ -106,13 +105,16 @@ inline std::vector<std::vector<Segment>> pageDividers(const std::string& pdf) {
             const double e = m[7].matched ? std::stod(m[7]) : 0, f = m[8].matched ? std::stod(m[8]) : 0;
             const double x1 = (a * std::stod(m[1]) + e) * mmPerPoint, x2 = (a * std::stod(m[3]) + e) * mmPerPoint;
             const double y1 = (d * std::stod(m[2]) + f) * mmPerPoint, y2 = (d * std::stod(m[4]) + f) * mmPerPoint;
-            if (std::abs(x1 - x2) > 0.01 || std::abs(x1 - 106) > 0.3) continue;
+            if (std::abs(x1 - x2) > 0.01 || std::abs(x1 - x) > 0.3) continue;
             segments.push_back({std::min(y1, y2), std::max(y1, y2)});
         }
         pages.push_back(std::move(segments));
     }
     return pages;
 }
+
+// The dividers between the two language columns, at x 106 mm.
+inline std::vector<std::vector<Segment>> pageDividers(const std::string& pdf) { return pageVerticals(pdf, 106); }
 
 // Divider segments that run through a word drawn across the column boundary
 // (a card title, an evidence value, an XML preview line, a file header) or

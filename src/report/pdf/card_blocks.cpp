@@ -275,11 +275,12 @@ void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOpti
     doc.line(106, continued ? y - 2 : y, 106, y + 3);
 }
 
-void drawSectionAccent(Document& doc, double top, double bottom, Color color) {
-    if (top >= bottom) return;
+void drawSectionAccent(Document& doc, SectionStart top, double bottom, Color color) {
+    const double from = top.page == doc.pageNo() ? top.y : marginTop;
+    if (from >= bottom) return;
     doc.setDrawColor(color);
     doc.setLineWidth(0.3);
-    doc.line(14.5, top, 14.5, bottom);
+    doc.line(14.5, from, 14.5, bottom);
 }
 
 void renderCardSeparator(Document& doc) {

@@ -45,7 +45,7 @@ void renderTextSection(Document& doc, const PDFOptions& opts, std::string_view l
     // The label starts a page rather than end one: it keeps the first rows
     // of its text with it.
     ensureSpace(doc, std::max(8.0, 4 + columnsKeepHeight(doc, pl, en, bodyPL, bodyEN, 3, 4)));
-    const double top = doc.y();
+    const SectionStart top = sectionStart(doc);
     const double labelY = renderBilingualSectionLabel(doc, labelPL, labelEN, opts);
     renderBilingualColumns(doc, pl, en, bodyPL, bodyEN, 3, 4, labelY);
     drawSectionAccent(doc, top, doc.y(), accent);
@@ -167,7 +167,7 @@ void renderXSDError(Document& doc, const ValidationError& err, const SourceConte
     }
     if (!err.SourceRef.empty()) {
         doc.ln(1.5);
-        const double top = doc.y();
+        const SectionStart top = sectionStart(doc);
         renderSourceRef(doc, err.SourceRef, opts);
         drawSectionAccent(doc, top, doc.y(), colorAccent);
     }
@@ -193,7 +193,7 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         doc.ln(1.5);
         // The label keeps the first two rows of the evidence with it.
         ensureSpace(doc, 12);
-        const double top = doc.y();
+        const SectionStart top = sectionStart(doc);
         renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
         if (!rule.EvidenceValue.empty()) {
             renderLabelledValue(doc, opts.biLabel("Wartość:", "Value:"), rule.EvidenceValue, 7.5, 2, colorInk, 7.5,
@@ -247,7 +247,7 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         }
         ensureSpace(doc, need);
         doc.ln(1.5);
-        const double top = doc.y();
+        const SectionStart top = sectionStart(doc);
         if (quotes) {
             const double labelY =
                 renderBilingualSectionLabel(doc, descriptionPL ? "Opis reguły:" : "Cytat:",
@@ -271,7 +271,7 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
 
 void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opts) {
     ensureSpace(doc, 15);
-    const double top = doc.y();
+    const SectionStart top = sectionStart(doc);
     doc.setX(16);
     setFont(doc, "B", 9);
     setColor(doc, colorAccent);

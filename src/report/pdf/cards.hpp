@@ -60,7 +60,15 @@ void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, i
                          const PDFOptions& opts);
 void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts);
 void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts);
-void drawSectionAccent(Document& doc, double top, double bottom, Color color);
+// Where a card section begins: the accent bar beside it runs from there.
+struct SectionStart {
+    int page;
+    double y;
+};
+inline SectionStart sectionStart(const Document& doc) { return {doc.pageNo(), doc.y()}; }
+// The accent bar beside a section, on the page where it ends: from its start,
+// or from the top of the page when the section began on an earlier one.
+void drawSectionAccent(Document& doc, SectionStart top, double bottom, Color color);
 void renderCardSeparator(Document& doc);
 
 void renderXSDError(Document& doc, const ValidationError& err, const SourceContextMap& context,

@@ -43,7 +43,7 @@ void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& ste
     // The label never ends a page alone: it keeps the first step with it.
     ensureSpace(doc, std::max(std::min(estimate, 50.0), 4 + stepNeed(steps.front())));
 
-    const double top = doc.y();
+    const SectionStart top = sectionStart(doc);
     renderBilingualSectionLabel(doc, "Podstawa prawna:", "Legal Basis:", opts);
 
     for (size_t i = 0; i < steps.size(); ++i) {

@@ -68,6 +68,11 @@ TEST(PDFPageFlow, DividersStayBesideTheirOwnRowsOnEveryPage) {
     bool continued = false;
     for (const auto& s : dividers[1]) continued = continued || (s.top < 17 && s.bottom > 100);
     EXPECT_TRUE(continued) << "no divider beside the continued rows of page 2";
+    // The section's accent bar on that page runs from the top of the page.
+    const auto accents = pages::pageVerticals(across.path(), 14.5);
+    bool accented = false;
+    for (const auto& s : accents[1]) accented = accented || (s.top < 16 && s.bottom > 100);
+    EXPECT_TRUE(accented) << "no accent bar beside the continued rows of page 2";
     EXPECT_TRUE(pages::dividerFaults(across.path()).empty());
 }
 
