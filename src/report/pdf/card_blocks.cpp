@@ -66,6 +66,7 @@ void renderColumnRows(Document& doc, const ColumnText& left, const ColumnText& r
     std::optional<PagePart> part;
     for (size_t row = 0; row < rows; ++row) {
         if (doc.y() + lineHeight > breakY) {
+            if (part) part->continues = true;
             if (part && onPartEnd) onPartEnd(*part);
             part.reset();
             doc.addPage();
@@ -96,14 +97,17 @@ double columnsKeepHeight(Document& doc, std::string_view pl, std::string_view en
 }
 
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
-                            const TextStyle& enStyle, double indent, double lineHeight, double topY) {
+                            const TextStyle& enStyle, double indent, double lineHeight, double topY,
+                            const std::function<void(const PagePart&)>& onPageLeft) {
     if (pl.empty() && en.empty()) return;
     if (pl == en) en = {};
+    auto pageLeft = [&onPageLeft](const PagePart& part) {
+        if (part.continues && onPageLeft) onPageLeft(part);
+    };
     if (pl.empty() || en.empty()) {
-        const TextStyle& st = pl.empty() ? enStyle : plStyle;
-        setFont(doc, st.style, st.size);
-        setColor(doc, st.color);
-        writeWrapped(doc, 16 + indent, 180 - 2 * indent, pl.empty() ? en : pl);
+        // One text across the width, with 4 mm lines.
+        renderColumnRows(doc, {16 + indent, 180 - 2 * indent, pl.empty() ? en : pl, pl.empty() ? enStyle : plStyle},
+                         {0, 0, {}, plStyle}, 4, pageLeft);
         return;
     }
     const double column = 87 - 2 * indent;
@@ -113,6 +117,7 @@ void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view
     const int labelPage = doc.pageNo();
     bool firstPart = true;
     auto divider = [&](const PagePart& part) {
+        pageLeft(part);
         const double top = firstPart && part.page == labelPage && topY > 0 ? topY : part.top + 1;
         firstPart = false;
         if (top >= part.bottom - 1) return;

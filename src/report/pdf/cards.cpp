@@ -47,7 +47,8 @@ void renderTextSection(Document& doc, const PDFOptions& opts, std::string_view l
     ensureSpace(doc, std::max(8.0, 4 + columnsKeepHeight(doc, pl, en, bodyPL, bodyEN, 3, 4)));
     const SectionStart top = sectionStart(doc);
     const double labelY = renderBilingualSectionLabel(doc, labelPL, labelEN, opts);
-    renderBilingualColumns(doc, pl, en, bodyPL, bodyEN, 3, 4, labelY);
+    renderBilingualColumns(doc, pl, en, bodyPL, bodyEN, 3, 4, labelY,
+                           [&](const PagePart& part) { drawSectionAccent(doc, top, part.bottom, accent); });
     drawSectionAccent(doc, top, doc.y(), accent);
 }
 
@@ -252,7 +253,9 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
             const double labelY =
                 renderBilingualSectionLabel(doc, descriptionPL ? "Opis reguły:" : "Cytat:",
                                             descriptionEN ? "Rule description:" : "Quote:", opts);
-            renderBilingualColumns(doc, pl, en, quotePL, quoteEN, 3, 3, labelY);
+            renderBilingualColumns(doc, pl, en, quotePL, quoteEN, 3, 3, labelY, [&](const PagePart& part) {
+                drawSectionAccent(doc, top, part.bottom, colorAccent);
+            });
             if (ref) {
                 doc.ln(0.5);
                 renderBilingualSourceRef(doc, rule.SourceRef, opts);

@@ -33,6 +33,7 @@ struct PagePart {
     int page;
     double top;
     double bottom;
+    bool continues = false;  // the rows go on on the next page
 };
 
 // Draws two wrapped texts side by side row by row from the current y. A page
@@ -54,8 +55,13 @@ void renderSectionLabel(Document& doc, std::string_view label);
 // Returns the labels' y in two-column layout, 0 when one label is drawn.
 double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::string_view en,
                                    const PDFOptions& opts);
+// Draws the texts of a card section: side by side in two columns, or one of
+// them across the width. onPageLeft is called for each page part of the rows
+// that a page break ends, while that page is still the current one (so the
+// caller can draw its accent bar there).
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
-                            const TextStyle& enStyle, double indent, double lineHeight, double topY);
+                            const TextStyle& enStyle, double indent, double lineHeight, double topY,
+                            const std::function<void(const PagePart&)>& onPageLeft = {});
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t line,
                          const PDFOptions& opts);
 void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts);
