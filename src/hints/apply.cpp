@@ -85,6 +85,112 @@ void applyMissingElement(report::ValidationError& e) {
     }
 }
 
+// What libxml2 says is wrong, read from its message: the explanation must
+// follow it (an element that is not expected is no missing element).
+enum class SchemaErrorKind {
+    Other,
+    Unexpected,      // "This element is not expected."
+    WrongNamespace,  // not expected, though an element of its local name is
+    TextInElements,  // character data where only child elements may stand
+    ElementsInValue, // child elements where only a value may stand
+    UnknownRoot,     // the root element is not declared (name or namespace)
+};
+
+SchemaErrorKind kindOf(std::string_view raw, const SchemaErrorEvidence& ev) {
+    if (raw.find("No matching global declaration available for the validation root") != std::string_view::npos) {
+        return SchemaErrorKind::UnknownRoot;
+    }
+    if (raw.find("This element is not expected") != std::string_view::npos) {
+        const std::string found = localName(ev.Element);
+        for (const std::string& name : ev.Expected) {
+            if (localName(name) == found) {
+                return SchemaErrorKind::WrongNamespace;
+            }
+        }
+        return SchemaErrorKind::Unexpected;
+    }
+    if (raw.find("Character content other than whitespace is not allowed") != std::string_view::npos) {
+        return SchemaErrorKind::TextInElements;
+    }
+    if (raw.find("Element content is not allowed") != std::string_view::npos) {
+        return SchemaErrorKind::ElementsInValue;
+    }
+    return SchemaErrorKind::Other;
+}
+
+// The namespace of the first expected name ("( {ns}P_1 )"), "" when none.
+std::string expectedNamespace(std::string_view raw) {
+    const std::size_t expected = raw.find("Expected is");
+    if (expected == std::string_view::npos) return {};
+    const std::size_t open = raw.find('{', expected);
+    const std::size_t close = open == std::string_view::npos ? open : raw.find('}', open);
+    if (close == std::string_view::npos) return {};
+    return std::string(raw.substr(open + 1, close - open - 1));
+}
+
+// Texts of the content-model errors: the element found and what the schema
+// expects in its place. True when the error was one of them.
+bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev) {
+    const std::string found = localName(ev.Element.empty() ? e.NodeName : ev.Element);
+    switch (kindOf(e.RawLibxml2Msg, ev)) {
+        case SchemaErrorKind::Unexpected: {
+            std::string pl = "Element " + found + " nie jest oczekiwany w tym miejscu";
+            std::string en = "Element " + found + " is not expected here";
+            if (ev.Expected.empty()) {
+                pl += ": w tym elemencie nie może już wystąpić żaden element.";
+                en += ": no further element may follow in this element.";
+            } else {
+                const std::string names = join(ev.Expected, ev.Expected.size() > 5 ? 5 : ev.Expected.size());
+                const std::string more = ev.Expected.size() > 5 ? " (+" + decimal(ev.Expected.size() - 5) : "";
+                pl += ". Oczekiwano: " + names + (more.empty() ? "" : more + " więcej)") + ".";
+                en += ". Expected: " + names + (more.empty() ? "" : more + " more)") + ".";
+            }
+            setMessages(e, std::move(pl), std::move(en));
+            setSuggestions(e,
+                           "Przenieś element " + found +
+                               " na miejsce, które wyznacza mu schemat, albo usuń go, jeśli nie należy do tego elementu.",
+                           "Move element " + found +
+                               " to the place the schema gives it, or remove it if it does not belong in this element.");
+            return true;
+        }
+        case SchemaErrorKind::WrongNamespace: {
+            const std::string ns = expectedNamespace(e.RawLibxml2Msg);
+            setMessages(e, "Element " + found + " ma niewłaściwą przestrzeń nazw (oczekiwano: " + ns + ").",
+                        "Element " + found + " is in the wrong namespace (expected: " + ns + ").");
+            setSuggestions(e, "Umieść element " + found + " w przestrzeni nazw " + ns + " (sprawdź deklarację xmlns i prefiks).",
+                           "Put element " + found + " in the namespace " + ns + " (check the xmlns declaration and the prefix).");
+            return true;
+        }
+        case SchemaErrorKind::TextInElements:
+            setMessages(e, "Element " + found + " może zawierać tylko elementy podrzędne, nie tekst.",
+                        "Element " + found + " may contain only child elements, not text.");
+            setSuggestions(e, "Usuń tekst z elementu " + found + " albo umieść go we właściwym elemencie podrzędnym.",
+                           "Remove the text from element " + found + " or put it in the proper child element.");
+            return true;
+        case SchemaErrorKind::ElementsInValue:
+            setMessages(e, "Element " + found + " może zawierać tylko wartość, nie elementy podrzędne.",
+                        "Element " + found + " may contain only a value, not child elements.");
+            setSuggestions(e, "Usuń elementy podrzędne z elementu " + found + " i wpisz w nim samą wartość.",
+                           "Remove the child elements from element " + found + " and enter only its value.");
+            return true;
+        case SchemaErrorKind::UnknownRoot:
+            setMessages(e,
+                        "Element główny nie jest elementem Faktura w przestrzeni nazw FA(3) "
+                        "(http://crd.gov.pl/wzor/2025/06/25/13775/).",
+                        "The root element is not Faktura in the FA(3) namespace "
+                        "(http://crd.gov.pl/wzor/2025/06/25/13775/).");
+            setSuggestions(e,
+                           "Sprawdź nazwę elementu głównego i jego deklarację xmlns: "
+                           "<Faktura xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\">.",
+                           "Check the root element's name and its xmlns declaration: "
+                           "<Faktura xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\">.");
+            return true;
+        case SchemaErrorKind::Other:
+            break;
+    }
+    return false;
+}
+
 void applyBound(report::ValidationError& e) {
     const bool max = e.SchemaFacet == "maxInclusive";
     std::string pl = (max ? "Wartość powyżej max (" : "Wartość poniżej min (") + e.SchemaConstraint + ")";
@@ -308,8 +414,19 @@ void applyHintsToError(report::ValidationError& e) {
         e.SchemaAllowed = ev.Expected;
     }
 
+    // Errors of the element structure (an unexpected element, text or child
+    // elements where they may not stand, an undeclared root) are explained as
+    // such; the element's value texts do not apply to them.
+    if (isSchemaLike(e.Code) && applyContentModel(e, ev)) {
+        finish(e);
+        return;
+    }
+
     // An element with its own explanation gets it whole; nothing else applies.
-    if (!e.NodeName.empty() && e.SchemaFacet != "minOccurs" && isSchemaLike(e.Code)) {
+    // Its texts explain a wrong value, so only a value error gets them.
+    const bool valueError = (!e.SchemaFacet.empty() && e.SchemaFacet != "minOccurs") ||
+                            e.RawLibxml2Msg.find("is not a valid value") != std::string::npos;
+    if (!e.NodeName.empty() && valueError && isSchemaLike(e.Code)) {
         if (const ElementContext* ctx = LookupElementContext(localName(e.NodeName), e.XPath)) {
             setMessages(e, ctx->ProblemPL, ctx->ProblemEN);
             setSuggestions(e, ctx->FixPL, ctx->FixEN);

@@ -12,6 +12,7 @@
 #include "logic/registry_validation.hpp"
 #include "logic/rule_context.hpp"
 #include "logic/rule_table.hpp"
+#include "errors/errors.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -19,6 +20,19 @@ namespace valmoro::logic {
 namespace {
 
 bool isFailed(const report::TriggeredRule& r) { return r.Result == "FAIL"; }
+
+// A file refused when it was read (missing, unreadable, too large, not a
+// regular file, not UTF-8): the rules would only run on content that was never
+// read, so its intake error is its one finding.
+bool refusedAtIntake(const report::FileResult& file) {
+    for (const report::ValidationError& e : file.Errors) {
+        if (e.Code == errors::kFileNotFound || e.Code == errors::kPermissionDenied || e.Code == errors::kFileTooLarge ||
+            e.Code == errors::kEncodingNotUTF8) {
+            return true;
+        }
+    }
+    return false;
+}
 // An empty severity counts as "error".
 bool isErrorSeverity(const report::TriggeredRule& r) { return r.Severity.empty() || r.Severity == "error"; }
 
@@ -124,6 +138,14 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
         out.SubstantivePass = false;
         out.Status = "FAIL";
         out.BlockerReason.clear();
+    }
+
+    if (!structurallyPassed && refusedAtIntake(file)) {
+        out.SubstantivePass = false;
+        out.RulesEvaluatedCount = 0;
+        out.BlockerReason = "STRUCTURAL_BLOCKER";
+        out.RiskScore = out.ComputeRiskScore();
+        return out;
     }
 
     if (selection.Rules.empty() && selection.DraftConflict) {

@@ -144,6 +144,12 @@ std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
                      e.SourceRef, e.SourceURL, "", "", ""});
         rows.push_back(std::move(row));
     }
+    if (file.SchemaErrorsNotShown > 0) {
+        const Note note = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
+        Row row = fileColumns(file);
+        append(row, {"XSD", "-", "info", "-", note.PL, note.EN, "", "", "", "", "", "", "", "", ""});
+        rows.push_back(std::move(row));
+    }
     for (const TriggeredRule& r : file.TriggeredRules) {
         if (r.Result != "FAIL") continue;
         Row row = fileColumns(file);

@@ -132,7 +132,7 @@ template <>
 struct Record<FileResult> {
     using R = FileResult;
     static constexpr std::string_view name = "FileResult";
-    static constexpr std::array<Field<R>, 16> fields{{
+    static constexpr std::array<Field<R>, 17> fields{{
         {"filename", &R::Filename, kAlways},
         {"file_path", &R::FilePath, kOmitEmpty},
         {"path", &R::Path, kOmitEmpty},
@@ -147,6 +147,7 @@ struct Record<FileResult> {
         {"blocker_reason", &R::BlockerReason, kOmitEmpty},
         {"triggered_rules", &R::TriggeredRules, kOmitEmpty},
         {"errors", &R::Errors, kAlways},
+        {"schema_errors_not_shown", &R::SchemaErrorsNotShown, kOmitEmpty},
         {"hints", &R::Hints, kAlways},
         {"source_context", &R::SourceContext, kOmitEmpty},
     }};

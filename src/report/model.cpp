@@ -38,8 +38,6 @@ std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
     return hex;
 }
 
-void toForwardSlashes(std::string& path) { std::replace(path.begin(), path.end(), '\\', '/'); }
-
 }  // namespace
 
 ValidationResult NewValidationResult(std::string_view version, std::string_view rulesetID,
@@ -88,6 +86,14 @@ FileResult NewXSDPassResult(std::string_view filename) {
     return file;
 }
 
+Note SchemaErrorsNotShownNote(int64_t count) {
+    const std::string n = std::to_string(count);
+    return {"Nie pokazano dalszych błędów schematu: " + n +
+                " (osiągnięto limit zgłaszanych błędów). Popraw pokazane błędy i uruchom walidację ponownie.",
+            "Further schema errors not shown: " + n +
+                " (the limit of reported errors was reached). Fix the errors shown and run the validation again."};
+}
+
 FileResult NewStructuralFailResult(std::string_view filename, std::vector<ValidationError> errors) {
     FileResult file;
     file.Filename = std::string(filename);
@@ -101,8 +107,6 @@ FileResult NewStructuralFailResult(std::string_view filename, std::vector<Valida
 void ValidationResult::AddFileResult(const FileResult& file) {
     FileResult& stored = Results.emplace_back(file);
     if (stored.FilePath.empty()) stored.FilePath = stored.Path;
-    toForwardSlashes(stored.FilePath);
-    toForwardSlashes(stored.Path);
 
     Summary.TotalFiles += 1;
     if (stored.Status == "PASS") {

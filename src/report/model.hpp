@@ -111,6 +111,8 @@ struct FileResult {
     std::string BlockerReason;
     std::vector<TriggeredRule> TriggeredRules;
     std::vector<ValidationError> Errors;
+    // Schema errors past the validator's cap, not among Errors (0: all shown).
+    int64_t SchemaErrorsNotShown = 0;
     std::vector<ValidationHint> Hints;
     SourceContextMap SourceContext;
 
@@ -157,7 +159,7 @@ struct ValidationResult {
     std::optional<report::Coverage> Coverage;
     std::vector<FileResult> Results;
 
-    // Stores a copy of the file result (paths with forward slashes) and counts it.
+    // Stores a copy of the file result (paths as given) and counts it.
     void AddFileResult(const FileResult& file);
 };
 
@@ -166,6 +168,13 @@ ValidationResult NewValidationResult(std::string_view version, std::string_view 
                                      std::string_view rulesetSHA256);
 FileResult NewXSDPassResult(std::string_view filename);
 FileResult NewStructuralFailResult(std::string_view filename, std::vector<ValidationError> errors);
+
+// The note every report shows for a file with SchemaErrorsNotShown > 0.
+struct Note {
+    std::string PL;
+    std::string EN;
+};
+Note SchemaErrorsNotShownNote(int64_t count);
 
 // SHA-256 (lower-case hex) of the running executable; "" on any failure.
 std::string ComputeSidecarSHA256();

@@ -192,6 +192,10 @@ bool writeErrors(Output& out, const Palette& c, const FileResult& file) {
         if (!error.Value.empty() && !out.write(Line() << "    Value: " << printable(error.Value) << "\n")) return false;
         if (!error.XPath.empty() && !out.write(Line() << "    XPath: " << printable(error.XPath) << "\n")) return false;
     }
+    if (file.SchemaErrorsNotShown > 0) {
+        const Note note = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
+        if (!out.write(Line() << "  " << c.red << note.PL << c.reset << "\n" << "    " << note.EN << "\n")) return false;
+    }
     return true;
 }
 

@@ -32,6 +32,9 @@ bool ValidRune(char32_t r);
 void AppendRune(std::string& out, char32_t r);
 // Number of code points, each invalid byte counting as one.
 std::size_t RuneCount(std::string_view s);
+// The text when it has at most `maxRunes` code points; else its first
+// `maxRunes` code points followed by "…" (a UTF-8 sequence is never split).
+std::string CutRunes(std::string_view s, std::size_t maxRunes);
 
 // ---- white space ----
 

@@ -119,4 +119,15 @@ std::size_t RuneCount(std::string_view s) {
     return n;
 }
 
+std::string CutRunes(std::string_view s, std::size_t maxRunes) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < s.size(); ++n) {
+        if (n == maxRunes) {
+            return std::string(s.substr(0, i)) + "\xE2\x80\xA6";  // …
+        }
+        i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : DecodeRune(s.substr(i)).size;
+    }
+    return std::string(s);
+}
+
 }  // namespace valmoro::textutil

@@ -28,7 +28,24 @@ std::string StripXMLSignature(std::string_view bytes) {
         return std::string(bytes);
     }
     std::string out(bytes);
-    RE2::GlobalReplace(&out, signaturePattern(), "");
+    // Blanked in place: white space between the root's children is allowed
+    // where the signature stood.
+    std::size_t from = 0;
+    while (from < out.size()) {
+        re2::StringPiece input(out.data() + from, out.size() - from);
+        re2::StringPiece found;
+        if (!signaturePattern().Match(input, 0, input.size(), RE2::UNANCHORED, &found, 1)) {
+            break;
+        }
+        const std::size_t start = static_cast<std::size_t>(found.data() - out.data());
+        const std::size_t end = start + found.size();
+        for (std::size_t i = start; i < end; ++i) {
+            if (out[i] != '\n' && out[i] != '\r') {
+                out[i] = ' ';
+            }
+        }
+        from = end > start ? end : start + 1;
+    }
     return out;
 }
 

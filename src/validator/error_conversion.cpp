@@ -77,7 +77,9 @@ errors::ValidationError schemaErrorToValidationError(const XSDError& e) {
     if (!e.Node.empty()) {
         err.NodeName = e.Node;
     }
-    if (!e.Message.empty()) {
+    if (!e.Path.empty()) {
+        err.XPath = e.Path;
+    } else if (!e.Message.empty()) {
         err.XPath = extractXPathFromError(e.Message);
     }
     if (!e.Value.empty()) {

@@ -22,7 +22,9 @@ report::ValidationError errorToReportError(const errors::ValidationError& err);
 // and "/" after "element " or "Element "; "" when none.
 std::string extractXPathFromError(std::string_view message);
 
-// The finding of one kept schema error, evidence from the message included.
+// The finding of one kept schema error, evidence from the message included; its
+// XPath is the error's location path, or the location the message names when
+// libxml2 gave no node.
 errors::ValidationError schemaErrorToValidationError(const XSDError& e);
 
 }  // namespace valmoro::validator

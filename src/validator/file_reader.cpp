@@ -85,7 +85,8 @@ private:
 }  // namespace
 
 std::string baseName(std::string_view path) {
-    auto isSep = [](char c) { return c == '/' || c == '\\'; };
+    // "/" is the only separator: a backslash is an ordinary character of a name.
+    auto isSep = [](char c) { return c == '/'; };
     if (path.empty()) {
         return ".";
     }
@@ -95,7 +96,7 @@ std::string baseName(std::string_view path) {
     if (path.size() == 1 && isSep(path.front())) {
         return std::string(path);
     }
-    const std::size_t sep = path.find_last_of("/\\");
+    const std::size_t sep = path.rfind('/');
     return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 

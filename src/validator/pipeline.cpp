@@ -47,8 +47,9 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     }
     const std::string digest = schema::ComputeSHA256(read.Content);
 
-    // Everything from here on, the source context included, sees the document
-    // without its signature; the bytes handed back keep it.
+    // The checks and the schema see the document without its signature; the
+    // signature's place is kept blank line for line, so every line and column
+    // they report is one of the file itself.
     std::string strippedStorage;
     std::string_view stripped = read.Content;
     if (stripped.find("xmldsig#") != std::string_view::npos) {
@@ -94,8 +95,9 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
         // After the schema's findings, as after any other structural error.
         for (const errors::ValidationError& e : intake) converted.push_back(errorToReportError(e));
         out.result = report::NewStructuralFailResult(read.Filename, std::move(converted));
+        out.result.SchemaErrorsNotShown = static_cast<int64_t>(validation.omitted);
         if (!lines.empty()) {
-            out.result.SourceContext = report::BuildSourceContext(stripped, lines);
+            out.result.SourceContext = report::BuildSourceContext(read.Content, lines);
         }
         out.exitCode = errors::kExitStructural;
     }

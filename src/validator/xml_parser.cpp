@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textutil/textutil.hpp"
+#include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::validator {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 // libxml2 words a document that stops early in several ways; any of them makes
 // the finding "unexpected end" rather than "malformed".
 constexpr std::string_view kTruncationMarkers[] = {"premature end", "unexpected end", "eof", "no element found"};
-
-// The declaration is looked for only near the start of the file: a "?>" this
-// far in belongs to something else.
-constexpr std::size_t kMaxDeclarationStart = 200;
 
 // libxml2 takes a NUL byte after the root element for the end of the input
 // and accepts the file whatever follows it, though no XML parser that receives
@@ -129,16 +126,25 @@ std::optional<errors::ValidationError> XMLParser::CheckEncoding(std::string_view
     if (declaration.empty()) {
         return std::nullopt;
     }
-    const std::string lower = textutil::ToLower(declaration);
-    const std::size_t at = lower.find("encoding");
-    if (at == std::string::npos) {
+    // The declaration is read as the business rules' reader reads it, so a file
+    // that passes here is one they can read.
+    const std::string_view body = declaration.substr(5, declaration.size() - 7);
+    const std::string_view version = xmlaccess::DeclarationParam(body, "version");
+    if (!version.empty() && version != "1.0") {
+        errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, 1, 0);
+        const std::string shown = textutil::CutRunes(version, 20);
+        err.WithCustomMessages("Plik deklaruje wersję XML " + shown + ". Faktura KSeF musi być dokumentem XML 1.0.",
+                               "File declares XML version " + shown + ". A KSeF invoice must be an XML 1.0 document.");
+        err.WithRawMessage("unsupported XML version \"" + shown + "\"; only version 1.0 is supported");
+        return err;
+    }
+    const std::string_view encoding = xmlaccess::DeclarationParam(body, "encoding");
+    if (encoding.empty() ? textutil::ToLower(body).find("encoding") == std::string::npos
+                         : xmlaccess::IsUTF8EncodingName(encoding)) {
         return std::nullopt;
     }
-    const std::string_view fromEncoding = std::string_view(lower).substr(at);
-    if (fromEncoding.find("utf-8") != std::string_view::npos || fromEncoding.find("utf8") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string name = extractDeclaredEncoding(fromEncoding);
+    // An encoding without a quoted value names none.
+    const std::string name = encoding.empty() ? "non-UTF-8" : textutil::ToLower(textutil::CutRunes(encoding, 40));
     errors::ValidationError err = errors::NewValidationError(errors::kEncodingNotUTF8, 1, 0);
     err.WithCustomMessages(
         "Plik deklaruje kodowanie " + name +
@@ -150,26 +156,15 @@ std::optional<errors::ValidationError> XMLParser::CheckEncoding(std::string_view
 }
 
 std::string_view extractXMLDeclaration(std::string_view bytes) {
-    if (!bytes.starts_with("<?xml")) {
+    if (!bytes.starts_with("<?xml") || bytes.size() < 6 ||
+        (bytes[5] != ' ' && bytes[5] != '\t' && bytes[5] != '\n' && bytes[5] != '\r' && bytes[5] != '?')) {
         return {};
     }
-    const std::size_t end = bytes.find("?>");
-    if (end == std::string_view::npos || end < 1 || end >= kMaxDeclarationStart) {
+    const std::size_t end = bytes.find("?>", 5);
+    if (end == std::string_view::npos) {
         return {};
     }
     return bytes.substr(0, end + 2);
-}
-
-std::string extractDeclaredEncoding(std::string_view fromEncoding) {
-    const std::size_t open = fromEncoding.find_first_of("\"'");
-    if (open == std::string_view::npos) {
-        return "non-UTF-8";
-    }
-    const std::size_t close = fromEncoding.find(fromEncoding[open], open + 1);
-    if (close == std::string_view::npos || close == open + 1) {
-        return "non-UTF-8";
-    }
-    return std::string(fromEncoding.substr(open + 1, close - open - 1));
 }
 
 int parseNumber(std::string_view text) {

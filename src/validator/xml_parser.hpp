@@ -22,7 +22,8 @@ struct ParseResult {
 class XMLParser {
 public:
     ParseResult Parse(std::string_view bytes) const;
-    // An error when the XML declaration names an encoding other than UTF-8.
+    // An error when the XML declaration names a version other than 1.0
+    // ("FA3-XML-E001") or an encoding other than UTF-8 ("FA3-ENC-E001").
     std::optional<errors::ValidationError> CheckEncoding(std::string_view bytes) const;
 };
 
@@ -35,12 +36,8 @@ std::pair<int, int> extractLineColumn(std::string_view message);
 // skipped; anything else stops. Nothing read gives 0.
 int parseNumber(std::string_view text);
 
-// The declaration "<?xml ... ?>" when the bytes begin with "<?xml" and its "?>"
-// starts before index 200; "" otherwise.
+// The whole declaration "<?xml ... ?>" when the bytes begin with one (up to its
+// first "?>", wherever that is); "" otherwise.
 std::string_view extractXMLDeclaration(std::string_view bytes);
-
-// The declared encoding, lower-cased, from a lower-cased text that begins at
-// "encoding"; "non-UTF-8" when no quoted, non-empty value follows.
-std::string extractDeclaredEncoding(std::string_view fromEncoding);
 
 }  // namespace valmoro::validator

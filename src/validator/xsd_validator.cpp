@@ -96,27 +96,40 @@ std::optional<std::string> extractValueFromDocument(const xmlaccess::Document& d
     return nodes.front().TextContent();
 }
 
-void fillValues(std::vector<XSDError>& errors, const xmlaccess::Document& document, std::string_view bytes) {
-    for (XSDError& e : errors) {
+// Values of the errors libxml2 gave a node for are filled in by reduceErrors;
+// the line window and the document search remain for those without one.
+void fillValues(std::vector<XSDError>& errors, const std::vector<bool>& located, const xmlaccess::Document& document,
+                std::string_view bytes) {
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        XSDError& e = errors[i];
         if (auto value = extractValueFromMessage(e.Message)) {
             e.Value = std::move(*value);
-            continue;
+        } else if (!located[i] && !e.Node.empty()) {
+            const std::string_view local = afterLastBrace(e.Node);
+            std::optional<std::string> value;
+            if (e.Line > 0) {
+                value = extractValueAtLine(bytes, local, e.Line);
+            }
+            if (!value) {
+                value = extractValueFromDocument(document, local, e.Line);
+            }
+            if (value) {
+                e.Value = std::move(*value);
+            }
         }
-        if (e.Node.empty()) {
-            continue;
-        }
-        const std::string_view local = afterLastBrace(e.Node);
-        std::optional<std::string> value;
-        if (e.Line > 0) {
-            value = extractValueAtLine(bytes, local, e.Line);
-        }
-        if (!value) {
-            value = extractValueFromDocument(document, local, e.Line);
-        }
-        if (value) {
-            e.Value = std::move(*value);
+        if (e.Value.size() > kMaxValueRunes) {
+            e.Value = textutil::CutRunes(e.Value, kMaxValueRunes);
         }
     }
+}
+
+// The messages libxml2 gives for a value that breaks its type: a facet, or the
+// atomic type it adds after a facet error. Either is one fault of the value.
+bool isValueError(std::string_view message) {
+    return message.find("[facet '") != std::string_view::npos ||
+           message.find("is not a valid value of the atomic type") != std::string_view::npos ||
+           message.find("is not a valid value of the union type") != std::string_view::npos ||
+           message.find("is not a valid value of the local atomic type") != std::string_view::npos;
 }
 
 }  // namespace
@@ -211,13 +224,19 @@ XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& sch
         return {};
     }
     XSDValidation result;
+    result.omitted = outcome.omitted;
     result.errors = reduceErrors(outcome.errors);
     if (result.errors.empty()) {
         // libxml2 called the document invalid without saying why; it still fails.
-        result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}});
+        result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}, {}});
         return result;
     }
-    fillValues(result.errors, document, bytes);
+    std::vector<bool> located;
+    located.reserve(result.errors.size());
+    for (const XSDError& e : result.errors) {
+        located.push_back(!e.Path.empty());
+    }
+    fillValues(result.errors, located, document, bytes);
     return result;
 }
 
@@ -237,11 +256,15 @@ std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>
         if (out.Line == 0) {
             std::tie(out.Line, out.Column) = extractLineColumn(message);
         }
-        // One finding per element (the first libxml2 reports): a wrong value
-        // typically draws a facet error and a type error for the same element.
-        std::string key = out.Node.empty() ? "line_" + decimal(out.Line) : out.Node;
+        std::string key = e.located ? e.path : "line_" + decimal(out.Line);
+        key += '\n';
+        key += isValueError(message) ? std::string_view("value") : message;
         if (!seen.insert(std::move(key)).second) {
             continue;
+        }
+        if (e.located) {
+            out.Path = e.path;
+            out.Value = e.value;
         }
         kept.push_back(std::move(out));
     }

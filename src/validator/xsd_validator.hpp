@@ -1,8 +1,8 @@
 // The compiled FA(3) schema set of one run and document validation against it.
 // The set is written into a private temporary folder (remote import and include
 // locations rewritten to the sibling files), compiled once, and then shared
-// read-only by every validation; each validity error is reduced to one finding
-// per element (or per line when it names none) with its line and value.
+// read-only by every validation; libxml2's validity errors become findings, one
+// per place and message, with the element's location path, line and own value.
 #pragma once
 
 #include <memory>
@@ -37,12 +37,21 @@ struct XSDError {
     int Column = 0;
     std::string Node;   // local name of the element named, "" when none
     std::string Value;  // the offending value, "" when none was found
+    // The location path of the node libxml2 named ("/Faktura/Fa/FaWiersz[3]/P_7");
+    // "" when it named none.
+    std::string Path;
 };
+
+// Longest value a finding shows, in characters; a longer one is cut with "…".
+inline constexpr std::size_t kMaxValueRunes = 200;
 
 // Either the findings (empty: valid) or an error text.
 struct XSDValidation {
     std::vector<XSDError> errors;
     std::optional<std::string> error;
+    // Further errors libxml2 reported past its cap (at distinct places): not
+    // among the findings.
+    std::size_t omitted = 0;
 };
 
 class XSDValidator {
@@ -86,8 +95,10 @@ XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& sch
 std::string rewriteSchemaLocation(std::string_view text, std::string_view file);
 
 // Reduction of libxml2's error list: drops empty and generic messages, reads
-// each one's element and line, and keeps the first error per element (or per
-// line for nameless ones).
+// each one's element, path and line, and keeps one error per place and message.
+// The place is the node's path (the line when libxml2 named no node); the value
+// errors of one node (a facet error and the type error libxml2 adds after it)
+// count as one message, the first kept.
 std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors);
 
 // Local name of the element a validity message names ("Element '{ns}P_1': ...").
@@ -95,7 +106,8 @@ std::string extractNodeName(std::string_view message);
 // The value a validity message quotes ("The value '...'"), if any.
 std::optional<std::string> extractValueFromMessage(std::string_view message);
 // The text of the first element named `localName` on lines line-5 .. line+5
-// whose content is plain text on the same line.
+// whose content is plain text on the same line (used only for an error that
+// libxml2 gave no node).
 std::optional<std::string> extractValueAtLine(std::string_view bytes, std::string_view localName, int line);
 
 }  // namespace valmoro::validator

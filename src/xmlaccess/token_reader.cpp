@@ -110,20 +110,6 @@ std::string illegalCharMessage(char32_t r) {
     return buf;
 }
 
-// The value of param="..." or param='...' in a declaration body: the text right
-// after the first "param=", which must start with a quote; "" otherwise.
-std::string_view declarationParam(std::string_view body, std::string_view param) {
-    std::string key(param);
-    key += '=';
-    const std::size_t at = body.find(key);
-    if (at == std::string_view::npos) return {};
-    std::string_view rest = body.substr(at + key.size());
-    if (rest.empty() || (rest[0] != '"' && rest[0] != '\'')) return {};
-    const std::size_t close = rest.find(rest[0], 1);
-    if (close == std::string_view::npos) return {};
-    return rest.substr(1, close - 1);
-}
-
 bool equalsIgnoreASCIICase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -545,13 +531,13 @@ bool TokenReader::skipProcessingInstruction() {
     const std::string_view body = rest.substr(0, close);
     if (!checkChars(start, bodyStart + close)) return false;
     if (target == "xml") {
-        const std::string_view version = declarationParam(body, "version");
+        const std::string_view version = DeclarationParam(body, "version");
         if (!version.empty() && version != "1.0") {
             pos_ = start;
             return fail("unsupported version \"" + std::string(version) + "\"; only version 1.0 is supported");
         }
-        const std::string_view encoding = declarationParam(body, "encoding");
-        if (!encoding.empty() && !equalsIgnoreASCIICase(encoding, "utf-8")) {
+        const std::string_view encoding = DeclarationParam(body, "encoding");
+        if (!encoding.empty() && !IsUTF8EncodingName(encoding)) {
             pos_ = start;
             return fail("encoding \"" + std::string(encoding) + "\" declared; only UTF-8 is supported");
         }
@@ -725,6 +711,32 @@ std::string FirstStartTagLocalName(std::string_view bytes) {
         if (t.Kind == TokenKind::StartElement) return std::string(t.Local);
         if (t.Kind == TokenKind::End || t.Kind == TokenKind::Error) return {};
     }
+}
+
+std::string_view DeclarationParam(std::string_view body, std::string_view param) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = body.find(param, from);
+        if (at == std::string_view::npos) return {};
+        from = at + 1;
+        // The whole name: "encoding", not the end of "xencoding".
+        if (at > 0 && body[at - 1] != ' ' && body[at - 1] != '\t' && body[at - 1] != '\n' && body[at - 1] != '\r') {
+            continue;
+        }
+        std::size_t i = at + param.size();
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) ++i;
+        if (i == body.size() || body[i] != '=') continue;
+        ++i;
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) ++i;
+        if (i == body.size() || (body[i] != '"' && body[i] != '\'')) return {};
+        const std::size_t close = body.find(body[i], i + 1);
+        if (close == std::string_view::npos) return {};
+        return body.substr(i + 1, close - i - 1);
+    }
+}
+
+bool IsUTF8EncodingName(std::string_view name) {
+    return equalsIgnoreASCIICase(name, "utf-8") || equalsIgnoreASCIICase(name, "utf8");
 }
 
 }  // namespace valmoro::xmlaccess

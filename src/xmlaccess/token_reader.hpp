@@ -16,7 +16,7 @@
 //     value without "<";
 //   - "--" only as the end of a comment, "]]>" never in text outside CDATA;
 //   - a processing instruction with the target "xml" must not declare a version
-//     other than 1.0 or an encoding other than UTF-8 (any letter case).
+//     other than 1.0 or an encoding other than UTF-8 (IsUTF8EncodingName).
 // Like a common streaming decoder it accepts several top-level elements, text
 // outside the root and a declaration anywhere; DOCTYPE is skipped, not used.
 // CR and CR LF become LF in character data and attribute values.
@@ -109,5 +109,13 @@ private:
 // Local name of the first start tag; "" when the input ends or the reader stops
 // before one.
 std::string FirstStartTagLocalName(std::string_view bytes);
+
+// The XML declaration as every reader of an invoice reads it, the structural
+// check included.
+// The value of `param` in a declaration body ("version", "encoding"): the
+// quoted text after the name, "=" and optional white space; "" when absent.
+std::string_view DeclarationParam(std::string_view body, std::string_view param);
+// "UTF-8" or "UTF8", in any letter case.
+bool IsUTF8EncodingName(std::string_view name);
 
 }  // namespace valmoro::xmlaccess

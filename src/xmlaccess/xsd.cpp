@@ -4,31 +4,124 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <libxml/tree.h>
+
+#include <set>
 #include <string_view>
+#include <utility>
 
 namespace valmoro::xmlaccess {
 namespace {
 
+// The element or attribute an error names; text and other nodes stand for
+// their parent element.
+const xmlNode* errorNode(const xmlError* error) {
+    auto* node = static_cast<const xmlNode*>(error->node);
+    if (node != nullptr && node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE) {
+        node = node->parent;
+    }
+    if (node == nullptr || (node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE)) {
+        return nullptr;
+    }
+    return node;
+}
+
 // Collects the structured validity errors of one validation context.
 struct ErrorAccumulator {
     std::vector<StructuredError> errors;
+    std::vector<const xmlNode*> nodes;  // the node of each kept error, or nullptr
+    std::set<std::pair<const xmlNode*, long>> omittedPlaces;
 };
 
 void accumulateStructuredError(void* userData, xmlErrorPtr error) {
     auto* acc = static_cast<ErrorAccumulator*>(userData);
-    if (acc == nullptr || error == nullptr || error->message == nullptr ||
-        acc->errors.size() >= kMaxValidationErrors) {
+    if (acc == nullptr || error == nullptr || error->message == nullptr) {
         return;
     }
-    std::string_view message = error->message;
-    if (message.ends_with('\n')) {
-        message.remove_suffix(1);
-    }
+    const xmlNode* node = errorNode(error);
     // The handler runs inside libxml2's C code: no exception may leave it.
     try {
-        acc->errors.push_back({std::string(message), error->line, error->int2});
+        if (acc->errors.size() >= kMaxValidationErrors) {
+            // Counted, not kept, so the report can say how much it does not show.
+            const long line = node != nullptr ? 0 : error->line;
+            for (std::size_t i = 0; i < acc->nodes.size(); ++i) {
+                if (node != nullptr ? acc->nodes[i] == node : (acc->nodes[i] == nullptr && acc->errors[i].line == line)) {
+                    return;
+                }
+            }
+            acc->omittedPlaces.insert({node, line});
+            return;
+        }
+        std::string_view message = error->message;
+        if (message.ends_with('\n')) {
+            message.remove_suffix(1);
+        }
+        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}});
+        acc->nodes.push_back(node);
     } catch (...) {
     }
+}
+
+std::string_view nameOf(const xmlNode* node) {
+    return node->name == nullptr ? std::string_view{} : reinterpret_cast<const char*>(node->name);
+}
+
+// "Name" or "Name[k]" when the parent has more than one element of that name.
+void appendStep(std::string& out, const xmlNode* node) {
+    out += '/';
+    if (node->type == XML_ATTRIBUTE_NODE) {
+        out += '@';
+        out += nameOf(node);
+        return;
+    }
+    const std::string_view name = nameOf(node);
+    out += name;
+    if (node->parent == nullptr || node->parent->type != XML_ELEMENT_NODE) {
+        return;
+    }
+    std::size_t position = 0;
+    std::size_t count = 0;
+    for (const xmlNode* sibling = node->parent->children; sibling != nullptr; sibling = sibling->next) {
+        if (sibling->type == XML_ELEMENT_NODE && nameOf(sibling) == name) {
+            ++count;
+            if (sibling == node) {
+                position = count;
+            }
+        }
+    }
+    if (count > 1) {
+        out += '[';
+        out += std::to_string(position);
+        out += ']';
+    }
+}
+
+std::string locationPath(const xmlNode* node) {
+    std::vector<const xmlNode*> chain;
+    for (const xmlNode* n = node; n != nullptr && (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE);
+         n = n->parent) {
+        chain.push_back(n);
+    }
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        appendStep(out, *it);
+    }
+    return out;
+}
+
+// An element's own text: its character data, or "" when it has child elements
+// (the text of a whole subtree is no value of the element).
+std::string ownValue(const xmlNode* node) {
+    std::string out;
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            return {};
+        }
+        if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content != nullptr) {
+            out += reinterpret_cast<const char*>(child->content);
+        }
+    }
+    return out;
 }
 
 struct SchemaValidCtxtDeleter {
@@ -58,23 +151,34 @@ SchemaParseResult ParseSchemaFromFile(const std::string& path) {
 
 ValidationOutcome ValidateDocument(const Schema& schema, const Document& document) {
     if (schema.raw() == nullptr) {
-        return {false, {{"invalid schema", 0, 0}}};
+        return {false, {{"invalid schema", 0, 0, false, {}, {}}}, 0};
     }
     if (!document) {
-        return {false, {{"invalid document", 0, 0}}};
+        return {false, {{"invalid document", 0, 0, false, {}, {}}}, 0};
     }
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidCtxtDeleter> ctxt(xmlSchemaNewValidCtxt(schema.raw()));
     if (!ctxt) {
-        return {false, {{"failed to build validator", 0, 0}}};
+        return {false, {{"failed to build validator", 0, 0, false, {}, {}}}, 0};
     }
     ErrorAccumulator acc;
     acc.errors.reserve(4);
     xmlSchemaSetValidStructuredErrors(ctxt.get(), accumulateStructuredError, &acc);
     const int rc = xmlSchemaValidateDoc(ctxt.get(), document.raw());
     if (rc == 0) {
-        return {true, {}};
+        return {true, {}, 0};
     }
-    return {false, std::move(acc.errors)};
+    // Paths and values only for an invalid document, while its tree is alive.
+    for (std::size_t i = 0; i < acc.errors.size(); ++i) {
+        if (const xmlNode* node = acc.nodes[i]) {
+            StructuredError& e = acc.errors[i];
+            e.located = true;
+            e.path = locationPath(node);
+            e.value = ownValue(node);
+        }
+    }
+    ValidationOutcome out{false, std::move(acc.errors), 0};
+    out.omitted = acc.omittedPlaces.size();
+    return out;
 }
 
 }  // namespace valmoro::xmlaccess

@@ -43,11 +43,19 @@ struct SchemaParseResult {
 SchemaParseResult ParseSchemaFromFile(const std::string& path);
 
 // One validity error: libxml2's message (one trailing line feed removed), its
-// line and its column (libxml2's second integer field).
+// line and its column (libxml2's second integer field). When libxml2 names the
+// node of the error, `located` is set and `path` is that node's location from
+// the root with local names, a position where siblings of the name repeat
+// ("/Faktura/Fa/FaWiersz[3]/P_7", "/Faktura/Podmiot1/@attr"); `value` is its
+// own text: an element's character data when it has no child elements ("" when
+// it has), an attribute's value.
 struct StructuredError {
     std::string message;
     long line = 0;
     long column = 0;
+    bool located = false;
+    std::string path;
+    std::string value;
 };
 
 struct ValidationOutcome {
@@ -55,6 +63,9 @@ struct ValidationOutcome {
     // The kept errors (at most kMaxValidationErrors); may be empty for an
     // invalid document when libxml2 stored no error.
     std::vector<StructuredError> errors;
+    // Errors reported past the cap, counted once per place (node, or line for
+    // errors without one) that no kept error already names.
+    std::size_t omitted = 0;
 };
 
 // Validates a parsed document against the schema. Every validity error goes to

@@ -96,8 +96,12 @@ TEST(ApplyHints, TextsPerKindOfSchemaError) {
          "Fill in the missing required element.", "minOccurs", ""},
         {"MissingChildName", "Brak wymaganego elementu: Nazwa", "Missing required element: Nazwa",
          "Uzupełnij brakujący wymagany element.", "Fill in the missing required element.", "minOccurs", ""},
-        {"UnexpectedElement", "Brak wymaganego elementu: P_2", "Missing required element: P_2",
-         "Uzupełnij brakujący wymagany element.", "Fill in the missing required element.", "minOccurs", ""},
+        // An element that is not expected is named, with what the schema expects there.
+        {"UnexpectedElement", "Element Foo nie jest oczekiwany w tym miejscu. Oczekiwano: P_2.",
+         "Element Foo is not expected here. Expected: P_2.",
+         "Przenieś element Foo na miejsce, które wyznacza mu schemat, albo usuń go, jeśli nie należy do tego elementu.",
+         "Move element Foo to the place the schema gives it, or remove it if it does not belong in this element.",
+         "minOccurs", ""},
         // An element with no type of its own falls through to the suggestion table.
         {"FormVariantEnumeration", "Wartość pola nie znajduje się na liście dozwolonych wartości",
          "Field value is not one of the allowed values", "Wybierz jedną z dozwolonych wartości z listy.",

@@ -10,21 +10,36 @@ namespace {
 
 const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
 
-TEST(StripXMLSignature, RemovesOnlySignaturesThatDeclareTheirNamespace) {
+// The text with each signature shown as its line structure only: "." for a
+// blanked byte, so the expected texts stay readable.
+std::string blanked(const std::string& out) {
+    std::string s = out;
+    for (char& c : s) {
+        if (c == '.') c = ' ';
+    }
+    return s;
+}
+
+TEST(StripXMLSignature, BlanksOnlySignaturesThatDeclareTheirNamespace) {
     struct Case {
         const char* name;
         std::string in;
-        std::string out;
+        std::string out;  // "." stands for a blanked byte
     };
+    const std::string dots(kDsig.size(), '.');
     const Case cases[] = {
+        // Line breaks stay, so what follows keeps its line and column.
         {"prefixed, multi-line", "<F><ds:Signature xmlns:ds=\"" + kDsig + "\" Id=\"s\">\n<ds:X/>\n</ds:Signature></F>",
-         "<F></F>"},
-        {"default namespace", "<F><Signature xmlns=\"" + kDsig + "\"><V>1</V></Signature>x</F>", "<F>x</F>"},
+         "<F>" + std::string(25, '.') + dots + std::string(9, '.') + "\n" + std::string(7, '.') + "\n" +
+             std::string(15, '.') + "</F>"},
+        {"default namespace", "<F><Signature xmlns=\"" + kDsig + "\"><V>1</V></Signature>x</F>",
+         "<F>" + std::string(19, '.') + dots + std::string(2, '.') + std::string(20, '.') + "x</F>"},
         {"two signatures", "<F><Signature xmlns=\"" + kDsig + "\">a</Signature>b<Signature xmlns=\"" + kDsig +
                                "\">c</Signature></F>",
-         "<F>b</F>"},
+         "<F>" + std::string(19 + kDsig.size() + 15, '.') + "b" + std::string(19 + kDsig.size() + 15, '.') + "</F>"},
         {"nested: ends at the first closing tag",
-         "<F><Signature xmlns=\"" + kDsig + "\"><Signature>in</Signature>rest</Signature></F>", "<F>rest</Signature></F>"},
+         "<F><Signature xmlns=\"" + kDsig + "\"><Signature>in</Signature>rest</Signature></F>",
+         "<F>" + std::string(19 + kDsig.size() + 2 + 25, '.') + "rest</Signature></F>"},
         {"no attributes", "<F xmlns:ds=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>",
          "<F xmlns:ds=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>"},
         {"single quotes", "<F><Signature xmlns='" + kDsig + "'>x</Signature></F>",
@@ -34,7 +49,7 @@ TEST(StripXMLSignature, RemovesOnlySignaturesThatDeclareTheirNamespace) {
         {"no xmldsig at all", "<F><Signature a=\"1\">x</Signature></F>", "<F><Signature a=\"1\">x</Signature></F>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StripXMLSignature(c.in), c.out) << c.name;
+        EXPECT_EQ(StripXMLSignature(c.in), blanked(c.out)) << c.name;
     }
 }
 

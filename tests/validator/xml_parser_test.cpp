@@ -33,7 +33,12 @@ TEST(CheckEncoding, DeclarationsThatNameAnotherEncodingFail) {
         {"utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>", ""},
         {"no encoding", "<?xml version=\"1.0\"?><a/>", ""},
         {"blank before the declaration", " <?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", ""},
-        {"?> at index 200", "<?xml version=\"1.0\" encoding=\"UTF-16\"" + std::string(200 - 37, ' ') + "?><a/>", ""},
+        // The whole declaration is read, however long.
+        {"?> at index 200", "<?xml version=\"1.0\" encoding=\"UTF-16\"" + std::string(200 - 37, ' ') + "?><a/>",
+         "utf-16"},
+        {"encoding after index 200", "<?xml version=\"1.0\"" + std::string(300, ' ') + "encoding=\"windows-1250\"?><a/>",
+         "windows-1250"},
+        {"spaces around =", "<?xml version=\"1.0\" encoding = \"UTF-8\"?><a/>", ""},
         {"?> at index 199", "<?xml version=\"1.0\" encoding=\"UTF-16\"" + std::string(199 - 37, ' ') + "?><a/>",
          "utf-16"},
     };
@@ -50,6 +55,12 @@ TEST(CheckEncoding, DeclarationsThatNameAnotherEncodingFail) {
         EXPECT_EQ(err->Column, 0);
         EXPECT_EQ(err->MessageEN, "File declares " + c.declared + kEncodingEN);
     }
+    // Only XML 1.0 is read by every reader of an invoice.
+    const auto version = XMLParser{}.CheckEncoding("<?xml version=\"1.1\" encoding=\"UTF-8\"?><a/>");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->Code, "FA3-XML-E001");
+    EXPECT_EQ(version->MessageEN, "File declares XML version 1.1. A KSeF invoice must be an XML 1.0 document.");
+    EXPECT_FALSE(XMLParser{}.CheckEncoding("<?xml version='1.0'?><a/>"));
     const auto err = XMLParser{}.CheckEncoding("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
     ASSERT_TRUE(err);
     EXPECT_EQ(err->MessagePL,

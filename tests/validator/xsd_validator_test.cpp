@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "schema/loader.hpp"
 #include "validator/error_conversion.hpp"
@@ -61,20 +62,20 @@ TEST_F(XSDValidatorTest, FindingsCarryElementLineAndValue) {
     struct Case {
         const char* fixture;
         const char* node;
+        const char* path;
         int line;
         const char* value;
         const char* facet;
         const char* constraint;
     };
     const Case cases[] = {
-        {"nip-pattern.xml", "NIP", 22, "0830166138", "pattern", ""},
+        {"nip-pattern.xml", "NIP", "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", 22, "0830166138", "pattern", ""},
         // Two errors (facet, then pattern) on the same element give one finding.
-        {"amount-fraction.xml", "P_13_3", 41, "100.123", "fractionDigits", "2"},
-        // The length message quotes no value: it comes from the element's own line.
-        {"p2-too-long.xml", "P_2", 37, "FV/2026/11/0042-", "maxLength", "256"},
-        // An element with child elements: its text content, taken from the
-        // element on the reported line (the buyer's address, not the seller's).
-        {"missing-child.xml", "Adres", 25, "\n\t\t\tPL\n\t\t", "minOccurs", ""},
+        {"amount-fraction.xml", "P_13_3", "/Faktura/Fa/P_13_3", 41, "100.123", "fractionDigits", "2"},
+        // The length message quotes no value: it is the element's own text.
+        {"p2-too-long.xml", "P_2", "/Faktura/Fa/P_2", 37, "FV/2026/11/0042-", "maxLength", "256"},
+        // An element with child elements has no value of its own.
+        {"missing-child.xml", "Adres", "/Faktura/Podmiot2/Adres", 25, nullptr, "minOccurs", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -92,7 +93,7 @@ TEST_F(XSDValidatorTest, FindingsCarryElementLineAndValue) {
         const report::ValidationError converted = errorToReportError(schemaErrorToValidationError(e));
         EXPECT_EQ(converted.Code, "FA3-XSD-E001");
         EXPECT_EQ(converted.NodeName, c.node);
-        EXPECT_EQ(converted.XPath, "{http://crd.gov.pl/wzor/2025/06/25/13775/}" + std::string(c.node));
+        EXPECT_EQ(converted.XPath, c.path);
         EXPECT_EQ(converted.SchemaFacet, c.facet);
         EXPECT_EQ(converted.SchemaConstraint, c.constraint);
         EXPECT_EQ(converted.SourceRef, "Schemat XSD FA(3), element: " + std::string(c.node));
@@ -101,16 +102,27 @@ TEST_F(XSDValidatorTest, FindingsCarryElementLineAndValue) {
     }
 }
 
-TEST_F(XSDValidatorTest, ValueOfAMultiLineElementComesFromTheDocument) {
+TEST_F(XSDValidatorTest, ValueOfAMultiLineElementIsItsOwnText) {
     // An unexpected element whose text spans lines: the message quotes no
-    // value and the line window finds no one-line element, so the first
-    // element of that name in the document supplies it.
+    // value; the element libxml2 names supplies it, whatever its lines.
     std::string xml = testing::readFile(testing::structuralFixture("valid.xml"));
     xml.replace(xml.find("\t\t<P_1M>"), 0, "\t\t<Uwagi>pierwsza\n druga</Uwagi>\n");
     const XSDValidation r = validator_->Validate(xml);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].Node, "Uwagi");
     EXPECT_EQ(r.errors[0].Value, "pierwsza\n druga");
+    EXPECT_EQ(r.errors[0].Path, "/Faktura/Fa/Uwagi");
+}
+
+TEST_F(XSDValidatorTest, LongValuesAreCutOnACharacterBoundary) {
+    std::string xml = testing::readFile(testing::structuralFixture("valid.xml"));
+    std::string longName;
+    for (int i = 0; i < 300; ++i) longName += "\u017c";  // ż, two bytes each
+    const std::size_t at = xml.find("<P_2>") + 5;
+    xml.replace(at, xml.find("</P_2>") - at, longName);
+    const XSDValidation r = validator_->Validate(xml);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].Value, longName.substr(0, 400) + "\u2026");
 }
 
 TEST_F(XSDValidatorTest, TemporaryFolderLifecycle) {
@@ -141,34 +153,48 @@ TEST_F(XSDValidatorTest, TemporaryFolderLifecycle) {
     EXPECT_TRUE(ValidateParsed(held, doc.document, xml).errors.empty());
 }
 
-TEST(ReduceErrors, OneFindingPerElementOrPerLine) {
-    const std::vector<xmlaccess::StructuredError> raw = {
-        {"Element '{urn:x}P_7': [facet 'maxLength'] first", 30, 0},
-        {"Element '{urn:x}P_7': second P_7, other line", 40, 0},
-        {"no element here", 12, 0},
-        {"nor here", 12, 0},
-        {"another nameless", 13, 0},
-        {"  schema validation failed  ", 14, 0},
-        {"   ", 15, 0},
-        {"nameless, position only in the text: line 77, column 5", 0, 0},
-        {"nameless without position", 0, 0},
-        {"Element 'P_1': again without position", 0, 0},
+TEST(ReduceErrors, OneFindingPerPlaceAndMessage) {
+    auto at = [](std::string path, std::string value = {}) {
+        return std::make_tuple(true, std::move(path), std::move(value));
     };
+    struct Raw {
+        std::string message;
+        long line;
+        std::tuple<bool, std::string, std::string> node;
+    };
+    const std::vector<Raw> input = {
+        {"Element '{urn:x}P_7': [facet 'maxLength'] first", 30, at("/F/W[1]/P_7", "a")},
+        {"Element '{urn:x}P_7': 'a' is not a valid value of the atomic type 'T'.", 30, at("/F/W[1]/P_7", "a")},
+        {"Element '{urn:x}P_7': [facet 'maxLength'] first", 40, at("/F/W[2]/P_7", "b")},
+        {"Element '{urn:x}P_7': [facet 'maxLength'] first", 40, at("/F/W[2]/P_7", "b")},
+        {"Element '{urn:x}W': This element is not expected.", 41, at("/F/W[2]")},
+        {"no element here", 12, {}},
+        {"nor here", 12, {}},
+        {"nor here", 12, {}},
+        {"  schema validation failed  ", 14, {}},
+        {"   ", 15, {}},
+        {"nameless, position only in the text: line 77, column 5", 0, {}},
+    };
+    std::vector<xmlaccess::StructuredError> raw;
+    for (const Raw& r : input) {
+        raw.push_back({r.message, r.line, 0, std::get<0>(r.node), std::get<1>(r.node), std::get<2>(r.node)});
+    }
     const std::vector<XSDError> kept = reduceErrors(raw);
     ASSERT_EQ(kept.size(), 6u);
-    EXPECT_EQ(kept[0].Node, "P_7");
-    EXPECT_EQ(kept[0].Line, 30);
-    EXPECT_EQ(kept[1].Message, "no element here");
-    EXPECT_EQ(kept[2].Line, 13);
-    EXPECT_EQ(kept[3].Line, 77);
-    EXPECT_EQ(kept[3].Column, 5);
-    EXPECT_EQ(kept[4].Line, 0);
-    EXPECT_EQ(kept[4].Node, "");
-    EXPECT_EQ(kept[5].Node, "P_1");
+    EXPECT_EQ(kept[0].Path, "/F/W[1]/P_7");
+    EXPECT_EQ(kept[0].Value, "a");
+    EXPECT_EQ(kept[1].Path, "/F/W[2]/P_7");
+    EXPECT_EQ(kept[1].Line, 40);
+    EXPECT_EQ(kept[2].Path, "/F/W[2]");
+    EXPECT_EQ(kept[3].Message, "no element here");
+    EXPECT_EQ(kept[4].Message, "nor here");
+    EXPECT_EQ(kept[5].Line, 77);
+    EXPECT_EQ(kept[5].Column, 5);
 
-    const report::ValidationError nameless = errorToReportError(schemaErrorToValidationError(kept[4]));
+    const report::ValidationError nameless = errorToReportError(schemaErrorToValidationError(kept[3]));
     EXPECT_EQ(nameless.SourceRef, "Schemat XSD FA(3)");
     EXPECT_EQ(nameless.XPath, "");
+    EXPECT_EQ(errorToReportError(schemaErrorToValidationError(kept[1])).XPath, "/F/W[2]/P_7");
 }
 
 TEST(ExtractValueAtLine, TakesTheNamedElementInTheWindow) {

@@ -63,6 +63,8 @@ const Case kWellFormed[] = {
     {"declaration and instruction skipped",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?pi data?><a/>", "S:a E:a END"},
     {"encoding in any letter case", "<?xml version='1.0' encoding='Utf-8'?><a/>", "S:a E:a END"},
+    // The structural check takes both spellings; so does the reader of the rules.
+    {"encoding name without hyphen", "<?xml version=\"1.0\" encoding = \"UTF8\"?><a/>", "S:a E:a END"},
     {"declaration without quotes is not read", "<?xml version = \"2.0\"?><a/>", "S:a E:a END"},
     {"DOCTYPE with internal subset skipped", "<!DOCTYPE a [<!ENTITY e \"x\"><!-- > -->]><a/>",
      "S:a E:a END"},
@@ -106,7 +108,6 @@ const Case kMalformed[] = {
     {"bad CDATA opening", "<a><![CDAT[x]]></a>", "S:a ERR"},
     {"version 1.1", "<?xml version=\"1.1\"?><a/>", "ERR"},
     {"other encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a>x</a>", "ERR"},
-    {"encoding name without hyphen", "<?xml version=\"1.0\" encoding=\"utf8\"?><a/>", "ERR"},
     {"declaration later in the document", "<a/><?xml version=\"1.1\"?>", "S:a E:a ERR"},
     {"unquoted attribute", "<a x=1/>", "ERR"},
     {"attribute without value", "<a x/>", "ERR"},

@@ -69,6 +69,12 @@ TEST_F(XsdTest, KeepsTheFirst32ErrorsInReportingOrder) {
     EXPECT_EQ(outcome.errors[0].line, 2);
     EXPECT_NE(outcome.errors[31].message.find("'x31'"), std::string::npos);
     EXPECT_EQ(outcome.errors[31].line, 33);
+    // Each error names its own element: path with position, own text.
+    EXPECT_TRUE(outcome.errors[31].located);
+    EXPECT_EQ(outcome.errors[31].path, "/r/v[32]");
+    EXPECT_EQ(outcome.errors[31].value, "x31");
+    // The eight errors past the cap are counted, not kept.
+    EXPECT_EQ(outcome.omitted, 8u);
 
     const ParseResult valid = Parse("<r><v>1</v></r>", kInvoiceParseOptions);
     EXPECT_TRUE(ValidateDocument(*compiled.schema, valid.document).valid);

@@ -123,6 +123,12 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
             beforeCard();
             renderXSDError(doc, err, file.SourceContext, opts);
         }
+        if (file.SchemaErrorsNotShown > 0) {
+            const Note note = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
+            const TextStyle style{"B", 8, colorFail};
+            beforeCard();
+            renderBilingualColumns(doc, opts.plText(note.PL), opts.enText(note.EN), style, style, 0, 4, 0);
+        }
     }
     for (const TriggeredRule& rule : file.TriggeredRules) {
         if (rule.Result != "FAIL") continue;

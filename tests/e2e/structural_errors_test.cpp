@@ -1,0 +1,305 @@
+// Structural findings end to end, on changed copies of the official examples:
+// each finding carries its own element's value, location path and line (also
+// in a one-line file and after a removed signature), no error is hidden behind
+// another of the same element name, explanations follow the kind of error, and
+// every reader of the file takes the XML declaration the same way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "e2e/run_binary.hpp"
+
+namespace fs = std::filesystem;
+using valmoro::testing::readWholeFile;
+using valmoro::testing::RunResult;
+using valmoro::testing::RunValmoro;
+
+namespace {
+
+const fs::path kExamples = VALMORO_EXAMPLES_DIR;
+const std::string kEx1 = "FA_3_Przykład_1.xml";
+const std::string kEx24 = "FA_3_Przykład_24.xml";  // with tables in its attachment
+const std::vector<std::string> kValidate = {"validate", "--no-update-check", "--reference-date", "2026-03-15"};
+
+// A change of the example's text: the `occurrence`-th (1-based) `from` becomes
+// `to`; with an empty `from`, every line break and the indentation after it go
+// (the whole invoice on one line).
+struct Edit {
+    std::string from;
+    std::string to;
+    int occurrence = 1;
+};
+
+std::string applyEdits(std::string text, const std::vector<Edit>& edits) {
+    for (const Edit& e : edits) {
+        if (e.from.empty()) {
+            text = std::regex_replace(text, std::regex("\n[\t ]*"), " ");
+            continue;
+        }
+        std::size_t at = std::string::npos;
+        for (int k = 0; k < e.occurrence; ++k) {
+            at = text.find(e.from, at == std::string::npos ? 0 : at + 1);
+            if (at == std::string::npos) throw std::runtime_error("edit not applicable: " + e.from);
+        }
+        text.replace(at, e.from.size(), e.to);
+    }
+    return text;
+}
+
+// Records of an RFC 4180 file (quoted fields may hold separators and line ends).
+std::vector<std::vector<std::string>> parseCSV(std::string_view text) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                rows.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                rows.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\n') {
+            rows.emplace_back(1);
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+    return rows;
+}
+
+// One expected finding: the path identifies it; the other texts are checked
+// when not empty (message and suggestion as parts of the English texts).
+struct Finding {
+    std::string xpath;
+    int line = 0;
+    std::string value;
+    std::string messagePart;
+    std::string suggestionPart;
+    std::string absentPart;  // must appear in neither English text
+};
+
+struct Case {
+    std::string name;
+    std::string example;
+    std::vector<Edit> edits;
+    std::vector<Finding> findings;  // all of the file's findings, in report order
+};
+
+const std::string kSignature =
+    "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"s\">\n<ds:SignedInfo>\n"
+    "</ds:SignedInfo>\n<ds:SignatureValue>AAAA</ds:SignatureValue>\n</ds:Signature>\n\t<Naglowek>";
+
+class StructuralErrors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("valmoro-structural-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) const {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    RunResult run(const std::vector<std::string>& more) const {
+        std::vector<std::string> args = kValidate;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunValmoro(args, {dir_.string(), "", {}});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
+    const std::string longText(300, 'x');
+    const std::string cut = std::string(200, 'x') + "\u2026";
+    const std::vector<Case> cases{
+        // The value of the element itself, not of a neighbour of the same name,
+        // and cut at a readable length.
+        {"LongCellOfATable", kEx24, {{"<WKom>1</WKom>", "<WKom>" + longText + "</WKom>"}},
+         {{"/Faktura/Zalacznik/BlokDanych/Tabela[1]/Wiersz[2]/WKom[5]", 196, cut, "", "", ""}}},
+        {"ThirdLineOfAOneLineInvoice", kEx1, {{"", ""}, {"promocja lodówka pełna mleka", std::string(600, 'y')}},
+         {{"/Faktura/Fa/FaWiersz[3]/P_7", 1, std::string(200, 'y') + "\u2026", "", "", ""}}},
+        // Two invalid numbers of two parties: both reported, each with its party's text.
+        {"SellerAndBuyerNIP", kEx1, {{"9999999999", "99-999"}, {"1111111111", "11-111"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99-999", "Seller's NIP", "seller's NIP", ""},
+          {"/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", 27, "11-111", "Buyer's NIP", "buyer's NIP", ""}}},
+        // The same element name on two invoice lines: two findings.
+        {"QuantityOnTwoLines", kEx1, {{"<P_8B>1</P_8B>", "<P_8B>x</P_8B>", 1}, {"<P_8B>1</P_8B>", "<P_8B>y</P_8B>", 2}},
+         {{"/Faktura/Fa/FaWiersz[1]/P_8B", 81, "x", "", "", ""}, {"/Faktura/Fa/FaWiersz[3]/P_8B", 101, "y", "", "", ""}}},
+        // An element that is not expected is no missing element.
+        {"UnknownElement", kEx1, {{"<P_1M>Warszawa</P_1M>", "<P_1M>Warszawa</P_1M><Foo>1</Foo>"}},
+         {{"/Faktura/Fa/Foo", 46, "1", "Element Foo is not expected here. Expected: P_2.", "Move element Foo",
+           "Missing required"}}},
+        {"SecondValidNIP", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>9999999999</NIP><NIP>9999999999</NIP>"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP[2]", 12, "9999999999", "Element NIP is not expected here",
+           "Move element NIP", "10 digits"}}},
+        // A container has no value: not the text of the whole document.
+        {"WrongNamespace", kEx1, {{"xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\"", "xmlns=\"urn:example:other\""}},
+         {{"/Faktura", 3, "", "not Faktura in the FA(3) namespace", "xmlns", ""}}},
+        // Lines of the file as it is, also after a removed signature.
+        {"SignedInvoice", kEx1, {{"<Naglowek>", kSignature}, {"9999999999", "99-999"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 17, "99-999", "Seller's NIP", "", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = applyEdits(readWholeFile(kExamples / c.example), c.edits);
+        write("invoice.xml", text);
+        const RunResult r = run({"--format", "json", "invoice.xml"});
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& file = report["results"][0];
+        const auto& errors = file["errors"];
+        ASSERT_EQ(errors.size(), c.findings.size()) << errors.dump(1).substr(0, 4000);
+        for (std::size_t i = 0; i < c.findings.size(); ++i) {
+            const Finding& f = c.findings[i];
+            const auto& e = errors[i];
+            EXPECT_EQ(e["code"], "FA3-XSD-E001");
+            EXPECT_EQ(e["xpath"], f.xpath);
+            EXPECT_EQ(e["line"], f.line) << f.xpath;
+            EXPECT_EQ(e.value("value", ""), f.value) << f.xpath;
+            const std::string message = e["message_en"];
+            const std::string suggestion = e.value("suggestion_en", "");
+            EXPECT_NE(message.find(f.messagePart), std::string::npos) << message;
+            EXPECT_NE(suggestion.find(f.suggestionPart), std::string::npos) << suggestion;
+            if (!f.absentPart.empty()) {
+                EXPECT_EQ(message.find(f.absentPart), std::string::npos) << message;
+                EXPECT_EQ(suggestion.find(f.absentPart), std::string::npos) << suggestion;
+            }
+            // The source shown beside the finding is the file's own line.
+            if (f.line > 1) {
+                const auto& context = file["source_context"][std::to_string(f.line)];
+                ASSERT_FALSE(context.empty()) << f.xpath;
+                const std::string shown = context.dump();
+                EXPECT_NE(shown.find(f.xpath.substr(f.xpath.rfind('/') + 1, 3)), std::string::npos) << shown;
+            }
+        }
+        // The same findings in CSV: a file every reader can take, one row each.
+        const RunResult csv = run({"--format", "csv", "invoice.xml"});
+        const auto rows = parseCSV(csv.out.substr(3));
+        ASSERT_GE(rows.size(), 1 + c.findings.size());
+        for (const auto& row : rows) EXPECT_EQ(row.size(), rows.front().size());
+        for (std::size_t i = 0; i < c.findings.size(); ++i) {
+            EXPECT_EQ(rows[1 + i][11], c.findings[i].xpath);
+            EXPECT_LE(rows[1 + i][12].size(), 1000u);
+        }
+    }
+}
+
+// Past libxml2's cap on kept errors the report says how many more there are, in
+// every format.
+TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
+    // Twenty invoice lines, each with a net value of three decimals: two errors
+    // each from libxml2, so the cap of 32 keeps sixteen lines.
+    std::string text = readWholeFile(kExamples / kEx1);
+    const std::size_t from = text.find("<FaWiersz>");
+    const std::size_t to = text.find("</FaWiersz>") + 11;
+    const std::string line =
+        applyEdits(text.substr(from, to - from), {{"<P_11>1626.01</P_11>", "<P_11>1.001</P_11>"}}) + "\n";
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += line;
+    text.insert(from, lines);
+    write("amounts.xml", text);
+    const RunResult json = run({"--format", "json", "amounts.xml"});
+    ASSERT_EQ(json.exitCode, 1) << json.err.substr(0, 2000);
+    const auto file = nlohmann::json::parse(json.out)["results"][0];
+    const int shown = static_cast<int>(file["errors"].size());
+    ASSERT_TRUE(file.contains("schema_errors_not_shown")) << file["errors"].size();
+    const int hidden = file["schema_errors_not_shown"];
+    EXPECT_EQ(hidden, 4);
+    EXPECT_EQ(shown, 16);
+
+    const std::string note = "Further schema errors not shown: " + std::to_string(hidden);
+    const RunResult textReport = run({"amounts.xml"});
+    EXPECT_NE(textReport.out.find(note), std::string::npos) << textReport.out.substr(0, 3000);
+    const RunResult csv = run({"--format", "csv", "amounts.xml"});
+    EXPECT_NE(csv.out.find(note), std::string::npos);
+    const RunResult pdf = run({"--format", "pdf", "--output", "amounts.pdf", "amounts.xml"});
+    ASSERT_EQ(pdf.exitCode, 1);
+    std::string pdfText = valmoro::testing::pdfText(dir_ / "amounts.pdf");
+    pdfText = std::regex_replace(pdfText, std::regex("\\s+"), " ");
+    EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
+}
+
+// What the structural check accepts in the XML declaration, the business rules
+// read too; what they cannot read, the structural check refuses in its own words.
+TEST_F(StructuralErrors, OneReadingOfTheXMLDeclaration) {
+    const std::string padding = " standalone=\"yes\"" + std::string(220, ' ');
+    struct Row {
+        std::string name;
+        std::string declaration;
+        int exitCode;
+        std::string code;  // the one structural finding, "" for none
+        std::string messagePart;
+    };
+    const std::vector<Row> rows{
+        {"Utf8WithoutHyphen", "<?xml version=\"1.0\" encoding=\"utf8\"?>", 0, "", ""},
+        {"Utf8UpperCase", "<?xml version='1.0' encoding = 'UTF8'?>", 0, "", ""},
+        {"Version11", "<?xml version=\"1.1\" encoding=\"UTF-8\"?>", 1, "FA3-XML-E001", "XML version 1.1"},
+        {"EncodingPastTheStart", "<?xml version=\"1.0\"" + padding + "encoding=\"windows-1250\"?>", 1, "FA3-ENC-E001",
+         "windows-1250"},
+    };
+    const std::string body = readWholeFile(kExamples / kEx1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write("decl.xml", row.declaration + body.substr(body.find('\n')));
+        const RunResult r = run({"--format", "json", "decl.xml"});
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.out.substr(0, 3000);
+        const auto file = nlohmann::json::parse(r.out)["results"][0];
+        if (row.code.empty()) {
+            EXPECT_TRUE(file["errors"].empty());
+            EXPECT_EQ(file["status"], "PASS");
+            EXPECT_FALSE(file.contains("triggered_rules")) << file["triggered_rules"].dump().substr(0, 2000);
+        } else {
+            ASSERT_EQ(file["errors"].size(), 1u);
+            EXPECT_EQ(file["errors"][0]["code"], row.code);
+            EXPECT_NE(file["errors"][0]["message_en"].get<std::string>().find(row.messagePart), std::string::npos)
+                << file["errors"][0]["message_en"];
+        }
+    }
+}
+
+// A backslash is an ordinary character of a file name.
+TEST_F(StructuralErrors, BackslashInAFileName) {
+    write("inv\\oice.xml", readWholeFile(kExamples / kEx1));
+    const RunResult r = run({"--format", "json", "inv\\oice.xml"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 3000);
+    const auto file = nlohmann::json::parse(r.out)["results"][0];
+    EXPECT_EQ(file["filename"], "inv\\oice.xml");
+    EXPECT_EQ(file["path"], "inv\\oice.xml");
+    EXPECT_EQ(file["status"], "PASS");
+}
+
+// A file refused when it was read gets no business-rule evaluation: its one
+// finding is why it could not be read.
+TEST_F(StructuralErrors, FileRefusedAtIntakeGetsNoRules) {
+    write("latin2.xml", "<?xml version=\"1.0\"?><Faktura>\xb1\xea</Faktura>");
+    const RunResult r = run({"--format", "json", "latin2.xml"});
+    EXPECT_EQ(r.exitCode, 12) << r.out.substr(0, 3000);
+    const auto report = nlohmann::json::parse(r.out);
+    const auto& file = report["results"][0];
+    ASSERT_EQ(file["errors"].size(), 1u);
+    EXPECT_EQ(file["errors"][0]["code"], "FA3-ENC-E001");
+    EXPECT_FALSE(file.contains("triggered_rules"));
+    EXPECT_EQ(file["rules_evaluated_count"], 0);
+    EXPECT_EQ(report["summary"]["error_count"], 0);
+    EXPECT_LE(file["risk_score"].get<int>(), 20);
+}
+
+}  // namespace
