@@ -423,10 +423,9 @@ void applyHintsToError(report::ValidationError& e) {
     }
 
     // An element with its own explanation gets it whole; nothing else applies.
-    // Its texts explain a wrong value, so only a value error gets them.
-    const bool valueError = (!e.SchemaFacet.empty() && e.SchemaFacet != "minOccurs") ||
-                            e.RawLibxml2Msg.find("is not a valid value") != std::string::npos;
-    if (!e.NodeName.empty() && valueError && isSchemaLike(e.Code)) {
+    // Its texts explain a wrong value: the element-structure errors were
+    // explained above, and a missing child is explained below.
+    if (!e.NodeName.empty() && e.SchemaFacet != "minOccurs" && isSchemaLike(e.Code)) {
         if (const ElementContext* ctx = LookupElementContext(localName(e.NodeName), e.XPath)) {
             setMessages(e, ctx->ProblemPL, ctx->ProblemEN);
             setSuggestions(e, ctx->FixPL, ctx->FixEN);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "e2e/run_binary.hpp"
 
@@ -34,10 +33,28 @@ struct Edit {
     int occurrence = 1;
 };
 
+// The text with each line break and the blanks after it made one space.
+std::string collapseLines(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == '\n') {
+            blank = true;
+        } else if (blank && (c == '\t' || c == ' ')) {
+            continue;
+        } else {
+            if (blank) out += ' ';
+            blank = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string applyEdits(std::string text, const std::vector<Edit>& edits) {
     for (const Edit& e : edits) {
         if (e.from.empty()) {
-            text = std::regex_replace(text, std::regex("\n[\t ]*"), " ");
+            text = collapseLines(text);
             continue;
         }
         std::size_t at = std::string::npos;
@@ -233,7 +250,9 @@ TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
     const RunResult pdf = run({"--format", "pdf", "--output", "amounts.pdf", "amounts.xml"});
     ASSERT_EQ(pdf.exitCode, 1);
     std::string pdfText = valmoro::testing::pdfText(dir_ / "amounts.pdf");
-    pdfText = std::regex_replace(pdfText, std::regex("\\s+"), " ");
+    for (char& c : pdfText) {
+        if (c == '\n') c = ' ';
+    }
     EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
 }
 
@@ -265,7 +284,10 @@ TEST_F(StructuralErrors, OneReadingOfTheXMLDeclaration) {
         if (row.code.empty()) {
             EXPECT_TRUE(file["errors"].empty());
             EXPECT_EQ(file["status"], "PASS");
-            EXPECT_FALSE(file.contains("triggered_rules")) << file["triggered_rules"].dump().substr(0, 2000);
+            // The rules read the invoice: no seller, buyer or total reported missing.
+            for (const auto& rule : file.value("triggered_rules", nlohmann::json::array())) {
+                EXPECT_NE(rule["severity"], "error") << rule["reason_code"];
+            }
         } else {
             ASSERT_EQ(file["errors"].size(), 1u);
             EXPECT_EQ(file["errors"][0]["code"], row.code);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "validator/document_checks.hpp"
 
@@ -10,47 +11,47 @@ namespace {
 
 const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
 
-// The text with each signature shown as its line structure only: "." for a
-// blanked byte, so the expected texts stay readable.
-std::string blanked(const std::string& out) {
-    std::string s = out;
-    for (char& c : s) {
-        if (c == '.') c = ' ';
+// The input with each of `spans` (found in order) blanked: spaces for every
+// byte but line breaks.
+std::string blanked(std::string in, const std::vector<std::string>& spans) {
+    std::size_t from = 0;
+    for (const std::string& span : spans) {
+        const std::size_t at = in.find(span, from);
+        for (std::size_t i = at; i < at + span.size(); ++i) {
+            if (in[i] != '\n') in[i] = ' ';
+        }
+        from = at + span.size();
     }
-    return s;
+    return in;
 }
 
 TEST(StripXMLSignature, BlanksOnlySignaturesThatDeclareTheirNamespace) {
     struct Case {
         const char* name;
         std::string in;
-        std::string out;  // "." stands for a blanked byte
+        std::vector<std::string> signatures;  // the parts blanked
     };
-    const std::string dots(kDsig.size(), '.');
+    const std::string prefixed = "<ds:Signature xmlns:ds=\"" + kDsig + "\" Id=\"s\">\n<ds:X/>\n</ds:Signature>";
+    const std::string plain = "<Signature xmlns=\"" + kDsig + "\"><V>1</V></Signature>";
+    const std::string a = "<Signature xmlns=\"" + kDsig + "\">a</Signature>";
+    const std::string c = "<Signature xmlns=\"" + kDsig + "\">c</Signature>";
+    const std::string nested = "<Signature xmlns=\"" + kDsig + "\"><Signature>in</Signature>";
     const Case cases[] = {
         // Line breaks stay, so what follows keeps its line and column.
-        {"prefixed, multi-line", "<F><ds:Signature xmlns:ds=\"" + kDsig + "\" Id=\"s\">\n<ds:X/>\n</ds:Signature></F>",
-         "<F>" + std::string(25, '.') + dots + std::string(9, '.') + "\n" + std::string(7, '.') + "\n" +
-             std::string(15, '.') + "</F>"},
-        {"default namespace", "<F><Signature xmlns=\"" + kDsig + "\"><V>1</V></Signature>x</F>",
-         "<F>" + std::string(19, '.') + dots + std::string(2, '.') + std::string(20, '.') + "x</F>"},
-        {"two signatures", "<F><Signature xmlns=\"" + kDsig + "\">a</Signature>b<Signature xmlns=\"" + kDsig +
-                               "\">c</Signature></F>",
-         "<F>" + std::string(19 + kDsig.size() + 15, '.') + "b" + std::string(19 + kDsig.size() + 15, '.') + "</F>"},
-        {"nested: ends at the first closing tag",
-         "<F><Signature xmlns=\"" + kDsig + "\"><Signature>in</Signature>rest</Signature></F>",
-         "<F>" + std::string(19 + kDsig.size() + 2 + 25, '.') + "rest</Signature></F>"},
-        {"no attributes", "<F xmlns:ds=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>",
-         "<F xmlns:ds=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>"},
-        {"single quotes", "<F><Signature xmlns='" + kDsig + "'>x</Signature></F>",
-         "<F><Signature xmlns='" + kDsig + "'>x</Signature></F>"},
-        {"other namespace", "<F><Signature xmlns=\"urn:other\">x</Signature></F>",
-         "<F><Signature xmlns=\"urn:other\">x</Signature></F>"},
-        {"no xmldsig at all", "<F><Signature a=\"1\">x</Signature></F>", "<F><Signature a=\"1\">x</Signature></F>"},
+        {"prefixed, multi-line", "<F>" + prefixed + "</F>", {prefixed}},
+        {"default namespace", "<F>" + plain + "x</F>", {plain}},
+        {"two signatures", "<F>" + a + "b" + c + "</F>", {a, c}},
+        {"nested: ends at the first closing tag", "<F>" + nested + "rest</Signature></F>", {nested}},
+        {"no attributes", "<F xmlns:ds=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>", {}},
+        {"single quotes", "<F><Signature xmlns='" + kDsig + "'>x</Signature></F>", {}},
+        {"other namespace", "<F><Signature xmlns=\"urn:other\">x</Signature></F>", {}},
+        {"no xmldsig at all", "<F><Signature a=\"1\">x</Signature></F>", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StripXMLSignature(c.in), blanked(c.out)) << c.name;
+        EXPECT_EQ(StripXMLSignature(c.in), blanked(c.in, c.signatures)) << c.name;
     }
+    EXPECT_EQ(StripXMLSignature("<F>" + prefixed + "</F>"), "<F>" + std::string(67, ' ') + "\n" +
+                                                                std::string(7, ' ') + "\n" + std::string(15, ' ') + "</F>");
 }
 
 TEST(RootElement, OnlyFakturaPasses) {

@@ -104,13 +104,13 @@ TEST_F(EngineTest, SignatureIsRemovedForValidationOnly) {
     ASSERT_TRUE(v.content);
     EXPECT_EQ(*v.content, signedBytes);
 
-    // Lines and source context count in the document without the signature
-    // (five lines shorter): NIP is on line 23 there, on line 28 in the file.
+    // Lines and source context are those of the file as it is: the NIP after
+    // the five-line signature is on line 28.
     const FileValidation bad = engine_->ValidateFile(structuralFixture("signed-nip-pattern.xml"));
     ASSERT_EQ(bad.result.Errors.size(), 1u);
-    EXPECT_EQ(bad.result.Errors[0].Line, 23);
-    ASSERT_TRUE(bad.result.SourceContext.count(23));
-    const auto& context = bad.result.SourceContext.at(23);
+    EXPECT_EQ(bad.result.Errors[0].Line, 28);
+    ASSERT_TRUE(bad.result.SourceContext.count(28));
+    const auto& context = bad.result.SourceContext.at(28);
     EXPECT_TRUE(std::any_of(context.begin(), context.end(),
                             [](const std::string& l) { return l.find("0830166138") != std::string::npos; }));
     ASSERT_TRUE(bad.content);

@@ -114,9 +114,10 @@ TEST(FileReader, ByteOrderMarkAndEncoding) {
     }
 }
 
-TEST(BaseName, BothSeparators) {
+TEST(BaseName, SlashIsTheOnlySeparator) {
     EXPECT_EQ(baseName("/a/b/faktura.xml"), "faktura.xml");
-    EXPECT_EQ(baseName("C:\\faktury\\luty.xml"), "luty.xml");
+    // A backslash is part of a name on this system.
+    EXPECT_EQ(baseName("dir/inv\\oice.xml"), "inv\\oice.xml");
     EXPECT_EQ(baseName("dir/"), "dir");
     EXPECT_EQ(baseName("plain.xml"), "plain.xml");
     EXPECT_EQ(baseName(""), ".");

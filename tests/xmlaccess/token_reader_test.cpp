@@ -65,7 +65,7 @@ const Case kWellFormed[] = {
     {"encoding in any letter case", "<?xml version='1.0' encoding='Utf-8'?><a/>", "S:a E:a END"},
     // The structural check takes both spellings; so does the reader of the rules.
     {"encoding name without hyphen", "<?xml version=\"1.0\" encoding = \"UTF8\"?><a/>", "S:a E:a END"},
-    {"declaration without quotes is not read", "<?xml version = \"2.0\"?><a/>", "S:a E:a END"},
+    {"declaration without quotes is not read", "<?xml version=2.0?><a/>", "S:a E:a END"},
     {"DOCTYPE with internal subset skipped", "<!DOCTYPE a [<!ENTITY e \"x\"><!-- > -->]><a/>",
      "S:a E:a END"},
     {"attributes in both quotes", "<a x=\"1\" y='2' z = \"&amp;\"/>", "S:a E:a END"},
@@ -107,6 +107,7 @@ const Case kMalformed[] = {
     {"unterminated CDATA", "<a><![CDATA[x", "S:a ERR"},
     {"bad CDATA opening", "<a><![CDAT[x]]></a>", "S:a ERR"},
     {"version 1.1", "<?xml version=\"1.1\"?><a/>", "ERR"},
+    {"version with blanks around =", "<?xml version = \"2.0\"?><a/>", "ERR"},
     {"other encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><a>x</a>", "ERR"},
     {"declaration later in the document", "<a/><?xml version=\"1.1\"?>", "S:a E:a ERR"},
     {"unquoted attribute", "<a x=1/>", "ERR"},
