@@ -98,13 +98,11 @@ std::optional<std::string> extractValueFromDocument(const xmlaccess::Document& d
 
 // Values of the errors libxml2 gave a node for are filled in by reduceErrors;
 // the line window and the document search remain for those without one.
-void fillValues(std::vector<XSDError>& errors, const std::vector<bool>& located, const xmlaccess::Document& document,
-                std::string_view bytes) {
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        XSDError& e = errors[i];
+void fillValues(std::vector<XSDError>& errors, const xmlaccess::Document& document, std::string_view bytes) {
+    for (XSDError& e : errors) {
         if (auto value = extractValueFromMessage(e.Message)) {
             e.Value = std::move(*value);
-        } else if (!located[i] && !e.Node.empty()) {
+        } else if (e.Path.empty() && !e.Node.empty()) {
             const std::string_view local = afterLastBrace(e.Node);
             std::optional<std::string> value;
             if (e.Line > 0) {
@@ -117,7 +115,7 @@ void fillValues(std::vector<XSDError>& errors, const std::vector<bool>& located,
                 e.Value = std::move(*value);
             }
         }
-        if (e.Value.size() > kMaxValueRunes) {
+        if (e.Value.size() > kMaxValueRunes) {  // bytes: at least as many as characters
             e.Value = textutil::CutRunes(e.Value, kMaxValueRunes);
         }
     }
@@ -231,12 +229,7 @@ XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& sch
         result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}, {}});
         return result;
     }
-    std::vector<bool> located;
-    located.reserve(result.errors.size());
-    for (const XSDError& e : result.errors) {
-        located.push_back(!e.Path.empty());
-    }
-    fillValues(result.errors, located, document, bytes);
+    fillValues(result.errors, document, bytes);
     return result;
 }
 

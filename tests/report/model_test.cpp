@@ -68,7 +68,8 @@ TEST(FileResultConstructorsTest, PassAndStructuralFail) {
     EXPECT_EQ(fail.Errors[0].Code, "FA3-XML-E001");
 }
 
-TEST(AddFileResultTest, NormalisesPathsAndCounts) {
+// Paths are kept as given: on this system a backslash is part of a name.
+TEST(AddFileResultTest, KeepsPathsAsGivenAndCounts) {
     ValidationResult run = NewValidationResult("1", "id", "");
     FileResult file = NewStructuralFailResult("a.xml", {ValidationError{}, ValidationError{}});
     file.Path = "in\\sub\\a.xml";
@@ -85,9 +86,9 @@ TEST(AddFileResultTest, NormalisesPathsAndCounts) {
 
     ASSERT_EQ(run.Results.size(), 3u);
     EXPECT_EQ(run.Results[0].Filename, "a.xml");
-    EXPECT_EQ(run.Results[0].Path, "in/sub/a.xml");
-    EXPECT_EQ(run.Results[0].FilePath, "in/sub/a.xml");
-    EXPECT_EQ(run.Results[1].FilePath, "given/b.xml");
+    EXPECT_EQ(run.Results[0].Path, "in\\sub\\a.xml");
+    EXPECT_EQ(run.Results[0].FilePath, "in\\sub\\a.xml");
+    EXPECT_EQ(run.Results[1].FilePath, "given\\b.xml");
     EXPECT_EQ(run.Summary.TotalFiles, 3);
     EXPECT_EQ(run.Summary.Pass, 1);
     EXPECT_EQ(run.Summary.Fail, 2);

@@ -125,7 +125,7 @@ inline ValidationResult SampleResult() {
     b.SourceContext = {{9, {"<a>", "<b>"}}, {12, {"<P_2>x</P_2>"}}};
 
     FileResult a = NewXSDPassResult("a.xml");
-    a.Path = "faktury\\a.xml";
+    a.Path = "faktury/a.xml";
     a.FileSHA256 = "e3b0";
     a.SubstantivePass = true;
     a.RulesEvaluatedCount = 4;

@@ -216,7 +216,7 @@ TEST(WriteTextTest, ControlCharactersAndInvalidBytesAreShownAsEscapes) {
         const std::string text = textOf(r, color);
         std::size_t shownCount = 0;
         for (std::size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 1)) ++shownCount;
-        EXPECT_EQ(shownCount, 17u) << text;
+        EXPECT_EQ(shownCount, 18u) << text;  // the file name too: its backslash is kept
         for (std::size_t i = 0; i < text.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             const bool colourCode = color && c == 0x1b && text.compare(i, 2, "\x1b[") == 0 &&

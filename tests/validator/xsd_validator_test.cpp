@@ -168,7 +168,7 @@ TEST(ReduceErrors, OneFindingPerPlaceAndMessage) {
         {"Element '{urn:x}P_7': [facet 'maxLength'] first", 40, at("/F/W[2]/P_7", "b")},
         {"Element '{urn:x}P_7': [facet 'maxLength'] first", 40, at("/F/W[2]/P_7", "b")},
         {"Element '{urn:x}W': This element is not expected.", 41, at("/F/W[2]")},
-        {"no element named", 12, {}},
+        {"nothing to locate", 12, {}},
         {"nor here", 12, {}},
         {"nor here", 12, {}},
         {"  schema validation failed  ", 14, {}},
@@ -186,7 +186,7 @@ TEST(ReduceErrors, OneFindingPerPlaceAndMessage) {
     EXPECT_EQ(kept[1].Path, "/F/W[2]/P_7");
     EXPECT_EQ(kept[1].Line, 40);
     EXPECT_EQ(kept[2].Path, "/F/W[2]");
-    EXPECT_EQ(kept[3].Message, "no element named");
+    EXPECT_EQ(kept[3].Message, "nothing to locate");
     EXPECT_EQ(kept[4].Message, "nor here");
     EXPECT_EQ(kept[5].Line, 77);
     EXPECT_EQ(kept[5].Column, 5);
