@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,22 @@ namespace valmoro::cmd {
 // with a plain file. Returns the error text, or nothing on success.
 std::optional<std::string> writeOutputAtomic(const std::string& target, std::string_view bytes,
                                              mode_t mode = 0644);
+
+// The outcome of a streamed write: the renderer's own failure, or the failure
+// to create, write, flush or rename the file (at most one of the two is set).
+struct StreamedWrite {
+    std::optional<std::string> renderError;
+    std::optional<std::string> writeError;
+    bool ok() const { return !renderError && !writeError; }
+};
+
+// The same replacement as writeOutputAtomic, with the bytes written by `render`
+// as it produces them instead of being held in memory first: a large report
+// never exists as a whole in memory. A render failure (its returned error)
+// abandons the temporary file like a write failure, so the old target is kept.
+// A non-regular target receives whatever was rendered before a failure.
+StreamedWrite writeOutputAtomicStreamed(const std::string& target,
+                                        const std::function<std::optional<std::string>(std::ostream&)>& render,
+                                        mode_t mode = 0644);
 
 }  // namespace valmoro::cmd

@@ -1,7 +1,8 @@
 // render-pdf: turns a JSON report saved by `validate --format json` into the
-// PDF report, validating nothing. The PDF is rendered in memory and only then
-// replaces the output file atomically, so a failed rendering never leaves an
-// empty or half-written file, and --input and --output may name the same file.
+// PDF report, validating nothing. The PDF goes into a temporary file that
+// replaces the output file only once it is complete, so a failed rendering
+// never leaves an empty or half-written file, and --input and --output may name
+// the same file (the input is read whole first).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,15 +157,16 @@ int RunRenderPDF(const std::vector<std::string>& args) {
         std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", err->c_str());
         return 10;
     }
-    std::ostringstream pdf;
-    if (auto err = report::WritePDF(result, req.options, pdf)) {
-        std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n", err->c_str());
-        return 1;
-    }
     // The PDF is created read-write for everyone the umask lets through, like
     // any file the user's own tools create (a report of validate is 0644).
-    if (auto err = writeOutputAtomic(req.output, pdf.view(), 0666)) {
-        std::fprintf(stderr, "Błąd / Error: cannot create output file: %s\n", err->c_str());
+    const StreamedWrite written = writeOutputAtomicStreamed(
+        req.output, [&](std::ostream& out) { return report::WritePDF(result, req.options, out); }, 0666);
+    if (written.renderError) {
+        std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n", written.renderError->c_str());
+        return 1;
+    }
+    if (written.writeError) {
+        std::fprintf(stderr, "Błąd / Error: cannot create output file: %s\n", written.writeError->c_str());
         return 12;
     }
     return 0;

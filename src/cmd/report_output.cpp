@@ -45,9 +45,14 @@ report::Error writeOutput(report::ValidationResult& result, std::string_view for
         if (!error && !std::cout) error = "write /dev/stdout: output error";
         return error;
     }
-    RenderedReport rendered = renderResultBytes(result, format, allRules, pdf);
-    if (rendered.error) return rendered.error;
-    return writeOutputAtomic(outputPath, rendered.bytes);
+    StreamedWrite written = writeReportFile(result, format, outputPath, allRules, pdf);
+    return written.renderError ? written.renderError : written.writeError;
+}
+
+StreamedWrite writeReportFile(report::ValidationResult& result, std::string_view format,
+                              const std::string& outputPath, bool allRules, const report::PDFOptions* pdf) {
+    return writeOutputAtomicStreamed(
+        outputPath, [&](std::ostream& out) { return renderResult(result, format, out, allRules, pdf); });
 }
 
 void RedirectWarning::warnIfStdoutRedirectedOnce(std::string_view format, std::string_view outputPath) {

@@ -1,6 +1,7 @@
 // Sending the finished report of a validate run to standard output or to a
-// file. A file target is rendered completely in memory first and then written
-// atomically (atomic_write.hpp); standard output is written as the writer goes.
+// file. A file target is written as the writer goes into a temporary file that
+// then replaces the target (atomic_write.hpp), so a report of any size is never
+// held whole in memory; standard output is written as the writer goes.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/atomic_write.hpp"
 #include "report/model.hpp"
 #include "report/pdf_options.hpp"
 
@@ -28,10 +30,15 @@ struct RenderedReport {
 RenderedReport renderResultBytes(report::ValidationResult& result, std::string_view format, bool allRules,
                                  const report::PDFOptions* pdf);
 
-// Standard output when `outputPath` is empty, else rendering in memory and the
-// atomic write. Returns the rendering or writing error.
+// Standard output when `outputPath` is empty, else writeReportFile. Returns the
+// rendering or writing error.
 report::Error writeOutput(report::ValidationResult& result, std::string_view format, const std::string& outputPath,
                           bool allRules, const report::PDFOptions* pdf);
+
+// The report streamed into `outputPath`, which is replaced only when rendering
+// and writing both succeed.
+StreamedWrite writeReportFile(report::ValidationResult& result, std::string_view format,
+                              const std::string& outputPath, bool allRules, const report::PDFOptions* pdf);
 
 // The warning that a text-like report on redirected standard output may not be
 // byte-identical to a --output file. Given once per latch; the validate command

@@ -260,13 +260,13 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
     if (!o.quietMode) redirectWarning.warnIfStdoutRedirectedOnce(setup.format, o.outputPath);
     if (o.quietMode) {
         if (o.outputPath.empty()) return code;
-        RenderedReport rendered = renderResultBytes(result, setup.format, o.allRules, pdf);
-        if (rendered.error) {
-            printEncodingError(*rendered.error);
+        const StreamedWrite written = writeReportFile(result, setup.format, o.outputPath, o.allRules, pdf);
+        if (written.renderError) {
+            printEncodingError(*written.renderError);
             return mergeExitCode(code, errors::kExitIO);
         }
-        if (auto error = writeOutputAtomic(o.outputPath, rendered.bytes)) {
-            std::fprintf(stderr, "Błąd / Error: writing output: %s\n", error->c_str());
+        if (written.writeError) {
+            std::fprintf(stderr, "Błąd / Error: writing output: %s\n", written.writeError->c_str());
             return mergeExitCode(code, errors::kExitIO);
         }
         std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());

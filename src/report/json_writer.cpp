@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ostream>
 #include <utility>
 
 #include "report/json_fields.hpp"
@@ -19,10 +20,21 @@ namespace {
 constexpr std::string_view kIndent = "  ";
 
 // Indented JSON text: each member and element on its own line, "[]" and "{}"
-// for empty containers, ": " after keys.
+// for empty containers, ": " after keys. With a sink, the text is handed on in
+// pieces of about kFlushBytes between elements, so a report of many files is
+// never held whole in memory.
 class IndentedWriter {
 public:
+    IndentedWriter() = default;
+    explicit IndentedWriter(std::ostream* sink) : sink_(sink) {}
+
     std::string take() && { return std::move(out_); }
+    // Hands the text so far to the sink (if any).
+    void flush() {
+        if (sink_ == nullptr || out_.empty()) return;
+        sink_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+        out_.clear();
+    }
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -58,6 +70,7 @@ private:
         out_.push_back(bracket);
     }
     void newItem() {
+        if (out_.size() >= kFlushBytes) flush();
         if (hasItems_.back()) out_.push_back(',');
         hasItems_.back() = true;
         newline();
@@ -67,6 +80,9 @@ private:
         for (std::size_t i = 0; i < hasItems_.size(); ++i) out_.append(kIndent);
     }
 
+    static constexpr std::size_t kFlushBytes = 1 << 16;
+
+    std::ostream* sink_ = nullptr;
     std::string out_;
     std::vector<bool> hasItems_;
 };
@@ -186,9 +202,11 @@ Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
         filterViolationsOnly(result);
     }
     SortResult(result);
-    const std::string text = MarshalReport(result);
     errno = 0;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    IndentedWriter w(&out);
+    writeRecord(w, result);
+    w.raw("\n");
+    w.flush();
     out.flush();
     if (!out) {
         const int err = errno;

@@ -17,7 +17,7 @@ public:
 
     // Sorts the result into report order, drops its passed rules unless all
     // rules are asked for, sets each file's ViolationCount, then writes the
-    // whole report with one write. Returns the write's failure, if any.
+    // report to `out` piece by piece as it is laid out. Returns the write failure, if any.
     Error Encode(ValidationResult& result, std::ostream& out) const;
 
 private:
