@@ -5,10 +5,13 @@
 # of the Ministry's example invoices (small files, a few findings each), in
 # pairs of runs. With --check it instead compares the corpus
 # reports (JSON, JSON with all rules, text, CSV, the PDF's text) with those of
-# a reference build, to prove that an optimisation changed no output.
+# a reference build, to prove that an optimisation changed no output. The
+# benchmark ends with bench/memory.sh: peak memory over copies of the official
+# examples at each of --memory-counts files ("" skips it), PDF at --memory-pdf.
 #
 #   bench/run.sh [--binary PATH] [--runs N] [--count N] [--seed N] [--large-lines N]
 #                [--examples-dir DIR] [--example-copies N]
+#                [--memory-counts "20000 100000"] [--memory-pdf N]
 #   bench/run.sh --check [--save-reference] [--reference DIR] [--binary PATH]
 #
 # Without --binary it builds the release binary in build/release first.
@@ -26,9 +29,11 @@ REFERENCE=""
 SCHEMA_DIR="${VALMORO_SCHEMA_DIR:-}"
 EXAMPLES_DIR="$ROOT/../shared/fa3-examples"
 EXAMPLE_COPIES=77  # of the 26 examples: 2,002 files
+MEMORY_COUNTS="20000 100000"
+MEMORY_PDF=0
 REFERENCE_DATE=2026-12-01  # fixed, so date rules give the same answers every day
 
-usage() { sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
+usage() { sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit "${1:-0}"; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -40,6 +45,8 @@ while [ $# -gt 0 ]; do
     --schema-dir) SCHEMA_DIR=$2; shift 2 ;;
     --examples-dir) EXAMPLES_DIR=$2; shift 2 ;;
     --example-copies) EXAMPLE_COPIES=$2; shift 2 ;;
+    --memory-counts) MEMORY_COUNTS=$2; shift 2 ;;
+    --memory-pdf) MEMORY_PDF=$2; shift 2 ;;
     --check) MODE=check; shift ;;
     --save-reference) SAVE_REFERENCE=1; shift ;;
     --reference) REFERENCE=$2; shift 2 ;;
@@ -260,3 +267,7 @@ else
   echo "official examples: none in $EXAMPLES_DIR (use --examples-dir), case skipped"
 fi
 echo "machine: load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "$MEMORY_COUNTS" ]; then
+  "$ROOT/bench/memory.sh" --binary "$BINARY" --examples "$EXAMPLES_DIR" --counts "$MEMORY_COUNTS" \
+    --pdf-count "$MEMORY_PDF"
+fi

@@ -95,37 +95,6 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     (void)writeOutput(result, setup.format, setup.options.outputPath, setup.options.allRules, nullptr);
 }
 
-// The file loop. The first interrupt stops it before the next file; the file
-// under way is finished.
-errors::ExitCode validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
-                               report::ValidationResult& result, logic::ContentCacheMap& cache,
-                               const InterruptWatcher& interrupts, bool showProgress) {
-    errors::ExitCode code = errors::kExitPass;
-    std::size_t done = 0;
-    std::vector<std::string> paths;
-    paths.reserve(inputs.size());
-    for (const FileEntry& entry : inputs) paths.push_back(entry.path);
-    engine.Prefetch(std::move(paths));
-    for (const FileEntry& entry : inputs) {
-        if (interrupts.Cancelled()) {
-            engine.Prefetch({});  // nothing more is validated ahead of a run that stops here
-            break;
-        }
-        validator::FileValidation outcome = engine.ValidateFile(entry.path);
-        ++done;
-        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
-        // A file found in a folder that is gone when it is read was a temporary
-        // file (an editor's or a sync tool's): passed over, not reported missing.
-        if (entry.foundInFolder && outcome.missing) continue;
-        outcome.result.Path = entry.relPath;
-        result.AddFileResult(outcome.result);
-        code = mergeExitCode(code, outcome.exitCode);
-        if (outcome.content) cache[entry.relPath] = std::move(*outcome.content);
-    }
-    if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
-    return code;
-}
-
 // How many rules the run can evaluate: enforceable single-file rules and
 // active batch rules, narrowed by --rules (the profile does not count here).
 void populateCoverage(report::ValidationResult& result, std::string_view ruleFilter) {
@@ -178,30 +147,103 @@ void markIntegrityMismatch(report::ValidationResult& result, bool files) {
     }
 }
 
-// The business-rule pass over the whole result: every file (structurally failed
-// ones too) and, for several files, the batch rules; it derives the run's
-// substantive pass. The profile step has already loaded the same registry, so
-// the integrity fallbacks only catch a registry that fails on a later load.
-void applySubstantiveLayer(report::ValidationResult& result, std::string_view ruleFilter,
-                           const config::ValidationProfile& profile, const logic::ContentCacheMap& cache,
-                           const logic::ReferenceDate& reference, bool reportPassedRules) {
-    const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
-    if (!registry) {
-        markIntegrityMismatch(result, true);
-        return;
+// The business-rule pass of the run: every file (structurally failed ones too)
+// and, for several files, the batch rules; it derives the run's substantive
+// pass. Files are evaluated in groups as the file loop hands them over, so only
+// one group's bytes are held at a time. The profile step has already loaded the
+// same registry, so the integrity fallbacks only catch a registry that fails
+// on a later load.
+class SubstantivePass {
+public:
+    SubstantivePass(std::string_view ruleFilter, const config::ValidationProfile& profile,
+                    const logic::ReferenceDate& reference, bool reportPassedRules, bool batchRun)
+        : registry_(logic::LoadEmbeddedRegistry()) {
+        if (!registry_) return;
+        dispatcher_ = logic::NewDispatcherFromRegistry(&*registry_);
+        if (!dispatcher_) return;
+        std::set<std::string> filter = parseRuleFilter(ruleFilter);
+        if (!filter.empty()) dispatcher_->RuleFilter = std::move(filter);
+        dispatcher_->Profile = &profile;
+        dispatcher_->Reference = reference;
+        dispatcher_->ReportPassedRules = reportPassedRules;
+        evaluation_.emplace(*dispatcher_, batchRun);
     }
-    std::optional<logic::Dispatcher> dispatcher = logic::NewDispatcherFromRegistry(&*registry);
-    if (!dispatcher) {
-        markIntegrityMismatch(result, false);
-        return;
+    SubstantivePass(const SubstantivePass&) = delete;
+    SubstantivePass& operator=(const SubstantivePass&) = delete;
+
+    // Takes the bytes of the file just added to the result (none: the rules
+    // read it from disk) and evaluates the group once it is full.
+    void Add(report::ValidationResult& result, const std::string& path, std::optional<std::string> content) {
+        if (!evaluation_) return;  // no rule runs: the bytes are not needed
+        if (content) pending_[path] = std::move(*content);
+        if (++pendingFiles_ >= kGroupFiles) evaluatePending(result);
     }
-    std::set<std::string> filter = parseRuleFilter(ruleFilter);
-    if (!filter.empty()) dispatcher->RuleFilter = std::move(filter);
-    dispatcher->Profile = &profile;
-    dispatcher->ContentCache = &cache;
-    dispatcher->Reference = reference;
-    dispatcher->ReportPassedRules = reportPassedRules;
-    dispatcher->EvaluateResult(&result);
+
+    // After the file loop: the last group, the batch rules and the run's flags;
+    // without a usable registry the run and every file are marked as not
+    // substantively evaluated.
+    void Finish(report::ValidationResult& result) {
+        if (!registry_) {
+            markIntegrityMismatch(result, true);
+            return;
+        }
+        if (!dispatcher_) {
+            markIntegrityMismatch(result, false);
+            return;
+        }
+        evaluatePending(result);
+        evaluation_->Finish(result);
+    }
+
+private:
+    // Enough files to keep every core busy between two groups, few enough that
+    // their bytes stay small next to the run's results.
+    static constexpr std::size_t kGroupFiles = 1024;
+
+    void evaluatePending(report::ValidationResult& result) {
+        evaluation_->EvaluateNewFiles(result, &pending_);
+        pending_.clear();
+        pendingFiles_ = 0;
+    }
+
+    std::optional<logic::Registry> registry_;
+    std::optional<logic::Dispatcher> dispatcher_;
+    std::optional<logic::RunEvaluation> evaluation_;
+    // A file's relative path -> its bytes as the structural validation read
+    // them, so that the business rules do not read the file a second time.
+    logic::ContentCacheMap pending_;
+    std::size_t pendingFiles_ = 0;
+};
+
+// The file loop. The first interrupt stops it before the next file; the file
+// under way is finished.
+errors::ExitCode validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
+                               report::ValidationResult& result, SubstantivePass& substantive,
+                               const InterruptWatcher& interrupts, bool showProgress) {
+    errors::ExitCode code = errors::kExitPass;
+    std::size_t done = 0;
+    std::vector<std::string> paths;
+    paths.reserve(inputs.size());
+    for (const FileEntry& entry : inputs) paths.push_back(entry.path);
+    engine.Prefetch(std::move(paths));
+    for (const FileEntry& entry : inputs) {
+        if (interrupts.Cancelled()) {
+            engine.Prefetch({});  // nothing more is validated ahead of a run that stops here
+            break;
+        }
+        validator::FileValidation outcome = engine.ValidateFile(entry.path);
+        ++done;
+        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
+        // A file found in a folder that is gone when it is read was a temporary
+        // file (an editor's or a sync tool's): passed over, not reported missing.
+        if (entry.foundInFolder && outcome.missing) continue;
+        outcome.result.Path = entry.relPath;
+        result.AddFileResult(outcome.result);
+        code = mergeExitCode(code, outcome.exitCode);
+        substantive.Add(result, entry.relPath, std::move(outcome.content));
+    }
+    if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
+    return code;
 }
 
 // Structural errors rewritten into explanations from the knowledge base.
@@ -313,19 +355,6 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         return errors::kExitSchema;
     }
     const schema::LoadedSchemas* schemas = engine.GetSchemas();
-    // The result and the content cache are deliberately never freed: the process
-    // ends right after the run (Main), and tearing down a large batch's result,
-    // hundreds of thousands of small strings, takes longer than writing its report.
-    report::ValidationResult& result =
-        *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
-    // A file's relative path -> its bytes as the structural validation read
-    // them, so that the business rules do not read the file a second time.
-    logic::ContentCacheMap& cache = *new logic::ContentCacheMap;
-
-    errors::ExitCode code = validateFiles(engine, setup.inputs, result, cache, interrupts, showProgress);
-    if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
-    populateCoverage(result, o.ruleFilter);
-
     const std::optional<config::ValidationProfile> profile = buildRunProfile(setup);
     if (!profile) {
         std::fputs("Błąd / Error: nie można zbudować profilu walidacji (rejestr lub --config)\n", stderr);
@@ -338,9 +367,20 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         return errors::kExitPass;
     }
 
+    // The result is deliberately never freed: the process ends right after the
+    // run (Main), and tearing down a large batch's result, hundreds of thousands
+    // of small strings, takes longer than writing its report.
+    report::ValidationResult& result =
+        *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
     // Only the JSON report with all rules shows passed rules; the others count them.
     const bool reportPassedRules = o.allRules && setup.format == "json";
-    applySubstantiveLayer(result, o.ruleFilter, *profile, cache, *setup.referenceDate, reportPassedRules);
+    SubstantivePass substantive(o.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
+                                setup.inputs.size() > 1);
+
+    errors::ExitCode code = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
+    if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
+    populateCoverage(result, o.ruleFilter);
+    substantive.Finish(result);
     applySchemaErrorHints(result);
     result.ProcessingTimeMs = millisecondsSince(start);
     result.PresetName = profile->Preset;

@@ -76,34 +76,44 @@ constexpr std::size_t kMaxReadThreads = 8;
 
 BatchContext::BatchContext(std::size_t) {}
 
+BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMap* cache) {
+    const std::string& path = pathOf(file);
+    if (path.empty()) return std::nullopt;
+    return extractBatchData(path, cache);
+}
+
 void BatchContext::Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache) {
     // Reading the files is independent from file to file and runs side by side;
     // the index is then filled in file order, as if read one after another.
-    std::vector<std::optional<batchInvoiceData>> extracted(files.size());
-    ParallelFor(files.size(), std::min<std::size_t>(AvailableCores(), kMaxReadThreads), [&](std::size_t i) {
-        const std::string& path = pathOf(files[i]);
-        if (!path.empty()) extracted[i] = extractBatchData(path, cache);
-    });
+    std::vector<BatchRecord> extracted(files.size());
+    ParallelFor(files.size(), std::min<std::size_t>(AvailableCores(), kMaxReadThreads),
+                [&](std::size_t i) { extracted[i] = readBatchRecord(files[i], cache); });
+    PopulateFromRecords(files, extracted);
+}
+
+void BatchContext::PopulateFromRecords(const std::vector<report::FileResult>& files,
+                                       const std::vector<BatchRecord>& records) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& path = pathOf(files[i]);
         if (path.empty()) continue;
-        std::optional<batchInvoiceData>& data = extracted[i];
-        if (!data) {
+        const BatchRecord* data = i < records.size() ? &records[i] : nullptr;
+        if (data == nullptr || !*data) {
             skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path
             continue;
         }
-        const std::string& number = data->InvoiceNumber;
+        const batchInvoiceData& invoice = **data;
+        const std::string& number = invoice.InvoiceNumber;
         if (!number.empty()) {
             index_.invoicesByNumber[number].push_back(path);
-            index_.invoicesBySellerAndNumber[{data->SellerNIP, number}].push_back(path);
-            if (data->IssueDate) index_.issueDateByNumber[number] = *data->IssueDate;
-            if (!data->InvoiceType.empty()) index_.invoiceTypeByNumber[number] = data->InvoiceType;
-            index_.totalByNumber[number] = data->Total;
-            if (data->InvoiceType == "ZAL") index_.advanceAmountByNumber[number] = data->Total;
-            if (!data->BuyerNIP.empty()) index_.buyerNIPByNumber[number] = data->BuyerNIP;
-            if (!data->SellerNIP.empty()) index_.sellerNIPByNumber[number] = data->SellerNIP;
+            index_.invoicesBySellerAndNumber[{invoice.SellerNIP, number}].push_back(path);
+            if (invoice.IssueDate) index_.issueDateByNumber[number] = *invoice.IssueDate;
+            if (!invoice.InvoiceType.empty()) index_.invoiceTypeByNumber[number] = invoice.InvoiceType;
+            index_.totalByNumber[number] = invoice.Total;
+            if (invoice.InvoiceType == "ZAL") index_.advanceAmountByNumber[number] = invoice.Total;
+            if (!invoice.BuyerNIP.empty()) index_.buyerNIPByNumber[number] = invoice.BuyerNIP;
+            if (!invoice.SellerNIP.empty()) index_.sellerNIPByNumber[number] = invoice.SellerNIP;
         }
-        if (!data->SellerNIP.empty()) index_.invoicesBySellerNIP[data->SellerNIP].push_back(path);
+        if (!invoice.SellerNIP.empty()) index_.invoicesBySellerNIP[invoice.SellerNIP].push_back(path);
     }
 }
 
@@ -118,7 +128,8 @@ std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
 
 std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vector<report::FileResult> files,
                                                                       const std::vector<BatchViolation>& violations,
-                                                                      const Registry* registry) const {
+                                                                      const Registry* registry,
+                                                                      report::TextPool* texts) const {
     std::unordered_map<std::string_view, const RegistryRule*> rules;
     if (registry != nullptr) {
         for (const RegistryRule& rule : registry->Rules) rules[rule.RuleID] = &rule;  // active or not
@@ -136,7 +147,9 @@ std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vecto
         if (found == byPath.end()) continue;
         for (const BatchViolation* finding : found->second) {
             const auto rule = rules.find(finding->RuleID);
-            file.TriggeredRules.push_back(attachedResult(*finding, rule != rules.end() ? rule->second : nullptr));
+            report::TriggeredRule& attached = file.TriggeredRules.emplace_back(
+                attachedResult(*finding, rule != rules.end() ? rule->second : nullptr));
+            if (texts != nullptr) report::ShareRuleTexts(attached, *texts);
             // A batch finding fails its file whatever its severity: the files only
             // make sense together once the conflict is resolved.
             file.SubstantivePass = false;

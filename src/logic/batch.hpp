@@ -10,11 +10,21 @@
 #include <vector>
 
 #include "logic/batch_index.hpp"
+#include "logic/batch_invoice.hpp"
 #include "logic/content_cache.hpp"
 #include "logic/registry.hpp"
 #include "report/model.hpp"
 
 namespace valmoro::logic {
+
+// What the batch rules need of one file, read while its bytes are at hand: its
+// batch data, or nullopt when the file cannot be read or decoded. A run keeps
+// this small record per file instead of the file's bytes.
+using BatchRecord = std::optional<batchInvoiceData>;
+
+// The record of one evaluated file result (bytes from the cache, else from
+// disk); nullopt for a result without a path.
+BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMap* cache);
 
 class BatchContext {
 public:
@@ -24,6 +34,8 @@ public:
     // Indexes every file result (bytes from the cache, else from disk). A file
     // that cannot be read or decoded is left out and listed in SkippedFiles.
     void Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache);
+    // The same from records read earlier, one per file in file order.
+    void PopulateFromRecords(const std::vector<report::FileResult>& files, const std::vector<BatchRecord>& records);
     // Paths of the files that could not be read or decoded, in file order, as
     // the skipped-files warning shows them: control characters, bidirectional
     // controls and invalid bytes of a file name written as escapes (\x1b,
@@ -33,10 +45,12 @@ public:
     // The findings of every batch rule, rule by rule in rule ID order.
     std::vector<BatchViolation> EvaluateBatchRules() const;
     // Each affected file gets one failed result per finding and fails, whatever
-    // the finding's severity. `registry` may be nullptr.
+    // the finding's severity. `registry` may be nullptr. With a pool, the texts
+    // of a finding's results (the same on every affected file) share one copy.
     std::vector<report::FileResult> AttachViolationsToFiles(std::vector<report::FileResult> files,
                                                             const std::vector<BatchViolation>& violations,
-                                                            const Registry* registry) const;
+                                                            const Registry* registry,
+                                                            report::TextPool* texts = nullptr) const;
 
 private:
     BatchIndex index_;

@@ -122,12 +122,14 @@ Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
 }
 
 report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) const {
-    return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_), 1);
+    report::TextPool texts;
+    return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_), 1, ContentCache, texts);
 }
 
 report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, const RuleSelection& selection,
                                             const std::vector<std::string>& onlineUnchecked,
-                                            std::size_t ruleThreads) const {
+                                            std::size_t ruleThreads, const ContentCacheMap* contents,
+                                            report::TextPool& texts) const {
     report::FileResult out = file;
     const bool structurallyPassed = file.Status == "PASS";
     out.StructuralPass = structurallyPassed;
@@ -162,8 +164,8 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     std::optional<std::string> fromDisk;
     std::optional<std::string_view> content;
     if (!selection.Rules.empty() && !file.Path.empty()) {
-        const auto cached = ContentCache != nullptr ? ContentCache->find(file.Path) : ContentCacheMap::const_iterator();
-        if (ContentCache != nullptr && cached != ContentCache->end()) {
+        const auto cached = contents != nullptr ? contents->find(file.Path) : ContentCacheMap::const_iterator();
+        if (contents != nullptr && cached != contents->end()) {
             content = cached->second;
         } else if ((fromDisk = ReadInvoiceXML(file.Path))) {
             content = *fromDisk;
@@ -213,6 +215,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
             result.Severity = Profile->EffectiveSeverity(rule->RuleID);
             result.ClassificationTag = Profile->GetClassificationTag(rule->RuleID);
         }
+        report::ShareRuleTexts(result, texts);
         out.TriggeredRules.push_back(std::move(result));
     }
     sortByRuleID(out.TriggeredRules);
@@ -261,11 +264,12 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     return out;
 }
 
-void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstantive, std::string& firstBlocker,
-                              bool& haveBlocker) const {
+void Dispatcher::runBatchPass(report::ValidationResult& result, const std::vector<BatchRecord>& records,
+                              bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
+                              report::TextPool& texts) const {
     std::vector<report::FileResult>& files = result.Results;
     BatchContext batch(files.size());
-    batch.Populate(files, ContentCache);
+    batch.PopulateFromRecords(files, records);
     if (const auto& skipped = batch.SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
         const std::string list = joinFirstPaths(skipped, kSkippedNamesShown);
@@ -289,7 +293,7 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstan
     std::vector<std::size_t> before;
     before.reserve(files.size());
     for (const report::FileResult& file : files) before.push_back(file.TriggeredRules.size());
-    files = batch.AttachViolationsToFiles(std::move(files), violations, &registry_);
+    files = batch.AttachViolationsToFiles(std::move(files), violations, &registry_, &texts);
     for (std::size_t i = 0; i < files.size(); ++i) {
         report::FileResult& file = files[i];
         if (i >= before.size() || file.TriggeredRules.size() != before[i]) file.RiskScore = file.ComputeRiskScore();
@@ -306,27 +310,48 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, bool& allSubstan
 
 void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
     if (result == nullptr) return;
-    result->OnlineDependentUnchecked = collectOnlineUnchecked(&registry_);
-    result->TriggeredRules.clear();
-    result->RulesEvaluatedCount = 0;
+    RunEvaluation run(*this, result->Results.size() > 1);
+    run.EvaluateNewFiles(*result, ContentCache);
+    run.Finish(*result);
+}
+
+RunEvaluation::RunEvaluation(const Dispatcher& dispatcher, bool batchRun)
+    : dispatcher_(dispatcher),
+      selection_(dispatcher.collectEnforceableRules()),
+      onlineUnchecked_(collectOnlineUnchecked(&dispatcher.registry())),
+      batchRun_(batchRun) {}
+
+void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const ContentCacheMap* contents) {
+    std::vector<report::FileResult>& files = result.Results;
+    if (evaluated_ >= files.size()) return;
+    const std::size_t first = evaluated_;
+    const std::size_t count = files.size() - first;
+    if (batchRun_) batchRecords_.resize(files.size());
+    // Files are evaluated side by side: each task reads only its own file and
+    // writes only its own slot, so the result does not depend on the order.
+    // Threads go to the files; a run of fewer files than threads (one large
+    // invoice, say) spreads each file's rules over the threads left.
+    const std::size_t threads = std::min(AvailableCores(), Dispatcher::kMaxRuleThreads);
+    const std::size_t fileThreads = std::min(threads, count);
+    const std::size_t ruleThreads = fileThreads > 0 ? std::max<std::size_t>(1, threads / fileThreads) : 1;
+    ParallelFor(count, fileThreads, [&](std::size_t k) {
+        const std::size_t i = first + k;
+        files[i] = dispatcher_.evaluateFile(files[i], selection_, onlineUnchecked_, ruleThreads, contents, texts_);
+        // Read now, while the file's bytes are at hand; the run keeps only this.
+        if (batchRun_) batchRecords_[i] = readBatchRecord(files[i], contents);
+    });
+    evaluated_ = files.size();
+}
+
+void RunEvaluation::Finish(report::ValidationResult& result) {
+    result.OnlineDependentUnchecked = collectOnlineUnchecked(&dispatcher_.registry());
+    result.TriggeredRules.clear();
+    result.RulesEvaluatedCount = 0;
     bool allStructural = true;
     bool allSubstantive = true;
     std::string firstBlocker;
     bool haveBlocker = false;  // an empty blocker leaves the next failed file to supply one
-
-    // Files are evaluated side by side: each task reads only its own file and
-    // writes only its own slot, so the result does not depend on the order.
-    std::vector<report::FileResult>& files = result->Results;
-    const RuleSelection selection = collectEnforceableRules();
-    const std::vector<std::string> onlineUnchecked = collectOnlineUnchecked(&registry_);
-    // Threads go to the files; a run of fewer files than threads (one large
-    // invoice, say) spreads each file's rules over the threads left.
-    const std::size_t threads = std::min(AvailableCores(), kMaxRuleThreads);
-    const std::size_t fileThreads = std::min(threads, files.size());
-    const std::size_t ruleThreads = fileThreads > 0 ? std::max<std::size_t>(1, threads / fileThreads) : 1;
-    ParallelFor(files.size(), fileThreads, [&](std::size_t i) {
-        files[i] = evaluateFile(files[i], selection, onlineUnchecked, ruleThreads);
-    });
+    std::vector<report::FileResult>& files = result.Results;
 
     for (const report::FileResult& file : files) {
         if (!file.StructuralPass) allStructural = false;
@@ -337,11 +362,11 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
             }
             allSubstantive = false;
         }
-        result->RulesEvaluatedCount += file.RulesEvaluatedCount;
+        result.RulesEvaluatedCount += file.RulesEvaluatedCount;
     }
 
-    std::vector<std::string>& unchecked = result->OnlineDependentUnchecked;
-    for (const report::FileResult& file : result->Results) {
+    std::vector<std::string>& unchecked = result.OnlineDependentUnchecked;
+    for (const report::FileResult& file : files) {
         for (const std::string& id : file.OnlineDependentUnchecked) {
             if (std::find(unchecked.begin(), unchecked.end(), id) == unchecked.end()) unchecked.push_back(id);
         }
@@ -349,26 +374,33 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
     std::sort(unchecked.begin(), unchecked.end());
 
     // Checks across the files of the run, whatever the filter and the profile say.
-    if (result->Results.size() > 1) runBatchPass(*result, allSubstantive, firstBlocker, haveBlocker);
+    if (files.size() > 1) {
+        // Records of files evaluated without a batch in view are read now.
+        batchRecords_.resize(files.size());
+        if (!batchRun_) {
+            for (std::size_t i = 0; i < files.size(); ++i) batchRecords_[i] = readBatchRecord(files[i], nullptr);
+        }
+        dispatcher_.runBatchPass(result, batchRecords_, allSubstantive, firstBlocker, haveBlocker, texts_);
+    }
 
     // Merged once the batch findings are attached: every file's rules, as they
     // stand now.
-    result->TriggeredRules = mergeFileRules(result->Results);
+    result.TriggeredRules = mergeFileRules(result.Results);
 
-    result->StructuralPass = allStructural;
-    result->SubstantivePass = allSubstantive;
-    result->BlockerReason = firstBlocker;
-    if (!allSubstantive && !haveBlocker && result->RulesEvaluatedCount == 0) {
-        result->BlockerReason = "SUBSTANTIVE_NOT_EVALUATED";
+    result.StructuralPass = allStructural;
+    result.SubstantivePass = allSubstantive;
+    result.BlockerReason = firstBlocker;
+    if (!allSubstantive && !haveBlocker && result.RulesEvaluatedCount == 0) {
+        result.BlockerReason = "SUBSTANTIVE_NOT_EVALUATED";
     }
 
-    report::Summary& summary = result->Summary;
-    summary.TotalFiles = static_cast<std::int64_t>(result->Results.size());
+    report::Summary& summary = result.Summary;
+    summary.TotalFiles = static_cast<std::int64_t>(result.Results.size());
     summary.Pass = 0;
     summary.HintCount = 0;
     summary.ErrorCount = 0;
     summary.WarningCount = 0;
-    for (const report::FileResult& file : result->Results) {
+    for (const report::FileResult& file : result.Results) {
         if (file.Status == "PASS") ++summary.Pass;
         summary.HintCount += static_cast<std::int64_t>(file.Hints.size());
         for (const report::TriggeredRule& r : file.TriggeredRules) {

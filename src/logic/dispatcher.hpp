@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/profile.hpp"
+#include "logic/batch.hpp"
 #include "logic/content_cache.hpp"
 #include "logic/evaluator.hpp"
 #include "logic/reference_date.hpp"
@@ -42,7 +43,8 @@ public:
     // does not hold a record per rule and file.
     bool ReportPassedRules = true;
 
-    // Completes the run result in place (nullptr: nothing).
+    // Completes the run result in place (nullptr: nothing): RunEvaluation over
+    // all its files at once, their bytes from ContentCache.
     void EvaluateResult(report::ValidationResult* result) const;
     // One file's completed copy.
     report::FileResult EvaluateFile(const report::FileResult& file) const;
@@ -56,15 +58,46 @@ public:
     const Registry& registry() const { return registry_; }
 
 private:
+    friend class RunEvaluation;
+
     // Beyond this, more threads mostly add memory (an invoice index each).
     static constexpr std::size_t kMaxRuleThreads = 8;
 
     report::FileResult evaluateFile(const report::FileResult& file, const RuleSelection& selection,
-                                    const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads) const;
-    void runBatchPass(report::ValidationResult& result, bool& allSubstantive, std::string& firstBlocker,
-                      bool& haveBlocker) const;
+                                    const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads,
+                                    const ContentCacheMap* contents, report::TextPool& texts) const;
+    void runBatchPass(report::ValidationResult& result, const std::vector<BatchRecord>& records,
+                      bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
+                      report::TextPool& texts) const;
 
     Registry registry_;
+};
+
+// The business-rule pass of one run taken file by file as the files come in:
+// each new group of files is evaluated while its bytes are at hand, and only the
+// small batch record of each file is kept for the batch rules, so a run's memory
+// does not hold every file's bytes. The result is the same as EvaluateResult's.
+class RunEvaluation {
+public:
+    // `batchRun`: the run has several files, so each file's batch record is read.
+    RunEvaluation(const Dispatcher& dispatcher, bool batchRun);
+
+    // Evaluates the run's files added since the last call, in place; their bytes
+    // come from `contents` by Path (nullptr or missing: read from disk).
+    void EvaluateNewFiles(report::ValidationResult& result, const ContentCacheMap* contents);
+    // Once every file is evaluated: the batch rules (for several files) and the
+    // run's flags, merged lists and summary counters.
+    void Finish(report::ValidationResult& result);
+
+private:
+    const Dispatcher& dispatcher_;
+    const Dispatcher::RuleSelection selection_;
+    const std::vector<std::string> onlineUnchecked_;
+    const bool batchRun_;
+    // A rule's prose is held once for the whole run, not once per file.
+    report::TextPool texts_;
+    std::size_t evaluated_ = 0;
+    std::vector<BatchRecord> batchRecords_;
 };
 
 // A dispatcher over a copy of the registry, or nullopt with *error ("registry is

@@ -152,7 +152,8 @@ RuleGuidance renderRow(const GuidanceHit& hit, std::string_view code, const Rule
     return g;
 }
 
-void copyIfSet(std::string& target, const std::string& value) {
+template <class Target>
+void copyIfSet(Target& target, const std::string& value) {
     if (!value.empty()) target = value;
 }
 

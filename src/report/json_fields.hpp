@@ -15,7 +15,7 @@
 namespace valmoro::report::json {
 
 template <class R>
-using Member = std::variant<std::string R::*, int64_t R::*, bool R::*, std::vector<std::string> R::*,
+using Member = std::variant<std::string R::*, SharedText R::*, int64_t R::*, bool R::*, std::vector<std::string> R::*,
                             std::vector<LegalBasisStep> R::*, std::vector<ValidationError> R::*,
                             std::vector<TriggeredRule> R::*, std::vector<ValidationHint> R::*,
                             std::vector<FileResult> R::*, SourceContextMap R::*, Summary R::*,

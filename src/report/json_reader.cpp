@@ -421,6 +421,15 @@ private:
         return std::nullopt;
     }
 
+    // Equal texts (a rule's prose on every file it failed) share one copy.
+    Error decode(const Value& v, SharedText& out) {
+        if (v.kind == Value::Kind::Null) return std::nullopt;
+        if (v.kind != Value::Kind::String) return typeError(v, TypeName<std::string>::get());
+        out = v.text;
+        texts_.Share(out);
+        return std::nullopt;
+    }
+
     Error decode(const Value& v, int64_t& out) {
         if (v.kind == Value::Kind::Null) return std::nullopt;
         if (v.kind != Value::Kind::Number) return typeError(v, TypeName<int64_t>::get());
@@ -510,6 +519,7 @@ private:
     // The keys from the report's top level down to the value being decoded,
     // list positions appended to their key.
     std::vector<std::string> fields_;
+    TextPool texts_;
 };
 
 }  // namespace

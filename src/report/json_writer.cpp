@@ -88,6 +88,7 @@ private:
 };
 
 bool isEmpty(const std::string& v) { return v.empty(); }
+bool isEmpty(const SharedText& v) { return v.empty(); }
 bool isEmpty(int64_t v) { return v == 0; }
 bool isEmpty(bool v) { return !v; }
 template <class T>
@@ -100,6 +101,7 @@ template <class R>
 void writeRecord(IndentedWriter& w, const R& record);
 
 void writeValue(IndentedWriter& w, const std::string& v) { w.string(v); }
+void writeValue(IndentedWriter& w, const SharedText& v) { w.string(v.str()); }
 void writeValue(IndentedWriter& w, int64_t v) { w.integer(v); }
 void writeValue(IndentedWriter& w, bool v) { w.boolean(v); }
 void writeValue(IndentedWriter& w, const Summary& v) { writeRecord(w, v); }

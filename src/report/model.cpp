@@ -104,6 +104,23 @@ FileResult NewStructuralFailResult(std::string_view filename, std::vector<Valida
     return file;
 }
 
+void ShareRuleTexts(TriggeredRule& rule, TextPool& pool) {
+    pool.ShareAll([&rule](auto share) {
+        for (SharedText* text : {&rule.SourceRef, &rule.QuoteHash, &rule.SourceURL, &rule.ProblemPL, &rule.ProblemEN,
+                                 &rule.FixPL, &rule.FixEN, &rule.QuotePL, &rule.QuoteEN, &rule.EvidenceValue,
+                                 &rule.CorrectionHint, &rule.SourcePassagePL, &rule.SourcePassageEN,
+                                 &rule.PassageHash}) {
+            share(*text);
+        }
+        for (LegalBasisStep& step : rule.LegalBasis) {
+            for (SharedText* text :
+                 {&step.TitlePL, &step.TitleEN, &step.ExcerptPL, &step.ExcerptEN, &step.Source, &step.SourceEN}) {
+                share(*text);
+            }
+        }
+    });
+}
+
 void ValidationResult::AddFileResult(const FileResult& file) {
     FileResult& stored = Results.emplace_back(file);
     if (stored.FilePath.empty()) stored.FilePath = stored.Path;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/shared_text.hpp"
+
 namespace valmoro::report {
 
 // The failure of a report operation (writing, decoding): its message, or
@@ -17,15 +19,17 @@ namespace valmoro::report {
 // program's other error texts.
 using Error = std::optional<std::string>;
 
-// One step of a rule's legal reasoning, copied from the rule registry.
+// One step of a rule's legal reasoning, from the rule registry. The long texts
+// of this record and of TriggeredRule are SharedText: the same rule's prose is
+// held once per run, whatever the number of files it is reported on.
 struct LegalBasisStep {
-    std::string TitlePL;
-    std::string TitleEN;
-    std::string ExcerptPL;
-    std::string ExcerptEN;
-    std::string Source;
+    SharedText TitlePL;
+    SharedText TitleEN;
+    SharedText ExcerptPL;
+    SharedText ExcerptEN;
+    SharedText Source;
     int64_t Page = 0;
-    std::string SourceEN;
+    SharedText SourceEN;
     int64_t PageEN = 0;
 };
 
@@ -57,25 +61,25 @@ struct TriggeredRule {
     std::string Severity;
     std::string ClassificationTag;
     std::string ReasonCode;
-    std::string SourceRef;
-    std::string QuoteHash;
-    std::string SourceURL;
-    std::string ProblemPL;
-    std::string ProblemEN;
-    std::string FixPL;
-    std::string FixEN;
-    std::string QuotePL;
-    std::string QuoteEN;
-    std::string EvidenceValue;
+    SharedText SourceRef;
+    SharedText QuoteHash;
+    SharedText SourceURL;
+    SharedText ProblemPL;
+    SharedText ProblemEN;
+    SharedText FixPL;
+    SharedText FixEN;
+    SharedText QuotePL;
+    SharedText QuoteEN;
+    SharedText EvidenceValue;
     std::string EvidencePath;
     int64_t EvidenceLine = 0;
     std::string EvidenceType;
-    std::string CorrectionHint;
+    SharedText CorrectionHint;
     std::string CorrectionHintEN;  // the hint's English form, when the hint holds words
     int64_t SourcePage = 0;
-    std::string SourcePassagePL;
-    std::string SourcePassageEN;
-    std::string PassageHash;
+    SharedText SourcePassagePL;
+    SharedText SourcePassageEN;
+    SharedText PassageHash;
     std::vector<LegalBasisStep> LegalBasis;
 };
 
@@ -175,6 +179,9 @@ struct Note {
     std::string EN;
 };
 Note SchemaErrorsNotShownNote(int64_t count);
+
+// Makes the rule's texts and its legal basis share the pool's copies.
+void ShareRuleTexts(TriggeredRule& rule, TextPool& pool);
 
 // SHA-256 (lower-case hex) of the running executable; "" on any failure.
 std::string ComputeSidecarSHA256();

@@ -85,4 +85,53 @@ TEST_F(AtomicWrite, NonRegularTargetIsWrittenDirectly) {
     EXPECT_EQ(names(), (std::vector<std::string>{"pipe.json"}));
 }
 
+// A report streamed in pieces larger and smaller than any buffer arrives whole;
+// a renderer's failure or a failed write keeps the old report and leaves no
+// temporary file, and each failure is told apart.
+TEST_F(AtomicWrite, StreamedReportReplacesTargetOnlyWhenComplete) {
+    const fs::path target = dir_ / "raport.json";
+    std::ofstream(target) << "old";
+    const std::string big(300 * 1024, 'x');
+    std::string expected = "{" + big;
+    for (int i = 0; i < 5000; ++i) expected += "," + std::to_string(i);
+    expected += "}\n";
+    const auto written = cmd::writeOutputAtomicStreamed(target.string(), [&](std::ostream& out) {
+        out << "{";
+        out.write(big.data(), static_cast<std::streamsize>(big.size()));
+        for (int i = 0; i < 5000; ++i) out << ',' << i;
+        out << "}\n";
+        return std::optional<std::string>();
+    });
+    ASSERT_TRUE(written.ok()) << written.renderError.value_or("") << written.writeError.value_or("");
+    const std::string text = slurp(target);
+    EXPECT_EQ(text, expected);
+
+    const auto failed = cmd::writeOutputAtomicStreamed(target.string(), [&](std::ostream& out) {
+        out << "half a report";
+        return std::optional<std::string>("font missing");
+    });
+    EXPECT_EQ(failed.renderError, std::optional<std::string>("font missing"));
+    EXPECT_FALSE(failed.writeError);
+    EXPECT_EQ(slurp(target), expected);
+    EXPECT_EQ(names(), (std::vector<std::string>{"raport.json"}));
+}
+
+TEST_F(AtomicWrite, StreamedWriteFailureIsAWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    const auto written = cmd::writeOutputAtomicStreamed("/dev/full", [](std::ostream& out) {
+        out << std::string(200 * 1024, 'x');
+        // What a writer says when its stream went bad: the write error wins.
+        return out ? std::optional<std::string>() : std::optional<std::string>("write report: output stream failed");
+    });
+    EXPECT_FALSE(written.renderError);
+    ASSERT_TRUE(written.writeError);
+    EXPECT_NE(written.writeError->find("no space left on device"), std::string::npos) << *written.writeError;
+    const auto missing = cmd::writeOutputAtomicStreamed((dir_ / "no" / "r.csv").string(), [](std::ostream&) {
+        ADD_FAILURE() << "nothing is rendered without a file to render into";
+        return std::optional<std::string>();
+    });
+    ASSERT_TRUE(missing.writeError);
+    EXPECT_TRUE(names().empty());
+}
+
 }  // namespace

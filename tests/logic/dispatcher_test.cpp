@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <stdexcept>
 
@@ -467,7 +469,9 @@ private:
 // warnings), an unreadable path, a structurally failed file and an invoice
 // given under a second name (so that the batch rules find a duplicate number),
 // with the embedded registry and a profile that turns one error into a warning.
-report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules) {
+// With a group size, the files are added and evaluated that many at a time, as
+// the validate loop hands them over.
+report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::size_t group = 0) {
     const auto registry = LoadEmbeddedRegistry();
     EXPECT_TRUE(registry);
     auto d = NewDispatcherFromRegistry(&*registry);
@@ -497,6 +501,18 @@ report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules) {
     run.Results.push_back(file(correct, "FAIL"));
     run.Results.push_back(file("copy-of-correct.xml"));
     run.Results.push_back(file(correct));
+    if (group > 0) {
+        std::vector<report::FileResult> files = std::move(run.Results);
+        run.Results.clear();
+        RunEvaluation evaluation(*d, true);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            run.Results.push_back(std::move(files[i]));
+            if (run.Results.size() % group == 0) evaluation.EvaluateNewFiles(run, &cache);
+        }
+        evaluation.EvaluateNewFiles(run, &cache);
+        evaluation.Finish(run);
+        return run;
+    }
     if (oneCore) {
         const OneCore pin;
         EXPECT_TRUE(pin.Restricted());
@@ -538,6 +554,49 @@ TEST(DispatcherEmbedded, SideBySideRunWithoutPassedRulesReportsWhatTheSequential
     EXPECT_TRUE(has("KSEF-BUS-043_READ_ERROR"));
 
     EXPECT_EQ(report::MarshalReport(parallel), report::MarshalReport(sequential));
+}
+
+// The validate loop evaluates its files in groups as they come and keeps only
+// a small batch record per file: whatever the group size, the report is the
+// one of the whole run evaluated at once (batch findings included).
+TEST(DispatcherEmbedded, RunEvaluatedInGroupsReportsWhatTheWholeRunDoes) {
+    const report::ValidationResult whole = mixedRun(false, false);
+    const std::string expected = report::MarshalReport(whole);
+    ASSERT_TRUE(std::any_of(whole.TriggeredRules.begin(), whole.TriggeredRules.end(),
+                            [](const report::TriggeredRule& r) { return r.ReasonCode == "DUPLICATE_P2"; }));
+    for (const std::size_t group : {1u, 4u, 1000u}) {
+        EXPECT_EQ(report::MarshalReport(mixedRun(false, false, group)), expected) << "group of " << group;
+    }
+}
+
+// A rule's texts are held once per run: two files failing the same rule
+// share its quote, legal basis and batch evidence instead of copying them.
+TEST(DispatcherEmbedded, FilesFailingOneRuleShareItsTexts) {
+    const report::ValidationResult run = mixedRun(false, false, 4);
+    std::map<std::string, const report::TriggeredRule*> firstByFinding;  // by evidence, one per duplicate number
+    std::size_t shared = 0;
+    for (const report::FileResult& f : run.Results) {
+        for (const report::TriggeredRule& r : f.TriggeredRules) {
+            if (r.ReasonCode != "DUPLICATE_P2") continue;
+            const auto [first, added] = firstByFinding.try_emplace(r.EvidenceValue.str(), &r);
+            if (added) continue;
+            ASSERT_FALSE(r.QuotePL.empty());
+            ASSERT_FALSE(r.LegalBasis.empty());
+            EXPECT_TRUE(r.QuotePL.sharesWith(first->second->QuotePL));
+            EXPECT_TRUE(r.EvidenceValue.sharesWith(first->second->EvidenceValue));
+            EXPECT_TRUE(r.LegalBasis[0].ExcerptPL.sharesWith(first->second->LegalBasis[0].ExcerptPL));
+            ++shared;
+        }
+    }
+    EXPECT_GE(shared, 1u);
+    // The run's merged list refers to the files' copies.
+    ASSERT_FALSE(run.TriggeredRules.empty());
+    const report::TriggeredRule& merged = run.TriggeredRules.front();
+    const auto sameRule = std::find_if(run.Results.begin(), run.Results.end(), [&](const report::FileResult& f) {
+        return !f.TriggeredRules.empty() && f.TriggeredRules.front().RuleID == merged.RuleID;
+    });
+    ASSERT_NE(sameRule, run.Results.end());
+    EXPECT_TRUE(merged.SourceRef.sharesWith(sameRule->TriggeredRules.front().SourceRef));
 }
 
 // A file that no single-file rule judged keeps its blocker as the run's first

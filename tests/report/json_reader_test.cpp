@@ -41,6 +41,26 @@ TEST(DecodeJSONReportTest, RoundTripsWhatTheWriterWrote) {
     EXPECT_EQ(decoded.Coverage->RulesEvaluated, 124);
 }
 
+// A saved report repeats a rule's prose on every file it failed; read back for
+// render-pdf, the repeats are one copy in memory.
+TEST(DecodeJSONReportTest, RepeatedTextsAreReadIntoOneCopy) {
+    const std::string rule =
+        R"({"rule_id": "KSEF-BUS-300", "result": "FAIL", "quote_pl": "Kolejny numer faktury",)"
+        R"( "legal_basis": [{"title_pl": "Numer faktury", "excerpt_pl": "Kolejny numer"}]})";
+    const std::string json = R"({"results": [{"triggered_rules": [)" + rule + R"(]}, {"triggered_rules": [)" + rule +
+                             R"(]}], "triggered_rules": [)" + rule + "]}";
+    ValidationResult decoded;
+    ASSERT_EQ(DecodeJSONReport(json, decoded), std::nullopt);
+    ASSERT_EQ(decoded.Results.size(), 2u);
+    const TriggeredRule& a = decoded.Results[0].TriggeredRules.at(0);
+    const TriggeredRule& b = decoded.Results[1].TriggeredRules.at(0);
+    EXPECT_EQ(b.QuotePL, "Kolejny numer faktury");
+    EXPECT_TRUE(b.QuotePL.sharesWith(a.QuotePL));
+    EXPECT_TRUE(decoded.TriggeredRules.at(0).QuotePL.sharesWith(a.QuotePL));
+    EXPECT_TRUE(b.LegalBasis.at(0).ExcerptPL.sharesWith(a.LegalBasis.at(0).ExcerptPL));
+    EXPECT_FALSE(b.QuotePL.sharesWith(b.LegalBasis.at(0).TitlePL));
+}
+
 TEST(DecodeJSONReportTest, MatchesKeysIgnoringCaseAndSkipsUnknownOnes) {
     // "ſ" (long s) and the Kelvin sign fold to ASCII letters, as they always
     // did for this format; "İ" does not match "i" by simple folding either way.

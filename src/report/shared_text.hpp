@@ -1,0 +1,107 @@
+// Texts that many findings of a run carry alike (a rule's quotes, legal basis,
+// problem and fix, a batch finding's evidence): a finding refers to one shared,
+// immutable copy instead of holding its own, so a run's memory grows with what
+// its files have of their own, not with the registry's prose repeated per file.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace valmoro::report {
+
+// An immutable string shared by its copies. Reads like a const std::string;
+// assigning a new value replaces the reference and never changes other copies.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::string text) { assign(std::move(text)); }  // NOLINT: reads like a string
+    SharedText(std::string_view text) : SharedText(std::string(text)) {}
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+
+    SharedText& operator=(std::string text) {
+        assign(std::move(text));
+        return *this;
+    }
+    SharedText& operator=(std::string_view text) { return *this = std::string(text); }
+    SharedText& operator=(const char* text) { return *this = std::string(text); }
+
+    const std::string& str() const { return text_ ? *text_ : empty_(); }
+    operator const std::string&() const { return str(); }  // NOLINT: reads like a string
+    operator std::string_view() const { return str(); }     // NOLINT
+    const char* c_str() const { return str().c_str(); }
+    const char* data() const { return str().data(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return !text_ || text_->empty(); }
+    std::string::const_iterator begin() const { return str().begin(); }
+    std::string::const_iterator end() const { return str().end(); }
+    std::size_t find(std::string_view what, std::size_t from = 0) const { return str().find(what, from); }
+
+    // Whether two texts share one copy (what the pool arranges).
+    bool sharesWith(const SharedText& other) const { return text_ && text_ == other.text_; }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+    friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
+    friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
+    friend auto operator<=>(const SharedText& a, const SharedText& b) { return a.str() <=> b.str(); }
+    friend std::string operator+(const SharedText& a, std::string_view b) { return a.str() + std::string(b); }
+    friend std::string operator+(std::string_view a, const SharedText& b) { return std::string(a) + b.str(); }
+    friend std::string operator+(const std::string& a, const SharedText& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const SharedText& b) { return a + b.str(); }
+    friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
+
+private:
+    friend class TextPool;
+    void assign(std::string text) {
+        if (text.empty()) {
+            text_.reset();
+        } else {
+            text_ = std::make_shared<const std::string>(std::move(text));
+        }
+    }
+    static const std::string& empty_() {
+        static const std::string kEmpty;
+        return kEmpty;
+    }
+
+    std::shared_ptr<const std::string> text_;
+};
+
+// Makes equal texts share one copy: Share replaces a text by the pool's copy of
+// the same characters, adopting it as that copy when it is the first. Safe to
+// use from several threads. The pool only needs to live while texts are being
+// shared; the copies outlive it.
+class TextPool {
+public:
+    void Share(SharedText& text) {
+        if (text.empty()) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        shareLocked(text);
+    }
+
+    // Shares every text of a record in one lock (fn is called with a function
+    // that shares one text).
+    template <class Fn>
+    void ShareAll(Fn&& fn) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fn([this](SharedText& text) {
+            if (!text.empty()) shareLocked(text);
+        });
+    }
+
+private:
+    void shareLocked(SharedText& text) {
+        const auto [found, added] = copies_.try_emplace(std::string_view(*text.text_), text.text_);
+        if (!added) text.text_ = found->second;
+    }
+
+    std::mutex mutex_;
+    // Keys view the characters of the value they map to.
+    std::unordered_map<std::string_view, std::shared_ptr<const std::string>> copies_;
+};
+
+}  // namespace valmoro::report

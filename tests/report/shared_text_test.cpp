@@ -1,0 +1,54 @@
+// Shared texts: a copy refers to the same characters, assigning replaces only
+// the one copy, and the pool makes equal texts (from any thread) one copy.
+#include "report/shared_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace valmoro::report {
+namespace {
+
+TEST(SharedText, ReadsLikeAStringAndAssigningChangesOnlyThatCopy) {
+    SharedText quote = std::string("Faktura zawiera numer");
+    SharedText copy = quote;
+    EXPECT_TRUE(copy.sharesWith(quote));
+    copy = "inny tekst";
+    EXPECT_EQ(quote, "Faktura zawiera numer");
+    EXPECT_EQ(copy.str(), "inny tekst");
+    EXPECT_EQ("Reguła: " + quote, "Reguła: Faktura zawiera numer");
+
+    const SharedText empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.str(), "");
+    EXPECT_FALSE(empty.sharesWith(SharedText()));  // nothing to share
+    EXPECT_TRUE(SharedText(std::string()).empty());
+}
+
+TEST(TextPool, EqualTextsFromManyThreadsEndAsOneCopy) {
+    TextPool pool;
+    constexpr int kThreads = 8;
+    std::vector<SharedText> texts(kThreads * 2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&pool, &texts, t] {
+            // Built separately by every thread, as each file's findings are.
+            texts[2 * t] = std::string("Numer faktury musi być unikalny");
+            texts[2 * t + 1] = std::string("P_2='FZ/") + std::to_string(t % 2) + "'";
+            pool.Share(texts[2 * t]);
+            pool.ShareAll([&](auto share) { share(texts[2 * t + 1]); });
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 1; t < kThreads; ++t) {
+        EXPECT_TRUE(texts[2 * t].sharesWith(texts[0]));
+        EXPECT_TRUE(texts[2 * t + 1].sharesWith(texts[t % 2 == 0 ? 1 : 3]));
+    }
+    EXPECT_FALSE(texts[1].sharesWith(texts[3]));  // different texts stay apart
+    EXPECT_EQ(texts[3], "P_2='FZ/1'");
+}
+
+}  // namespace
+}  // namespace valmoro::report
