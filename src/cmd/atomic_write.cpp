@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <streambuf>
@@ -101,6 +102,19 @@ StreamedWrite renderInto(int fd, const std::string& path,
     return outcome;
 }
 
+// The path of the temporary file a streamed write is filling, for the exit on a
+// second interrupt (a signal handler can only read a plain pointer).
+std::atomic<const char*> gStreamedTemporary{nullptr};
+
+// Publishes the temporary path for the time of the write.
+class TemporaryInProgress {
+public:
+    explicit TemporaryInProgress(const std::string& path) { gStreamedTemporary.store(path.c_str()); }
+    ~TemporaryInProgress() { gStreamedTemporary.store(nullptr); }
+    TemporaryInProgress(const TemporaryInProgress&) = delete;
+    TemporaryInProgress& operator=(const TemporaryInProgress&) = delete;
+};
+
 mode_t currentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -151,6 +165,11 @@ std::optional<std::string> writeOutputAtomic(const std::string& target, std::str
     return std::nullopt;
 }
 
+void RemoveStreamedTemporaryForExit() noexcept {
+    const char* path = gStreamedTemporary.load();
+    if (path != nullptr) ::unlink(path);
+}
+
 StreamedWrite writeOutputAtomicStreamed(const std::string& target,
                                         const std::function<std::optional<std::string>(std::ostream&)>& render,
                                         mode_t mode) {
@@ -173,6 +192,7 @@ StreamedWrite writeOutputAtomicStreamed(const std::string& target,
         outcome.writeError = osError("create temporary file", tmp, errno);
         return outcome;
     }
+    const TemporaryInProgress published(tmp);
     auto abandon = [&](StreamedWrite failed) {
         ::close(fd);
         ::unlink(tmp.c_str());

@@ -40,4 +40,9 @@ StreamedWrite writeOutputAtomicStreamed(const std::string& target,
                                         const std::function<std::optional<std::string>(std::ostream&)>& render,
                                         mode_t mode = 0644);
 
+// Removes the temporary file of a streamed write under way, if any. Safe in a
+// signal handler: the second interrupt calls it before ending the process, so
+// that a report cut off mid-way leaves no stray file beside its target.
+void RemoveStreamedTemporaryForExit() noexcept;
+
 }  // namespace valmoro::cmd

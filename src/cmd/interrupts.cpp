@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "cmd/atomic_write.hpp"
+
 namespace valmoro::cmd {
 
 namespace {
@@ -38,7 +40,10 @@ HandlerState& handlerState() { return gHandlerState; }
 extern "C" void onSignal(int sig) {
     const int savedErrno = errno;
     HandlerState& st = handlerState();
-    if (st.signals.fetch_add(1) + 1 >= 2) ::_exit(130);
+    if (st.signals.fetch_add(1) + 1 >= 2) {
+        RemoveStreamedTemporaryForExit();  // a report cut off mid-way leaves no stray file
+        ::_exit(130);
+    }
     st.pending.store(true);
     const unsigned char b = static_cast<unsigned char>(sig);
     const int fd = st.pipeWrite.load();

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -111,8 +112,8 @@ void populateCoverage(report::ValidationResult& result, std::string_view ruleFil
 }
 
 // The validation profile: registry defaults, preset, .valmoro.yml and the rule
-// switches. Its own messages are printed by the profile step.
-std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup) {
+// switches. Its own messages go to `messages`.
+std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup, std::ostream& messages) {
     const ValidateOptions& o = setup.options;
     config::ProfileRequest request;
     request.ConfigPath = o.configPath;
@@ -123,7 +124,7 @@ std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup) 
     request.WorkingFolder = setup.workDir;
     request.HomeFolder = config::UserHomeFolder();
     request.Quiet = o.quietMode;
-    return config::BuildProfileFromRegistry(request, std::cerr);
+    return config::BuildProfileFromRegistry(request, messages);
 }
 
 // Without a usable registry no rule can run: the run and every file are marked
@@ -355,13 +356,22 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         return errors::kExitSchema;
     }
     const schema::LoadedSchemas* schemas = engine.GetSchemas();
-    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup);
+    // The rules are evaluated as the files come in, so the profile is built
+    // first; its messages still follow the file loop's progress on standard error.
+    std::ostringstream profileMessages;
+    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup, profileMessages);
+    const auto printProfileMessages = [&profileMessages] {
+        std::cerr << profileMessages.str();
+        std::cerr.flush();
+    };
     if (!profile) {
+        printProfileMessages();
         std::fputs("Błąd / Error: nie można zbudować profilu walidacji (rejestr lub --config)\n", stderr);
         std::fputs("Could not build validation profile (registry or --config)\n", stderr);
         return errors::kExitUsage;
     }
     if (o.showProfile) {
+        printProfileMessages();
         config::PrintProfile(*profile, std::cout);
         std::cout.flush();
         return errors::kExitPass;
@@ -379,6 +389,7 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
 
     errors::ExitCode code = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
+    printProfileMessages();
     populateCoverage(result, o.ruleFilter);
     substantive.Finish(result);
     applySchemaErrorHints(result);

@@ -408,6 +408,9 @@ TEST_F(InterruptedRun, SecondSignalEndsTheProcessWith130) {
     const auto r = child.Wait();
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_FALSE(fs::exists(dir_ / "raport.json"));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_NE(entry.path().filename().string().rfind("raport.json", 0), 0u) << "left behind: " << entry.path();
+    }
 }
 
 }  // namespace
