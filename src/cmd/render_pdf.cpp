@@ -157,6 +157,7 @@ int RunRenderPDF(const std::vector<std::string>& args) {
         std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", err->c_str());
         return 10;
     }
+    std::string().swap(data);  // the report's text is not needed while the PDF is laid out
     // The PDF is created read-write for everyone the umask lets through, like
     // any file the user's own tools create (a report of validate is 0644).
     const StreamedWrite written = writeOutputAtomicStreamed(
