@@ -382,6 +382,10 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
         }
         dispatcher_.runBatchPass(result, batchRecords_, allSubstantive, firstBlocker, haveBlocker, texts_);
     }
+    // Every finding is in place: the pool's index and the records are not needed
+    // while the report is written.
+    texts_.Clear();
+    std::vector<BatchRecord>().swap(batchRecords_);
 
     // Merged once the batch findings are attached: every file's rules, as they
     // stand now.

@@ -93,6 +93,14 @@ public:
         });
     }
 
+    // Forgets the copies (the texts sharing them keep them): nothing more is
+    // shared with what came before.
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        copies_.clear();
+        copies_.rehash(0);
+    }
+
 private:
     void shareLocked(SharedText& text) {
         const auto [found, added] = copies_.try_emplace(std::string_view(*text.text_), text.text_);

@@ -85,6 +85,38 @@ TEST_F(BatchRun, DuplicateNumbersFailBothFiles) {
     EXPECT_EQ(report["results"][0]["rules_evaluated_count"], report["results"][1]["rules_evaluated_count"]);
 }
 
+// The rules run on groups of files as they are validated, and the batch rules
+// on a record kept of each: a run longer than one group judges the files after
+// the group boundary as those before it, and finds a duplicate across it.
+TEST_F(BatchRun, RunLongerThanOneGroupJudgesEveryFileAlike) {
+    constexpr int kFiles = 1030;
+    const auto name = [](int i) {
+        std::string n = std::to_string(i);
+        return "n" + std::string(4 - n.size(), '0') + n + ".xml";
+    };
+    for (int i = 0; i < kFiles; ++i) addInvoice(name(i), i == kFiles - 1 ? "FV/1" : "FV/" + std::to_string(i + 1));
+    const auto r = RunValmoro({"validate", "--no-update-check", "--quiet", "--format", "json", "--output",
+                               "r.json", "."},
+                              inDir());
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const auto report = nlohmann::json::parse(readWholeFile(dir_ / "r.json"));
+    ASSERT_EQ(report["results"].size(), static_cast<std::size_t>(kFiles));
+    const RuleSets findings = batchFindings(report);
+    for (int i = 0; i < kFiles; ++i) {
+        const auto& file = report["results"][i];
+        const bool duplicate = i == 0 || i == kFiles - 1;
+        EXPECT_EQ(findings.at(name(i)), duplicate ? std::set<std::string>{"KSEF-BUS-300 DUPLICATE_P2"}
+                                                  : std::set<std::string>{})
+            << name(i);
+        EXPECT_EQ(file["status"], duplicate ? "FAIL" : "PASS") << name(i);
+        EXPECT_EQ(file["rules_evaluated_count"], report["results"][1]["rules_evaluated_count"]) << name(i);
+    }
+    EXPECT_EQ(report["results"][kFiles - 1]["triggered_rules"][0]["evidence_value"],
+              "P_2='FV/1' appears in 2 files: n0000.xml, n1029.xml");
+    EXPECT_EQ(report["summary"]["fail"], 2);
+    EXPECT_EQ(report["summary"]["error_count"], 2);
+}
+
 TEST_F(BatchRun, SettlementAboveItsAdvanceFailsAsAWarning) {
     addInvoice("roz.xml", "FV/R/1", "ROZ", "1230.00");
     addInvoice("zal.xml", "FV/Z/1", "ZAL", "1000.00");

@@ -48,6 +48,12 @@ TEST(TextPool, EqualTextsFromManyThreadsEndAsOneCopy) {
     }
     EXPECT_FALSE(texts[1].sharesWith(texts[3]));  // different texts stay apart
     EXPECT_EQ(texts[3], "P_2='FZ/1'");
+
+    pool.Clear();  // the texts keep their copy; later texts start a new one
+    SharedText later = std::string("Numer faktury musi być unikalny");
+    pool.Share(later);
+    EXPECT_FALSE(later.sharesWith(texts[0]));
+    EXPECT_EQ(texts[0], later);
 }
 
 }  // namespace
