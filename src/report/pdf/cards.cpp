@@ -124,7 +124,7 @@ bool isDescription(std::string_view quote) { return stripQuotePrefix(quote).size
 // The correction hint in the report's language: a hint with words has an
 // English form, shown in English and beside the Polish one in both languages.
 std::string correctionHint(const TriggeredRule& rule, const PDFOptions& opts) {
-    const std::string& en = rule.CorrectionHintEN.empty() ? rule.CorrectionHint : rule.CorrectionHintEN;
+    const std::string& en = rule.CorrectionHintEN.empty() ? rule.CorrectionHint.str() : rule.CorrectionHintEN;
     if (opts.lang() == "en") return en;
     if (opts.lang() == "pl" || en == rule.CorrectionHint) return rule.CorrectionHint;
     return rule.CorrectionHint + " | " + en;
