@@ -26,8 +26,10 @@ struct HandlerState {
     // when the watcher thread is slow to be scheduled.
     std::atomic<bool> pending{false};
     std::atomic<int> pipeWrite{-1};
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
+    // A temporary file to remove before an abrupt end; written only while
+    // `hasPath` is false, so the handler never reads a half-written name.
+    std::atomic<bool> hasPath{false};
+    char path[4096] = {};
 };
 
 // Constant-initialised, so the handler never meets a half-built object.
@@ -38,7 +40,10 @@ HandlerState& handlerState() { return gHandlerState; }
 extern "C" void onSignal(int sig) {
     const int savedErrno = errno;
     HandlerState& st = handlerState();
-    if (st.signals.fetch_add(1) + 1 >= 2) ::_exit(130);
+    if (st.signals.fetch_add(1) + 1 >= 2) {
+        if (st.hasPath.load()) ::unlink(st.path);
+        ::_exit(130);
+    }
     st.pending.store(true);
     const unsigned char b = static_cast<unsigned char>(sig);
     const int fd = st.pipeWrite.load();
@@ -81,15 +86,13 @@ InterruptWatcher::InterruptWatcher(bool quiet) : quiet_(quiet) {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;  // reads and writes of the run carry on after the first signal
-    ::sigaction(SIGINT, &sa, &st.previousInt);
-    ::sigaction(SIGTERM, &sa, &st.previousTerm);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 InterruptWatcher::~InterruptWatcher() {
     if (pipeRead_ < 0) return;
     HandlerState& st = handlerState();
-    ::sigaction(SIGINT, &st.previousInt, nullptr);
-    ::sigaction(SIGTERM, &st.previousTerm, nullptr);
     const int fd = st.pipeWrite.load();
     while (::write(fd, &kStopWatcher, 1) < 0 && errno == EINTR) {
     }
@@ -105,6 +108,7 @@ void InterruptWatcher::watch() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || sig == kStopWatcher) return;
         if (cancelled_.load()) continue;
+        firstSignal_.store(sig);
         if (!quiet_) {
             const char* name = signalName(sig);
             std::fprintf(stderr, "\nPrzerwano walidacje (%s). Zamykanie...\nValidation interrupted (%s). Shutting down...\n",
@@ -122,6 +126,19 @@ bool InterruptWatcher::Cancelled() const {
     // stops, so the notice always comes before the run's last lines.
     cancelled_.wait(false, std::memory_order_acquire);
     return true;
+}
+
+int InterruptWatcher::FirstSignal() const { return Cancelled() ? firstSignal_.load() : 0; }
+
+bool InterruptPending() { return handlerState().pending.load(); }
+
+void RemoveOnAbruptEnd(const std::string& path) {
+    HandlerState& st = handlerState();
+    st.hasPath.store(false);
+    if (path.empty() || path.size() >= sizeof st.path) return;
+    path.copy(st.path, path.size());
+    st.path[path.size()] = '\0';
+    st.hasPath.store(true);
 }
 
 }  // namespace valmoro::cmd

@@ -379,7 +379,8 @@ TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
     waitForText(child, "Validating: 2/");
     child.Signal(SIGINT);
     const auto r = child.Wait();
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    // Cut short is never a success, whatever the files done so far gave.
+    EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_NE(r.err.find("\nPrzerwano walidacje (interrupt). Zamykanie...\nValidation interrupted (interrupt). "
                          "Shutting down...\n"),
               std::string::npos)
@@ -398,16 +399,100 @@ TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
     for (std::size_t i = 0; i < done; ++i) {
         EXPECT_EQ(report["results"][i]["path"], "f" + std::to_string(1000 + i) + ".xml");
     }
+    EXPECT_EQ(report["interrupted"], true);
+    EXPECT_EQ(report["files_not_validated"], kManyFiles - done);
+}
+
+// Every format says that the report is partial, and SIGTERM gives 143; a JSON
+// report read back by render-pdf keeps the mark.
+TEST_F(InterruptedRun, EveryFormatMarksThePartialReport) {
+    struct Case {
+        std::string format;
+        int signal;
+        int exitCode;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"text", SIGTERM, 143, "INTERRUPTED: files not validated: "},
+        {"summary", SIGINT, 130, "INTERRUPTED valmoro="},
+        {"csv", SIGTERM, 143, ",INTERRUPTED,,-,-,-,-,Walidacja przerwana; nie sprawdzono plików: "},
+        {"pdf", SIGINT, 130, "Validation interrupted; files not validated: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Child child({"validate", "--no-update-check", "--format", c.format, "--output", "report." + c.format, "."},
+                    onTerminal());
+        waitForText(child, "Validating: 2/");
+        child.Signal(c.signal);
+        const auto r = child.Wait();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const std::string report = c.format == "pdf" ? valmoro::testing::pdfText(dir_ / "report.pdf")
+                                                     : readWholeFile(dir_ / ("report." + c.format));
+        EXPECT_NE(report.find(c.mark), std::string::npos) << report.substr(0, 2000);
+        if (c.format == "summary") {
+            EXPECT_EQ(report.rfind("INTERRUPTED ", 0), 0u) << report;
+            EXPECT_NE(report.find(" not_validated="), std::string::npos) << report;
+        }
+    }
+
+    // The JSON mark survives render-pdf.
+    Child child({"validate", "--no-update-check", "--format", "json", "--output", "report.json", "."}, onTerminal());
+    waitForText(child, "Validating: 2/");
+    child.Signal(SIGTERM);
+    ASSERT_EQ(child.Wait().exitCode, 143);
+    const auto json = nlohmann::json::parse(readWholeFile(dir_ / "report.json"));
+    const auto notValidated = json["files_not_validated"].get<std::size_t>();
+    EXPECT_EQ(notValidated + json["results"].size(), static_cast<std::size_t>(kManyFiles));
+    const auto r = RunValmoro({"render-pdf", "--input", "report.json", "--output", "again.pdf"}, inDir());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(valmoro::testing::pdfText(dir_ / "again.pdf")
+                  .find("files not validated: " + std::to_string(notValidated)),
+              std::string::npos);
+}
+
+// A complete run carries no mark at all.
+TEST_F(InterruptedRun, CompleteRunHasNoMark) {
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "f1000.xml", "f1001.xml"}, inDir());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_FALSE(report.contains("interrupted"));
+    EXPECT_FALSE(report.contains("files_not_validated"));
 }
 
 TEST_F(InterruptedRun, SecondSignalEndsTheProcessWith130) {
-    Child child({"validate", "--no-update-check", "--format", "json", "--output", "raport.json", "."}, onTerminal());
+    // A private temporary folder shows that nothing is left there either.
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directory(tmp);
+    Child::Options opts = onTerminal();
+    opts.env = {"TMPDIR=" + tmp.string()};
+    Child child({"validate", "--no-update-check", "--format", "json", "--output", "raport.json", "."}, opts);
     waitForText(child, "Validating: 1/");
     child.Signal(SIGTERM);
     child.Signal(SIGINT);
     const auto r = child.Wait();
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_FALSE(fs::exists(dir_ / "raport.json"));
+    EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// A FIFO named as the report with no reader: the run neither hangs in the open
+// nor ignores signals while it waits. One signal ends the wait with the
+// interrupted exit code, a second one ends the process at once.
+TEST_F(InterruptedRun, SignalsEndTheWaitForAFIFOReader) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    for (const int signals : {1, 2}) {
+        SCOPED_TRACE(signals);
+        Child child({"validate", "--no-update-check", "--format", "json", "--output", "pipe", "f1000.xml"},
+                    onTerminal());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the wait for a reader
+        const auto sent = std::chrono::steady_clock::now();
+        child.Signal(SIGTERM);
+        if (signals == 2) child.Signal(SIGINT);
+        const auto r = child.Wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+        EXPECT_EQ(r.exitCode, signals == 1 ? 143 : 130) << r.err;
+        EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+    }
 }
 
 }  // namespace
