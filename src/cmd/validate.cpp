@@ -431,10 +431,13 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
 
     printUpdateNotice(versionCheck, o.quietMode);
 
-    // Taken once, before writing: the mark in the report and the exit code agree.
     const std::optional<errors::ExitCode> interrupted =
         markInterrupted(result, interrupts, setup.inputs.size(), loop.done);
     code = writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
+    // A signal that came while the report was written (or waited for a FIFO's
+    // reader) leaves a complete report, or none, but still ends the run as
+    // interrupted.
+    if (!interrupted && interrupts.FirstSignal() != 0) return 128 + interrupts.FirstSignal();
     return interrupted.value_or(code);
 }
 

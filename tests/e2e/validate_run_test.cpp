@@ -206,8 +206,10 @@ TEST_F(ValidateRun, UnwritableOutputMergesIoError) {
     addFailing("a.xml");
     const auto r = RunValmoro({"validate", "--no-update-check", "--output", "no/such/raport.txt", "a.xml"}, inDir());
     EXPECT_EQ(r.exitCode, 12);
-    EXPECT_EQ(r.err.rfind("Błąd: Kodowanie wyniku nie powiodło się: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("\nError: Error encoding output: "), std::string::npos) << r.err;
+    // Said before any file is validated, and as what it is: a report that
+    // cannot be written, with the reason.
+    EXPECT_EQ(r.err, "Błąd: nie udało się zapisać raportu: create no/such/raport.txt: no such file or directory\n"
+                     "Error: the report could not be written: create no/such/raport.txt: no such file or directory\n");
 }
 
 TEST_F(ValidateRun, FifoOutputIsWrittenInPlace) {
@@ -275,7 +277,7 @@ TEST_F(ValidateRun, UnknownWorkingFolderSearchesNoConfigurationFile) {
 }
 
 // Every message of a run on standard error, in the order the run makes them:
-// input notices, the --rules warning, progress, the profile step, the batch
+// input notices, the --rules warning, the profile step, progress, the batch
 // rules' warning and the written line. Files and rules are worked on side by
 // side, so this is where a message out of place would show.
 TEST_F(ValidateRun, StandardErrorCarriesTheRunsMessagesInOrder) {
@@ -291,11 +293,11 @@ TEST_F(ValidateRun, StandardErrorCarriesTheRunsMessagesInOrder) {
     EXPECT_EQ(r.err,
               "Pominieto dowiazanie symboliczne: l.xml\nSkipping symbolic link: l.xml\n"
               "Warning: unknown rule IDs ignored: KSEF-BUS-999\n"
-              "\rValidating: 1/2...\rValidating: 2/2...\rValidated: 2/2 files.   \n"
               "Using config: " + config + "\n"
               "Warning: config file " + config +
                   ": invalid preset \"Bogus\": must be essential, recommended, or maximum\n"
               "Warning: invalid preset in config file: \"Bogus\", using recommended\n"
+              "\rValidating: 1/2...\rValidating: 2/2...\rValidated: 2/2 files.   \n"
               "Uwaga: pominieto 2 plik(ow) w analizie partii: a.xml, b.xml\n"
               "Warning: 2 file(s) skipped for batch analysis: a.xml, b.xml\n"
               "\u2192 r.json written\n");

@@ -159,7 +159,7 @@ TEST(LoadFolder, TheListMustVerifyEverySchemaFile) {
         {"# no entries\n\n", "checksum file does not list schemat.xsd"},
         {withName("  schemat.xsd", "  SCHEMAT.XSD"), "checksum file does not list schemat.xsd"},
         {withName("  KodyKrajow_v10-0E.xsd", "  kodykrajow_v10-0e.xsd"), "checksum file does not list KodyKrajow_v10-0E.xsd"},
-        {published + "\nnot a checksum line\n", "failed to parse checksum file: invalid checksum format at line 5: \"not a checksum line\""},
+        {published + "\nnot a checksum line\n", "failed to parse checksum file: invalid hash length at line 5: expected 64 hex chars, got 3"},
     };
     for (const auto& c : cases) {
         testing::writeFile(dir.file("CHECKSUM.sha256"), c.list);
