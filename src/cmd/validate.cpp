@@ -311,7 +311,8 @@ std::optional<errors::ExitCode> markInterrupted(report::ValidationResult& result
 }
 
 // The report to standard output or to the --output file. Quiet mode writes
-// only a file; a failure to render or write merges exit code 12.
+// only a file; a failure to render or write merges exit code 12, and says
+// which of the two it was.
 errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& setup, const report::PDFOptions* pdf,
                              RedirectWarning& redirectWarning, errors::ExitCode code) {
     const ValidateOptions& o = setup.options;
@@ -324,7 +325,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
             return mergeExitCode(code, errors::kExitIO);
         }
         if (auto error = writeOutputAtomic(o.outputPath, rendered.bytes)) {
-            std::fprintf(stderr, "Błąd / Error: writing output: %s\n", error->c_str());
+            printReportWriteError(*error);
             return mergeExitCode(code, errors::kExitIO);
         }
         std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
@@ -351,7 +352,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
         printReportWriteError(*error);
         return mergeExitCode(code, errors::kExitIO);
     }
-    if (!o.outputPath.empty()) std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
+    std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
     return code;
 }
 
@@ -380,8 +381,7 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     }
 
     validator::Engine engine;
-    // Frees the compiled schema on every way out,
-    // before the interrupt subscription goes.
+    // Frees the compiled schema on every way out.
     const ScopeExit cleanup([&engine] { engine.Cleanup(); });
     if (auto error = engine.Initialize(o.schemaOverride)) {
         writeSchemaFailureReport(setup, *error);
