@@ -2,8 +2,10 @@
 // and hands the signal to the watcher thread through a pipe; the watcher prints
 // the notice and cancels the run. The second signal is handled in the handler
 // itself with _exit(130), so it works even while the main thread is stuck in a
-// slow file. The handler can reach no object, which is why the counter and the
-// pipe's write end are the one piece of process-wide state here.
+// slow file, a FIFO's open or the report's write; it first removes a named
+// temporary report file, if one is registered. The handler can reach no
+// object, which is why the counter, the pipe's write end and that file name are
+// the one piece of process-wide state here.
 #include "cmd/interrupts.hpp"
 
 #include <fcntl.h>
