@@ -1,6 +1,5 @@
 // Fuzz target: the schema checksum-list parser on arbitrary bytes. Every entry
-// it accepts has its hash lower-cased (a hash that is not hex, or not even
-// UTF-8, is kept as lowered and simply never matches).
+// it accepts has a hash of 64 lower-case hexadecimal digits and a name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const auto& entry : *entries) {
+        if (entry.Hash.size() != 64) Fail("hash of the wrong length");
         for (const char c : entry.Hash) {
-            if (c >= 'A' && c <= 'Z') Fail("hash not lower-cased");
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) Fail("hash not lower-case hexadecimal");
         }
+        if (entry.Filename.empty()) Fail("entry without a name");
     }
     (void)valmoro::schema::VerifyChecksum(input, input.substr(0, 64));
     return 0;

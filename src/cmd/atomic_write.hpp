@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -13,13 +14,23 @@
 
 namespace valmoro::cmd {
 
+// How long a FIFO named as the target may go without a reader before the
+// write gives up.
+inline constexpr std::chrono::seconds kFIFOReaderWait{10};
+
 // Writes `bytes` to `target`. A regular (or missing) target is replaced
-// atomically through a unique "<target>.tmp.XXXXXX" in the same folder, created
-// exclusively with permissions `mode` (less the umask) and flushed to disk before
-// the rename; on any failure the old target is left as it was and the
-// temporary file is removed. A target that exists and is not a regular file (a
-// device, a FIFO) is written directly, since renaming over it would replace it
-// with a plain file. Returns the error text, or nothing on success.
+// atomically: the bytes go to an unnamed file in the target's folder
+// (O_TMPFILE), flushed to disk, which is given a short temporary name only for
+// the moment of the rename over the target, so a process that ends on the way
+// leaves nothing behind. Where the file system has no unnamed files, a unique
+// "<target name, at most 64 bytes>.tmp.XXXXXX" is used instead and removed on
+// every failure and by the abrupt-end signal path. A new target gets `mode`
+// (less the umask); an existing one keeps its permission bits. On any failure
+// the old target is left as it was. A target that exists and is not a regular
+// file (a device, a FIFO) is written directly, since renaming over it would
+// replace it with a plain file; a FIFO without a reader is waited for at most
+// kFIFOReaderWait, and not at all once a signal has arrived. Returns the error
+// text, or nothing on success.
 std::optional<std::string> writeOutputAtomic(const std::string& target, std::string_view bytes,
                                              mode_t mode = 0644);
 
@@ -39,10 +50,5 @@ struct StreamedWrite {
 StreamedWrite writeOutputAtomicStreamed(const std::string& target,
                                         const std::function<std::optional<std::string>(std::ostream&)>& render,
                                         mode_t mode = 0644);
-
-// Removes the temporary file of a streamed write under way, if any. Safe in a
-// signal handler: the second interrupt calls it before ending the process, so
-// that a report cut off mid-way leaves no stray file beside its target.
-void RemoveStreamedTemporaryForExit() noexcept;
 
 }  // namespace valmoro::cmd

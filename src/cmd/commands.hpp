@@ -16,4 +16,9 @@ int RunRenderPDF(const std::vector<std::string>& args);
 void ListRules(const std::vector<std::string>& args);
 void PrintVersion();
 
+// Flushes standard output and checks that everything printed on it was
+// written: otherwise (a full disk, a closed pipe) the reason is printed and
+// the result is 12 instead of `code`.
+int FinishStandardOutput(int code);
+
 }  // namespace valmoro::cmd

@@ -1,7 +1,9 @@
 // The valmoro entry point: dispatches on the first argument, which is compared
 // exactly; command words are recognised only in the first position.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -36,6 +38,18 @@ bool anyHelpFlag(const std::vector<std::string>& args) {
 
 }  // namespace
 
+int FinishStandardOutput(int code) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = errno;
+    if (flushed && std::cout && !std::ferror(stdout)) return code;
+    const std::string reason = err != 0 ? std::strerror(err) : "output error";
+    std::fprintf(stderr, "Błąd: nie udało się zapisać na standardowe wyjście: %s\nError: write /dev/stdout: %s\n",
+                 reason.c_str(), reason.c_str());
+    return errors::kExitIO;
+}
+
 int Main(int argc, char** argv) {
     if (argc < 2) {
         PrintHelp();
@@ -46,23 +60,23 @@ int Main(int argc, char** argv) {
 
     if (command == "-h" || command == "--help") {
         PrintHelp();
-        return errors::kExitPass;
+        return FinishStandardOutput(errors::kExitPass);
     }
     if (command == "-v" || command == "--version") {
         PrintVersion();
-        return errors::kExitPass;
+        return FinishStandardOutput(errors::kExitPass);
     }
     if (command == "validate") endProcess(RunValidate(rest));
     if (command == "render-pdf") {
         if (anyHelpFlag(rest)) {
             PrintRenderPDFHelp();
-            return errors::kExitPass;
+            return FinishStandardOutput(errors::kExitPass);
         }
         return RunRenderPDF(rest);
     }
     if (command == "--list-rules") {
         ListRules(rest);
-        return errors::kExitPass;
+        return FinishStandardOutput(errors::kExitPass);
     }
     std::fprintf(stderr, "Błąd / Error: unknown command: %s\n", argv[1]);
     std::fputs("Run 'valmoro --help' for usage information.\n", stderr);

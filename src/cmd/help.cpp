@@ -30,7 +30,8 @@ EXIT CODES:
     10  Invalid arguments
     11  Schema loading error
     12  I/O error
-    130 Interrupted by signal (SIGINT/SIGTERM)
+    130 Interrupted by SIGINT (partial report, marked as interrupted)
+    143 Terminated by SIGTERM (partial report, marked as interrupted)
 
 EXAMPLES:
     valmoro validate faktura.xml

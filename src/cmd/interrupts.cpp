@@ -2,8 +2,10 @@
 // and hands the signal to the watcher thread through a pipe; the watcher prints
 // the notice and cancels the run. The second signal is handled in the handler
 // itself with _exit(130), so it works even while the main thread is stuck in a
-// slow file. The handler can reach no object, which is why the counter and the
-// pipe's write end are the one piece of process-wide state here.
+// slow file, a FIFO's open or the report's write; it first removes a named
+// temporary report file, if one is registered. The handler can reach no
+// object, which is why the counter, the pipe's write end and that file name are
+// the one piece of process-wide state here.
 #include "cmd/interrupts.hpp"
 
 #include <fcntl.h>
@@ -28,8 +30,10 @@ struct HandlerState {
     // when the watcher thread is slow to be scheduled.
     std::atomic<bool> pending{false};
     std::atomic<int> pipeWrite{-1};
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
+    // A temporary file to remove before an abrupt end; written only while
+    // `hasPath` is false, so the handler never reads a half-written name.
+    std::atomic<bool> hasPath{false};
+    char path[4096] = {};
 };
 
 // Constant-initialised, so the handler never meets a half-built object.
@@ -41,7 +45,7 @@ extern "C" void onSignal(int sig) {
     const int savedErrno = errno;
     HandlerState& st = handlerState();
     if (st.signals.fetch_add(1) + 1 >= 2) {
-        RemoveStreamedTemporaryForExit();  // a report cut off mid-way leaves no stray file
+        if (st.hasPath.load()) ::unlink(st.path);
         ::_exit(130);
     }
     st.pending.store(true);
@@ -86,15 +90,13 @@ InterruptWatcher::InterruptWatcher(bool quiet) : quiet_(quiet) {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;  // reads and writes of the run carry on after the first signal
-    ::sigaction(SIGINT, &sa, &st.previousInt);
-    ::sigaction(SIGTERM, &sa, &st.previousTerm);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 InterruptWatcher::~InterruptWatcher() {
     if (pipeRead_ < 0) return;
     HandlerState& st = handlerState();
-    ::sigaction(SIGINT, &st.previousInt, nullptr);
-    ::sigaction(SIGTERM, &st.previousTerm, nullptr);
     const int fd = st.pipeWrite.load();
     while (::write(fd, &kStopWatcher, 1) < 0 && errno == EINTR) {
     }
@@ -110,6 +112,7 @@ void InterruptWatcher::watch() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || sig == kStopWatcher) return;
         if (cancelled_.load()) continue;
+        firstSignal_.store(sig);
         if (!quiet_) {
             const char* name = signalName(sig);
             std::fprintf(stderr, "\nPrzerwano walidacje (%s). Zamykanie...\nValidation interrupted (%s). Shutting down...\n",
@@ -127,6 +130,19 @@ bool InterruptWatcher::Cancelled() const {
     // stops, so the notice always comes before the run's last lines.
     cancelled_.wait(false, std::memory_order_acquire);
     return true;
+}
+
+int InterruptWatcher::FirstSignal() const { return Cancelled() ? firstSignal_.load() : 0; }
+
+bool InterruptPending() { return handlerState().pending.load(); }
+
+void RemoveOnAbruptEnd(const std::string& path) {
+    HandlerState& st = handlerState();
+    st.hasPath.store(false);
+    if (path.empty() || path.size() >= sizeof st.path) return;
+    path.copy(st.path, path.size());
+    st.path[path.size()] = '\0';
+    st.hasPath.store(true);
 }
 
 }  // namespace valmoro::cmd

@@ -5,6 +5,10 @@
 // rules of different files run side by side, but every outcome is taken in
 // file order, so nothing of that shows in the result. Beside it run the
 // interrupt watcher and the version check.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -21,6 +25,7 @@
 #include "cmd/console.hpp"
 #include "cmd/exit_codes.hpp"
 #include "cmd/interrupts.hpp"
+#include "cmd/os_error.hpp"
 #include "cmd/options.hpp"
 #include "cmd/report_output.hpp"
 #include "cmd/validate_setup.hpp"
@@ -216,11 +221,16 @@ private:
     std::size_t pendingFiles_ = 0;
 };
 
+struct FileLoopOutcome {
+    errors::ExitCode code = errors::kExitPass;
+    std::size_t done = 0;  // files validated, from the front of the list
+};
+
 // The file loop. The first interrupt stops it before the next file; the file
 // under way is finished.
-errors::ExitCode validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
-                               report::ValidationResult& result, SubstantivePass& substantive,
-                               const InterruptWatcher& interrupts, bool showProgress) {
+FileLoopOutcome validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
+                              report::ValidationResult& result, SubstantivePass& substantive,
+                              const InterruptWatcher& interrupts, bool showProgress) {
     errors::ExitCode code = errors::kExitPass;
     std::size_t done = 0;
     std::vector<std::string> paths;
@@ -244,7 +254,7 @@ errors::ExitCode validateFiles(const validator::Engine& engine, const std::vecto
         substantive.Add(result, entry.relPath, std::move(outcome.content));
     }
     if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
-    return code;
+    return {code, done};
 }
 
 // Structural errors rewritten into explanations from the knowledge base.
@@ -295,31 +305,85 @@ void printEncodingError(const std::string& error) {
                  biErr("Kodowanie wyniku nie powiodło się: " + error, "Error encoding output: " + error).c_str());
 }
 
+void printReportWriteError(const std::string& error) {
+    std::fprintf(stderr, "%s\n",
+                 biErr("nie udało się zapisać raportu: " + error, "the report could not be written: " + error).c_str());
+}
+
+// Whether the report file can be created, before any file is validated: its
+// folder must exist and be writable, and the target must not be a folder.
+// Returns the reason it cannot.
+std::optional<std::string> outputUnwritable(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0) {
+        if (S_ISDIR(target.st_mode)) return osError("create", path, EISDIR);
+        if (!S_ISREG(target.st_mode)) return std::nullopt;  // a device or FIFO is written as it is
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return osError("create", path, errno);
+    if (!S_ISDIR(st.st_mode)) return osError("create", path, ENOTDIR);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return osError("create", path, errno);
+    return std::nullopt;
+}
+
+// The report's folder is checked before the first file, so that a mistake
+// costs no validation time (the logo is checked with the options).
+std::optional<errors::ExitCode> checkBeforeFiles(const RunSetup& setup) {
+    const ValidateOptions& o = setup.options;
+    if (o.outputPath.empty()) return std::nullopt;
+    if (auto error = outputUnwritable(o.outputPath)) {
+        printReportWriteError(*error);
+        return errors::kExitIO;
+    }
+    return std::nullopt;
+}
+
+// A run stopped by a signal reports the files done so far, says so in the
+// report, and ends with 128 + the signal's number (130 for SIGINT, 143 for
+// SIGTERM), so that a job stopped by a time limit never reads as a success.
+// The exit code outranks every other, a failed report write included.
+std::optional<errors::ExitCode> markInterrupted(report::ValidationResult& result, const InterruptWatcher& interrupts,
+                                                std::size_t total, std::size_t done) {
+    const int signal = interrupts.FirstSignal();
+    if (signal == 0) return std::nullopt;
+    result.Interrupted = true;
+    result.FilesNotValidated = static_cast<int64_t>(total - done);
+    return static_cast<errors::ExitCode>(128 + signal);
+}
+
 // The report to standard output or to the --output file. Quiet mode writes
-// only a file; a failure to render or write merges exit code 12.
+// only a file; a failure to render or write merges exit code 12, and says
+// which of the two it was.
 errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& setup, const report::PDFOptions* pdf,
                              RedirectWarning& redirectWarning, errors::ExitCode code) {
     const ValidateOptions& o = setup.options;
     if (!o.quietMode) redirectWarning.warnIfStdoutRedirectedOnce(setup.format, o.outputPath);
-    if (o.quietMode) {
-        if (o.outputPath.empty()) return code;
-        const StreamedWrite written = writeReportFile(result, setup.format, o.outputPath, o.allRules, pdf);
-        if (written.renderError) {
-            printEncodingError(*written.renderError);
+    if (o.outputPath.empty()) {
+        if (o.quietMode) return code;
+        if (auto error = renderResult(result, setup.format, std::cout, o.allRules, pdf)) {
+            printReportWriteError("/dev/stdout: " + *error);
             return mergeExitCode(code, errors::kExitIO);
         }
-        if (written.writeError) {
-            std::fprintf(stderr, "Błąd / Error: writing output: %s\n", written.writeError->c_str());
+        std::cout.flush();
+        if (!std::cout) {
+            printReportWriteError(osError("write", "/dev/stdout", errno != 0 ? errno : EIO));
             return mergeExitCode(code, errors::kExitIO);
         }
-        std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
         return code;
     }
-    if (auto error = writeOutput(result, setup.format, o.outputPath, o.allRules, pdf)) {
-        printEncodingError(*error);
+    // The report goes into its file as it is rendered, never whole in memory.
+    const StreamedWrite written = writeReportFile(result, setup.format, o.outputPath, o.allRules, pdf);
+    if (written.renderError) {
+        printEncodingError(*written.renderError);
         return mergeExitCode(code, errors::kExitIO);
     }
-    if (!o.outputPath.empty()) std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
+    if (written.writeError) {
+        printReportWriteError(*written.writeError);
+        return mergeExitCode(code, errors::kExitIO);
+    }
+    std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
     return code;
 }
 
@@ -348,33 +412,30 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     }
 
     validator::Engine engine;
-    // Frees the compiled schema and the temporary schema folder on every way out,
-    // before the interrupt subscription goes.
+    // Frees the compiled schema on every way out.
     const ScopeExit cleanup([&engine] { engine.Cleanup(); });
     if (auto error = engine.Initialize(o.schemaOverride)) {
         writeSchemaFailureReport(setup, *error);
         return errors::kExitSchema;
     }
-    const schema::LoadedSchemas* schemas = engine.GetSchemas();
-    // The rules are evaluated as the files come in, so the profile is built
-    // first; its messages still follow the file loop's progress on standard error.
-    std::ostringstream profileMessages;
-    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup, profileMessages);
-    const auto printProfileMessages = [&profileMessages] {
-        std::cerr << profileMessages.str();
-        std::cerr.flush();
-    };
+    // The profile (with --config) and the report's folder are checked before
+    // the first file; the registry decoding has meanwhile run beside the schema
+    // compilation.
+    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup, std::cerr);
     if (!profile) {
-        printProfileMessages();
         std::fputs("Błąd / Error: nie można zbudować profilu walidacji (rejestr lub --config)\n", stderr);
         std::fputs("Could not build validation profile (registry or --config)\n", stderr);
         return errors::kExitUsage;
     }
+    if (!o.showProfile) {
+        if (auto failed = checkBeforeFiles(setup)) return *failed;
+    }
+    std::optional<report::PDFOptions> pdf;
+    if (setup.format == "pdf") pdf = buildPDFOptions(o);
+    const schema::LoadedSchemas* schemas = engine.GetSchemas();
     if (o.showProfile) {
-        printProfileMessages();
         config::PrintProfile(*profile, std::cout);
-        std::cout.flush();
-        return errors::kExitPass;
+        return FinishStandardOutput(errors::kExitPass);
     }
 
     // The result is deliberately never freed: the process ends right after the
@@ -387,9 +448,9 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     SubstantivePass substantive(o.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
                                 setup.inputs.size() > 1);
 
-    errors::ExitCode code = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
+    const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
+    errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
-    printProfileMessages();
     populateCoverage(result, o.ruleFilter);
     substantive.Finish(result);
     applySchemaErrorHints(result);
@@ -399,10 +460,14 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
 
     printUpdateNotice(versionCheck, o.quietMode);
 
-    std::optional<report::PDFOptions> pdf;
-    // The logo was checked before the files were validated.
-    if (setup.format == "pdf") pdf = buildPDFOptions(o);
-    return writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
+    const std::optional<errors::ExitCode> interrupted =
+        markInterrupted(result, interrupts, setup.inputs.size(), loop.done);
+    code = writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
+    // A signal that came while the report was written (or waited for a FIFO's
+    // reader) leaves a complete report, or none, but still ends the run as
+    // interrupted.
+    if (!interrupted && interrupts.FirstSignal() != 0) return 128 + interrupts.FirstSignal();
+    return interrupted.value_or(code);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // scripts rely on which message wins when several things are wrong at once.
 #include "cmd/validate_setup.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "cmd/commands.hpp"
 #include "cmd/help.hpp"
 #include "config/profile.hpp"
 #include "report/pdf/write_pdf.hpp"
@@ -37,6 +40,42 @@ int toInt(std::string_view digits) {
 
 void printError(const std::string& message) { std::fprintf(stderr, "Błąd / Error: %s\n", message.c_str()); }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether writing the report to `output` would destroy an invoice: the target
+// is one of the input files (under any name), an XML file of its own (such as
+// the first file of a shell pattern written right after --output), or a new
+// XML name in a folder being validated, where the next run would take the
+// report for an invoice.
+bool outputWouldReplaceInput(const std::string& output, const std::vector<std::string>& args,
+                             const std::vector<FileEntry>& inputs) {
+    const std::string target = cleanAbsPath(output);
+    struct stat st {};
+    struct stat link {};
+    if (::stat(output.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;  // a device or FIFO is written as it is
+        if (isXMLPath(target)) return true;
+        // An input has an XML name; a file whose only name is not one (and is
+        // not a link) cannot be an input, which spares the look at every input.
+        if (st.st_nlink == 1 && ::lstat(output.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) return false;
+        struct stat input {};
+        for (const FileEntry& entry : inputs) {
+            if (::stat(entry.path.c_str(), &input) == 0 && sameFile(st, input)) return true;
+        }
+        return false;
+    }
+    if (!isXMLPath(target)) return false;
+    for (const std::string& arg : args) {
+        const std::string folder = cleanAbsPath(arg);
+        if (target == folder) return true;
+        if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            target.starts_with(folder == "/" ? folder : folder + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void printValidateUsage() {
@@ -62,7 +101,7 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
 
     if (o.showHelp) {
         PrintValidateHelp();
-        return errors::kExitPass;
+        return FinishStandardOutput(errors::kExitPass);
     }
     if (!o.pdfLanguage.empty() && !isOneOf(o.pdfLanguage, {"both", "pl", "en"})) {
         printError("invalid --pdf-language " + textutil::Quote(o.pdfLanguage) + " (valid: both, pl, en)");
@@ -127,6 +166,13 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         if (setup.inputProblems) return errors::kExitIO;
         printError("no XML files found to validate");
         printValidateUsage();
+        return errors::kExitUsage;
+    }
+    if (hasOutput && outputWouldReplaceInput(o.outputPath, o.paths, expanded.entries)) {
+        std::fprintf(stderr,
+                     "Błąd: --output %s wskazuje plik XML do walidacji; raport zastąpiłby fakturę\n"
+                     "Error: --output %s names an XML input file; the report would replace an invoice\n",
+                     o.outputPath.c_str(), o.outputPath.c_str());
         return errors::kExitUsage;
     }
     // A bad logo is refused before any file is validated, not after a long run.

@@ -1,7 +1,9 @@
 // Reading, finding and checking .valmoro.yml.
 #include "config/file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,13 +40,31 @@ std::string systemError(std::string_view op, const fs::path& path, int err) {
     return std::string(op) + " " + path.string() + ": " + lowerFirst(std::strerror(err));
 }
 
-// The whole file, or the text of why it could not be read.
+// The whole file, or the text of why it could not be read. Only a regular file
+// is read: it is opened without waiting, so a FIFO with no writer cannot hold
+// the run before its first file.
 bool readWholeFile(const fs::path& path, std::string& content, std::string& error) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError("open", path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        error = S_ISDIR(st.st_mode) ? systemError("read", path, EISDIR)
+                : st.st_mode != 0   ? "read " + path.string() + ": not a regular file"
+                                    : systemError("read", path, err);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::unique_ptr<std::FILE, Closer> f(::fdopen(fd, "rb"));
     if (!f) {
+        ::close(fd);
         error = systemError("open", path, errno);
         return false;
     }

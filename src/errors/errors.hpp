@@ -30,7 +30,8 @@ inline constexpr ExitCode kExitSubstantive = 2;
 inline constexpr ExitCode kExitUsage = 10;
 inline constexpr ExitCode kExitSchema = 11;
 inline constexpr ExitCode kExitIO = 12;
-inline constexpr ExitCode kExitInterrupted = 130;
+inline constexpr ExitCode kExitInterrupted = 130;   // SIGINT, or any second signal
+inline constexpr ExitCode kExitTerminated = 143;    // SIGTERM
 
 struct ErrorMessages {
     std::string MessagePL;

@@ -52,6 +52,28 @@ std::string validUTF8(std::string_view field) {
     return out;
 }
 
+// A plain decimal number, optionally signed: "-200.00", "+5", "12".
+bool isPlainDecimal(std::string_view field) {
+    if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+    const std::size_t dot = field.find('.');
+    const std::string_view whole = field.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : field.substr(dot + 1);
+    auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (whole.empty() || !digits(whole)) return false;
+    return dot == std::string_view::npos || (!fraction.empty() && digits(fraction));
+}
+
+// A spreadsheet opening the report would take a cell that starts with one of
+// these characters as a formula. Invoice text and file names come from the
+// invoices' authors, so such a cell gets a leading apostrophe and stays text;
+// numbers such as "-200.00" and the report's own "-" placeholder stay as they are.
+bool mayBeFormula(std::string_view field) {
+    if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) return false;
+    return field != "-" && !isPlainDecimal(field);
+}
+
 using Row = std::vector<std::string>;
 
 Row fileColumns(const FileResult& file) {
@@ -69,6 +91,18 @@ void append(Row& row, std::initializer_list<std::string_view> fields) {
 
 std::string_view orDefault(const std::string& text, std::string_view fallback) {
     return text.empty() ? fallback : std::string_view(text);
+}
+
+// The last row of a run stopped by a signal: no file of its own, the status
+// INTERRUPTED and the number of files the report leaves out, so that a table
+// filtered by status or read to its end shows the report is partial.
+Row interruptedRow(const ValidationResult& result) {
+    const std::string count = decimal(result.FilesNotValidated);
+    Row row = {"", "INTERRUPTED", "", "-", "-", "-", "-"};
+    append(row, {"Walidacja przerwana; nie sprawdzono plików: " + count,
+                 "Validation interrupted; files not validated: " + count});
+    row.resize(csvHeader.size());
+    return row;
 }
 
 }  // namespace
@@ -96,7 +130,10 @@ std::string formatCSVRow(const std::vector<std::string>& fields) {
         if (i > 0) out += ',';
         std::string repaired;
         if (!textutil::ValidUTF8(fields[i])) repaired = validUTF8(fields[i]);
-        const std::string& f = repaired.empty() ? fields[i] : repaired;
+        const std::string& checked = repaired.empty() ? fields[i] : repaired;
+        std::string neutralised;
+        if (mayBeFormula(checked)) neutralised = "'" + checked;
+        const std::string& f = neutralised.empty() ? checked : neutralised;
         if (!needsQuotes(f)) {
             out += f;
             continue;
@@ -201,6 +238,7 @@ Error WriteCSV(ValidationResult& result, std::ostream& out) {
             }
         }
     }
+    if (result.Interrupted) buffer += formatCSVRow(interruptedRow(result));
     if (auto err = flush()) return err;
     out.flush();
     return failed();

@@ -183,7 +183,7 @@ template <>
 struct Record<ValidationResult> {
     using R = ValidationResult;
     static constexpr std::string_view name = "ValidationResult";
-    static constexpr std::array<Field<R>, 18> fields{{
+    static constexpr std::array<Field<R>, 20> fields{{
         {"validator_version", &R::ValidatorVersion, kAlways},
         {"validation_timestamp", &R::ValidationTimestamp, kAlways},
         {"report_schema_version", &R::ReportSchemaVersion, kAlways},
@@ -199,6 +199,8 @@ struct Record<ValidationResult> {
         {"blocker_reason", &R::BlockerReason, kOmitEmpty},
         {"triggered_rules", &R::TriggeredRules, kOmitEmpty},
         {"processing_time_ms", &R::ProcessingTimeMs, kOmitEmpty},
+        {"interrupted", &R::Interrupted, kOmitEmpty},
+        {"files_not_validated", &R::FilesNotValidated, kOmitEmpty},
         {"summary", &R::Summary, kAlways},
         {"coverage", &R::Coverage, kOmitEmpty},
         {"results", &R::Results, kAlways},

@@ -159,6 +159,10 @@ struct ValidationResult {
     std::string BlockerReason;
     std::vector<TriggeredRule> TriggeredRules;
     int64_t ProcessingTimeMs = 0;
+    // A run stopped by a signal reports only the files done before it; the
+    // report says so, and how many files of the input list it leaves out.
+    bool Interrupted = false;
+    int64_t FilesNotValidated = 0;
     report::Summary Summary;
     std::optional<report::Coverage> Coverage;
     std::vector<FileResult> Results;

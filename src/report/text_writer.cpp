@@ -245,6 +245,12 @@ bool writeFile(Output& out, const Palette& c, const FileResult& file) {
     return writeRules(out, c, file) && writeErrors(out, c, file) && writeHints(out, c, file) && out.write("\n");
 }
 
+// The mark of a run stopped by a signal: the report covers only part of the input.
+std::string interruptedNotice(const ValidationResult& result) {
+    const std::string count = std::to_string(result.FilesNotValidated);
+    return "PRZERWANO: nie sprawdzono plików: " + count + " / INTERRUPTED: files not validated: " + count;
+}
+
 void writeTextReport(Output& out, const Palette& c, const ValidationResult& result) {
     const std::string separator = separatorLine();
     Line header;
@@ -255,6 +261,7 @@ void writeTextReport(Output& out, const Palette& c, const ValidationResult& resu
     if (!result.BlockerReason.empty() && !out.write(Line() << "Blocker: " << printable(result.BlockerReason) << "\n")) {
         return;
     }
+    if (result.Interrupted && !out.write(Line() << c.red << interruptedNotice(result) << c.reset << "\n")) return;
     if (!out.write("\n")) return;
 
     for (const std::size_t i : FileResultOrder(result.Results)) {
@@ -306,11 +313,16 @@ Error WriteSummary(std::ostream& out, const ValidationResult* result) {
     for (const FileResult& file : result->Results) structuralErrors += static_cast<int64_t>(file.Errors.size());
     const Summary& s = result->Summary;
     Line line;
-    line << (result->StructuralPass && result->SubstantivePass ? "PASS" : "FAIL")
+    const char* verdict = result->StructuralPass && result->SubstantivePass ? "PASS" : "FAIL";
+    // An interrupted run never reads as a pass, whatever the files done so far gave.
+    if (result->Interrupted) verdict = "INTERRUPTED";
+    line << verdict
          << " valmoro=" << result->ValidatorVersion << " files=" << s.TotalFiles << " pass=" << s.Pass
          << " fail=" << s.Fail << " errors=" << s.ErrorCount << " warnings=" << s.WarningCount
          << " xsd_errors=" << structuralErrors << " rules=" << ruleCount(*result)
-         << " time_ms=" << result->ProcessingTimeMs << "\n";
+         << " time_ms=" << result->ProcessingTimeMs;
+    if (result->Interrupted) line << " not_validated=" << result->FilesNotValidated;
+    line << "\n";
     Output output(out);
     output.write(line);
     return output.finish();

@@ -78,10 +78,16 @@ std::optional<std::vector<Checksum>> ParseChecksumFile(std::string_view bytes, s
             return std::nullopt;
         }
         const std::string_view hash = textutil::TrimSpace(line.substr(0, sep));
-        const std::string_view name = textutil::TrimSpace(line.substr(sep + sepLength));
+        std::string_view name = textutil::TrimSpace(line.substr(sep + sepLength));
+        // "sha256sum -b" marks each name with "*" (binary mode): the digest is the same.
+        if (sepLength == 1 && name.starts_with('*')) name.remove_prefix(1);
         if (hash.size() != 64) {
             fail(error, "invalid hash length at line " + decimal(lineNo) + ": expected 64 hex chars, got " +
                             decimal(static_cast<long long>(hash.size())));
+            return std::nullopt;
+        }
+        if (hash.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos || name.empty()) {
+            fail(error, "invalid checksum format at line " + decimal(lineNo) + ": " + textutil::Quote(line));
             return std::nullopt;
         }
         entries.push_back({textutil::ToLower(hash), std::string(name)});

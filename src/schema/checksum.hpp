@@ -22,9 +22,11 @@ bool VerifyChecksum(std::string_view bytes, std::string_view expected);
 
 // Entries in line order (empty when the list has none). Lines end in LF or
 // CR LF and are trimmed; blank lines and "#" comments are skipped; digest and
-// name are separated by two spaces, or else by the first single space. Errors:
+// name are separated by two spaces, or else by the first single space, after
+// which a "*" (the binary-mode mark of sha256sum -b) is dropped. Errors:
 // "invalid checksum format at line N: \"...\"", "invalid hash length at line N:
-// expected 64 hex chars, got M", "error reading checksum file: bufio.Scanner:
+// expected 64 hex chars, got M" (also for a digest that is not hexadecimal or
+// a line with no name: "invalid checksum format ..."), "error reading checksum file: bufio.Scanner:
 // token too long" (a line of 64 KiB or more).
 std::optional<std::vector<Checksum>> ParseChecksumFile(std::string_view bytes, std::string* error = nullptr);
 

@@ -102,6 +102,16 @@ constexpr EmbeddedFile kEmbeddedFiles[] = {
     {kCountryCodesSchemaFile, embedded::fa3_kody_krajow_xsd},
 };
 
+// The first schema file the list has no entry for (names compared exactly).
+std::optional<std::string_view> firstUnlisted(const std::vector<Checksum>& entries) {
+    for (const auto& file : kFolderFiles) {
+        bool listed = false;
+        for (const auto& entry : entries) listed = listed || entry.Filename == file.name;
+        if (!listed) return file.name;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string ProcessEnvironment(const std::string& name) {
@@ -170,7 +180,8 @@ std::optional<LoadedSchemas> LoadFolder(const std::string& folder, SchemaSource 
         return std::nullopt;
     }
     // Entries for other files (a README, say) are allowed in a folder's list
-    // and skipped; schema files the list does not name stay unverified.
+    // and skipped; every schema file must be listed, or a replaced file would
+    // go unverified.
     for (const auto& entry : *entries) {
         for (const auto& file : kFolderFiles) {
             if (entry.Filename == file.name && !VerifyChecksum(set.*file.field, entry.Hash)) {
@@ -178,6 +189,10 @@ std::optional<LoadedSchemas> LoadFolder(const std::string& folder, SchemaSource 
                 return std::nullopt;
             }
         }
+    }
+    if (auto missing = firstUnlisted(*entries)) {
+        fail(error, "checksum file does not list " + std::string(*missing));
+        return std::nullopt;
     }
     set.MainSHA256 = ComputeSHA256(set.MainSchema);
     set.Source = source;
@@ -205,6 +220,7 @@ std::optional<std::string> VerifyEmbeddedChecksums() {
             return "checksum mismatch for " + entry.Filename + ": expected " + entry.Hash + ", got " + actual;
         }
     }
+    if (auto missing = firstUnlisted(*entries)) return "checksum file does not list " + std::string(*missing);
     return std::nullopt;
 }
 

@@ -40,7 +40,8 @@ private:
 
 inline Loader NewLoader() { return Loader{}; }
 
-// Loads the five files of a schema folder and verifies the listed ones.
+// Loads the five files of a schema folder and verifies them; the checksum list
+// must name all four schema files.
 std::optional<LoadedSchemas> LoadFolder(const std::string& folder, SchemaSource source, std::string* error = nullptr);
 
 // Verifies the embedded set against the embedded checksum list.

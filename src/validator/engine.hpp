@@ -82,7 +82,7 @@ public:
     // worker starts on it.
     void Prefetch(std::vector<std::string> paths) const;
 
-    // Frees the compiled schema and removes the temporary schema folder. Safe to
+    // Frees the compiled schema. Safe to
     // call more than once, after a failed Initialize, and while an abandoned
     // worker still validates (it keeps its own reference to the schema).
     void Cleanup();

@@ -1,9 +1,6 @@
-// Temporary schema folder, compilation, validation and the reduction of
+// Schema compilation from memory, validation and the reduction of
 // libxml2's validity errors into findings.
 #include "validator/xsd_validator.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <re2/re2.h>
 
@@ -11,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -31,40 +27,6 @@ constexpr std::string_view kGenericFailure = "schema validation failed";
 
 // How far around an error's line the value look-up searches.
 constexpr int kValueWindow = 5;
-
-std::string errnoText(int err) {
-    std::string text = std::strerror(err);
-    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    }
-    return text;
-}
-
-// Writes a file readable and writable by its owner only; the folder is new, so
-// the file must not exist yet.
-std::optional<std::string> writePrivateFile(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return "open " + path.string() + ": " + errnoText(errno);
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return "write " + path.string() + ": " + errnoText(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        return "close " + path.string() + ": " + errnoText(errno);
-    }
-    return std::nullopt;
-}
 
 std::string decimal(int n) { return std::to_string(n); }
 
@@ -146,45 +108,21 @@ std::string rewriteSchemaLocation(std::string_view text, std::string_view file) 
 }
 
 std::optional<std::string> XSDValidator::ParseSchema() {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-        base = "/tmp";
-    }
-    // The entity loader reads only absolute paths: a relative TMPDIR must not
-    // make the set uncompilable.
-    base = std::filesystem::absolute(base, ec);
-    if (ec || base.empty()) {
-        base = "/tmp";
-    }
-    std::string pattern = (base / (std::string(xmlaccess::kSchemaFolderPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return "failed to create temp directory: mkdtemp " + pattern + ": " + errnoText(errno);
-    }
-    tempDir_ = pattern;
-    const std::filesystem::path dir(tempDir_);
-
-    struct SchemaFile {
-        std::string_view name;
-        std::string text;
-        std::string_view what;
+    // The compiler is handed the set from memory, the remote import and include
+    // locations rewritten to the sibling names; no copy goes to disk.
+    const std::string files[] = {
+        loader_.GetCountryCodesSchema(),
+        rewriteSchemaLocation(loader_.GetElementaryTypesSchema(), schema::kCountryCodesSchemaFile),
+        rewriteSchemaLocation(loader_.GetTypesSchema(), schema::kElementaryTypesSchemaFile),
+        rewriteSchemaLocation(loader_.GetMainSchema(), schema::kTypesSchemaFile),
     };
-    const SchemaFile files[] = {
-        {schema::kCountryCodesSchemaFile, loader_.GetCountryCodesSchema(), "country codes schema"},
-        {schema::kElementaryTypesSchemaFile,
-         rewriteSchemaLocation(loader_.GetElementaryTypesSchema(), schema::kCountryCodesSchemaFile),
-         "elementary types schema"},
-        {schema::kTypesSchemaFile, rewriteSchemaLocation(loader_.GetTypesSchema(), schema::kElementaryTypesSchemaFile),
-         "types schema"},
-        {schema::kMainSchemaFile, rewriteSchemaLocation(loader_.GetMainSchema(), schema::kTypesSchemaFile),
-         "main schema"},
+    const xmlaccess::SchemaTexts texts = {
+        {std::string(schema::kCountryCodesSchemaFile), files[0]},
+        {std::string(schema::kElementaryTypesSchemaFile), files[1]},
+        {std::string(schema::kTypesSchemaFile), files[2]},
+        {std::string(schema::kMainSchemaFile), files[3]},
     };
-    for (const auto& file : files) {
-        if (auto err = writePrivateFile(dir / file.name, file.text)) {
-            return "failed to write " + std::string(file.what) + ": " + *err;
-        }
-    }
-    xmlaccess::SchemaParseResult compiled = xmlaccess::ParseSchemaFromFile((dir / schema::kMainSchemaFile).string());
+    xmlaccess::SchemaParseResult compiled = xmlaccess::ParseSchemaFromMemory(schema::kMainSchemaFile, texts);
     if (!compiled.schema) {
         return "failed to parse main schema: " + compiled.error;
     }
@@ -203,14 +141,7 @@ XSDValidation XSDValidator::Validate(std::string_view bytes) const {
     return ValidateParsed(schema_, parsed.document, bytes);
 }
 
-void XSDValidator::Free() {
-    schema_.reset();
-    if (!tempDir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(tempDir_, ignored);
-        tempDir_.clear();
-    }
-}
+void XSDValidator::Free() { schema_.reset(); }
 
 XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& schema,
                              const xmlaccess::Document& document, std::string_view bytes) {

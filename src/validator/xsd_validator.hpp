@@ -1,8 +1,9 @@
 // The compiled FA(3) schema set of one run and document validation against it.
-// The set is written into a private temporary folder (remote import and include
-// locations rewritten to the sibling files), compiled once, and then shared
-// read-only by every validation; libxml2's validity errors become findings, one
-// per place and message, with the element's location path, line and own value.
+// The set is compiled from memory (remote import and include locations
+// rewritten to the sibling files; nothing is written to disk) once, and then
+// shared read-only by every validation; libxml2's validity errors become
+// findings, one per place and message, with the element's location path, line
+// and own value.
 #pragma once
 
 #include <memory>
@@ -61,9 +62,8 @@ public:
     XSDValidator& operator=(const XSDValidator&) = delete;
     ~XSDValidator() { Free(); }
 
-    // Writes the temporary schema folder and compiles the set from it. Errors:
-    // "failed to create temp directory: ...", "failed to write ... schema: ...",
-    // "failed to parse main schema: failed to parse input from file: ...".
+    // Compiles the set. Error: "failed to parse main schema: failed to parse
+    // input from file: ...".
     std::optional<std::string> ParseSchema();
 
     // Parses and validates one document ("schema not parsed: call
@@ -72,16 +72,13 @@ public:
 
     // The compiled schema, shared: a holder keeps it alive past Free.
     std::shared_ptr<const xmlaccess::Schema> CompiledSchema() const { return schema_; }
-    const std::string& TempDir() const { return tempDir_; }
 
-    // Lets go of the compiled schema and removes the temporary folder; any
-    // number of calls.
+    // Lets go of the compiled schema; any number of calls.
     void Free();
 
 private:
     EntityLoader loader_;
     std::shared_ptr<const xmlaccess::Schema> schema_;
-    std::string tempDir_;
 };
 
 // Validates an already parsed document (parsed from `bytes`) against a compiled

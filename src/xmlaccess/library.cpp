@@ -4,48 +4,50 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlstring.h>
 
-#include <filesystem>
-#include <string>
+#include <climits>
 
 namespace valmoro::xmlaccess {
 namespace {
 
-// libxml2 asks this loader for the main schema file, for every import and
-// include while compiling, and for any DTD or external entity a document might
-// name. Returning no input makes libxml2 report the resource as not loadable,
-// which is the only answer a remote schema location or a document's DOCTYPE
-// pointing at a local file ever gets.
+// The texts served on this thread; set only for the span of one compilation.
+thread_local const SchemaTexts* tServed = nullptr;
+
+// libxml2 asks this loader for the main schema, for every import and include
+// while compiling, and for any DTD or external entity a document might name.
+// Returning no input makes libxml2 report the resource as not loadable, which
+// is the only answer a remote schema location, a local file or a document's
+// DOCTYPE ever gets. Nothing is written to disk, so no process, however it
+// ends, leaves a schema copy behind.
 xmlParserInputPtr restrictedEntityLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt) {
-    if (url == nullptr || !IsLoadableResource(url)) {
+    if (url == nullptr || ctxt == nullptr) return nullptr;
+    const std::string_view* text = ServedResource(url);
+    if (text == nullptr || text->size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(text->data(), static_cast<int>(text->size()), XML_CHAR_ENCODING_NONE);
+    if (buffer == nullptr) return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (input == nullptr) {
+        xmlFreeParserInputBuffer(buffer);
         return nullptr;
     }
-    std::string_view path = url;
-    if (path.starts_with("file://")) {
-        path.remove_prefix(7);
-    }
-    return xmlNewInputFromFile(ctxt, std::string(path).c_str());
+    // The address becomes the document's base, against which the schema's
+    // relative imports and includes are resolved.
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+    return input;
 }
 
 }  // namespace
 
-bool IsLoadableResource(std::string_view resource) {
-    if (resource.starts_with("file://")) {
-        resource.remove_prefix(7);
-    }
-    // Any other scheme ("http:", "ftp:", ...) is a network address.
-    if (resource.empty() || resource.front() != '/' || resource.find("://") != std::string_view::npos) {
-        return false;
-    }
-    const std::filesystem::path path(resource);
-    for (const auto& part : path) {
-        if (part == "..") {
-            return false;
-        }
-    }
-    const std::string folder = path.parent_path().filename().string();
-    return folder.size() > kSchemaFolderPrefix.size() && folder.starts_with(kSchemaFolderPrefix) &&
-           !path.filename().empty();
+ServedSchemaTexts::ServedSchemaTexts(const SchemaTexts& texts) : previous_(tServed) { tServed = &texts; }
+
+ServedSchemaTexts::~ServedSchemaTexts() { tServed = previous_; }
+
+const std::string_view* ServedResource(std::string_view resource) {
+    if (tServed == nullptr || !resource.starts_with(kMemorySchemaBase)) return nullptr;
+    const auto found = tServed->find(resource.substr(kMemorySchemaBase.size()));
+    return found == tServed->end() ? nullptr : &found->second;
 }
 
 void InitializeLibrary() {

@@ -1,24 +1,44 @@
 // Process-wide set-up of libxml2 for valmoro: the parser is initialised once on
 // the main thread, and every external resource libxml2 wants to load goes
-// through a loader that never uses the network and reads only the schema files
-// that the validator has written into its own temporary schema folder.
+// through a loader that never uses the network and never reads a file: it
+// serves only the schema texts of a compilation under way, from memory.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace valmoro::xmlaccess {
 
-// Name prefix of the temporary schema folder; the entity loader reads files
-// directly inside a folder with this prefix and nothing else.
-inline constexpr std::string_view kSchemaFolderPrefix = "valmoro-schemas-";
+// The base of the addresses under which a schema set is served while it
+// compiles; a schema's imports and includes name its siblings relative to it.
+inline constexpr std::string_view kMemorySchemaBase = "valmoro-schema:/fa3/";
+
+// File name -> text of the schema files of one compilation.
+using SchemaTexts = std::map<std::string, std::string_view, std::less<>>;
 
 // Initialises libxml2 and installs the entity loader. Call on the main thread
 // before any other thread uses libxml2; later calls change nothing.
 void InitializeLibrary();
 
-// Whether the entity loader lets libxml2 read `resource` (a path or URL as
-// libxml2 gives it): a local, absolute file path whose parent folder's name
-// starts with kSchemaFolderPrefix. Network addresses and every other file are refused.
-bool IsLoadableResource(std::string_view resource);
+// While an object of this type lives, the calling thread's libxml2 loads are
+// answered from `texts` (which must outlive it); on every other thread, and
+// afterwards, nothing is loadable.
+class ServedSchemaTexts {
+public:
+    explicit ServedSchemaTexts(const SchemaTexts& texts);
+    ~ServedSchemaTexts();
+    ServedSchemaTexts(const ServedSchemaTexts&) = delete;
+    ServedSchemaTexts& operator=(const ServedSchemaTexts&) = delete;
+
+private:
+    const SchemaTexts* previous_;
+};
+
+// The text the entity loader gives libxml2 for `resource` (an address as
+// libxml2 gives it): kMemorySchemaBase followed by a name of the texts being
+// served on this thread. Nothing for network addresses, files and every other name.
+const std::string_view* ServedResource(std::string_view resource);
 
 }  // namespace valmoro::xmlaccess

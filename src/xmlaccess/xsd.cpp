@@ -136,8 +136,10 @@ Schema::~Schema() {
     }
 }
 
-SchemaParseResult ParseSchemaFromFile(const std::string& path) {
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
+SchemaParseResult ParseSchemaFromMemory(std::string_view main, const SchemaTexts& files) {
+    const ServedSchemaTexts served(files);
+    const std::string address = std::string(kMemorySchemaBase) + std::string(main);
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(address.c_str());
     if (parser == nullptr) {
         return {nullptr, "failed to parse input from file: failed to create parser"};
     }

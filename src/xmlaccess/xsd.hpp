@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xmlaccess/document.hpp"
+#include "xmlaccess/library.hpp"
 
 typedef struct _xmlSchema xmlSchema;
 
@@ -35,12 +36,13 @@ struct SchemaParseResult {
     std::string error;                     // empty on success
 };
 
-// Compiles the schema in the file at `path`; imports and includes are resolved
-// relative to it (through the restricted entity loader, see library.hpp).
-// Failure: "failed to parse input from file: failed to create parser" or
-// "failed to parse input from file: failed to parse schema". libxml2's own
-// diagnostics for the schema go to standard error.
-SchemaParseResult ParseSchemaFromFile(const std::string& path);
+// Compiles the schema `main` of a set held in memory (file name -> text);
+// its imports and includes name the other files by their bare names. Nothing
+// is read from disk or the network (see library.hpp). Failure: "failed to
+// parse input from file: failed to create parser" or "failed to parse input
+// from file: failed to parse schema". libxml2's own diagnostics for the schema
+// go to standard error.
+SchemaParseResult ParseSchemaFromMemory(std::string_view main, const SchemaTexts& files);
 
 // One validity error: libxml2's message (one trailing line feed removed), its
 // line and its column (libxml2's second integer field). When libxml2 names the

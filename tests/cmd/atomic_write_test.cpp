@@ -53,6 +53,33 @@ TEST_F(AtomicWrite, CreatesOrReplacesTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(perms & fs::perms::others_write, fs::perms::none);
 }
 
+TEST_F(AtomicWrite, ReplacedTargetKeepsItsModeAndNewTargetsFollowTheUmask) {
+    const fs::path target = dir_ / "private.json";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_FALSE(cmd::writeOutputAtomic(target.string(), "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(slurp(target), "new");
+
+    const mode_t previous = ::umask(027);
+    const auto error = cmd::writeOutputAtomic((dir_ / "fresh.json").string(), "x");
+    ::umask(previous);
+    ASSERT_FALSE(error) << *error;
+    ASSERT_EQ(::stat((dir_ / "fresh.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(AtomicWrite, TargetNamesUpToTheSystemLimitWork) {
+    // The temporary name keeps only the start of the target's name, so even a
+    // 255-byte name leaves room for its suffix.
+    const std::string name = std::string(250, 'r') + ".json";
+    ASSERT_FALSE(cmd::writeOutputAtomic((dir_ / name).string(), "report"));
+    EXPECT_EQ(slurp(dir_ / name), "report");
+    EXPECT_EQ(names(), std::vector<std::string>{name});
+}
+
 TEST_F(AtomicWrite, MissingFolderIsAnErrorAndTouchesNothing) {
     const auto error = cmd::writeOutputAtomic((dir_ / "no" / "raport.pdf").string(), "x");
     ASSERT_TRUE(error);

@@ -421,8 +421,7 @@ TEST_F(Hostile, ReportOverAFolderLeavesItAsItWas) {
 
 // A write that fails half-way (the file size limit stops it, for root too):
 // the previous report stays whole and no partial file is left behind. The
-// limit lets the schema set be written to its temporary folder (184 KB at
-// most) but not a report with every rule's result (about 400 KB).
+// limit is below the size of a report with every rule's result (about 400 KB).
 TEST_F(Hostile, ReportCutShortLeavesThePreviousReportIntact) {
     fs::copy_file(kInvoice, dir_ / "invoice.xml");
     writeFile(dir_ / "report.json", kPrevious);

@@ -206,8 +206,10 @@ TEST_F(ValidateRun, UnwritableOutputMergesIoError) {
     addFailing("a.xml");
     const auto r = RunValmoro({"validate", "--no-update-check", "--output", "no/such/raport.txt", "a.xml"}, inDir());
     EXPECT_EQ(r.exitCode, 12);
-    EXPECT_EQ(r.err.rfind("Błąd: Kodowanie wyniku nie powiodło się: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("\nError: Error encoding output: "), std::string::npos) << r.err;
+    // Said before any file is validated, and as what it is: a report that
+    // cannot be written, with the reason.
+    EXPECT_EQ(r.err, "Błąd: nie udało się zapisać raportu: create no/such/raport.txt: no such file or directory\n"
+                     "Error: the report could not be written: create no/such/raport.txt: no such file or directory\n");
 }
 
 TEST_F(ValidateRun, FifoOutputIsWrittenInPlace) {
@@ -275,7 +277,7 @@ TEST_F(ValidateRun, UnknownWorkingFolderSearchesNoConfigurationFile) {
 }
 
 // Every message of a run on standard error, in the order the run makes them:
-// input notices, the --rules warning, progress, the profile step, the batch
+// input notices, the --rules warning, the profile step, progress, the batch
 // rules' warning and the written line. Files and rules are worked on side by
 // side, so this is where a message out of place would show.
 TEST_F(ValidateRun, StandardErrorCarriesTheRunsMessagesInOrder) {
@@ -291,11 +293,11 @@ TEST_F(ValidateRun, StandardErrorCarriesTheRunsMessagesInOrder) {
     EXPECT_EQ(r.err,
               "Pominieto dowiazanie symboliczne: l.xml\nSkipping symbolic link: l.xml\n"
               "Warning: unknown rule IDs ignored: KSEF-BUS-999\n"
-              "\rValidating: 1/2...\rValidating: 2/2...\rValidated: 2/2 files.   \n"
               "Using config: " + config + "\n"
               "Warning: config file " + config +
                   ": invalid preset \"Bogus\": must be essential, recommended, or maximum\n"
               "Warning: invalid preset in config file: \"Bogus\", using recommended\n"
+              "\rValidating: 1/2...\rValidating: 2/2...\rValidated: 2/2 files.   \n"
               "Uwaga: pominieto 2 plik(ow) w analizie partii: a.xml, b.xml\n"
               "Warning: 2 file(s) skipped for batch analysis: a.xml, b.xml\n"
               "\u2192 r.json written\n");
@@ -379,7 +381,8 @@ TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
     waitForText(child, "Validating: 2/");
     child.Signal(SIGINT);
     const auto r = child.Wait();
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    // Cut short is never a success, whatever the files done so far gave.
+    EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_NE(r.err.find("\nPrzerwano walidacje (interrupt). Zamykanie...\nValidation interrupted (interrupt). "
                          "Shutting down...\n"),
               std::string::npos)
@@ -398,18 +401,102 @@ TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
     for (std::size_t i = 0; i < done; ++i) {
         EXPECT_EQ(report["results"][i]["path"], "f" + std::to_string(1000 + i) + ".xml");
     }
+    EXPECT_EQ(report["interrupted"], true);
+    EXPECT_EQ(report["files_not_validated"], kManyFiles - done);
+}
+
+// Every format says that the report is partial, and SIGTERM gives 143; a JSON
+// report read back by render-pdf keeps the mark.
+TEST_F(InterruptedRun, EveryFormatMarksThePartialReport) {
+    struct Case {
+        std::string format;
+        int signal;
+        int exitCode;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"text", SIGTERM, 143, "INTERRUPTED: files not validated: "},
+        {"summary", SIGINT, 130, "INTERRUPTED valmoro="},
+        {"csv", SIGTERM, 143, ",INTERRUPTED,,-,-,-,-,Walidacja przerwana; nie sprawdzono plików: "},
+        {"pdf", SIGINT, 130, "Validation interrupted; files not validated: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Child child({"validate", "--no-update-check", "--format", c.format, "--output", "report." + c.format, "."},
+                    onTerminal());
+        waitForText(child, "Validating: 2/");
+        child.Signal(c.signal);
+        const auto r = child.Wait();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const std::string report = c.format == "pdf" ? valmoro::testing::pdfText(dir_ / "report.pdf")
+                                                     : readWholeFile(dir_ / ("report." + c.format));
+        EXPECT_NE(report.find(c.mark), std::string::npos) << report.substr(0, 2000);
+        if (c.format == "summary") {
+            EXPECT_EQ(report.rfind("INTERRUPTED ", 0), 0u) << report;
+            EXPECT_NE(report.find(" not_validated="), std::string::npos) << report;
+        }
+    }
+
+    // The JSON mark survives render-pdf.
+    Child child({"validate", "--no-update-check", "--format", "json", "--output", "report.json", "."}, onTerminal());
+    waitForText(child, "Validating: 2/");
+    child.Signal(SIGTERM);
+    ASSERT_EQ(child.Wait().exitCode, 143);
+    const auto json = nlohmann::json::parse(readWholeFile(dir_ / "report.json"));
+    const auto notValidated = json["files_not_validated"].get<std::size_t>();
+    EXPECT_EQ(notValidated + json["results"].size(), static_cast<std::size_t>(kManyFiles));
+    const auto r = RunValmoro({"render-pdf", "--input", "report.json", "--output", "again.pdf"}, inDir());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(valmoro::testing::pdfText(dir_ / "again.pdf")
+                  .find("files not validated: " + std::to_string(notValidated)),
+              std::string::npos);
+}
+
+// A complete run carries no mark at all.
+TEST_F(InterruptedRun, CompleteRunHasNoMark) {
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "f1000.xml", "f1001.xml"}, inDir());
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_FALSE(report.contains("interrupted"));
+    EXPECT_FALSE(report.contains("files_not_validated"));
 }
 
 TEST_F(InterruptedRun, SecondSignalEndsTheProcessWith130) {
-    Child child({"validate", "--no-update-check", "--format", "json", "--output", "raport.json", "."}, onTerminal());
+    // A private temporary folder shows that nothing is left there either.
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directory(tmp);
+    Child::Options opts = onTerminal();
+    opts.env = {"TMPDIR=" + tmp.string()};
+    Child child({"validate", "--no-update-check", "--format", "json", "--output", "raport.json", "."}, opts);
     waitForText(child, "Validating: 1/");
     child.Signal(SIGTERM);
     child.Signal(SIGINT);
     const auto r = child.Wait();
     EXPECT_EQ(r.exitCode, 130);
     EXPECT_FALSE(fs::exists(dir_ / "raport.json"));
+    EXPECT_TRUE(fs::is_empty(tmp));
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_NE(entry.path().filename().string().rfind("raport.json", 0), 0u) << "left behind: " << entry.path();
+    }
+}
+
+// A FIFO named as the report with no reader: the run neither hangs in the open
+// nor ignores signals while it waits. One signal ends the wait with the
+// interrupted exit code, a second one ends the process at once.
+TEST_F(InterruptedRun, SignalsEndTheWaitForAFIFOReader) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    for (const int signals : {1, 2}) {
+        SCOPED_TRACE(signals);
+        Child child({"validate", "--no-update-check", "--format", "json", "--output", "pipe", "f1000.xml"},
+                    onTerminal());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well into the wait for a reader
+        const auto sent = std::chrono::steady_clock::now();
+        child.Signal(SIGTERM);
+        if (signals == 2) child.Signal(SIGINT);
+        const auto r = child.Wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+        EXPECT_EQ(r.exitCode, signals == 1 ? 143 : 130) << r.err;
+        EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
     }
 }
 

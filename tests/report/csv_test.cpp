@@ -103,6 +103,46 @@ TEST(CSVReport, InvalidUTF8BecomesTheReplacementCharacter) {
                                  "\"\xef\xbf\xbd\x1b[1m\r.xml\",PASS,0,-,-,-,-,,,,,,,,,,,\n");
 }
 
+// Cells a spreadsheet would run as formulas get a leading apostrophe; numbers
+// and the report's "-" placeholder stay as they are.
+TEST(CSVReport, CellsThatWouldBeFormulasStayText) {
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x.test\",\"a\")", "\"'=HYPERLINK(\"\"http://x.test\"\",\"\"a\"\")\""},
+        {"=1+1", "'=1+1"},
+        {"+48 600", "'+48 600"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\r=1", "\"'\r=1\""},
+        {"-200.00", "-200.00"},
+        {"+5", "+5"},
+        {"12", "12"},
+        {"-", "-"},
+        {"-.5", "'-.5"},
+        {"1-2", "1-2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatCSVRow({c.cell}), c.written + "\n") << c.cell;
+    }
+    ValidationResult result;
+    result.Results.push_back(file("=1+1.xml", "PASS"));
+    EXPECT_EQ(csvOf(result), kBOM + kHeader + "'=1+1.xml,PASS,0,-,-,-,-,,,,,,,,,,,\n");
+}
+
+TEST(CSVReport, InterruptedRunEndsWithAMarkerRow) {
+    ValidationResult result;
+    result.Results.push_back(file("a.xml", "PASS"));
+    result.Interrupted = true;
+    result.FilesNotValidated = 7;
+    EXPECT_EQ(csvOf(result), kBOM + kHeader + "a.xml,PASS,0,-,-,-,-,,,,,,,,,,,\n" +
+                                 ",INTERRUPTED,,-,-,-,-,Walidacja przerwana; nie sprawdzono plików: 7,"
+                                 "Validation interrupted; files not validated: 7,,,,,,,,,\n");
+}
+
 TEST(CSVReport, FilesAreOrderedOnACopyWhileRuleListsAreSortedInPlace) {
     ValidationResult result;
     FileResult b = file("B.xml", "PASS");

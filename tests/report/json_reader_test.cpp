@@ -61,6 +61,24 @@ TEST(DecodeJSONReportTest, RepeatedTextsAreReadIntoOneCopy) {
     EXPECT_FALSE(b.QuotePL.sharesWith(b.LegalBasis.at(0).TitlePL));
 }
 
+// The interrupted mark sits right after processing_time_ms, only when set, and
+// reads back as written.
+TEST(DecodeJSONReportTest, InterruptedMarkRoundTrips) {
+    ValidationResult original = testing::SampleResult();
+    original.Interrupted = true;
+    original.FilesNotValidated = 41;
+    const std::string text = MarshalReport(original);
+    const std::size_t time = text.find("\n  \"processing_time_ms\": ");
+    const std::size_t mark = text.find("\n  \"interrupted\": true,\n  \"files_not_validated\": 41,\n  \"summary\": ");
+    ASSERT_NE(mark, std::string::npos) << text;
+    EXPECT_LT(time, mark);
+    ValidationResult decoded;
+    ASSERT_EQ(DecodeJSONReport(text, decoded), std::nullopt);
+    EXPECT_TRUE(decoded.Interrupted);
+    EXPECT_EQ(decoded.FilesNotValidated, 41);
+    EXPECT_EQ(MarshalReport(testing::SampleResult()).find("interrupted"), std::string::npos);
+}
+
 TEST(DecodeJSONReportTest, MatchesKeysIgnoringCaseAndSkipsUnknownOnes) {
     // "ſ" (long s) and the Kelvin sign fold to ASCII letters, as they always
     // did for this format; "İ" does not match "i" by simple folding either way.

@@ -30,13 +30,14 @@ TEST(ParseChecksumFile, AcceptsTheUsualVariants) {
                              upper + "  schemat.xsd\r\n" +        // upper case, CR LF
                              kDigest + "   three-spaces.xsd\n" +  // three spaces
                              kDigest + " one-space.xsd\n" +       // one space
+                             kDigest + " *binary.xsd\n" +         // sha256sum -b
                              "   " + kDigest + "  padded.xsd   ";  // blanks around, no final LF
     std::string error;
     const auto entries = ParseChecksumFile(list, &error);
     ASSERT_TRUE(entries) << error;
-    ASSERT_EQ(entries->size(), 4u);
-    const char* names[] = {"schemat.xsd", "three-spaces.xsd", "one-space.xsd", "padded.xsd"};
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(entries->size(), 5u);
+    const char* names[] = {"schemat.xsd", "three-spaces.xsd", "one-space.xsd", "binary.xsd", "padded.xsd"};
+    for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ((*entries)[i].Hash, kDigest);
         EXPECT_EQ((*entries)[i].Filename, names[i]);
     }
@@ -57,6 +58,8 @@ TEST(ParseChecksumFile, ReportsBrokenLinesWithTheirNumber) {
         {"abc  schemat.xsd", "invalid hash length at line 1: expected 64 hex chars, got 3"},
         {"# comment\n\n" + kDigest, "invalid checksum format at line 3: \"" + kDigest + "\""},
         {"x\ty", "invalid checksum format at line 1: \"x\\ty\""},
+        {std::string(64, 'g') + "  schemat.xsd", "invalid checksum format at line 1: \"" + std::string(64, 'g') + "  schemat.xsd\""},
+        {kDigest + " *", "invalid checksum format at line 1: \"" + kDigest + " *\""},
         {std::string(70000, 'a'), "error reading checksum file: bufio.Scanner: token too long"},
     };
     for (const auto& c : cases) {

@@ -130,28 +130,51 @@ TEST(Loader, PerUserFolderIsUsedOnlyWhenItLoads) {
     EXPECT_EQ(set->MainSHA256, kPublishedMainSHA256);
 }
 
-TEST(LoadFolder, ListEntriesDecideWhatIsVerified) {
+TEST(LoadFolder, TheListMustVerifyEverySchemaFile) {
     TempFolder dir;
     copyPublishedSet(dir.path());
+    const std::string published = testing::readFile(dir.file("CHECKSUM.sha256"));
+    // The published list in "sha256sum -b" form, with an entry for another file.
+    std::string binary;
+    for (std::size_t at = 0; at < published.size();) {
+        std::size_t end = published.find('\n', at);
+        if (end == std::string::npos) end = published.size();
+        std::string line = published.substr(at, end - at);
+        if (line.size() > 66) binary += line.substr(0, 64) + " *" + line.substr(66) + "\n";
+        at = end + 1;
+    }
+    binary += std::string(64, '0') + " *README.md\n";
+    auto withName = [&](const std::string& from, const std::string& to) {
+        std::string list = published;
+        list.replace(list.find(from), from.size(), to);
+        return list;
+    };
+    struct Case {
+        std::string list;
+        std::string error;  // empty: the set loads
+    };
+    const Case cases[] = {
+        {published, ""},
+        {binary, ""},
+        {"# no entries\n\n", "checksum file does not list schemat.xsd"},
+        {withName("  schemat.xsd", "  SCHEMAT.XSD"), "checksum file does not list schemat.xsd"},
+        {withName("  KodyKrajow_v10-0E.xsd", "  kodykrajow_v10-0e.xsd"), "checksum file does not list KodyKrajow_v10-0E.xsd"},
+        {published + "\nnot a checksum line\n", "failed to parse checksum file: invalid hash length at line 5: expected 64 hex chars, got 3"},
+    };
+    for (const auto& c : cases) {
+        testing::writeFile(dir.file("CHECKSUM.sha256"), c.list);
+        std::string error;
+        const auto set = LoadFolder(dir.path().string(), SchemaSource::Option, &error);
+        EXPECT_EQ(error, c.error) << c.list;
+        EXPECT_EQ(set.has_value(), c.error.empty()) << c.list;
+    }
+
+    // The binary-mode list still catches a changed file.
     changeOneByte(dir.path() / "schemat.xsd");
-    const std::string changedSHA = ComputeSHA256(testing::readFile(dir.file("schemat.xsd")));
-
-    // A list of comments only verifies nothing; MainSHA256 describes the file loaded.
-    testing::writeFile(dir.file("CHECKSUM.sha256"), "# no entries\n\n");
+    testing::writeFile(dir.file("CHECKSUM.sha256"), binary);
     std::string error;
-    auto set = LoadFolder(dir.path().string(), SchemaSource::Option, &error);
-    ASSERT_TRUE(set) << error;
-    EXPECT_EQ(set->MainSHA256, changedSHA);
-    EXPECT_EQ(set->RulesetID, "FA3_XSD_2026-01-25_v1.0.0");
-
-    // Entries for other files are skipped in a folder's list.
-    testing::writeFile(dir.file("CHECKSUM.sha256"), std::string(64, '0') + "  README.md\n" + changedSHA + "  schemat.xsd\n");
-    set = LoadFolder(dir.path().string(), SchemaSource::Option, &error);
-    ASSERT_TRUE(set) << error;
-
-    testing::writeFile(dir.file("CHECKSUM.sha256"), "abc  schemat.xsd\n");
     EXPECT_FALSE(LoadFolder(dir.path().string(), SchemaSource::Option, &error));
-    EXPECT_EQ(error, "failed to parse checksum file: invalid hash length at line 1: expected 64 hex chars, got 3");
+    EXPECT_EQ(error, "checksum mismatch for schemat.xsd");
 }
 
 }  // namespace

@@ -240,9 +240,12 @@ TEST(EngineStartUp, UnusableSchemaFolders) {
     Engine changed(isolated());
     EXPECT_EQ(changed.Initialize(copy.string()), "--schema override: checksum mismatch for schemat.xsd");
 
-    // A set that loads but does not compile keeps its temporary folder until Cleanup.
-    testing::writeFile((copy / "schemat.xsd").string(), "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:bogus/></xs:schema>");
-    testing::writeFile((copy / "CHECKSUM.sha256").string(), "# unverified\n");
+    // A set that loads (its list verifies every file) but does not compile.
+    const std::string bogus = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:bogus/></xs:schema>";
+    testing::writeFile((copy / "schemat.xsd").string(), bogus);
+    std::string list = readFile((copy / "CHECKSUM.sha256").string());
+    list.replace(0, 64, schema::ComputeSHA256(bogus));
+    testing::writeFile((copy / "CHECKSUM.sha256").string(), list);
     Engine broken(isolated());
     EXPECT_EQ(broken.Initialize(copy.string()),
               "failed to parse main schema: failed to parse input from file: failed to parse schema");
@@ -251,7 +254,7 @@ TEST(EngineStartUp, UnusableSchemaFolders) {
     EXPECT_EQ(broken.ValidateFile(structuralFixture("valid.xml")).exitCode, 11);
 }
 
-TEST(EngineCleanup, RemovesTheFolderAndStopsValidation) {
+TEST(EngineCleanup, FreesTheSchemaAndStopsValidation) {
     Engine engine(isolated());
     ASSERT_FALSE(engine.Initialize(""));
     engine.Cleanup();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,25 +126,22 @@ TEST_F(XSDValidatorTest, LongValuesAreCutOnACharacterBoundary) {
     EXPECT_EQ(r.errors[0].Value, longName.substr(0, 400) + "\u2026");
 }
 
-TEST_F(XSDValidatorTest, TemporaryFolderLifecycle) {
+TEST_F(XSDValidatorTest, CompiledFromMemoryAndFreedOnDemand) {
+    // Nothing of the set goes to disk: the temporary folder stays empty, so no
+    // way of ending the process can leave a schema copy behind.
+    testing::TempFolder tmp;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous == nullptr ? "" : previous;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
     XSDValidator own{EntityLoader(*schemas_)};
     EXPECT_EQ(own.Validate("<Faktura/>").error, "schema not parsed: call ParseSchema() first");
-    ASSERT_FALSE(own.ParseSchema());
-    const std::filesystem::path dir = own.TempDir();
-    EXPECT_TRUE(dir.filename().string().starts_with("valmoro-schemas-"));
-    for (const char* name : {"schemat.xsd", "StrukturyDanych_v10-0E.xsd", "ElementarneTypyDanych_v10-0E.xsd",
-                             "KodyKrajow_v10-0E.xsd"}) {
-        struct stat st {};
-        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
-    }
-    // The compiler was given local locations, never the remote ones.
-    EXPECT_EQ(testing::readFile((dir / "schemat.xsd").string()).find("schemaLocation=\"" + kRemote), std::string::npos);
+    const auto parsed = own.ParseSchema();
+    if (previous == nullptr) ::unsetenv("TMPDIR"); else ::setenv("TMPDIR", saved.c_str(), 1);
+    ASSERT_FALSE(parsed) << *parsed;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 
     const auto held = own.CompiledSchema();
     own.Free();
-    EXPECT_FALSE(std::filesystem::exists(dir));
-    EXPECT_TRUE(own.TempDir().empty());
     own.Free();  // a second call changes nothing
     EXPECT_EQ(own.Validate("<Faktura/>").error, "schema not parsed: call ParseSchema() first");
 

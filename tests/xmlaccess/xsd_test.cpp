@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "validator/temp_folder.hpp"
 #include "xmlaccess/document.hpp"
@@ -14,30 +15,6 @@
 
 namespace valmoro::xmlaccess {
 namespace {
-
-// A temporary folder named like the validator's schema folder, the only place
-// the entity loader reads from.
-class SchemaFolder {
-public:
-    SchemaFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "valmoro-schemas-testXXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~SchemaFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        const std::string file = (path_ / name).string();
-        testing::writeFile(file, text);
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 const std::string kIntListSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
   <xs:element name="r"><xs:complexType><xs:sequence>
@@ -51,8 +28,7 @@ protected:
 };
 
 TEST_F(XsdTest, KeepsTheFirst32ErrorsInReportingOrder) {
-    SchemaFolder dir;
-    const SchemaParseResult compiled = ParseSchemaFromFile(dir.write("s.xsd", kIntListSchema));
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kIntListSchema}});
     ASSERT_TRUE(compiled.schema) << compiled.error;
 
     std::string xml = "<r>\n";
@@ -81,8 +57,7 @@ TEST_F(XsdTest, KeepsTheFirst32ErrorsInReportingOrder) {
 }
 
 TEST_F(XsdTest, ErrorLinesPastLine65535AreReal) {
-    SchemaFolder dir;
-    const SchemaParseResult compiled = ParseSchemaFromFile(dir.write("s.xsd", kIntListSchema));
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kIntListSchema}});
     ASSERT_TRUE(compiled.schema);
     std::string xml = "<r>";
     xml.append(70000, '\n');
@@ -93,55 +68,51 @@ TEST_F(XsdTest, ErrorLinesPastLine65535AreReal) {
     EXPECT_EQ(outcome.errors[0].line, 70001);
 }
 
-TEST_F(XsdTest, SchemaCompilerReadsOnlyTheSchemaFolder) {
-    SchemaFolder dir;
-    dir.write("types.xsd", R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-      <xs:simpleType name="T"><xs:restriction base="xs:int"/></xs:simpleType></xs:schema>)");
-    const std::string including = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-      <xs:include schemaLocation="LOCATION"/><xs:element name="r" type="T"/></xs:schema>)";
-    auto withLocation = [&](const std::string& location) {
-        std::string text = including;
-        text.replace(text.find("LOCATION"), 8, location);
-        return text;
+TEST_F(XsdTest, SchemaCompilerReadsOnlyTheTextsItIsGiven) {
+    const std::string types = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+      <xs:simpleType name="T"><xs:restriction base="xs:int"/></xs:simpleType></xs:schema>)";
+    auto including = [](const std::string& location) {
+        return R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"><xs:include schemaLocation=")" + location +
+               R"("/><xs:element name="r" type="T"/></xs:schema>)";
     };
-    // A sibling in the folder is read.
-    EXPECT_TRUE(ParseSchemaFromFile(dir.write("local.xsd", withLocation("types.xsd"))).schema);
+    // A sibling in the set is served from memory.
+    const std::string local = including("types.xsd");
+    const SchemaParseResult compiled = ParseSchemaFromMemory("main.xsd", {{"main.xsd", local}, {"types.xsd", types}});
+    ASSERT_TRUE(compiled.schema) << compiled.error;
+    EXPECT_TRUE(ValidateDocument(*compiled.schema, Parse("<r>7</r>", kInvoiceParseOptions).document).valid);
 
-    // A file outside the folder and a remote location are refused, so the
-    // schema does not compile (and nothing is fetched).
+    // A file on disk (even one holding the right text), a remote location and
+    // a name outside the set are refused, so the schema does not compile and
+    // nothing is read or fetched.
     testing::TempFolder outside;
-    testing::writeFile(outside.file("types.xsd"), testing::readFile(dir.write("types.xsd", R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-      <xs:simpleType name="T"><xs:restriction base="xs:int"/></xs:simpleType></xs:schema>)")));
-    const SchemaParseResult outsideResult = ParseSchemaFromFile(dir.write("outside.xsd", withLocation(outside.file("types.xsd"))));
-    EXPECT_FALSE(outsideResult.schema);
-    EXPECT_EQ(outsideResult.error, "failed to parse input from file: failed to parse schema");
-    EXPECT_FALSE(ParseSchemaFromFile(dir.write("remote.xsd", withLocation("http://192.0.2.1/types.xsd"))).schema);
-    // The main schema itself must lie in such a folder.
-    EXPECT_FALSE(ParseSchemaFromFile(outside.file("types.xsd")).schema);
+    testing::writeFile(outside.file("types.xsd"), types);
+    for (const std::string& location : {outside.file("types.xsd"), "file://" + outside.file("types.xsd"),
+                                        std::string("http://192.0.2.1/types.xsd"), std::string("other.xsd")}) {
+        const std::string text = including(location);
+        const SchemaParseResult refused = ParseSchemaFromMemory("main.xsd", {{"main.xsd", text}, {"types.xsd", types}});
+        EXPECT_FALSE(refused.schema) << location;
+        EXPECT_EQ(refused.error, "failed to parse input from file: failed to parse schema") << location;
+    }
+    // The main schema itself must be one of the texts.
+    EXPECT_FALSE(ParseSchemaFromMemory("absent.xsd", {{"types.xsd", types}}).schema);
 }
 
-TEST(IsLoadableResource, OnlyLocalFilesInASchemaFolder) {
-    struct Case {
-        const char* resource;
-        bool loadable;
-    };
-    const Case cases[] = {
-        {"/tmp/valmoro-schemas-abc123/schemat.xsd", true},
-        {"file:///tmp/valmoro-schemas-abc123/schemat.xsd", true},
-        {"/var/tmp/valmoro-schemas-x/KodyKrajow_v10-0E.xsd", true},
-        {"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/DefinicjeTypy/KodyKrajow_v10-0E.xsd", false},
-        {"https://example.com/valmoro-schemas-x/a.xsd", false},
-        {"ftp://example.com/valmoro-schemas-x/a.xsd", false},
-        {"/tmp/valmoro-schemas-abc123/../../etc/passwd", false},
-        {"/tmp/valmoro-schemas-/a.xsd", false},
-        {"/tmp/valmoro-schemas-abc/sub/a.xsd", false},
-        {"/etc/passwd", false},
-        {"schemat.xsd", false},
-        {"", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsLoadableResource(c.resource), c.loadable) << c.resource;
+TEST_F(XsdTest, TextsAreServedOnlyDuringTheirCompilation) {
+    const std::string text = "<x/>";
+    const std::string address = std::string(kMemorySchemaBase) + "a.xsd";
+    {
+        const SchemaTexts texts{{"a.xsd", text}};
+        const ServedSchemaTexts served(texts);
+        ASSERT_NE(ServedResource(address), nullptr);
+        EXPECT_EQ(*ServedResource(address), "<x/>");
+        EXPECT_EQ(ServedResource(std::string(kMemorySchemaBase) + "b.xsd"), nullptr);
+        EXPECT_EQ(ServedResource("/tmp/a.xsd"), nullptr);
+        // Another thread (a worker parsing an invoice) is served nothing.
+        const std::string_view* elsewhere = &texts.begin()->second;
+        std::thread([&] { elsewhere = ServedResource(address); }).join();
+        EXPECT_EQ(elsewhere, nullptr);
     }
+    EXPECT_EQ(ServedResource(address), nullptr);
 }
 
 }  // namespace

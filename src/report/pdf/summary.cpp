@@ -123,6 +123,17 @@ void renderSummary(Document& doc, const ReportContext& ctx) {
         doc.cell(0, 5, detail, Next::NewLine, Align::Left);
     }
     doc.setY(y0 + 30);
+    // A run stopped by a signal covers only part of its input: said under the
+    // figures, so that nobody reads them as the whole batch.
+    if (ctx.result.Interrupted) {
+        setFont(doc, "B", 9);
+        setColor(doc, colorFail);
+        const std::string count = decimal(ctx.result.FilesNotValidated);
+        doc.cell(0, 5,
+                 opts.biLabel("Walidacja przerwana; nie sprawdzono plików: " + count,
+                              "Validation interrupted; files not validated: " + count),
+                 Next::NewLine, Align::Left);
+    }
     doc.ln(4);
 }
 

@@ -1,0 +1,228 @@
+// What a run does to the files around it, end to end on the built binary: it
+// never writes a report over an invoice, keeps what the user set up on a
+// replaced report, leaves no temporary file or folder behind, reports output
+// it could not write, refuses a schema folder whose checksum list verifies
+// nothing, and checks what it needs before the first file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+
+namespace fs = std::filesystem;
+using valmoro::testing::Child;
+using valmoro::testing::readWholeFile;
+using valmoro::testing::RunValmoro;
+
+namespace {
+
+const fs::path kFixtures = VALMORO_FIXTURES_DIR;
+const fs::path kInvoice = kFixtures / "hostile" / "invoice.xml";
+const fs::path kExample = fs::path(VALMORO_EXAMPLES_DIR) / "FA_3_Przykład_1.xml";
+const std::vector<std::string> kValidate = {"validate", "--no-update-check", "--reference-date", "2026-03-15"};
+
+std::vector<std::string> validateArgs(std::vector<std::string> more) {
+    std::vector<std::string> args = kValidate;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+class RunSafety : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("valmoro-safety-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "tmp");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // In the test's folder, with a private temporary folder.
+    Child::Options inDir(bool terminal = false) const {
+        Child::Options opts{dir_.string(), "", {"TMPDIR=" + (dir_ / "tmp").string()}, terminal};
+        return opts;
+    }
+    std::vector<std::string> names(const fs::path& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
+    const std::string invoice = readWholeFile(kInvoice);
+    fs::create_directories(dir_ / "in");
+    for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) writeFile(dir_ / name, invoice);
+    fs::create_hard_link(dir_ / "a.xml", dir_ / "a-link.txt");
+    fs::create_symlink("b.xml", dir_ / "b-link.txt");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--output", "a.xml", "a.xml"},                          // the input itself
+        {"--output", "./in/../a.xml", "a.xml"},                  // under another spelling
+        {"--format", "pdf", "--output", "a.xml", "b.xml"},      // a shell pattern after --output
+        {"--output", "a-link.txt", "a.xml"},                     // a hard link to an input
+        {"--output", "b-link.txt", "b.xml"},                     // a symbolic link to an input
+        {"--format", "json", "--output", "in/new.xml", "in"},   // where the folder scan would find it
+    };
+    for (const auto& more : cases) {
+        const auto r = RunValmoro(validateArgs(more), inDir(true));
+        EXPECT_EQ(r.exitCode, 10) << more[1] << " " << more[2];
+        EXPECT_NE(r.err.find("Błąd: --output "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Error: --output "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Validat"), std::string::npos) << r.err;  // nothing was validated
+        EXPECT_EQ(r.out, "");
+    }
+    for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) EXPECT_EQ(readWholeFile(dir_ / name), invoice) << name;
+    EXPECT_EQ(names(dir_ / "in"), std::vector<std::string>{"c.xml"});
+
+    // A report beside the invoices, not named like one, is written as before.
+    const auto r = RunValmoro(validateArgs({"--format", "json", "--output", "report.json", "."}), inDir());
+    EXPECT_LT(r.exitCode, 10) << r.err;  // the three copies share a number: a batch rule fails
+    EXPECT_TRUE(fs::exists(dir_ / "report.json"));
+}
+
+TEST_F(RunSafety, ReplacedReportKeepsItsModeAndLongNamesWork) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    writeFile(dir_ / "private.json", "old");
+    ASSERT_EQ(::chmod((dir_ / "private.json").c_str(), 0600), 0);
+    const std::string longName = std::string(250, 'r') + ".json";  // 255 bytes, the longest name allowed
+    for (const std::string& target : {std::string("private.json"), longName}) {
+        const auto r = RunValmoro(validateArgs({"--format", "json", "--output", target, "invoice.xml"}), inDir());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(readWholeFile(dir_ / target).find("\"results\""), std::string::npos);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "private.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(names(dir_), (std::vector<std::string>{"invoice.xml", "private.json", longName, "tmp"}));
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
+// However the process ends, it leaves neither a schema folder in the temporary
+// folder nor a temporary report beside the target.
+TEST_F(RunSafety, AbruptEndsLeaveNothingBehind) {
+    for (int i = 0; i < 200; ++i) fs::copy_file(kInvoice, dir_ / ("f" + std::to_string(1000 + i) + ".xml"));
+    for (const int sig : {SIGKILL, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Child child(validateArgs({"--format", "json", "--output", "report.json", "."}), inDir(true));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (child.ErrSoFar().find("Validating: 2/") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        child.Signal(sig);
+        EXPECT_EQ(child.Wait().exitCode, -1);
+        EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+        EXPECT_FALSE(fs::exists(dir_ / "report.json"));
+        EXPECT_EQ(names(dir_).size(), 201u);
+    }
+}
+
+// Output that cannot be written is never a success: a full disk on standard
+// output gives exit code 12 and the reason.
+TEST_F(RunSafety, UnwritableStandardOutputIsAnError) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--list-rules"},
+        {"--list-rules", "--format", "json"},
+        {"--help"},
+        {"--version"},
+        {"validate", "--help"},
+        validateArgs({"--show-profile", "invoice.xml"}),
+        validateArgs({"--format", "json", "invoice.xml"}),
+    };
+    for (const auto& args : cases) {
+        Child::Options opts = inDir();
+        opts.stdoutPath = "/dev/full";
+        const auto r = RunValmoro(args, opts);
+        EXPECT_EQ(r.exitCode, 12) << args[0] << " " << args.back();
+        EXPECT_NE(r.err.find("/dev/stdout"), std::string::npos) << r.err;
+    }
+    Child::Options opts = inDir();
+    opts.stdoutPath = "/dev/full";
+    const auto r = RunValmoro(validateArgs({"--format", "text", "invoice.xml"}), opts);
+    EXPECT_NE(r.err.find("Error: the report could not be written: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("encoding"), std::string::npos) << r.err;
+}
+
+// A mistake in what the run needs besides the files is reported before the
+// first file is validated.
+TEST_F(RunSafety, SetupProblemsAreFoundBeforeTheFirstFile) {
+    for (int i = 0; i < 20; ++i) fs::copy_file(kInvoice, dir_ / ("f" + std::to_string(10 + i) + ".xml"));
+    ASSERT_EQ(::mkfifo((dir_ / "config-pipe").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> more;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--config", (kFixtures / "config" / "duplicate-key.valmoro.yml").string()}, 10, "already defined"},
+        {{"--config", "config-pipe"}, 10, "not a regular file"},
+        {{"--format", "pdf", "--output", "r.pdf", "--pdf-logo", "missing.png"}, 10, "missing.png"},
+        {{"--format", "json", "--output", "missing/r.json"}, 12, "Error: the report could not be written: create "
+                                                                 "missing/r.json: no such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> more = c.more;
+        more.push_back(".");
+        const auto r = RunValmoro(validateArgs(more), inDir(true));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.message << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Validating:"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "r.pdf"));
+}
+
+// A checksum list in sha256sum -b form verifies the set; one whose names do
+// not match the files verifies nothing and stops the run.
+TEST_F(RunSafety, SchemaChecksumListMustCoverTheSet) {
+    const fs::path schemas = dir_ / "schemas";
+    fs::create_directories(schemas);
+    for (const auto& e : fs::directory_iterator(VALMORO_SCHEMA_DIR)) fs::copy_file(e.path(), schemas / e.path().filename());
+    std::string binary;
+    std::string upper;
+    std::istringstream list(readWholeFile(schemas / "CHECKSUM.sha256"));
+    for (std::string line; std::getline(list, line);) {
+        if (line.size() < 67) continue;
+        binary += line.substr(0, 64) + " *" + line.substr(66) + "\n";
+        std::string name = line.substr(66);
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        upper += line.substr(0, 64) + "  " + name + "\n";
+    }
+    writeFile(schemas / "CHECKSUM.sha256", binary);
+    auto r = RunValmoro(validateArgs({"--schema", schemas.string(), kExample.string()}), inDir());
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+
+    writeFile(schemas / "CHECKSUM.sha256", upper);
+    r = RunValmoro(validateArgs({"--schema", schemas.string(), "--format", "json", kExample.string()}), inDir());
+    EXPECT_EQ(r.exitCode, 11) << r.err;
+    EXPECT_NE(r.out.find("FA3-SCH-E001"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("checksum file does not list schemat.xsd"), std::string::npos) << r.out;
+
+    // A changed schema under a binary-mode list is caught.
+    writeFile(schemas / "CHECKSUM.sha256", binary);
+    std::string text = readWholeFile(schemas / "schemat.xsd");
+    text.insert(text.rfind("</xsd:schema>"), "<!-- changed -->");
+    writeFile(schemas / "schemat.xsd", text);
+    r = RunValmoro(validateArgs({"--schema", schemas.string(), "--format", "json", kExample.string()}), inDir());
+    EXPECT_EQ(r.exitCode, 11) << r.err;
+    EXPECT_NE(r.out.find("checksum mismatch for schemat.xsd"), std::string::npos) << r.out;
+}
+
+}  // namespace
