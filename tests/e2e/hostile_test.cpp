@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/csv_records.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::Child;
@@ -122,35 +123,6 @@ std::string firstTerminalControl(std::string_view s) {
         }
     }
     return "";
-}
-
-// Records of an RFC 4180 file (quoted fields may hold separators and line ends).
-std::vector<std::vector<std::string>> parseCSV(std::string_view text) {
-    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                rows.back().back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                rows.back().back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().emplace_back();
-        } else if (c == '\n') {
-            rows.emplace_back(1);
-        } else {
-            rows.back().back() += c;
-        }
-    }
-    if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
-    return rows;
 }
 
 class Hostile : public ::testing::Test {
@@ -340,7 +312,7 @@ TEST_F(HostileText, CSVReportIsValidUTF8WithOneFieldPerColumn) {
     EXPECT_EQ(r.exitCode, 12);
     const std::string text = readWholeFile(dir_ / "report.csv");
     ASSERT_TRUE(validUTF8(text));
-    const auto rows = parseCSV(text);
+    const auto rows = valmoro::testing::ParseCSVRecords(text);
     ASSERT_GT(rows.size(), files_);
     std::set<std::string> names;
     for (const auto& row : rows) {

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/command_output.hpp"
+
 namespace valmoro::testing {
 
 struct RunResult {
@@ -42,14 +44,7 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
 
 // The text of a PDF as pdftotext reads it (UTF-8), its messages included.
 inline std::string pdfText(const std::filesystem::path& pdf) {
-    std::string out;
-    FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return CommandOutput("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1");
 }
 
 struct ChildOptions {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.hpp"
+#include "support/csv_records.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::readWholeFile;
@@ -65,35 +66,6 @@ std::string applyEdits(std::string text, const std::vector<Edit>& edits) {
         text.replace(at, e.from.size(), e.to);
     }
     return text;
-}
-
-// Records of an RFC 4180 file (quoted fields may hold separators and line ends).
-std::vector<std::vector<std::string>> parseCSV(std::string_view text) {
-    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                rows.back().back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                rows.back().back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().emplace_back();
-        } else if (c == '\n') {
-            rows.emplace_back(1);
-        } else {
-            rows.back().back() += c;
-        }
-    }
-    if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
-    return rows;
 }
 
 // One expected finding: the path identifies it; the other texts are checked
@@ -209,7 +181,7 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
         }
         // The same findings in CSV: a file every reader can take, one row each.
         const RunResult csv = run({"--format", "csv", "invoice.xml"});
-        const auto rows = parseCSV(csv.out.substr(3));
+        const auto rows = valmoro::testing::ParseCSVRecords(csv.out.substr(3));
         ASSERT_GE(rows.size(), 1 + c.findings.size());
         for (const auto& row : rows) EXPECT_EQ(row.size(), rows.front().size());
         for (std::size_t i = 0; i < c.findings.size(); ++i) {

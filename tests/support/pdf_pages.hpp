@@ -12,18 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.hpp"
+
 namespace valmoro::testing::pdfpages {
 
-inline std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+inline std::string runCommand(const std::string& command) { return CommandOutput(command); }
 
 constexpr double mmPerPoint = 25.4 / 72;
 

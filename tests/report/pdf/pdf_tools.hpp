@@ -15,19 +15,11 @@
 #include "report/model.hpp"
 #include "report/pdf/layout.hpp"
 #include "report/pdf_options.hpp"
+#include "support/command_output.hpp"
 
 namespace valmoro::report::pdftest {
 
-inline std::string runTool(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+inline std::string runTool(const std::string& command) { return valmoro::testing::CommandOutput(command); }
 
 // 2026-01-25 13:04:05 UTC: the instant every test renders at.
 inline std::chrono::system_clock::time_point fixedInstant() {
