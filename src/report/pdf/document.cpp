@@ -1,6 +1,7 @@
-// The PDF writer over cairo: each page is drawn into a recording surface and
-// replayed into a PDF surface at output time, when the footer can print the
-// real total page count.
+// The PDF writer over cairo: a drawing document draws straight onto a PDF
+// surface that writes to the output stream, and ends every page with its
+// footer (the total page count is known from the layout pass) before the page
+// is shown, so finished pages leave memory as they go out.
 #include "report/pdf/document.hpp"
 
 #include <cairo-pdf.h>
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <tuple>
 
 #include "report/pdf/utf8.hpp"
@@ -38,22 +40,23 @@ std::string fontKey(std::string_view family, std::string_view style) {
     return key;
 }
 
-struct StreamSink {
-    std::ostream* out;
-    bool failed = false;
-};
-
-cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length) {
-    auto* sink = static_cast<StreamSink*>(closure);
-    sink->out->write(reinterpret_cast<const char*>(data), length);
-    if (!*sink->out) {
-        sink->failed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
+
+struct Document::Sink {
+    std::ostream* out;  // null once the document no longer writes
+    bool failed = false;
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* sink = static_cast<Sink*>(closure);
+        if (sink->out == nullptr) return CAIRO_STATUS_WRITE_ERROR;
+        sink->out->write(reinterpret_cast<const char*>(data), length);
+        if (!*sink->out) {
+            sink->failed = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
 
 struct Document::FontEntry {
     FontEntry(FT_Library lib, std::string_view bytes, std::string& error) : font(lib, bytes, error) {}
@@ -65,7 +68,7 @@ Document::Document(const PageSetup& setup)
       topMargin_(setup.topMargin),
       rightMargin_(setup.rightMargin),
       bottomMargin_(setup.bottomMargin),
-      draw_(setup.draw) {
+      draw_(false) {
     x_ = leftMargin_;
     y_ = topMargin_;
     fontOptions_ = cairo_font_options_create();
@@ -73,10 +76,23 @@ Document::Document(const PageSetup& setup)
     cairo_font_options_set_hint_metrics(fontOptions_, CAIRO_HINT_METRICS_OFF);
 }
 
+Document::Document(const PageSetup& setup, std::ostream& out, int totalPages) : Document(setup) {
+    draw_ = true;
+    totalPages_ = totalPages;
+    sink_ = std::make_unique<Sink>(Sink{&out});
+    surface_ = cairo_pdf_surface_create_for_stream(Sink::write, sink_.get(), pageWidth * pointsPerMM,
+                                                   pageHeight * pointsPerMM);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        fail(std::string("cairo: ") + cairo_status_to_string(cairo_surface_status(surface_)));
+    }
+}
+
 Document::~Document() {
     if (cr_ != nullptr) cairo_destroy(cr_);
-    for (cairo_surface_t* page : pages_) {
-        if (page != nullptr) cairo_surface_destroy(page);
+    if (surface_ != nullptr) {
+        // An unfinished PDF is dropped, not completed on a stream that may be gone.
+        sink_->out = nullptr;
+        cairo_surface_destroy(surface_);
     }
     cairo_font_options_destroy(fontOptions_);
 }
@@ -224,25 +240,45 @@ void Document::drawText(double x, double baseline, std::string_view raw) {
 
 void Document::applyColor(Color c) { cairo_set_source_rgb(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
-void Document::addPage() {
-    if (draw_ && ok()) {
-        if (cr_ != nullptr) {
-            checkCairo();
-            cairo_destroy(cr_);
-            cr_ = nullptr;
-        }
-        cairo_rectangle_t extents{0, 0, pageWidth * pointsPerMM, pageHeight * pointsPerMM};
-        cairo_surface_t* page = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        pages_.push_back(page);
-        cr_ = cairo_create(page);
-        cairo_scale(cr_, pointsPerMM, pointsPerMM);
-        cairo_set_font_options(cr_, fontOptions_);
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-        checkCairo();
-    } else {
-        pages_.push_back(nullptr);
+cairo_t* Document::newContext() {
+    cairo_t* cr = cairo_create(surface_);
+    cairo_scale(cr, pointsPerMM, pointsPerMM);
+    cairo_set_font_options(cr, fontOptions_);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    return cr;
+}
+
+void Document::finishPage() {
+    if (cr_ == nullptr) return;
+    checkCairo();
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    if (!ok()) return;
+    // The footer draws in a fresh context on the same page; the document's
+    // drawing state and position are restored for whatever follows.
+    cr_ = newContext();
+    if (footer_) {
+        auto saved = std::make_tuple(font_, fontSizePt_, textColor_, drawColor_, fillColor_, lineWidth_, x_, y_);
+        inFooter_ = true;
+        footer_(*this);
+        inFooter_ = false;
+        std::tie(font_, fontSizePt_, textColor_, drawColor_, fillColor_, lineWidth_, x_, y_) = saved;
     }
-    pageNo_ = static_cast<int>(pages_.size());
+    cairo_show_page(cr_);
+    checkCairo();
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+}
+
+void Document::addPage() {
+    if (draw_) {
+        finishPage();
+        if (ok()) {
+            cr_ = newContext();
+            checkCairo();
+        }
+    }
+    ++pageNo_;
     x_ = leftMargin_;
     y_ = topMargin_;
 }
@@ -377,52 +413,19 @@ void Document::image(const std::string& name, double x, double y, double w, doub
     checkCairo();
 }
 
-std::optional<std::string> Document::output(std::ostream& out) {
-    if (!ok()) return "pdf document holds an error: " + error_;
+std::optional<std::string> Document::finish() {
     if (!draw_) return std::string("pdf document was laid out without drawing");
-    if (cr_ != nullptr) {
-        checkCairo();
-        cairo_destroy(cr_);
-        cr_ = nullptr;
+    if (surface_ == nullptr) return std::string("pdf document is already finished");
+    finishPage();
+    if (pageNo_ != totalPages_) {
+        fail("pdf drew " + std::to_string(pageNo_) + " pages where its layout had " + std::to_string(totalPages_));
     }
-    StreamSink sink{&out};
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(writeToStream, &sink, pageWidth * pointsPerMM, pageHeight * pointsPerMM);
-    cairo_t* target = cairo_create(surface);
-    const int total = totalPages();
-    for (int i = 0; i < total && cairo_status(target) == CAIRO_STATUS_SUCCESS; ++i) {
-        cairo_save(target);
-        cairo_set_source_surface(target, pages_[i], 0, 0);
-        cairo_paint(target);
-        cairo_restore(target);
-        if (footer_) {
-            // The footer draws straight onto the output page; the document's
-            // drawing state and position are restored for whatever follows.
-            cairo_save(target);
-            cairo_scale(target, pointsPerMM, pointsPerMM);
-            cairo_set_font_options(target, fontOptions_);
-            cairo_set_line_cap(target, CAIRO_LINE_CAP_BUTT);
-            auto saved = std::make_tuple(font_, fontSizePt_, textColor_, drawColor_, fillColor_, lineWidth_, x_, y_,
-                                         pageNo_);
-            cr_ = target;
-            pageNo_ = i + 1;
-            inFooter_ = true;
-            footer_(*this);
-            inFooter_ = false;
-            cr_ = nullptr;
-            std::tie(font_, fontSizePt_, textColor_, drawColor_, fillColor_, lineWidth_, x_, y_, pageNo_) = saved;
-            cairo_restore(target);
-        }
-        cairo_show_page(target);
-    }
-    cairo_status_t status = cairo_status(target);
-    cairo_destroy(target);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (sink.failed) return std::string("write pdf: output stream failed");
+    cairo_surface_finish(surface_);
+    const cairo_status_t status = cairo_surface_status(surface_);
+    cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    if (sink_->failed) return std::string("write pdf: output stream failed");
     if (status != CAIRO_STATUS_SUCCESS) return std::string("write pdf: ") + cairo_status_to_string(status);
-    if (!ok()) return "pdf footer: " + error_;
     return std::nullopt;
 }
 

@@ -1,9 +1,10 @@
 // The PDF writer of the report: A4 pages in millimetres with margins, text
 // cells and wrapped blocks in the FPDF manner, automatic page breaks, shapes,
-// images and a per-page footer. Pages are recorded as they are drawn and
-// replayed into the PDF at output time, when the total page count is known.
-// The first failure is kept (sticky): later drawing does nothing and the
-// error is read at the end.
+// images and a per-page footer. A drawing document writes each page to its
+// output stream as soon as the page is finished, footer included, so no page
+// is kept in memory; the footer's total page count comes from a layout-only
+// pass run beforehand. The first failure is kept (sticky): later drawing does
+// nothing and the error is read at the end.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +44,6 @@ struct PageSetup {
     double topMargin = 10;
     double rightMargin = 10;
     double bottomMargin = 20;  // automatic page break when content would pass page height minus this
-    // Off for a layout-only pass: positions and page numbers are computed, nothing is drawn.
-    bool draw = true;
 };
 
 class Document {
@@ -52,7 +51,11 @@ public:
     static constexpr double pageWidth = 210;
     static constexpr double pageHeight = 297;
 
+    // A layout-only document: positions and page numbers are computed, nothing is drawn.
     explicit Document(const PageSetup& setup);
+    // A drawing document: the PDF goes to out page by page. totalPages is the
+    // page count its layout-only pass reached; the footer prints it.
+    Document(const PageSetup& setup, std::ostream& out, int totalPages);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -67,13 +70,14 @@ public:
     void setFillColor(Color c) { fillColor_ = c; }
     void setLineWidth(double mm) { lineWidth_ = mm; }
 
-    // Called for every page at output time, with the page number and the total
-    // known; automatic page breaks are off while it runs.
+    // Called on a drawing document as each page is finished, with the page
+    // number and the total known; automatic page breaks are off while it runs.
     void setFooter(std::function<void(Document&)> footer) { footer_ = std::move(footer); }
 
     void addPage();
     int pageNo() const { return pageNo_; }
-    int totalPages() const { return static_cast<int>(pages_.size()); }
+    // The declared total of a drawing document; the pages so far of a layout-only one.
+    int totalPages() const { return draw_ ? totalPages_ : pageNo_; }
 
     double x() const { return x_; }
     double y() const { return y_; }
@@ -117,13 +121,19 @@ public:
     const std::string& error() const { return error_; }
     void fail(std::string message);
 
-    // Writes the finished PDF; returns the stream error, nullopt on success.
-    // Must not be called on a document that holds an error.
-    std::optional<std::string> output(std::ostream& out);
+    // Finishes the last page and the PDF of a drawing document; returns the
+    // output error (a failed stream first), nullopt on success. A page count
+    // that differs from the declared total is the document's error.
+    std::optional<std::string> finish();
 
 private:
-    struct Page;
     struct FontEntry;
+    struct Sink;
+
+    // Ends the current page of a drawing document: footer, then the page goes out.
+    void finishPage();
+    // A drawing context on the output page, in millimetres.
+    cairo_t* newContext();
 
     FontEntry* currentFont();
     void drawText(double x, double baseline, std::string_view text);
@@ -144,8 +154,10 @@ private:
     Color textColor_{}, drawColor_{}, fillColor_{};
     double lineWidth_ = 0.2;
 
-    std::vector<cairo_surface_t*> pages_;
-    cairo_t* cr_ = nullptr;  // drawing context of the current page (or of the output during the footer)
+    std::unique_ptr<Sink> sink_;
+    cairo_surface_t* surface_ = nullptr;  // the PDF being written (drawing document only)
+    cairo_t* cr_ = nullptr;                // drawing context of the current page
+    int totalPages_ = 0;
     int pageNo_ = 0;
     double x_ = 0, y_ = 0;
     bool inFooter_ = false;

@@ -81,13 +81,20 @@ struct FileCounts {
 FileCounts countFindings(const FileResult& file);
 
 // ---- report frame ----
-// A document set up as the report's: A4, margins, page breaks, fonts, footer, first page.
-std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, bool draw);
+// A document set up as the report's: A4, margins, page breaks, fonts, footer,
+// first page. Layout-only without an output stream; otherwise it draws to out,
+// with totalPages (from the layout pass) in every footer.
+std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, std::ostream* out = nullptr,
+                                            int totalPages = 0);
 void renderHeader(Document& doc, const ReportContext& ctx);
 void pdfFooter(Document& doc, const ReportContext& ctx);
 void renderSummary(Document& doc, const ReportContext& ctx);
-// Running number of each shown file -> page on which its section begins.
-std::map<int, int> collectFilePages(const ReportContext& ctx, const std::vector<FileResult*>& files);
+// The whole report in page order: header, summary, the file index when
+// withIndex (with the given start pages), the shown files' sections, notes.
+// When filePages is given it receives each shown file's running number -> the
+// page on which its section begins.
+void renderReport(Document& doc, const ReportContext& ctx, const std::vector<FileResult*>& files, bool withIndex,
+                  const std::map<int, int>& indexPages, std::map<int, int>* filePages = nullptr);
 void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<FileResult*>& files,
                      const std::map<int, int>& pages);
 bool shouldSkipFile(const PDFOptions& options, const FileResult& file);

@@ -95,14 +95,13 @@ void registerFonts(Document& doc) {
     doc.addFont(fontFamily, "BI", embedded::font_dejavu_sans_oblique());
 }
 
-std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, bool draw) {
+std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, std::ostream* out, int totalPages) {
     PageSetup setup;
     setup.leftMargin = marginLeft;
     setup.topMargin = marginTop;
     setup.rightMargin = marginRight;
     setup.bottomMargin = marginBottom;
-    setup.draw = draw;
-    auto doc = std::make_unique<Document>(setup);
+    auto doc = out == nullptr ? std::make_unique<Document>(setup) : std::make_unique<Document>(setup, *out, totalPages);
     registerFonts(*doc);
     doc->setFooter([&ctx](Document& d) { pdfFooter(d, ctx); });
     doc->addPage();
@@ -111,8 +110,8 @@ std::unique_ptr<Document> newReportDocument(const ReportContext& ctx, bool draw)
 
 void renderHeader(Document& doc, const ReportContext& ctx) {
     const PDFOptions& opts = ctx.options;
-    // The total page count is given to the footer when the pages are written
-    // out, so no placeholder text is ever substituted in the content.
+    // The total page count is known to the footer from the layout pass, so no
+    // placeholder text is ever substituted in the content.
     double logoWidth = 0;
     if (!opts.LogoPath.empty() && ctx.logo) logoWidth = renderCustomLogo(doc, *ctx.logo);
     if (opts.showBranding()) renderBrandingBadge(doc);

@@ -1,6 +1,6 @@
 // The PDF report: orders the files, lays the report out once without drawing
-// to learn the page of every file section (for the index), then draws it and
-// writes it out. Also the user logo: its check and its single bounded read.
+// to learn the page of every file section (for the index) and the page count
+// (for the footers), then draws it page by page onto the output. Also the user logo: its check and its single bounded read.
 #include "report/pdf/write_pdf.hpp"
 
 #include <fcntl.h>
@@ -130,20 +130,22 @@ Error WritePDF(ValidationResult& result, const PDFOptions& options, std::ostream
 
 namespace pdf {
 
-std::map<int, int> collectFilePages(const ReportContext& ctx, const std::vector<FileResult*>& files) {
-    std::unique_ptr<Document> scratch = newReportDocument(ctx, false);
-    renderHeader(*scratch, ctx);
-    renderSummary(*scratch, ctx);
-    if (files.size() > 1) renderFileIndex(*scratch, ctx, files, {});
-    std::map<int, int> pages;
+void renderReport(Document& doc, const ReportContext& ctx, const std::vector<FileResult*>& files, bool withIndex,
+                  const std::map<int, int>& indexPages, std::map<int, int>* filePages) {
+    renderHeader(doc, ctx);
+    renderSummary(doc, ctx);
+    if (withIndex) renderFileIndex(doc, ctx, files, indexPages);
     int number = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         if (shouldSkipFile(ctx.options, *files[i])) continue;
         int page = 0;
-        renderFileSection(*scratch, *files[i], ctx.options, i == 0, &page);
-        pages[++number] = page;
+        renderFileSection(doc, *files[i], ctx.options, i == 0, &page);
+        if (filePages != nullptr) (*filePages)[++number] = page;
     }
-    return pages;
+    if (!ctx.options.Notes.empty()) {
+        doc.ln(4);
+        renderNotes(doc, ctx.options);
+    }
 }
 
 Error writePDFAt(ValidationResult& result, const PDFOptions& options, std::ostream& out,
@@ -155,28 +157,30 @@ Error writePDFAt(ValidationResult& result, const PDFOptions& options, std::ostre
     gmtime_r(&seconds, &utc);
 
     LogoRead logo = options.LogoPath.empty() ? LogoRead{} : readLogo(options.LogoPath);
+    if (!logo.error.empty()) return "pdf generation error: " + logo.error;
     const ReportContext ctx{result, options, logo.logo, formatStamp(local, false), formatStamp(utc, true)};
 
     std::vector<FileResult*> files = orderedFiles(result.Results);
     const bool withIndex = files.size() > 1 && options.showFileIndex();
-    std::map<int, int> pages;
-    if (withIndex) pages = collectFilePages(ctx, files);
 
-    std::unique_ptr<Document> doc = newReportDocument(ctx, true);
-    if (!logo.error.empty()) doc->fail(logo.error);
-    renderHeader(*doc, ctx);
-    renderSummary(*doc, ctx);
-    if (withIndex) renderFileIndex(*doc, ctx, files, pages);
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (shouldSkipFile(options, *files[i])) continue;
-        renderFileSection(*doc, *files[i], options, i == 0);
+    // The layout pass learns the page of every file section (for the index)
+    // and the total page count (for the footers); a failure it meets is
+    // reported before a byte is written.
+    std::map<int, int> pages;
+    int totalPages = 0;
+    {
+        std::unique_ptr<Document> layout = newReportDocument(ctx);
+        renderReport(*layout, ctx, files, withIndex, {}, &pages);
+        if (!layout->ok()) return "pdf generation error: " + layout->error();
+        totalPages = layout->totalPages();
     }
-    if (!options.Notes.empty()) {
-        doc->ln(4);
-        renderNotes(*doc, options);
-    }
+
+    std::unique_ptr<Document> doc = newReportDocument(ctx, &out, totalPages);
+    renderReport(*doc, ctx, files, withIndex, pages);
+    Error written = doc->finish();
+    if (written) return written;
     if (!doc->ok()) return "pdf generation error: " + doc->error();
-    return doc->output(out);
+    return std::nullopt;
 }
 
 }  // namespace pdf

@@ -11,9 +11,11 @@
 namespace valmoro::report {
 
 // Writes one complete PDF report to the stream. The rule list of every shown
-// file is sorted in place; the run's file order is left as it is. On a drawing
-// failure nothing is written and "pdf generation error: ..." is returned; a
-// failed write to the stream is returned as it is. nullopt on success.
+// file is sorted in place; the run's file order is left as it is. Pages are
+// written as they are finished. A failure found while laying the report out
+// writes nothing and returns "pdf generation error: ..."; one met while
+// drawing returns the same, after some bytes may have been written; a failed
+// write to the stream is returned as it is. nullopt on success.
 [[nodiscard]] Error WritePDF(ValidationResult& result, const PDFOptions& options, std::ostream& out);
 
 // Checks a logo before anything is rendered: PNG or JPEG extension, an

@@ -15,20 +15,20 @@
 namespace valmoro::report::pdf {
 namespace {
 
-std::unique_ptr<Document> newDocument(bool draw = true) {
-    PageSetup setup{11, 15, 11, 23, draw};
-    auto doc = std::make_unique<Document>(setup);
+// Layout-only without a stream; otherwise drawing to out with the given total.
+std::unique_ptr<Document> newDocument(std::ostream* out = nullptr, int totalPages = 1) {
+    PageSetup setup{11, 15, 11, 23};
+    auto doc = out == nullptr ? std::make_unique<Document>(setup) : std::make_unique<Document>(setup, *out, totalPages);
     registerFonts(*doc);
     doc->addPage();
     setFont(*doc, "", 10);
     return doc;
 }
 
-// Writes the document to a temporary PDF file and returns its path holder.
+// Finishes a drawing document and keeps what it wrote in a temporary PDF file.
 struct WrittenPDF {
-    explicit WrittenPDF(Document& doc) {
-        std::ostringstream out;
-        error = doc.output(out);
+    WrittenPDF(Document& doc, const std::ostringstream& out) {
+        error = doc.finish();
         std::ofstream(file.path(), std::ios::binary) << out.str();
     }
     struct TempPath {
@@ -103,46 +103,95 @@ TEST(PDFDocument, TruncateToWidthCutsAtTheLastCodePointThatLeavesRoomForTheEllip
     for (const Case& c : cases) EXPECT_EQ(truncateToWidth(*doc, c.text, c.width), c.want) << c.text << " " << c.width;
 }
 
-TEST(PDFDocument, AutomaticPageBreaksAndFooterWithTheRealTotal) {
-    auto doc = newDocument();
-    doc->setFooter([](Document& d) {
-        d.setXY(11, 279);
-        setFont(d, "", 7);
-        // Cells below the page-break line must not start a new page here.
-        d.cell(0, 4, "Page " + decimal(d.pageNo()) + " / " + decimal(d.totalPages()), Next::NewLine);
-    });
-    for (int i = 0; i < 120; ++i) doc->cell(0, 6, "Wiersz {nb} " + decimal(i), Next::NewLine);
-    const int pages = doc->totalPages();
+void pageFooter(Document& d) {
+    d.setXY(11, 279);
+    setFont(d, "", 7);
+    // Cells below the page-break line must not start a new page here.
+    d.cell(0, 4, "Page " + decimal(d.pageNo()) + " / " + decimal(d.totalPages()), Next::NewLine);
+}
+
+void drawRows(Document& doc, int rows) {
+    for (int i = 0; i < rows; ++i) doc.cell(0, 6, "Wiersz {nb} " + decimal(i), Next::NewLine);
+}
+
+TEST(PDFDocument, AutomaticPageBreaksAndFooterWithTheTotalOfTheLayoutPass) {
+    auto layout = newDocument();
+    layout->setFooter(pageFooter);
+    drawRows(*layout, 120);
+    const int pages = layout->totalPages();
     EXPECT_EQ(pages, 3);  // 43 rows of 6 mm fit between y 15 and 274
-    WrittenPDF pdf(*doc);
+
+    std::ostringstream out;
+    auto doc = newDocument(&out, pages);
+    doc->setFooter(pageFooter);
+    drawRows(*doc, 120);
+    WrittenPDF pdf(*doc, out);
     ASSERT_FALSE(pdf.error) << *pdf.error;
+    ASSERT_TRUE(doc->ok()) << doc->error();
     const std::string text = pdf.text();
     for (int p = 1; p <= pages; ++p) {
         EXPECT_NE(text.find("Page " + std::to_string(p) + " / 3"), std::string::npos) << p;
     }
+    EXPECT_EQ(pdftest::runTool("pdfinfo '" + pdf.file.path() + "' | grep '^Pages:'"), "Pages:           3\n");
     // Content that happens to contain the placeholder is never rewritten.
     EXPECT_NE(text.find("Wiersz {nb} 7"), std::string::npos);
 }
 
+TEST(PDFDocument, FinishedPagesReachTheStreamBeforeTheDocumentEnds) {
+    std::ostringstream out;
+    auto doc = newDocument(&out, 6);
+    std::vector<std::streamoff> written;
+    for (int page = 1; page < 6; ++page) {
+        drawRows(*doc, 43);
+        doc->addPage();
+        written.push_back(out.tellp());
+    }
+    for (size_t i = 1; i < written.size(); ++i) EXPECT_GT(written[i], written[i - 1]) << "after page " << i + 1;
+    WrittenPDF pdf(*doc, out);
+    ASSERT_FALSE(pdf.error) << *pdf.error;
+    EXPECT_TRUE(doc->ok()) << doc->error();
+}
+
+TEST(PDFDocument, PageCountOtherThanTheLayoutsIsTheDocumentsError) {
+    struct Case {
+        int declared;
+        const char* error;
+    };
+    const Case cases[] = {
+        {2, "pdf drew 3 pages where its layout had 2"},
+        {4, "pdf drew 3 pages where its layout had 4"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        auto doc = newDocument(&out, c.declared);
+        doc->setFooter(pageFooter);
+        drawRows(*doc, 120);
+        EXPECT_FALSE(doc->finish()) << c.declared;
+        EXPECT_EQ(doc->error(), c.error);
+    }
+}
+
 TEST(PDFDocument, InvalidUTF8AndControlCharactersAreDrawnSafely) {
-    auto doc = newDocument();
+    std::ostringstream out;
+    auto doc = newDocument(&out);
     doc->cell(0, 6, "Zła\xC3\x28 bajty\xFF\ttab", Next::NewLine);
     doc->multiCell(80, 4, "\xE2\x82 urwany znak");
     ASSERT_TRUE(doc->ok()) << doc->error();
-    WrittenPDF pdf(*doc);
+    WrittenPDF pdf(*doc, out);
     ASSERT_FALSE(pdf.error) << *pdf.error;
     EXPECT_NE(pdf.text().find("Zła\xEF\xBF\xBD( bajty\xEF\xBF\xBD tab"), std::string::npos) << pdf.text();
 }
 
 TEST(PDFDocument, ImagesKeepTheirPixelSizeAndJPEGBytesAreEmbeddedAsTheyAre) {
-    auto doc = newDocument();
+    std::ostringstream out;
+    auto doc = newDocument(&out);
     ASSERT_TRUE(doc->registerImage("a", pdftest::makePNG(40, 20), ImageType::PNG));
     ASSERT_TRUE(doc->registerImage("b", pdftest::makeJPEG(30, 60), ImageType::JPEG));
     EXPECT_EQ(doc->imageSize("a"), std::make_pair(40, 20));
     EXPECT_EQ(doc->imageSize("b"), std::make_pair(30, 60));
     doc->image("a", 11, 15, 0, 20);
     doc->image("b", 60, 15, 0, 20);
-    WrittenPDF pdf(*doc);
+    WrittenPDF pdf(*doc, out);
     ASSERT_FALSE(pdf.error) << *pdf.error;
     const std::string list = pdftest::runTool("pdfimages -list '" + pdf.file.path() + "'");
     EXPECT_NE(list.find(" jpeg "), std::string::npos) << list;
@@ -171,24 +220,27 @@ TEST(PDFDocument, ImagesThatCannotBeDecodedOrAreTooLargeFailTheDocument) {
 }
 
 TEST(PDFDocument, FirstErrorSticksAndLaterDrawingDoesNothing) {
-    auto doc = newDocument();
+    std::ostringstream out;
+    auto doc = newDocument(&out);
     doc->setFont("Missing", "", 9);
     doc->setFont("DejaVu", "Z", 9);
     EXPECT_EQ(doc->error(), "undefined font: Missing ''");
     doc->cell(0, 5, "ignored", Next::NewLine);
-    std::ostringstream out;
-    EXPECT_TRUE(doc->output(out).has_value());
-    EXPECT_TRUE(out.str().empty());
+    doc->addPage();  // a page count other than the declared one does not replace it either
+    doc->finish();
+    EXPECT_EQ(doc->error(), "undefined font: Missing ''");
 }
 
-TEST(PDFDocument, FailedStreamIsReported) {
-    auto doc = newDocument();
-    doc->cell(0, 5, "x", Next::NewLine);
+TEST(PDFDocument, FailedStreamIsReportedBeforeTheDrawingError) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    auto err = doc->output(out);
+    auto doc = newDocument(&out, 2);
+    doc->cell(0, 5, "x", Next::NewLine);
+    doc->addPage();
+    auto err = doc->finish();
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(*err, "write pdf: output stream failed");
+    EXPECT_FALSE(doc->ok());
 }
 
 }  // namespace
