@@ -1,11 +1,13 @@
 // The PDF report of real runs read back page by page, as an accountant reads
 // it: the official examples as one batch in both languages and in English,
-// and two clients' files of the same name.
+// two clients' files of the same name, and the page count every footer gives.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <vector>
 
 #include "e2e/run_binary.hpp"
 #include "support/pdf_pages.hpp"
@@ -88,6 +90,49 @@ TEST_F(PDFPages, TwoClientsFilesOfTheSameNameAreToldApart) {
     // Each path twice: its index row and its section header.
     EXPECT_EQ(occurrences(text, "klient-a/faktura.xml"), 2u) << text.substr(0, 1500);
     EXPECT_EQ(occurrences(text, "klient-b/faktura.xml"), 2u);
+}
+
+// Every page's footer names its own number and the number of pages the file
+// really has, whatever adds pages (notes, a page per file, a language) and
+// whether the report comes from a run or from its saved JSON.
+TEST_F(PDFPages, EveryFooterCountsThePagesTheFileHas) {
+    const fs::path json = dir_ / "run.json";
+    ASSERT_EQ(RunValmoro({"validate", "--no-update-check", "--format", "json", "--output", json.string(), "."},
+                         {kExamples.string(), "", {}})
+                  .exitCode,
+              2);
+    const std::string notes(3000, 'n');  // long enough to take a page of its own after the last file
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"pl", {"validate", "--no-update-check", "--format", "pdf", "--pdf-language", "pl", "."}},
+        {"notes, page per file",
+         {"validate", "--no-update-check", "--format", "pdf", "--pdf-page-break-per-file", "--pdf-notes", notes, "."}},
+        {"no index, failures only",
+         {"validate", "--no-update-check", "--format", "pdf", "--pdf-hide-file-index", "--pdf-hide-pass", "."}},
+        {"render-pdf with notes", {"render-pdf", "--input", json.string(), "--pdf-notes", notes}},
+    };
+    const std::regex pagesLine(R"(Pages:\s+(\d+))");
+    for (const Case& c : cases) {
+        const fs::path out = dir_ / "raport.pdf";
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, {"--output", out.string()});
+        const auto r = RunValmoro(args, {kExamples.string(), "", {}});
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 2) << c.name << ": " << r.exitCode << " " << r.err;
+        std::smatch m;
+        const std::string info = pages::runCommand("pdfinfo '" + out.string() + "'");
+        ASSERT_TRUE(std::regex_search(info, m, pagesLine)) << c.name << ": " << info;
+        const int total = std::stoi(m[1]);
+        EXPECT_GT(total, 2) << c.name;
+        const auto text = pages::pagesOf("\f" + pdfText(out), "\f");
+        ASSERT_GE(text.size(), static_cast<size_t>(total)) << c.name;
+        for (int page = 1; page <= total; ++page) {
+            const std::string footer = "Page " + std::to_string(page) + " / " + std::to_string(total);
+            EXPECT_NE(text[page - 1].find(footer), std::string::npos) << c.name << ": no \"" << footer << "\"";
+        }
+    }
 }
 
 }  // namespace
