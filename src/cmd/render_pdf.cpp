@@ -2,8 +2,11 @@
 // PDF report, validating nothing. The PDF goes into a temporary file that
 // replaces the output file only once it is complete, so a failed rendering
 // never leaves an empty or half-written file, and --input and --output may name
-// the same file (the input is read whole first).
+// the same file (the input is decoded whole first). The input is mapped rather
+// than copied, and the part already decoded is handed back as decoding goes, so
+// a large report is never held whole as text next to its decoded form.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,46 +86,79 @@ std::string ioError(std::string_view op, const std::string& path, int err) {
 // /dev/zero, is refused instead of exhausting memory.
 constexpr long long kMaxInputBytes = 1LL << 30;
 
-// Only a regular file up to the limit is read, and never more than the limit
-// plus one byte, whatever the file claimed when it was opened.
-std::optional<std::string> readWholeFile(const std::string& path, std::string& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return ioError("open", path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return ioError("stat", path, err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return path + " is not a regular file";
-    }
-    const auto tooLarge = [&path] { return path + " is larger than the limit of 1 GiB for a report"; };
-    if (st.st_size > kMaxInputBytes) {
-        ::close(fd);
-        return tooLarge();
-    }
-    data.reserve(static_cast<size_t>(st.st_size));
+// Reads what is left of `fd` into `data`, never more than the limit plus one
+// byte, whatever the file claimed when it was opened.
+std::optional<std::string> readRest(int fd, const std::string& path, std::string& data) {
     char buf[65536];
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return ioError("read", path, err);
-        }
-        if (n == 0) break;
+        if (n < 0) return ioError("read", path, errno);
+        if (n == 0) return std::nullopt;
         data.append(buf, static_cast<size_t>(n));
         if (data.size() > static_cast<size_t>(kMaxInputBytes)) {
-            ::close(fd);
-            return tooLarge();
+            return path + " is larger than the limit of 1 GiB for a report";
         }
     }
-    ::close(fd);
-    return std::nullopt;
 }
+
+// The report's text: a read-only mapping of the file, or, for a file that
+// claims no size (such as one the kernel makes up), its bytes read whole.
+class InputText {
+public:
+    InputText() = default;
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
+    ~InputText() { release(); }
+
+    // Only a regular file up to the limit is taken.
+    std::optional<std::string> open(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return ioError("open", path, errno);
+        std::optional<std::string> err = take(fd, path);
+        ::close(fd);
+        return err;
+    }
+
+    std::string_view text() const { return map_ != nullptr ? std::string_view(map_, size_) : std::string_view(copy_); }
+
+    // The first `consumed` bytes are not looked at again: their pages go back.
+    void consumed(size_t consumed) {
+        if (map_ == nullptr) return;
+        static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t end = consumed / page * page;
+        if (end <= released_) return;
+        ::madvise(map_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+
+    void release() {
+        if (map_ != nullptr) ::munmap(map_, size_);
+        map_ = nullptr;
+        size_ = released_ = 0;
+        std::string().swap(copy_);
+    }
+
+private:
+    std::optional<std::string> take(int fd, const std::string& path) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return ioError("stat", path, errno);
+        if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+        if (st.st_size > kMaxInputBytes) return path + " is larger than the limit of 1 GiB for a report";
+        if (st.st_size == 0) return readRest(fd, path, copy_);
+        void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) return ioError("read", path, errno);
+        map_ = static_cast<char*>(map);
+        size_ = static_cast<size_t>(st.st_size);
+        ::madvise(map_, size_, MADV_SEQUENTIAL);
+        return std::nullopt;
+    }
+
+    char* map_ = nullptr;
+    size_t size_ = 0;
+    size_t released_ = 0;
+    std::string copy_;
+};
 
 }  // namespace
 
@@ -147,17 +183,17 @@ int RunRenderPDF(const std::vector<std::string>& args) {
             return 10;
         }
     }
-    std::string data;
-    if (auto err = readWholeFile(req.input, data)) {
+    InputText input;
+    if (auto err = input.open(req.input)) {
         std::fprintf(stderr, "Błąd / Error: cannot read input: %s\n", err->c_str());
         return 12;
     }
     report::ValidationResult result;
-    if (auto err = report::DecodeJSONReport(data, result)) {
+    if (auto err = report::DecodeJSONReport(input.text(), result, [&](size_t n) { input.consumed(n); })) {
         std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", err->c_str());
         return 10;
     }
-    std::string().swap(data);  // the report's text is not needed while the PDF is laid out
+    input.release();  // the report's text is not needed while the PDF is laid out
     // The PDF is created read-write for everyone the umask lets through, like
     // any file the user's own tools create (a report of validate is 0644).
     const StreamedWrite written = writeOutputAtomicStreamed(

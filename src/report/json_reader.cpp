@@ -1,11 +1,17 @@
 // JSON report reader: a strict JSON parser (iterative, so deeply nested input
-// cannot exhaust the stack) into a small tree, then a walk of the model's field
-// tables. Messages use the wording of Go's encoding/json, in which the report
-// format was first read, so users see the same diagnostics.
+// cannot exhaust the stack) into a small tree, and a walk of the model's field
+// tables. The walk does not wait for the whole tree: each member of the top
+// level and each element of its results list is decoded as soon as the parser
+// closes it, and its subtree is dropped, so a report of many files never lives
+// as a whole tree. A syntax error anywhere still wins over a type error, and
+// the first type error in the text is the one reported. Messages use the
+// wording of Go's encoding/json, in which the report format was first read, so
+// users see the same diagnostics.
 #include "report/json_reader.hpp"
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +60,13 @@ std::string quoteByte(unsigned char c) {
     return quoted;
 }
 
+// Told of every value the parser completes inside a container: the value is
+// the last item of open.back(), and `pos` is where the parser stands.
+using ValueDone = std::function<void(const std::vector<Value*>& open, std::size_t pos)>;
+
 class Parser {
 public:
-    explicit Parser(std::string_view data) : data_(data) {}
+    Parser(std::string_view data, ValueDone done) : data_(data), done_(std::move(done)) {}
 
     Error parse(Value& root) {
         std::vector<Value*> open;  // containers whose closing bracket is still ahead
@@ -66,6 +76,7 @@ public:
             if (slot != nullptr) continue;  // a container was opened: its first value is next
             // A value is complete: close containers or move to the next slot.
             for (;;) {
+                if (!open.empty()) done_(open, pos_);
                 skipSpace();
                 if (open.empty()) {
                     if (pos_ < data_.size()) return invalid(data_[pos_], "after top-level value");
@@ -299,6 +310,7 @@ private:
 
     std::string_view data_;
     std::size_t pos_ = 0;
+    ValueDone done_;
 };
 
 // --------------------------------------------------------------- decoding ----
@@ -386,17 +398,45 @@ public:
         return decodeRecord(root, result);
     }
 
+    // Decodes one member of the report object, in the order of the text.
+    Error decodeMember(const std::string& key, const Value& value, ValidationResult& result) {
+        return decodeMemberOf(key, value, result);
+    }
+
+    // The field of the report object that `key` names is its list of files.
+    static bool namesResults(const std::string& key) {
+        const json::Field<ValidationResult>* field = findField<ValidationResult>(key);
+        using ResultsMember = std::vector<FileResult> ValidationResult::*;
+        return field != nullptr && std::holds_alternative<ResultsMember>(field->member) &&
+               std::get<ResultsMember>(field->member) == &ValidationResult::Results;
+    }
+
+    // Decodes element `index` of a results list over the entry already there,
+    // as a whole list would be decoded.
+    Error decodeResult(std::size_t index, const Value& value, ValidationResult& result) {
+        std::vector<FileResult>& out = result.Results;
+        if (index == out.size()) out.emplace_back();
+        fields_.emplace_back("results[" + std::to_string(index) + "]");
+        Error err = decode(value, out[index]);
+        fields_.pop_back();
+        return err;
+    }
+
 private:
+    template <class R>
+    Error decodeMemberOf(const std::string& key, const Value& value, R& record) {
+        const json::Field<R>* field = findField<R>(key);
+        if (field == nullptr) return std::nullopt;  // unknown keys are ignored
+        fields_.emplace_back(field->key);
+        Error err = std::visit([&](auto member) { return decode(value, record.*member); }, field->member);
+        fields_.pop_back();
+        return err;
+    }
+
     template <class R>
     Error decodeRecord(const Value& object, R& record) {
         for (std::size_t m = 0; m < object.keys.size(); ++m) {
-            const json::Field<R>* field = findField<R>(object.keys[m]);
-            if (field == nullptr) continue;  // unknown keys are ignored
-            fields_.emplace_back(field->key);
-            Error err = std::visit([&](auto member) { return decode(object.items[m], record.*member); },
-                                   field->member);
-            fields_.pop_back();
-            if (err) return err;
+            if (Error err = decodeMemberOf(object.keys[m], object.items[m], record)) return err;
         }
         return std::nullopt;
     }
@@ -524,13 +564,59 @@ private:
 
 }  // namespace
 
-Error DecodeJSONReport(std::string_view data, ValidationResult& result) {
+Error DecodeJSONReport(std::string_view data, ValidationResult& result, const ReadProgress& progress) {
     // Editors on some systems save UTF-8 with a byte-order mark in front.
     constexpr std::string_view kBOM = "\xEF\xBB\xBF";
-    if (data.substr(0, kBOM.size()) == kBOM) data.remove_prefix(kBOM.size());
+    const std::size_t skipped = data.substr(0, kBOM.size()) == kBOM ? kBOM.size() : 0;
+    data.remove_prefix(skipped);
+
     Value root;
-    if (Error err = Parser(data).parse(root)) return err;
-    return Decoder().decodeRoot(root, result);
+    Decoder decoder;
+    Error typeError;                  // the first one met, reported if the text parses
+    const Value* streamed = nullptr;  // the results list whose elements are decoded one by one
+    std::size_t streamedCount = 0;
+    std::size_t told = 0;  // how far the caller was told the text has been read
+
+    // Only values of a report object are decoded early: any other root is
+    // decoded whole at the end, as before.
+    const auto done = [&](const std::vector<Value*>& open, std::size_t pos) {
+        if (open.front() != &root || root.kind != Value::Kind::Object) return;
+        if (open.size() == 1) {
+            // A member of the report is complete.
+            const Value& value = root.items.back();
+            if (!typeError) {
+                if (&value == streamed) {
+                    // Entries past the list's length are cut, as a whole list is.
+                    result.Results.resize(streamedCount);
+                } else {
+                    typeError = decoder.decodeMember(root.keys.back(), value, result);
+                }
+            }
+            streamed = nullptr;
+            root.items.pop_back();
+            root.keys.pop_back();
+        } else if (open.size() == 2) {
+            Value& list = *open[1];
+            if (streamed != &list) {
+                if (list.kind != Value::Kind::Array || !Decoder::namesResults(root.keys.back())) return;
+                streamed = &list;
+                streamedCount = 0;
+            }
+            // An element of the results list is complete.
+            if (!typeError) typeError = decoder.decodeResult(streamedCount, list.items.back(), result);
+            ++streamedCount;
+            list.items.pop_back();
+        } else {
+            return;
+        }
+        if (progress && pos - told >= kProgressStep) {
+            told = pos;
+            progress(skipped + pos);
+        }
+    };
+    if (Error err = Parser(data, done).parse(root)) return err;
+    if (typeError) return typeError;
+    return decoder.decodeRoot(root, result);
 }
 
 }  // namespace valmoro::report

@@ -152,6 +152,34 @@ TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
     }
 }
 
+TEST_F(RenderPDF, ReportsTheFirstErrorOfTheWholeInput) {
+    const fs::path in = dir_ / "in.json";
+    const std::string out = (dir_ / "r.pdf").string();
+    struct Case {
+        const char* name;
+        std::string input;  // empty: a file the kernel makes up, which claims no size
+        std::string message;
+    };
+    const Case cases[] = {
+        {"syntax error after a type error", R"({"results": [{"path": "a.xml"}, {"errors": "none"}], "summary": 3)",
+         "unexpected end of JSON input"},
+        {"type error after the results", R"({"results": [{"path": "a.xml"}], "summary": {"pass": true}})",
+         "field summary.pass expects a whole number, found true"},
+        {"file that claims no size", "", "invalid character 'N' looking for beginning of value"},
+    };
+    for (const Case& c : cases) {
+        std::string path = "/proc/self/status";
+        if (!c.input.empty()) {
+            std::ofstream(in, std::ios::binary | std::ios::trunc) << c.input;
+            path = in.string();
+        }
+        auto r = RunValmoro({"render-pdf", "--input", path, "--output", out});
+        EXPECT_EQ(r.exitCode, 10) << c.name;
+        EXPECT_EQ(r.err, "Błąd / Error: cannot parse JSON: " + c.message + "\n") << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
 TEST_F(RenderPDF, HelpAnywhereWinsWithoutReadingTheInput) {
     auto r = RunValmoro({"render-pdf", "--input", (dir_ / "missing.json").string(), "-h"});
     EXPECT_EQ(r.exitCode, 0);

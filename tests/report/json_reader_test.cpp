@@ -1,8 +1,10 @@
 // Reading a JSON report back: round trip through the writer, the lenient key
-// rules, and the exact diagnostics for malformed or mistyped input.
+// rules, the exact diagnostics for malformed or mistyped input, and the files
+// of a long report decoded one by one as the text is read.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/json_reader.hpp"
 #include "report/json_writer.hpp"
@@ -198,6 +200,103 @@ TEST(DecodeJSONReportTest, DecodesEscapesAndRepairsText) {
     ASSERT_EQ(DecodeJSONReport(input, decoded), std::nullopt);
     EXPECT_EQ(decoded.ValidatorVersion, "\u017c\U0001F600/\uFFFDx");
     EXPECT_EQ(decoded.PresetName, "a\uFFFDb");
+}
+
+// The files of a report are decoded while the rest of the text is still being
+// read; the error reported is the same as if the whole text had been read
+// first: a syntax error anywhere, else the first type error in the text.
+TEST(DecodeJSONReportTest, ReportsTheFirstErrorWhereverItStands) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"type error before the results",
+         R"({"summary": {"pass": "1"}, "results": [{"risk_score": "x"}], "interrupted": 1})",
+         "field summary.pass expects a whole number, found a text"},
+        {"type error inside the results",
+         R"({"summary": {"pass": 1}, "results": [{}, {"risk_score": "x"}, {"status": 1}], "interrupted": 1})",
+         "field results[1].risk_score expects a whole number, found a text"},
+        {"type error after the results", R"({"results": [{}, {}], "interrupted": 1})",
+         "field interrupted expects true or false, found the number 1"},
+        {"list element that is no object after good ones", R"({"results": [{}, null, 7]})",
+         "field results[2] expects an object, found the number 7"},
+        {"syntax error after a type error in the results", R"({"results": [{"risk_score": "x"}], "summary": {]})",
+         "invalid character ']' looking for beginning of object key string"},
+        {"syntax error after a type error before the results", R"({"interrupted": 1, "results": [{}] x)",
+         "invalid character 'x' after object key:value pair"},
+        {"text cut short after a type error", R"({"results": [{"risk_score": "x"}, {)",
+         "unexpected end of JSON input"},
+        {"results named in another case", R"({"Results": [{}, {"RISK_SCORE": true}]})",
+         "field results[1].risk_score expects a whole number, found true"},
+        {"a second results list", R"({"results": [{}], "results": [{}, {}, {"path": 1}]})",
+         "field results[2].path expects a text, found the number 1"},
+        {"results of a file inside the results", R"({"results": [{"results": [{"path": 1}]}], "coverage": 1})",
+         "field coverage expects an object, found the number 1"},
+    };
+    for (const Case& c : cases) {
+        ValidationResult decoded;
+        const Error err = DecodeJSONReport(c.input, decoded);
+        ASSERT_TRUE(err) << c.name;
+        EXPECT_EQ(*err, c.message) << c.name;
+    }
+}
+
+// A results list decodes over what is there and is cut to its own length,
+// null elements and null lists included.
+TEST(DecodeJSONReportTest, ResultsListsReplaceOneAnother) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"longer list then shorter", R"({"results": [{"path": "a"}, {"path": "b"}, {}], "results": [{}, null]})",
+         {"a", "b"}},
+        {"shorter list then longer", R"({"results": [{"path": "a"}], "results": [null, {"path": "c"}]})", {"a", "c"}},
+        {"empty list", R"({"results": [{"path": "a"}], "results": []})", {}},
+        {"null list", R"({"results": [{"path": "a"}], "results": null})", {}},
+        {"other keys around", R"({"x": [1, {"results": 2}], "results": [{"path": "a"}], "summary": {"pass": 4}})",
+         {"a"}},
+    };
+    for (const Case& c : cases) {
+        ValidationResult decoded;
+        ASSERT_EQ(DecodeJSONReport(c.input, decoded), std::nullopt) << c.name;
+        std::vector<std::string> paths;
+        for (const FileResult& f : decoded.Results) paths.push_back(f.Path);
+        EXPECT_EQ(paths, c.paths) << c.name;
+    }
+}
+
+// The caller is told how far the text has been read for good: overwriting
+// that part as soon as it is told changes nothing in what is decoded.
+TEST(DecodeJSONReportTest, TellsHowFarTheTextIsReadForGood) {
+    ValidationResult sample = testing::SampleResult();
+    const FileResult file = sample.Results.at(0);
+    // Enough files for the text to pass the step a few times.
+    sample.Results.assign(1, file);
+    const std::size_t perFile = MarshalReport(sample).size();
+    sample.Results.assign(3 * kProgressStep / perFile + 1, file);
+    std::string text = "\xEF\xBB\xBF" + MarshalReport(sample);
+    ValidationResult whole;
+    ASSERT_EQ(DecodeJSONReport(text, whole), std::nullopt);
+    std::vector<std::size_t> told;
+    ValidationResult decoded;
+    const Error err = DecodeJSONReport(text, decoded, [&](std::size_t consumed) {
+        told.push_back(consumed);
+        text.replace(0, consumed, consumed, '#');
+    });
+    ASSERT_EQ(err, std::nullopt);
+    ASSERT_GE(told.size(), 2u);
+    for (std::size_t k = 0; k < told.size(); ++k) {
+        EXPECT_LE(told[k], text.size());
+        if (k > 0) {
+            EXPECT_GE(told[k] - told[k - 1], kProgressStep);
+        }
+    }
+    ASSERT_EQ(decoded.Results.size(), sample.Results.size());
+    EXPECT_TRUE(MarshalReport(decoded) == MarshalReport(whole));  // too long for a readable difference
 }
 
 }  // namespace
