@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "logic/dispatcher.hpp"
 #include "logic/reference_date.hpp"
 #include "logic/registry.hpp"
+#include "report/file_store.hpp"
 #include "report/model.hpp"
 #include "report/pdf/write_pdf.hpp"
 #include "schema/loaded_schemas.hpp"
@@ -201,6 +203,9 @@ public:
         evaluation_->Finish(result);
     }
 
+    // The files whose schema errors are explained already, from the front.
+    std::size_t Hinted() const { return hinted_; }
+
 private:
     // Enough files to keep every core busy between two groups, few enough that
     // their bytes stay small next to the run's results.
@@ -210,6 +215,19 @@ private:
         evaluation_->EvaluateNewFiles(result, &pending_);
         pending_.clear();
         pendingFiles_ = 0;
+        keepEvaluated(result);
+    }
+
+    // A large run moves the files just evaluated into its store, their schema
+    // errors explained first (the hints read the errors, which the store takes).
+    void keepEvaluated(report::ValidationResult& result) {
+        if (!result.Store) return;
+        std::vector<report::FileResult>& files = result.Results;
+        for (std::size_t i = hinted_; i < files.size(); ++i) {
+            for (report::ValidationError& error : files[i].Errors) hints::applyHintsToError(error);
+        }
+        hinted_ = files.size();
+        (void)result.Store->KeepNew(files);  // a store that cannot be written leaves the files in memory
     }
 
     std::optional<logic::Registry> registry_;
@@ -219,6 +237,7 @@ private:
     // them, so that the business rules do not read the file a second time.
     logic::ContentCacheMap pending_;
     std::size_t pendingFiles_ = 0;
+    std::size_t hinted_ = 0;
 };
 
 struct FileLoopOutcome {
@@ -257,8 +276,32 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, const std::vector
     return {code, done};
 }
 
-// Structural errors rewritten into explanations from the knowledge base.
-void applySchemaErrorHints(report::ValidationResult& result) { hints::ApplyHints(result); }
+// Structural errors rewritten into explanations from the knowledge base; the
+// first `from` files have theirs already.
+void applySchemaErrorHints(report::ValidationResult& result, std::size_t from) {
+    if (from == 0) {
+        hints::ApplyHints(result);
+        return;
+    }
+    for (std::size_t i = from; i < result.Results.size(); ++i) {
+        for (report::ValidationError& error : result.Results[i].Errors) hints::applyHintsToError(error);
+    }
+}
+
+// From this many input files on, a run keeps its evaluated files in a store
+// rather than in memory, so that its memory does not grow with the files; a
+// smaller run has no use for it. VALMORO_RESULT_STORE_FILES sets another bound
+// (tests use it to take the store's path on a few files).
+constexpr std::size_t kStoreFromFiles = 4096;
+
+std::size_t storeFromFiles() {
+    const char* value = std::getenv("VALMORO_RESULT_STORE_FILES");
+    if (value == nullptr || value[0] == '\0') return kStoreFromFiles;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(value, &end, 10);
+    if (end == nullptr || *end != '\0') return kStoreFromFiles;
+    return static_cast<std::size_t>(parsed);
+}
 
 // A build without an update endpoint never checks.
 bool versionCheckWanted(const ValidateOptions& o) {
@@ -445,6 +488,8 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
     // Only the JSON report with all rules shows passed rules; the others count them.
     const bool reportPassedRules = o.allRules && setup.format == "json";
+    // The PDF layout needs every file at hand, so its runs keep them in memory.
+    if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) result.Store = report::FileStore::Open();
     SubstantivePass substantive(o.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
                                 setup.inputs.size() > 1);
 
@@ -453,7 +498,7 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
     populateCoverage(result, o.ruleFilter);
     substantive.Finish(result);
-    applySchemaErrorHints(result);
+    applySchemaErrorHints(result, substantive.Hinted());
     result.ProcessingTimeMs = millisecondsSince(start);
     result.PresetName = profile->Preset;
     if (!result.SubstantivePass) code = mergeExitCode(code, errors::kExitSubstantive);

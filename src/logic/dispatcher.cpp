@@ -13,6 +13,7 @@
 #include "logic/rule_context.hpp"
 #include "logic/rule_table.hpp"
 #include "errors/errors.hpp"
+#include "report/file_store.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -296,7 +297,10 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, const std::vecto
     files = batch.AttachViolationsToFiles(std::move(files), violations, &registry_, &texts);
     for (std::size_t i = 0; i < files.size(); ++i) {
         report::FileResult& file = files[i];
-        if (i >= before.size() || file.TriggeredRules.size() != before[i]) file.RiskScore = file.ComputeRiskScore();
+        // A kept file's own findings are in the store: its counts say what they weigh.
+        if (i >= before.size() || file.TriggeredRules.size() != before[i]) {
+            file.RiskScore = report::RiskScoreOf(report::CountFile(result, i));
+        }
     }
     for (const report::FileResult& file : files) {
         if (file.SubstantivePass) continue;
@@ -371,6 +375,11 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
             if (std::find(unchecked.begin(), unchecked.end(), id) == unchecked.end()) unchecked.push_back(id);
         }
     }
+    if (result.Store) {
+        for (const std::string& id : result.Store->OnlineDependentUnchecked()) {
+            if (std::find(unchecked.begin(), unchecked.end(), id) == unchecked.end()) unchecked.push_back(id);
+        }
+    }
     std::sort(unchecked.begin(), unchecked.end());
 
     // Checks across the files of the run, whatever the filter and the profile say.
@@ -389,7 +398,12 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
 
     // Merged once the batch findings are attached: every file's rules, as they
     // stand now.
-    result.TriggeredRules = mergeFileRules(result.Results);
+    // Kept files' findings stay in the store: the list is kept as positions.
+    if (result.Store) {
+        result.Store->BuildMergedOrder(result.Results);
+    } else {
+        result.TriggeredRules = mergeFileRules(result.Results);
+    }
 
     result.StructuralPass = allStructural;
     result.SubstantivePass = allSubstantive;
@@ -404,17 +418,12 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     summary.HintCount = 0;
     summary.ErrorCount = 0;
     summary.WarningCount = 0;
-    for (const report::FileResult& file : result.Results) {
-        if (file.Status == "PASS") ++summary.Pass;
-        summary.HintCount += static_cast<std::int64_t>(file.Hints.size());
-        for (const report::TriggeredRule& r : file.TriggeredRules) {
-            if (!isFailed(r)) continue;
-            if (isErrorSeverity(r)) {
-                ++summary.ErrorCount;
-            } else {
-                ++summary.WarningCount;
-            }
-        }
+    for (std::size_t i = 0; i < result.Results.size(); ++i) {
+        if (result.Results[i].Status == "PASS") ++summary.Pass;
+        const report::FileCounts counts = report::CountFile(result, i);
+        summary.HintCount += counts.hints;
+        summary.ErrorCount += counts.failedErrors;
+        summary.WarningCount += counts.failedWarnings + counts.failedOther;
     }
     summary.Fail = summary.TotalFiles - summary.Pass;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "report/file_store.hpp"
 #include "report/order.hpp"
 #include "textutil/textutil.hpp"
 
@@ -230,14 +231,18 @@ Error WriteCSV(ValidationResult& result, std::ostream& out) {
 
     // The file list is ordered on a copy; the rule lists sorted below are the
     // caller's own, as the report promises.
-    for (FileResult* file : orderedFiles(result.Results)) {
-        for (const Row& row : buildCSVViolationRows(*file)) {
+    Error writeError;
+    Error readError = ForEachFileInReportOrder(result, [&](FileResult& file) {
+        for (const Row& row : buildCSVViolationRows(file)) {
             buffer += formatCSVRow(row);
             if (buffer.size() >= 4096) {
-                if (auto err = flush()) return err;
+                if ((writeError = flush())) return false;
             }
         }
-    }
+        return true;
+    });
+    if (writeError) return writeError;
+    if (readError) return readError;
     if (result.Interrupted) buffer += formatCSVRow(interruptedRow(result));
     if (auto err = flush()) return err;
     out.flush();

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <utility>
 
+#include "report/file_store.hpp"
 #include "report/json_fields.hpp"
 #include "report/json_text.hpp"
 #include "report/order.hpp"
@@ -184,6 +185,70 @@ void filterViolationsOnly(ValidationResult& result) {
     keepFailedRules(result.TriggeredRules);
 }
 
+// A file as the report shows it: its failed rules only unless all are
+// wanted, and its lists in report order.
+void prepareFile(FileResult& file, bool includeAllRules) {
+    if (includeAllRules) {
+        file.ViolationCount = countFailedRules(file.TriggeredRules);
+    } else {
+        file.ViolationCount = keepFailedRules(file.TriggeredRules);
+    }
+    SortErrors(file.Errors);
+    SortHints(file.Hints);
+    SortTexts(file.OnlineDependentUnchecked);
+    SortTriggeredRules(file.TriggeredRules);
+}
+
+// The report of a run whose files are kept in a store: the same fields in the
+// same order, the merged findings and the files read back one at a time. The
+// merged list is already in report order (stably sorted by rule ID and reason
+// code), so filtering it is all that is left.
+Error writeKeptResult(IndentedWriter& w, ValidationResult& result, bool includeAllRules) {
+    SortTexts(result.OnlineDependentUnchecked);
+    const FileStore& store = *result.Store;
+    const bool onlyFailed = !includeAllRules;
+    Error failure;
+    w.beginObject();
+    for (const json::Field<ValidationResult>& field : json::Record<ValidationResult>::fields) {
+        if (failure) break;
+        std::visit(
+            [&](auto member) {
+                using Member = decltype(member);
+                if constexpr (std::is_same_v<Member, std::vector<TriggeredRule> ValidationResult::*>) {
+                    if (field.omit == json::Omit::WhenEmpty && !store.HasMergedRules(result.Results, onlyFailed)) {
+                        return;
+                    }
+                    w.key(field.key);
+                    w.beginArray();
+                    failure = store.ForEachMergedRule(result.Results, onlyFailed, [&w](const TriggeredRule& rule) {
+                        w.element();
+                        writeRecord(w, rule);
+                        return true;
+                    });
+                    w.endArray();
+                } else if constexpr (std::is_same_v<Member, std::vector<FileResult> ValidationResult::*>) {
+                    w.key(field.key);
+                    w.beginArray();
+                    failure = ForEachFileInReportOrder(result, [&](FileResult& file) {
+                        prepareFile(file, includeAllRules);
+                        w.element();
+                        writeRecord(w, file);
+                        return true;
+                    });
+                    w.endArray();
+                } else {
+                    const auto& value = result.*member;
+                    if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
+                    w.key(field.key);
+                    writeValue(w, value);
+                }
+            },
+            field.member);
+    }
+    w.endObject();
+    return failure;
+}
+
 }  // namespace
 
 JSONEncoder NewJSONEncoder() { return JSONEncoder{}; }
@@ -196,6 +261,19 @@ std::string MarshalReport(const ValidationResult& result) {
 }
 
 Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
+    if (result.Store) {
+        errno = 0;
+        IndentedWriter w(&out);
+        if (auto failure = writeKeptResult(w, result, includeAllRules_)) return failure;
+        w.raw("\n");
+        w.flush();
+        out.flush();
+        if (!out) {
+            const int err = errno;
+            return std::string("write report: ") + (err != 0 ? std::strerror(err) : "output stream failed");
+        }
+        return std::nullopt;
+    }
     // Dropping the passed rules first leaves less to sort; the stable sort and an
     // order-keeping filter give the same list in either order.
     if (includeAllRules_) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "report/shared_text.hpp"
 
 namespace valmoro::report {
+
+class FileStore;
 
 // The failure of a report operation (writing, decoding): its message, or
 // nullopt on success. Messages are short lower-case English, like the
@@ -166,6 +169,11 @@ struct ValidationResult {
     report::Summary Summary;
     std::optional<report::Coverage> Coverage;
     std::vector<FileResult> Results;
+    // A large run's store of its files' own parts (file_store.hpp): the first
+    // Store->Count() entries of Results are light records whose findings,
+    // errors, hints and source lines are read back from it. Null: every file
+    // is held whole in Results.
+    std::shared_ptr<FileStore> Store;
 
     // Stores a copy of the file result (paths as given) and counts it.
     void AddFileResult(const FileResult& file);

@@ -40,6 +40,15 @@ public:
     std::string::const_iterator end() const { return str().end(); }
     std::size_t find(std::string_view what, std::size_t from = 0) const { return str().find(what, from); }
 
+    // The shared copy itself (null for an empty text), for a store that keeps
+    // texts by their identity; FromCopy makes a text of such a copy.
+    const std::shared_ptr<const std::string>& copy() const { return text_; }
+    static SharedText FromCopy(std::shared_ptr<const std::string> copy) {
+        SharedText text;
+        if (copy && !copy->empty()) text.text_ = std::move(copy);
+        return text;
+    }
+
     // Whether two texts share one copy (what the pool arranges).
     bool sharesWith(const SharedText& other) const { return text_ && text_ == other.text_; }
 

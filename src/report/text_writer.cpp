@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/file_store.hpp"
 #include "report/order.hpp"
 #include "textutil/textutil.hpp"
 
@@ -251,22 +252,27 @@ std::string interruptedNotice(const ValidationResult& result) {
     return "PRZERWANO: nie sprawdzono plików: " + count + " / INTERRUPTED: files not validated: " + count;
 }
 
-void writeTextReport(Output& out, const Palette& c, const ValidationResult& result) {
+// The report; its error is one of reading kept files back (the output's own
+// errors are the Output's).
+Error writeTextReport(Output& out, const Palette& c, const ValidationResult& result) {
     const std::string separator = separatorLine();
     Line header;
     header << c.bold << "valmoro v" << printable(result.ValidatorVersion);
     if (!result.PresetName.empty()) header << " | Preset: " << printable(result.PresetName);
     header << " | " << ruleCount(result) << " rules" << c.reset << "\n";
-    if (!out.write(header) || !out.write(separator)) return;
+    if (!out.write(header) || !out.write(separator)) return std::nullopt;
     if (!result.BlockerReason.empty() && !out.write(Line() << "Blocker: " << printable(result.BlockerReason) << "\n")) {
-        return;
+        return std::nullopt;
     }
-    if (result.Interrupted && !out.write(Line() << c.red << interruptedNotice(result) << c.reset << "\n")) return;
-    if (!out.write("\n")) return;
+    if (result.Interrupted && !out.write(Line() << c.red << interruptedNotice(result) << c.reset << "\n")) return std::nullopt;
+    if (!out.write("\n")) return std::nullopt;
 
-    for (const std::size_t i : FileResultOrder(result.Results)) {
-        if (!writeFile(out, c, result.Results[i])) return;
+    bool written = true;
+    if (auto error = ForEachFileInReportOrder(
+            result, [&](const FileResult& file) { return written = writeFile(out, c, file); })) {
+        return error;
     }
+    if (!written) return std::nullopt;
 
     if (result.Results.size() > 1) {
         const Summary& s = result.Summary;
@@ -275,12 +281,13 @@ void writeTextReport(Output& out, const Palette& c, const ValidationResult& resu
                 << Palette::when(c.red, s.Fail > 0) << s.Fail << " fail" << c.reset << " (" << s.TotalFiles
                 << " files)";
         if (result.ProcessingTimeMs > 0) summary << " in " << result.ProcessingTimeMs << "ms";
-        if (!out.write(separator) || !out.write(summary << "\n")) return;
+        if (!out.write(separator) || !out.write(summary << "\n")) return std::nullopt;
     }
     if (result.Coverage) {
         out.write(Line() << "Schema: " << printable(result.Coverage->SchemaVersion)
                          << " | Registry: " << printable(result.Coverage->RegistryVersion) << "\n");
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -303,14 +310,15 @@ Error WriteText(std::ostream& out, const ValidationResult* result) {
 Error WriteText(std::ostream& out, const ValidationResult* result, bool color) {
     if (result == nullptr) return std::nullopt;
     Output output(out);
-    writeTextReport(output, Palette::make(color), *result);
-    return output.finish();
+    Error read = writeTextReport(output, Palette::make(color), *result);
+    Error written = output.finish();
+    return written ? written : read;
 }
 
 Error WriteSummary(std::ostream& out, const ValidationResult* result) {
     if (result == nullptr) return std::nullopt;
     int64_t structuralErrors = 0;
-    for (const FileResult& file : result->Results) structuralErrors += static_cast<int64_t>(file.Errors.size());
+    for (std::size_t i = 0; i < result->Results.size(); ++i) structuralErrors += CountFile(*result, i).errors;
     const Summary& s = result->Summary;
     Line line;
     const char* verdict = result->StructuralPass && result->SubstantivePass ? "PASS" : "FAIL";

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "report/csv.hpp"
+#include "report/file_store.hpp"
 #include "report/pdf/image.hpp"
 #include "report/pdf/layout.hpp"
 
@@ -125,6 +126,8 @@ Error ValidateLogoFile(const std::string& path) {
 }
 
 Error WritePDF(ValidationResult& result, const PDFOptions& options, std::ostream& out) {
+    // The layout walks the files twice and looks back at them: the whole run at hand.
+    if (auto error = LoadAllFiles(result)) return error;
     return pdf::writePDFAt(result, options, out, std::chrono::system_clock::now());
 }
 
