@@ -488,6 +488,8 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
     // Only the JSON report with all rules shows passed rules; the others count them.
     const bool reportPassedRules = o.allRules && setup.format == "json";
+    // One record per input file: reserved at once, the list never needs twice its size while it grows.
+    result.Results.reserve(setup.inputs.size());
     // The PDF layout needs every file at hand, so its runs keep them in memory.
     if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) result.Store = report::FileStore::Open();
     SubstantivePass substantive(o.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,

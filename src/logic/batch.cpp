@@ -126,37 +126,44 @@ std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
     return findings;
 }
 
+ViolationAttacher::ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
+                                     report::TextPool* texts)
+    : texts_(texts) {
+    if (registry != nullptr) {
+        for (const RegistryRule& rule : registry->Rules) rules_[rule.RuleID] = &rule;  // active or not
+    }
+    for (const BatchViolation& finding : violations) {
+        for (const std::string& path : finding.AffectedFiles) {
+            // A path named twice (the same file given twice) still gets the finding once.
+            std::vector<const BatchViolation*>& forPath = byPath_[path];
+            if (forPath.empty() || forPath.back() != &finding) forPath.push_back(&finding);
+        }
+    }
+}
+
+bool ViolationAttacher::Attach(report::FileResult& file) const {
+    const auto found = byPath_.find(pathOf(file));
+    if (found == byPath_.end()) return false;
+    for (const BatchViolation* finding : found->second) {
+        const auto rule = rules_.find(finding->RuleID);
+        report::TriggeredRule& attached = file.TriggeredRules.emplace_back(
+            attachedResult(*finding, rule != rules_.end() ? rule->second : nullptr));
+        if (texts_ != nullptr) report::ShareRuleTexts(attached, *texts_);
+        // A batch finding fails its file whatever its severity: the files only
+        // make sense together once the conflict is resolved.
+        file.SubstantivePass = false;
+        file.Status = "FAIL";
+        file.BlockerReason.clear();
+    }
+    return true;
+}
+
 std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vector<report::FileResult> files,
                                                                       const std::vector<BatchViolation>& violations,
                                                                       const Registry* registry,
                                                                       report::TextPool* texts) const {
-    std::unordered_map<std::string_view, const RegistryRule*> rules;
-    if (registry != nullptr) {
-        for (const RegistryRule& rule : registry->Rules) rules[rule.RuleID] = &rule;  // active or not
-    }
-    std::unordered_map<std::string_view, std::vector<const BatchViolation*>> byPath;
-    for (const BatchViolation& finding : violations) {
-        for (const std::string& path : finding.AffectedFiles) {
-            // A path named twice (the same file given twice) still gets the finding once.
-            std::vector<const BatchViolation*>& forPath = byPath[path];
-            if (forPath.empty() || forPath.back() != &finding) forPath.push_back(&finding);
-        }
-    }
-    for (report::FileResult& file : files) {
-        const auto found = byPath.find(pathOf(file));
-        if (found == byPath.end()) continue;
-        for (const BatchViolation* finding : found->second) {
-            const auto rule = rules.find(finding->RuleID);
-            report::TriggeredRule& attached = file.TriggeredRules.emplace_back(
-                attachedResult(*finding, rule != rules.end() ? rule->second : nullptr));
-            if (texts != nullptr) report::ShareRuleTexts(attached, *texts);
-            // A batch finding fails its file whatever its severity: the files only
-            // make sense together once the conflict is resolved.
-            file.SubstantivePass = false;
-            file.Status = "FAIL";
-            file.BlockerReason.clear();
-        }
-    }
+    const ViolationAttacher attacher(violations, registry, texts);
+    for (report::FileResult& file : files) attacher.Attach(file);
     return files;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "logic/batch_index.hpp"
@@ -55,6 +57,21 @@ public:
 private:
     BatchIndex index_;
     std::vector<std::string> skippedFiles_;
+};
+
+// The attachment of AttachViolationsToFiles one file at a time, so that a run
+// can put each part of its files away once it has its findings.
+class ViolationAttacher {
+public:
+    ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
+                      report::TextPool* texts = nullptr);
+    // Attaches the findings that name the file; whether there were any.
+    bool Attach(report::FileResult& file) const;
+
+private:
+    std::unordered_map<std::string_view, const RegistryRule*> rules_;
+    std::unordered_map<std::string_view, std::vector<const BatchViolation*>> byPath_;
+    report::TextPool* texts_;
 };
 
 // Number of active batch rules of the registry (0 without one).

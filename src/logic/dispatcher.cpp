@@ -291,15 +291,16 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, const std::vecto
     result.RulesEvaluatedCount += static_cast<std::int64_t>(batchRules) * static_cast<std::int64_t>(files.size());
 
     if (violations.empty()) return;
-    std::vector<std::size_t> before;
-    before.reserve(files.size());
-    for (const report::FileResult& file : files) before.push_back(file.TriggeredRules.size());
-    files = batch.AttachViolationsToFiles(std::move(files), violations, &registry_, &texts);
+    // A run with a store puts each group's attached findings away as it goes.
+    constexpr std::size_t kKeepEvery = 1024;
+    const ViolationAttacher attacher(violations, &registry_, &texts);
+    std::size_t keptUpTo = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        report::FileResult& file = files[i];
         // A kept file's own findings are in the store: its counts say what they weigh.
-        if (i >= before.size() || file.TriggeredRules.size() != before[i]) {
-            file.RiskScore = report::RiskScoreOf(report::CountFile(result, i));
+        if (attacher.Attach(files[i])) files[i].RiskScore = report::RiskScoreOf(report::CountFile(result, i));
+        if (result.Store && (i + 1 - keptUpTo >= kKeepEvery || i + 1 == files.size())) {
+            result.Store->KeepAttached(files, keptUpTo, i + 1);
+            keptUpTo = i + 1;
         }
     }
     for (const report::FileResult& file : files) {

@@ -38,6 +38,10 @@ void fields(Io& io, ValidationHint& h);
 
 void putU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
+}  // namespace
+
+namespace store_detail {
+
 class Encoder {
 public:
     Encoder(std::string& out, const std::function<void(std::string&, const SharedText&)>& text)
@@ -71,6 +75,12 @@ private:
     std::string& out_;
     const std::function<void(std::string&, const SharedText&)>& text_;
 };
+
+}  // namespace store_detail
+
+namespace {
+
+using store_detail::Encoder;
 
 class Decoder {
 public:
@@ -319,6 +329,19 @@ void FileStore::encodeText(std::string& out, const SharedText& text) {
     out.append(text.str());
 }
 
+FileStore::KeptRule FileStore::keepRule(const std::string& bytes, Encoder& encoder, TriggeredRule& rule,
+                                        FileCounts& counts) {
+    KeptRule kept;
+    kept.offset = size_ + bytes.size();
+    fields(encoder, rule);
+    kept.length = static_cast<uint32_t>(size_ + bytes.size() - kept.offset);
+    kept.ruleID = keyOf(rule.RuleID);
+    kept.reason = keyOf(rule.ReasonCode);
+    kept.failed = rule.Result == "FAIL";
+    countRule(counts, rule);
+    return kept;
+}
+
 bool FileStore::KeepNew(std::vector<FileResult>& files) {
     if (broken_ || files_.size() >= files.size()) return !broken_;
     const std::function<void(std::string&, const SharedText&)> text = [this](std::string& out, const SharedText& t) {
@@ -335,17 +358,7 @@ bool FileStore::KeepNew(std::vector<FileResult>& files) {
         ownPart(encoder, file);
         entry.firstRule = static_cast<uint32_t>(rules_.size() + rules.size());
         entry.ruleCount = static_cast<uint32_t>(file.TriggeredRules.size());
-        for (TriggeredRule& rule : file.TriggeredRules) {
-            KeptRule kr;
-            kr.offset = size_ + bytes.size();
-            fields(encoder, rule);
-            kr.length = static_cast<uint32_t>(size_ + bytes.size() - kr.offset);
-            kr.ruleID = keyOf(rule.RuleID);
-            kr.reason = keyOf(rule.ReasonCode);
-            kr.failed = rule.Result == "FAIL";
-            rules.push_back(kr);
-            countRule(entry.counts, rule);
-        }
+        for (TriggeredRule& rule : file.TriggeredRules) rules.push_back(keepRule(bytes, encoder, rule, entry.counts));
         entry.length = static_cast<uint32_t>(size_ + bytes.size() - entry.offset);
         entry.counts.errors = static_cast<int64_t>(file.Errors.size());
         entry.counts.hints = static_cast<int64_t>(file.Hints.size());
@@ -374,6 +387,46 @@ bool FileStore::KeepNew(std::vector<FileResult>& files) {
     return true;
 }
 
+bool FileStore::KeepAttached(std::vector<FileResult>& files, std::size_t first, std::size_t last) {
+    if (broken_) return false;
+    last = std::min(last, files_.size());
+    const std::function<void(std::string&, const SharedText&)> text = [this](std::string& out, const SharedText& t) {
+        encodeText(out, t);
+    };
+    std::string bytes;
+    Encoder encoder(bytes, text);
+    std::vector<KeptRule> rules;
+    std::vector<std::pair<std::size_t, FileCounts>> added;
+    for (std::size_t i = first; i < last; ++i) {
+        FileResult& file = files[i];
+        // Once per file: a file whose attached rules are kept already keeps later ones in memory.
+        if (file.TriggeredRules.empty() || files_[i].attachedCount > 0) continue;
+        FileCounts counts;
+        for (TriggeredRule& rule : file.TriggeredRules) rules.push_back(keepRule(bytes, encoder, rule, counts));
+        added.emplace_back(i, counts);
+    }
+    if (added.empty()) return true;
+    if (!writeAll(fd_, bytes, size_)) {
+        broken_ = true;
+        return false;
+    }
+    size_ += bytes.size();
+    // The rules are in the order of `added`, each file's together.
+    uint32_t next = static_cast<uint32_t>(rules_.size());
+    rules_.insert(rules_.end(), rules.begin(), rules.end());
+    for (const auto& [i, counts] : added) {
+        KeptFile& entry = files_[i];
+        entry.firstAttached = next;
+        entry.attachedCount = static_cast<uint32_t>(files[i].TriggeredRules.size());
+        next += entry.attachedCount;
+        entry.counts.failedErrors += counts.failedErrors;
+        entry.counts.failedWarnings += counts.failedWarnings;
+        entry.counts.failedOther += counts.failedOther;
+        std::vector<TriggeredRule>().swap(files[i].TriggeredRules);
+    }
+    return true;
+}
+
 Error FileStore::read(uint64_t offset, uint32_t length, std::string& into) const {
     into.resize(length);
     std::size_t done = 0;
@@ -392,14 +445,26 @@ Error FileStore::Load(std::size_t i, const FileResult& light, FileResult& out) c
     std::string bytes;
     if (auto error = read(kept.offset, kept.length, bytes)) return error;
     out = light;
-    std::vector<TriggeredRule> attached = std::move(out.TriggeredRules);
+    std::vector<TriggeredRule> held = std::move(out.TriggeredRules);
     Decoder decoder(bytes, texts_);
     ownPart(decoder, out);
-    out.TriggeredRules.resize(kept.ruleCount);
-    for (TriggeredRule& rule : out.TriggeredRules) fields(decoder, rule);
+    out.TriggeredRules.resize(kept.ruleCount + kept.attachedCount);
+    for (uint32_t k = 0; k < kept.ruleCount; ++k) fields(decoder, out.TriggeredRules[k]);
     if (!decoder.ok() || decoder.position() != bytes.size()) return std::string("read kept results: damaged record");
-    out.TriggeredRules.insert(out.TriggeredRules.end(), std::make_move_iterator(attached.begin()),
-                              std::make_move_iterator(attached.end()));
+    if (kept.attachedCount > 0) {
+        // A file's attached rules were written together, one after the other.
+        const KeptRule& firstRule = rules_[kept.firstAttached];
+        const KeptRule& lastRule = rules_[kept.firstAttached + kept.attachedCount - 1];
+        const uint64_t length = lastRule.offset + lastRule.length - firstRule.offset;
+        if (auto error = read(firstRule.offset, static_cast<uint32_t>(length), bytes)) return error;
+        Decoder attached(bytes, texts_);
+        for (uint32_t k = 0; k < kept.attachedCount; ++k) fields(attached, out.TriggeredRules[kept.ruleCount + k]);
+        if (!attached.ok() || attached.position() != bytes.size()) {
+            return std::string("read kept results: damaged record");
+        }
+    }
+    out.TriggeredRules.insert(out.TriggeredRules.end(), std::make_move_iterator(held.begin()),
+                              std::make_move_iterator(held.end()));
     return std::nullopt;
 }
 
@@ -425,9 +490,10 @@ void FileStore::BuildMergedOrder(const std::vector<FileResult>& files) {
         uint32_t position = 0;
         if (f < files_.size()) {
             const KeptFile& kept = files_[f];
-            for (uint32_t k = 0; k < kept.ruleCount; ++k) {
-                const KeptRule& rule = rules_[kept.firstRule + k];
-                order.push_back({&keys_[rule.ruleID], &keys_[rule.reason], {static_cast<uint32_t>(f), position++}});
+            const uint32_t count = kept.ruleCount + kept.attachedCount;
+            for (; position < count; ++position) {
+                const KeptRule& rule = *keptRule({static_cast<uint32_t>(f), position});
+                order.push_back({&keys_[rule.ruleID], &keys_[rule.reason], {static_cast<uint32_t>(f), position}});
             }
         }
         for (const TriggeredRule& rule : files[f].TriggeredRules) {
@@ -443,15 +509,25 @@ void FileStore::BuildMergedOrder(const std::vector<FileResult>& files) {
     for (const Keyed& k : order) merged_.push_back(k.ref);
 }
 
+const FileStore::KeptRule* FileStore::keptRule(const MergedRef& ref) const {
+    if (ref.file >= files_.size()) return nullptr;
+    const KeptFile& kept = files_[ref.file];
+    if (ref.position < kept.ruleCount) return &rules_[kept.firstRule + ref.position];
+    if (ref.position < kept.ruleCount + kept.attachedCount) {
+        return &rules_[kept.firstAttached + ref.position - kept.ruleCount];
+    }
+    return nullptr;
+}
+
 const TriggeredRule* FileStore::attachedRule(const std::vector<FileResult>& files, const MergedRef& ref) const {
-    const uint32_t kept = ref.file < files_.size() ? files_[ref.file].ruleCount : 0;
+    const uint32_t kept = ref.file < files_.size() ? files_[ref.file].ruleCount + files_[ref.file].attachedCount : 0;
     if (ref.position < kept) return nullptr;
     return &files[ref.file].TriggeredRules[ref.position - kept];
 }
 
 bool FileStore::refFailed(const std::vector<FileResult>& files, const MergedRef& ref) const {
-    if (const TriggeredRule* rule = attachedRule(files, ref)) return rule->Result == "FAIL";
-    return rules_[files_[ref.file].firstRule + ref.position].failed;
+    if (const KeptRule* rule = keptRule(ref)) return rule->failed;
+    return attachedRule(files, ref)->Result == "FAIL";
 }
 
 bool FileStore::HasMergedRules(const std::vector<FileResult>& files, bool onlyFailed) const {
@@ -465,10 +541,12 @@ Error FileStore::ForEachMergedRule(const std::vector<FileResult>& files, bool on
     TriggeredRule scratch;
     for (const MergedRef& ref : merged_) {
         if (onlyFailed && !refFailed(files, ref)) continue;
-        const TriggeredRule* rule = attachedRule(files, ref);
-        if (rule == nullptr) {
-            if (auto error = loadRule(rules_[files_[ref.file].firstRule + ref.position], scratch)) return error;
+        const TriggeredRule* rule = nullptr;
+        if (const KeptRule* kept = keptRule(ref)) {
+            if (auto error = loadRule(*kept, scratch)) return error;
             rule = &scratch;
+        } else {
+            rule = attachedRule(files, ref);
         }
         if (!fn(*rule)) break;
     }

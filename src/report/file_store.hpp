@@ -28,6 +28,10 @@ struct FileCounts {
     int64_t failedOther = 0;     // failed rules of any other severity
 };
 
+namespace store_detail {
+class Encoder;
+}
+
 class FileStore {
 public:
     // A store over a new unlinked file in TMPDIR (or /tmp); nullptr when none
@@ -43,6 +47,10 @@ public:
     // cannot be written. The store thus holds the first Count() files.
     bool KeepNew(std::vector<FileResult>& files);
     std::size_t Count() const { return files_.size(); }
+    // Moves the rules attached since (the batch findings) of kept files among
+    // files[first, last) into the store, once per file; false (the rules left
+    // where they are) when the store cannot be written.
+    bool KeepAttached(std::vector<FileResult>& files, std::size_t first, std::size_t last);
 
     // The counts of kept file i (its rules in the store only).
     const FileCounts& Counts(std::size_t i) const { return files_[i].counts; }
@@ -78,11 +86,14 @@ private:
         uint32_t length = 0;  // its own part and its rules
         uint32_t firstRule = 0;
         uint32_t ruleCount = 0;
+        // Rules attached after the file was kept, kept on their own.
+        uint32_t firstAttached = 0;
+        uint32_t attachedCount = 0;
         FileCounts counts;
     };
     struct MergedRef {
         uint32_t file = 0;
-        uint32_t position = 0;  // in the file's rules: kept ones first, then attached ones
+        uint32_t position = 0;  // in the file's rules: its own, attached kept ones, attached held ones
     };
 
     explicit FileStore(int fd);
@@ -91,6 +102,8 @@ private:
     Error read(uint64_t offset, uint32_t length, std::string& into) const;
     Error loadRule(const KeptRule& rule, TriggeredRule& out) const;
     const TriggeredRule* attachedRule(const std::vector<FileResult>& files, const MergedRef& ref) const;
+    const KeptRule* keptRule(const MergedRef& ref) const;
+    KeptRule keepRule(const std::string& bytes, store_detail::Encoder& encoder, TriggeredRule& rule, FileCounts& counts);
     bool refFailed(const std::vector<FileResult>& files, const MergedRef& ref) const;
 
     int fd_ = -1;
