@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -20,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Job {
     std::string path;
-    std::optional<FileValidation> outcome;
+    // Held apart: a large run has a job per file, most of them empty.
+    std::unique_ptr<FileValidation> outcome;
     std::optional<Clock::time_point> started;
     bool finished = false;
     bool abandoned = false;  // its worker overran the time limit; the outcome will go unread
@@ -71,7 +73,7 @@ void work(const std::shared_ptr<State>& state) {
             lock.unlock();
             return;
         }
-        job.outcome = std::move(outcome);
+        job.outcome = std::make_unique<FileValidation>(std::move(outcome));
         job.finished = true;
         s.progress.notify_all();
         // The tree goes after the outcome is out, and outside the lock.
@@ -133,11 +135,11 @@ FileValidation Prefetcher::TakeNext() {
     std::optional<FileValidation> outcome;
     while (!outcome) {
         if (job.outcome) {
-            outcome = std::move(job.outcome);
+            outcome = std::move(*job.outcome);
             job.outcome.reset();
         } else if (job.started) {
             const Clock::time_point deadline = *job.started + s.timeout;
-            if (!s.progress.wait_until(lock, deadline, [&] { return job.outcome.has_value(); })) {
+            if (!s.progress.wait_until(lock, deadline, [&] { return job.outcome != nullptr; })) {
                 abandon(state_, job);
                 outcome = timedOutFile(job.path, s.timeout);
             }
@@ -153,7 +155,7 @@ FileValidation Prefetcher::TakeNext() {
             lock.lock();
             job.finished = true;
         } else {
-            s.progress.wait(lock, [&] { return job.outcome || job.started || s.working == 0; });
+            s.progress.wait(lock, [&] { return job.outcome != nullptr || job.started || s.working == 0; });
         }
     }
     ++next_;
