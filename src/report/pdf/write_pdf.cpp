@@ -126,8 +126,6 @@ Error ValidateLogoFile(const std::string& path) {
 }
 
 Error WritePDF(ValidationResult& result, const PDFOptions& options, std::ostream& out) {
-    // The layout walks the files twice and looks back at them: the whole run at hand.
-    if (auto error = LoadAllFiles(result)) return error;
     return pdf::writePDFAt(result, options, out, std::chrono::system_clock::now());
 }
 
@@ -153,6 +151,8 @@ void renderReport(Document& doc, const ReportContext& ctx, const std::vector<Fil
 
 Error writePDFAt(ValidationResult& result, const PDFOptions& options, std::ostream& out,
                  std::chrono::system_clock::time_point now) {
+    // The layout walks the files twice and looks back at them: the whole run at hand.
+    if (auto error = LoadAllFiles(result)) return error;
     // One instant for the header date, every footer and the layout pass.
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{}, utc{};
