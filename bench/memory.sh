@@ -5,10 +5,12 @@
 # whether memory stays bounded as the number of files grows.
 #
 #   bench/memory.sh --binary PATH [--examples DIR] [--counts "20000 100000"]
-#                   [--formats "json summary text csv"] [--pdf-count N]
+#                   [--formats "json summary text csv"] [--growth-formats "json summary"]
+#                   [--pdf-count N]
 #
-# Every format runs at the first count; JSON also at the others, to show how
-# memory grows with the number of files. --pdf-count N (0: none) adds the PDF
+# Every format runs at the first count; the growth formats also at the others,
+# to show how memory grows with the number of files (target: at most 1.3 times
+# the first count's figure). --pdf-count N (0: none) adds the PDF
 # report and render-pdf of that run's JSON at N files.
 set -euo pipefail
 
@@ -17,6 +19,8 @@ BINARY=""
 EXAMPLES="$ROOT/../shared/fa3-examples"
 COUNTS="20000 100000"
 FORMATS="json summary text csv"
+GROWTH_FORMATS="json summary"
+GROWTH_LIMIT=1.3  # the target for a later count against the first
 PDF_COUNT=0
 LIMIT_MIB=256  # the target for one run over the first count
 
@@ -26,8 +30,9 @@ while [ $# -gt 0 ]; do
     --examples) EXAMPLES=$2; shift 2 ;;
     --counts) COUNTS=$2; shift 2 ;;
     --formats) FORMATS=$2; shift 2 ;;
+    --growth-formats) GROWTH_FORMATS=$2; shift 2 ;;
     --pdf-count) PDF_COUNT=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown argument: $1" >&2; exit 10 ;;
   esac
 done
@@ -68,20 +73,26 @@ pdf_verdict() { [ "$PDF_COUNT" -lt 20000 ] || echo ": $(verdict "$1" 1024)"; }
 
 echo "machine: $(nproc) cores, load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 first=""
+declare -A first_mib
 for count in $COUNTS; do
   rm -rf "$WORK/corpus"
   make_corpus "$count" "$WORK/corpus"
-  formats=json
+  formats=$GROWTH_FORMATS
   if [ -z "$first" ]; then first=$count; formats=$FORMATS; fi
   for format in $formats; do
     mib=$(peak_mib "$BINARY" validate --no-update-check --quiet --format "$format" "$WORK/corpus" \
       --output "$WORK/report.$format")
     size=$(( $(wc -c < "$WORK/report.$format") / 1024 / 1024 ))
     if [ "$count" = "$first" ]; then
+      first_mib[$format]=$mib
       echo "memory, $count files, $format: $mib MiB (report $size MiB; target at most $LIMIT_MIB MiB: $(verdict "$mib" "$LIMIT_MIB"))"
+    elif [ -n "${first_mib[$format]:-}" ]; then
+      growth=$(awk -v a="$mib" -v b="${first_mib[$format]}" 'BEGIN {printf "%.2f", a / b}')
+      echo "memory, $count files, $format: $mib MiB (report $size MiB; $growth times the $first files' figure, target at most $GROWTH_LIMIT: $(verdict "$growth" "$GROWTH_LIMIT"))"
     else
-      echo "memory, $count files, $format: $mib MiB (report $size MiB; for the growth from $first files)"
+      echo "memory, $count files, $format: $mib MiB (report $size MiB)"
     fi
+    rm -f "$WORK/report.$format"
   done
   if [ "$PDF_COUNT" -gt 0 ] && [ "$count" = "$first" ]; then
     rm -rf "$WORK/corpus"

@@ -105,7 +105,7 @@ if [ "$MODE" = check ]; then
   run_report() {  # name, extra options...
     local name=$1; shift
     local code=0
-    "$BINARY" validate --no-update-check --quiet --reference-date "$REFERENCE_DATE" "$@" typical large \
+    env ${RUN_ENV:-} "$BINARY" validate --no-update-check --quiet --reference-date "$REFERENCE_DATE" "$@" typical large \
       --output "$out/$name" 2>/dev/null || code=$?
     [ "$code" -le 2 ] || die "valmoro ended with exit code $code on the corpus ($name)"
     # What differs from one run to the next: the clock, the run time and the
@@ -131,6 +131,29 @@ if [ "$MODE" = check ]; then
       sed -E -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}(:[0-9]{2})?( UTC)?/-/g' \
         -e 's/(Date: )[0-9]{4}-[0-9]{2}-[0-9]{2}/\1-/g' > "$out/report.pdf.txt"
   fi
+  # A run of many files keeps its results in a temporary store and reads them
+  # back for the report; the same run forced to do so must give the same bytes.
+  held_out=$out
+  out="$WORK/stored"
+  mkdir -p "$out"
+  RUN_ENV=VALMORO_RESULT_STORE_FILES=1
+  run_report report.json --format json
+  run_report report-all.json --format json --all-rules
+  run_report report.txt --format text
+  run_report report.csv --format csv
+  RUN_ENV=""
+  stored_out=$out
+  out=$held_out
+  stored_status=0
+  for f in "$stored_out"/*; do
+    name=$(basename "$f")
+    if cmp -s "$f" "$out/$name"; then
+      echo "identical with the result store: $name"
+    else
+      echo "DIFFERENT with the result store: $name"
+      stored_status=1
+    fi
+  done
   # Large reports are kept as their SHA-256 only (the all-rules JSON runs to
   # hundreds of megabytes); the others whole, so that a difference can be shown.
   keep() {  # report file, target folder
@@ -144,6 +167,7 @@ if [ "$MODE" = check ]; then
     rm -rf "$REFERENCE"
     mkdir -p "$REFERENCE"
     for f in "$out"/*; do keep "$f" "$REFERENCE"; done
+    [ "$stored_status" = 0 ] || die "the reports differ with the result store"
     echo "reference saved: $REFERENCE ($(cd "$REFERENCE" && ls | tr '\n' ' '))"
     exit 0
   fi
@@ -160,6 +184,7 @@ if [ "$MODE" = check ]; then
       status=1
     fi
   done
+  [ "$stored_status" = 0 ] || status=1
   exit $status
 fi
 
