@@ -343,7 +343,11 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
         const std::size_t i = first + k;
         files[i] = dispatcher_.evaluateFile(files[i], selection_, onlineUnchecked_, ruleThreads, contents, texts_);
         // Read now, while the file's bytes are at hand; the run keeps only this.
-        if (batchRun_) batchRecords_[i] = readBatchRecord(files[i], contents);
+        if (batchRun_) {
+            batchRecords_[i] = readBatchRecord(files[i], contents);
+            // The batch pass takes each file's path from its result.
+            if (batchRecords_[i]) std::string().swap(batchRecords_[i]->Path);
+        }
     });
     evaluated_ = files.size();
 }

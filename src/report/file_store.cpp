@@ -362,6 +362,7 @@ bool FileStore::KeepNew(std::vector<FileResult>& files) {
         entry.length = static_cast<uint32_t>(size_ + bytes.size() - entry.offset);
         entry.counts.errors = static_cast<int64_t>(file.Errors.size());
         entry.counts.hints = static_cast<int64_t>(file.Hints.size());
+        entry.filePathIsPath = !file.FilePath.empty() && file.FilePath == file.Path;
         kept.push_back(entry);
     }
     if (!writeAll(fd_, bytes, size_)) {
@@ -375,6 +376,7 @@ bool FileStore::KeepNew(std::vector<FileResult>& files) {
         for (std::string& id : file.OnlineDependentUnchecked) {
             if (std::find(unchecked_.begin(), unchecked_.end(), id) == unchecked_.end()) unchecked_.push_back(id);
         }
+        if (kept[i - files_.size()].filePathIsPath) std::string().swap(file.FilePath);
         std::string().swap(file.FileSHA256);
         std::vector<std::string>().swap(file.OnlineDependentUnchecked);
         std::vector<TriggeredRule>().swap(file.TriggeredRules);
@@ -445,6 +447,7 @@ Error FileStore::Load(std::size_t i, const FileResult& light, FileResult& out) c
     std::string bytes;
     if (auto error = read(kept.offset, kept.length, bytes)) return error;
     out = light;
+    if (kept.filePathIsPath) out.FilePath = out.Path;
     std::vector<TriggeredRule> held = std::move(out.TriggeredRules);
     Decoder decoder(bytes, texts_);
     ownPart(decoder, out);

@@ -89,6 +89,8 @@ private:
         // Rules attached after the file was kept, kept on their own.
         uint32_t firstAttached = 0;
         uint32_t attachedCount = 0;
+        // FilePath was Path: the light record holds the one copy.
+        bool filePathIsPath = false;
         FileCounts counts;
     };
     struct MergedRef {
