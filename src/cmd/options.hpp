@@ -67,10 +67,10 @@ std::vector<std::string> parseRuleFilterIDs(std::string_view raw);
 // of only commas and blanks selects everything rather than nothing.
 std::set<std::string> parseRuleFilter(std::string_view raw);
 
-// IDs of the --rules value that the registry does not know, sorted byte-wise.
-std::vector<std::string> unknownRuleIDs(std::string_view raw, const logic::Registry& registry);
+// IDs of the --rules filter that the registry does not know, sorted byte-wise.
+std::vector<std::string> unknownRuleIDs(const std::set<std::string>& filter, const logic::Registry& registry);
 // "Warning: unknown rule IDs ignored: ..." on standard error, at most once per
-// call; silent when quiet, when the value is blank or the registry cannot be loaded.
-void warnUnknownRuleIDs(std::string_view raw, bool quiet);
+// call; silent when quiet, when there is no filter or the registry cannot be loaded.
+void warnUnknownRuleIDs(const std::set<std::string>& filter, bool quiet);
 
 }  // namespace valmoro::cmd

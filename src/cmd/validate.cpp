@@ -105,10 +105,9 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
 
 // How many rules the run can evaluate: enforceable single-file rules and
 // active batch rules, narrowed by --rules (the profile does not count here).
-void populateCoverage(report::ValidationResult& result, std::string_view ruleFilter) {
+void populateCoverage(report::ValidationResult& result, const std::set<std::string>& filter) {
     const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
     if (!registry) return;
-    const std::set<std::string> filter = parseRuleFilter(ruleFilter);
     int64_t count = 0;
     for (const auto& rule : registry->Rules) {
         if (!logic::IsRuleEnforceable(rule) && !logic::IsActiveBatchRule(rule)) continue;
@@ -163,14 +162,13 @@ void markIntegrityMismatch(report::ValidationResult& result, bool files) {
 // on a later load.
 class SubstantivePass {
 public:
-    SubstantivePass(std::string_view ruleFilter, const config::ValidationProfile& profile,
+    SubstantivePass(const std::set<std::string>& ruleFilter, const config::ValidationProfile& profile,
                     const logic::ReferenceDate& reference, bool reportPassedRules, bool batchRun)
         : registry_(logic::LoadEmbeddedRegistry()) {
         if (!registry_) return;
         dispatcher_ = logic::NewDispatcherFromRegistry(&*registry_);
         if (!dispatcher_) return;
-        std::set<std::string> filter = parseRuleFilter(ruleFilter);
-        if (!filter.empty()) dispatcher_->RuleFilter = std::move(filter);
+        if (!ruleFilter.empty()) dispatcher_->RuleFilter = ruleFilter;
         dispatcher_->Profile = &profile;
         dispatcher_->Reference = reference;
         dispatcher_->ReportPassedRules = reportPassedRules;
@@ -441,7 +439,7 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     if (versionCheckWanted(o)) update::InitializeNetwork();  // before any thread of the run starts
     InterruptWatcher interrupts(o.quietMode);
     const bool showProgress = !o.quietMode && setup.inputs.size() > 1 && StderrIsTerminal();
-    warnUnknownRuleIDs(o.ruleFilter, o.quietMode);
+    warnUnknownRuleIDs(setup.ruleFilter, o.quietMode);
     std::optional<update::BackgroundCheck> versionCheck = startVersionCheck(o);
 
     // The rule registry is decoded once per process; doing it on a spare core
@@ -492,13 +490,13 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
     result.Results.reserve(setup.inputs.size());
     // The PDF layout needs every file at hand, so its runs keep them in memory.
     if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) result.Store = report::FileStore::Open();
-    SubstantivePass substantive(o.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
+    SubstantivePass substantive(setup.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
                                 setup.inputs.size() > 1);
 
     const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
     errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
-    populateCoverage(result, o.ruleFilter);
+    populateCoverage(result, setup.ruleFilter);
     substantive.Finish(result);
     applySchemaErrorHints(result, substantive.Hinted());
     result.ProcessingTimeMs = millisecondsSince(start);

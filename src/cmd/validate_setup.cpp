@@ -111,6 +111,7 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         printError("invalid --preset value: " + o.preset + " (valid: essential, recommended, maximum)");
         return errors::kExitUsage;
     }
+    setup.ruleFilter = parseRuleFilter(o.ruleFilter);
     setup.referenceDate = logic::ReferenceDate::Now();
     if (!o.referenceDate.empty()) {
         const auto day = parseReferenceDate(o.referenceDate);

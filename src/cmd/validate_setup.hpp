@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +30,8 @@ struct RunSetup {
     // input paths are then taken relative to "." and no configuration file is
     // searched for).
     std::string workDir;
+    // --rules, read once: the IDs it lets pass; empty when the run has no filter.
+    std::set<std::string> ruleFilter;
     std::vector<FileEntry> inputs;  // sorted by sort key, each file once
     // Parts of the named folders that could not be walked; already printed,
     // they make the run end with the input-error code.

@@ -1,5 +1,12 @@
 #include "cmd/options.hpp"
 
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cmd/validate_setup.hpp"
+
 #include <gtest/gtest.h>
 
 namespace cmd = valmoro::cmd;
@@ -113,6 +120,29 @@ TEST(RuleFilter, IdsAreNormalisedAndDeduplicated) {
     // Only commas and blanks: no filter at all, which means every rule.
     EXPECT_TRUE(cmd::parseRuleFilter(" , ,").empty());
     EXPECT_EQ(cmd::parseRuleFilter("bus-2,BUS-1,bus-2").size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The run reads --rules once, when it is set up; every later step takes that set.
+TEST(ValidateRunSetup, RuleFilterIsReadOnceIntoTheSetup) {
+    const std::string file = std::string(VALMORO_FIXTURES_DIR) + "/run/wrong_root.xml";
+    struct Case {
+        std::string rules;
+        std::set<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"bus-2,BUS-1, bus-2", {"KSEF-BUS-1", "KSEF-BUS-2"}},
+        {" , ,", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        auto prepared = cmd::prepareValidateRun(cmd::parseValidateArgs({"--rules", c.rules, "--quiet", file}));
+        ASSERT_TRUE(std::holds_alternative<cmd::RunSetup>(prepared)) << c.rules;
+        EXPECT_EQ(std::get<cmd::RunSetup>(prepared).ruleFilter, c.want) << c.rules;
+    }
 }
 
 }  // namespace
