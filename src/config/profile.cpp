@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kEssential = "essential";
 constexpr std::string_view kRecommended = "recommended";
-constexpr std::string_view kMaximum = "maximum";
 constexpr std::string_view kGovMandated = "GOV_MANDATED";
 
 struct PresetName {
@@ -55,28 +54,9 @@ std::string NormalizePreset(std::string_view name) {
     return std::string(p != nullptr ? p->Current : name);
 }
 
-bool presetsWarningsAsErrors(std::string_view name) { return name == kMaximum || name == "strict"; }
-
 std::string normaliseRuleID(std::string_view id) {
     if (id.size() > 4 && id.starts_with("BUS-")) return "KSEF-" + std::string(id);
     return std::string(id);
-}
-
-bool ValidationProfile::IsEnabled(std::string_view ruleID) const {
-    auto it = Rules.find(ruleID);
-    return it == Rules.end() || it->second.Enabled;
-}
-
-std::string ValidationProfile::EffectiveSeverity(std::string_view ruleID) const {
-    if (WarningsAsErrors || presetsWarningsAsErrors(Preset)) return "error";
-    auto it = Rules.find(ruleID);
-    if (it == Rules.end() || it->second.EffectiveSeverity.empty()) return "error";
-    return it->second.EffectiveSeverity;
-}
-
-std::string ValidationProfile::GetClassificationTag(std::string_view ruleID) const {
-    auto it = Rules.find(ruleID);
-    return it == Rules.end() ? std::string() : it->second.ClassificationTag;
 }
 
 ValidationProfile BuildProfileFromEntries(const std::vector<RuleEntry>& entries,

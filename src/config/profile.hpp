@@ -1,6 +1,7 @@
 // Validation profiles: for every registry rule, whether it runs in this run and
 // with which severity. Resolved once per run from the registry defaults, a preset,
-// the .valmoro.yml file and the command-line switches; read by the dispatcher.
+// the .valmoro.yml file and the command-line switches; read by the dispatcher
+// (logic/rule_profile.hpp holds the record).
 #pragma once
 
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "config/file.hpp"
+#include "logic/rule_profile.hpp"
 
 namespace valmoro::config {
 
@@ -22,33 +24,9 @@ struct RuleEntry {
     bool Disableable = false;
 };
 
-// The resolved state of one rule.
-struct RuleConfig {
-    std::string RuleID;
-    bool Enabled = false;
-    // "error", "warning" or, for an inactive rule, its registry default as written.
-    std::string EffectiveSeverity;
-    std::string ClassificationTag;
-    bool Disableable = false;
-};
-
-struct ValidationProfile {
-    // "essential", "recommended" or "maximum" (a legacy name only when the
-    // resolution functions are called directly with one).
-    std::string Preset;
-    bool WarningsAsErrors = false;
-    // Every registry rule, inactive ones included; ordered by rule ID.
-    std::map<std::string, RuleConfig, std::less<>> Rules;
-    std::string Source;
-
-    // A rule the profile does not know counts as enabled.
-    bool IsEnabled(std::string_view ruleID) const;
-    // "error" under warnings-as-errors or the maximum preset; otherwise the rule's
-    // stored severity, "error" when that is empty or the rule is unknown.
-    std::string EffectiveSeverity(std::string_view ruleID) const;
-    // Empty for a rule the profile does not know.
-    std::string GetClassificationTag(std::string_view ruleID) const;
-};
+// The resolved profile is the engine's record; the configuration builds it.
+using logic::RuleConfig;
+using logic::ValidationProfile;
 
 // Preset names: "essential", "recommended", "maximum" and their legacy aliases
 // "lenient", "standard", "strict". Exact case only.
@@ -57,7 +35,7 @@ bool IsLegacyPreset(std::string_view name);
 // Legacy alias to its current name; any other text unchanged.
 std::string NormalizePreset(std::string_view name);
 // The presets under which every rule counts as an error: "maximum", "strict".
-bool presetsWarningsAsErrors(std::string_view name);
+using logic::presetsWarningsAsErrors;
 // "BUS-043" -> "KSEF-BUS-043"; anything else (also "bus-043") unchanged.
 std::string normaliseRuleID(std::string_view id);
 

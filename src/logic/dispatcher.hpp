@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "config/profile.hpp"
 #include "logic/batch.hpp"
 #include "logic/content_cache.hpp"
 #include "logic/evaluator.hpp"
+#include "logic/rule_profile.hpp"
 #include "logic/reference_date.hpp"
 #include "logic/registry.hpp"
 #include "report/model.hpp"
@@ -29,7 +29,7 @@ public:
     // --rules: absent means no filter; a present set lets only its IDs pass.
     std::optional<std::set<std::string>> RuleFilter;
     // The run's profile (enabled flags, severities, tags); nullptr: registry defaults.
-    const config::ValidationProfile* Profile = nullptr;
+    const ValidationProfile* Profile = nullptr;
     // Bytes the structural pass returned, by file Path; nullptr: none.
     const ContentCacheMap* ContentCache = nullptr;
     // The evaluation date handed to every rule; absent: not set.

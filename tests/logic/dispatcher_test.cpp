@@ -222,7 +222,7 @@ TEST_F(DispatcherTest, SelectionByStatusFilterAndProfile) {
     EXPECT_EQ(all.Rules[1]->RuleID, "KSEF-BUS-906");
     EXPECT_TRUE(all.DraftConflict);
 
-    config::ValidationProfile profile;
+    ValidationProfile profile;
     profile.Preset = "recommended";
     profile.Rules["KSEF-BUS-901"] = {"KSEF-BUS-901", false, "error", "BEST_PRACTICE", true};
     profile.Rules["KSEF-BUS-906"] = {"KSEF-BUS-906", true, "warning", "HEURISTIC", true};
@@ -478,7 +478,7 @@ report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::siz
     EXPECT_TRUE(d);
     d->Reference = testing::Day(2026, 9, 1);
     d->ReportPassedRules = reportPassedRules;
-    config::ValidationProfile profile;
+    ValidationProfile profile;
     profile.Preset = "recommended";
     profile.Rules["KSEF-BUS-124"] = {"KSEF-BUS-124", true, "warning", "GOV_MANDATED", true};
     profile.Rules["KSEF-BUS-197"] = {"KSEF-BUS-197", false, "warning", "HEURISTIC", true};
