@@ -284,6 +284,15 @@ TEST(JSONQuoteTest, EscapesLikeTheEstablishedEncoder) {
         {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
         {"\xc0\x80", R"("\ufffd\ufffd")"},
         {"", R"("")"},
+        // Long texts are scanned eight bytes at a time: what needs an escape or
+        // a check after a run of plain words, at the end, or split over two.
+        {"abcdefghijklmnop\"q", R"("abcdefghijklmnop\"q")"},
+        {"abcdefghijklmno\x01", R"("abcdefghijklmno\u0001")"},
+        {"abcdefg\\hijklmn\x7f", "\"abcdefg\\\\hijklmn\x7f\""},
+        {"abcdefg\xc5\xbcijklmn", "\"abcdefg\xc5\xbcijklmn\""},
+        {"abcdefgh\xe2\x80\xa8ijklmnopqr", R"("abcdefgh\u2028ijklmnopqr")"},
+        {"abcdefgh\xf4\x90\x80\x80", R"("abcdefgh\ufffd\ufffd\ufffd\ufffd")"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789 ~", R"("abcdefghijklmnopqrstuvwxyz0123456789 ~")"},
     };
     for (const Case& c : cases) {
         std::string out;
