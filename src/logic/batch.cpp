@@ -82,6 +82,14 @@ BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMa
     return extractBatchData(path, cache);
 }
 
+BatchRecord readBatchRecord(const report::FileResult& file, const InvoiceIndex& index) {
+    const std::string& path = pathOf(file);
+    if (path.empty()) return std::nullopt;
+    const std::optional<xmlBatchInvoice> invoice = decodeBatchInvoice(index);
+    if (!invoice) return std::nullopt;
+    return batchDataFrom(path, *invoice);
+}
+
 void BatchContext::Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache) {
     // Reading the files is independent from file to file and runs side by side;
     // the index is then filled in file order, as if read one after another.

@@ -27,6 +27,9 @@ using BatchRecord = std::optional<batchInvoiceData>;
 // The record of one evaluated file result (bytes from the cache, else from
 // disk); nullopt for a result without a path.
 BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMap* cache);
+// The same record taken from the index of the file's bytes, which the rules
+// have already read: the bytes are not read a third time.
+BatchRecord readBatchRecord(const report::FileResult& file, const InvoiceIndex& index);
 
 class BatchContext {
 public:

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "logic/invoice_index.hpp"
 #include "logic/read_invoice.hpp"
 #include "textutil/textutil.hpp"
 #include "xmlaccess/token_reader.hpp"
@@ -133,6 +134,43 @@ std::optional<xmlBatchInvoice> decodeBatchInvoice(std::string_view bytes, std::s
             break;
         }
     }
+}
+
+std::optional<xmlBatchInvoice> decodeBatchInvoice(const InvoiceIndex& index) {
+    // The same walk as over the reader's tokens, over the tokens the index kept.
+    const std::vector<InvoiceIndex::Event>& events = index.Events();
+    std::size_t first = 0;
+    while (first < events.size() && events[first].kind != InvoiceIndex::Kind::Start) ++first;
+    // Without a root, or with one the reader stopped inside, the view cannot be read.
+    if (first == events.size() || index.Name(events[first].name) != "Faktura" || !index.Closed(first)) {
+        return std::nullopt;
+    }
+    xmlBatchInvoice invoice;
+    std::vector<Node> matched{Node::Faktura};
+    std::string text;
+    // Every element inside the closed root is closed too.
+    const std::uint32_t rootEnd = events[first].link;
+    for (std::uint32_t i = static_cast<std::uint32_t>(first) + 1; i < rootEnd; ++i) {
+        const InvoiceIndex::Event& e = events[i];
+        switch (e.kind) {
+        case InvoiceIndex::Kind::Start:
+            if (const Edge* edge = childOf(matched.back(), index.Name(e.name))) {
+                matched.push_back(edge->Child);
+                text.clear();
+            } else {
+                i = e.link;  // an element the view passes over, with all it holds
+            }
+            break;
+        case InvoiceIndex::Kind::End:
+            if (std::string* field = fieldOf(invoice, matched.back())) *field = text;
+            matched.pop_back();
+            break;
+        case InvoiceIndex::Kind::Text:
+            if (fieldOf(invoice, matched.back()) != nullptr) text.append(index.Text(e));
+            break;
+        }
+    }
+    return invoice;
 }
 
 double parseBatchAmount(std::string_view text) {

@@ -9,6 +9,7 @@
 
 #include "logic/civil_date.hpp"
 #include "logic/content_cache.hpp"
+#include "logic/invoice_index.hpp"
 
 namespace valmoro::logic {
 
@@ -41,6 +42,10 @@ struct xmlBatchInvoice {
 // reader stops before that end tag, the input has no element or the root is
 // another element.
 std::optional<xmlBatchInvoice> decodeBatchInvoice(std::string_view bytes, std::string* error = nullptr);
+
+// The same view read from the tokens of an invoice's index, which kept every
+// token up to where its reader stopped; nullopt in the same cases.
+std::optional<xmlBatchInvoice> decodeBatchInvoice(const InvoiceIndex& index);
 
 // One file's contribution, texts trimmed of white space.
 struct batchInvoiceData {

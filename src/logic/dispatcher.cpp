@@ -119,6 +119,8 @@ Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
     }
     std::stable_sort(selection.Rules.begin(), selection.Rules.end(),
                      [](const RegistryRule* a, const RegistryRule* b) { return a->RuleID < b->RuleID; });
+    selection.RuleEvaluators.reserve(selection.Rules.size());
+    for (const RegistryRule* rule : selection.Rules) selection.RuleEvaluators.push_back(Evaluators(rule->RuleID));
     return selection;
 }
 
@@ -130,7 +132,7 @@ report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) cons
 report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, const RuleSelection& selection,
                                             const std::vector<std::string>& onlineUnchecked,
                                             std::size_t ruleThreads, const ContentCacheMap* contents,
-                                            report::TextPool& texts) const {
+                                            report::TextPool& texts, BatchRecord* batch) const {
     report::FileResult out = file;
     const bool structurallyPassed = file.Status == "PASS";
     out.StructuralPass = structurallyPassed;
@@ -148,6 +150,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
         out.RulesEvaluatedCount = 0;
         out.BlockerReason = "STRUCTURAL_BLOCKER";
         out.RiskScore = out.ComputeRiskScore();
+        if (batch != nullptr) *batch = readBatchRecord(out, contents);
         return out;
     }
 
@@ -156,6 +159,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
         out.Status = "FAIL";
         out.RulesEvaluatedCount = 0;
         out.BlockerReason = "DRAFT_CONFLICT";
+        if (batch != nullptr) *batch = readBatchRecord(out, contents);
         return out;
     }
 
@@ -189,15 +193,17 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     std::vector<report::TriggeredRule> results(selection.Rules.size());
     const auto evaluate = [&](std::size_t k) {
         const RegistryRule* rule = selection.Rules[k];
-        if (content && !invoice && rule->ValidationType == "LOGIC_RULE" && Evaluators(rule->RuleID) != nullptr) {
+        const Evaluator evaluator = selection.RuleEvaluators[k];
+        if (content && !invoice && rule->ValidationType == "LOGIC_RULE" && evaluator != nullptr) {
             // The invoice could not even be indexed: a failure inside evaluation.
             results[k] = evaluatorPanicResult(*rule, contextFailure);
         } else {
-            results[k] = safeEvaluateRule(*rule, invoice.get(), Evaluators,
-                                          ReportPassedRules ? PassDetail::Full : PassDetail::Brief);
+            results[k] = safeEvaluateResolvedRule(*rule, invoice.get(), evaluator,
+                                                  ReportPassedRules ? PassDetail::Full : PassDetail::Brief);
         }
     };
     ParallelFor(results.size(), ruleThreads, evaluate);
+    if (batch != nullptr) *batch = invoice ? readBatchRecord(out, invoice->Index()) : readBatchRecord(out, contents);
 
     std::int64_t evaluated = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {
@@ -341,13 +347,12 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
     const std::size_t ruleThreads = fileThreads > 0 ? std::max<std::size_t>(1, threads / fileThreads) : 1;
     ParallelFor(count, fileThreads, [&](std::size_t k) {
         const std::size_t i = first + k;
-        files[i] = dispatcher_.evaluateFile(files[i], selection_, onlineUnchecked_, ruleThreads, contents, texts_);
-        // Read now, while the file's bytes are at hand; the run keeps only this.
-        if (batchRun_) {
-            batchRecords_[i] = readBatchRecord(files[i], contents);
-            // The batch pass takes each file's path from its result.
-            if (batchRecords_[i]) std::string().swap(batchRecords_[i]->Path);
-        }
+        // The batch record is read now, while the file's bytes are at hand; the
+        // run keeps only this.
+        files[i] = dispatcher_.evaluateFile(files[i], selection_, onlineUnchecked_, ruleThreads, contents, texts_,
+                                            batchRun_ ? &batchRecords_[i] : nullptr);
+        // The batch pass takes each file's path from its result.
+        if (batchRun_ && batchRecords_[i]) std::string().swap(batchRecords_[i]->Path);
     });
     evaluated_ = files.size();
 }

@@ -51,6 +51,7 @@ public:
 
     struct RuleSelection {
         std::vector<const RegistryRule*> Rules;  // in rule ID order
+        std::vector<Evaluator> RuleEvaluators;    // per rule, looked up once; nullptr: none
         bool DraftConflict = false;              // an active rule was left out as DRAFT_CONFLICT
     };
     RuleSelection collectEnforceableRules() const;
@@ -63,9 +64,11 @@ private:
     // Beyond this, more threads mostly add memory (an invoice index each).
     static constexpr std::size_t kMaxRuleThreads = 8;
 
+    // With `batch`, also the file's batch record, read while its bytes are at hand.
     report::FileResult evaluateFile(const report::FileResult& file, const RuleSelection& selection,
                                     const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads,
-                                    const ContentCacheMap* contents, report::TextPool& texts) const;
+                                    const ContentCacheMap* contents, report::TextPool& texts,
+                                    BatchRecord* batch = nullptr) const;
     void runBatchPass(report::ValidationResult& result, const std::vector<BatchRecord>& records,
                       bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
                       report::TextPool& texts) const;

@@ -49,6 +49,12 @@ std::vector<report::LegalBasisStep> convertLegalBasis(const std::vector<LegalBas
 
 report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* invoice, EvaluatorLookup evaluators,
                                    PassDetail passDetail) {
+    const bool runs = invoice != nullptr && rule.ValidationType == "LOGIC_RULE";
+    return evaluateResolvedRule(rule, invoice, runs ? evaluators(rule.RuleID) : nullptr, passDetail);
+}
+
+report::TriggeredRule evaluateResolvedRule(const RegistryRule& rule, const RuleContext* invoice, Evaluator evaluate,
+                                           PassDetail passDetail) {
     report::TriggeredRule result = briefResult(rule);
     const bool brief = passDetail == PassDetail::Brief;
     if (!brief) addRuleTexts(result, rule);
@@ -61,7 +67,6 @@ report::TriggeredRule evaluateRule(const RegistryRule& rule, const RuleContext* 
         result.ReasonCode = rule.RuleID + "_READ_ERROR";
         return result;
     }
-    const Evaluator evaluate = evaluators(rule.RuleID);
     if (evaluate == nullptr) {
         result.Result = "SKIP";
         result.ReasonCode = "LOGIC_RULE_NOT_IMPLEMENTED";
@@ -97,6 +102,17 @@ report::TriggeredRule safeEvaluateRule(const RegistryRule& rule, const RuleConte
                                        EvaluatorLookup evaluators, PassDetail passDetail) {
     try {
         return evaluateRule(rule, invoice, evaluators, passDetail);
+    } catch (const std::exception& e) {
+        return evaluatorPanicResult(rule, e.what());
+    } catch (...) {
+        return evaluatorPanicResult(rule, "unknown exception");
+    }
+}
+
+report::TriggeredRule safeEvaluateResolvedRule(const RegistryRule& rule, const RuleContext* invoice,
+                                               Evaluator evaluate, PassDetail passDetail) {
+    try {
+        return evaluateResolvedRule(rule, invoice, evaluate, passDetail);
     } catch (const std::exception& e) {
         return evaluatorPanicResult(rule, e.what());
     } catch (...) {

@@ -36,6 +36,13 @@ report::TriggeredRule safeEvaluateRule(const RegistryRule& rule, const RuleConte
                                        EvaluatorLookup evaluators = FindEvaluator,
                                        PassDetail passDetail = PassDetail::Full);
 
+// The same with the rule's evaluator already looked up (nullptr: it has none),
+// for a run that evaluates the same rules on many files.
+report::TriggeredRule evaluateResolvedRule(const RegistryRule& rule, const RuleContext* invoice, Evaluator evaluate,
+                                           PassDetail passDetail);
+report::TriggeredRule safeEvaluateResolvedRule(const RegistryRule& rule, const RuleContext* invoice,
+                                               Evaluator evaluate, PassDetail passDetail);
+
 // The result of a failure inside a rule's evaluation: only RuleID, Result "FAIL",
 // ReasonCode "EVALUATOR_PANIC", SourceRef and the two problem texts are set.
 report::TriggeredRule evaluatorPanicResult(const RegistryRule& rule, std::string_view description);

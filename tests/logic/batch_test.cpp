@@ -1,5 +1,6 @@
 // The batch index and the four batch rules: reading the batch view of an
-// invoice (strictness, direct text, last occurrence, nothing after the root),
+// invoice (strictness, direct text, last occurrence, nothing after the root;
+// from the bytes and from the rules' index of them alike),
 // amounts, dates and number series, the index built from a run (cache, disk,
 // skipped files) and each rule on runs of a few invoices.
 #include <gtest/gtest.h>
@@ -67,20 +68,30 @@ TEST(BatchDecode, ReadsTheViewStrictly) {
         if (!c.ok) {
             EXPECT_FALSE(error.empty()) << c.name;
         }
+        // The rules' index of the same bytes gives the same view.
+        const InvoiceIndex index(c.xml);
+        const auto fromIndex = decodeBatchInvoice(index);
+        EXPECT_EQ(fromIndex.has_value(), c.ok) << c.name << " (from the index)";
+        if (fromIndex && c.ok) {
+            EXPECT_EQ(fromIndex->Fa.P_2, c.number) << c.name << " (from the index)";
+        }
     }
 }
 
 TEST(BatchDecode, ReadsEveryFieldOfTheBaseInvoice) {
-    const auto invoice = decodeBatchInvoice(BaseInvoice());
-    ASSERT_TRUE(invoice);
-    const batchInvoiceData data = batchDataFrom("a.xml", *invoice);
-    EXPECT_EQ(data.Path, "a.xml");
-    EXPECT_EQ(data.InvoiceNumber, "FV/2026/03/017");
-    EXPECT_EQ(data.SellerNIP, "5270143628");
-    EXPECT_EQ(data.BuyerNIP, "7815203944");
-    EXPECT_EQ(data.IssueDate, (CivilDate{2026, 3, 10}));
-    EXPECT_EQ(data.InvoiceType, "VAT");
-    EXPECT_EQ(data.Total, 423.0);
+    const std::string xml = BaseInvoice();
+    const InvoiceIndex index(xml);
+    for (const auto& invoice : {decodeBatchInvoice(xml), decodeBatchInvoice(index)}) {
+        ASSERT_TRUE(invoice);
+        const batchInvoiceData data = batchDataFrom("a.xml", *invoice);
+        EXPECT_EQ(data.Path, "a.xml");
+        EXPECT_EQ(data.InvoiceNumber, "FV/2026/03/017");
+        EXPECT_EQ(data.SellerNIP, "5270143628");
+        EXPECT_EQ(data.BuyerNIP, "7815203944");
+        EXPECT_EQ(data.IssueDate, (CivilDate{2026, 3, 10}));
+        EXPECT_EQ(data.InvoiceType, "VAT");
+        EXPECT_EQ(data.Total, 423.0);
+    }
 }
 
 TEST(BatchDecode, DeepNestingCostsNoStack) {
@@ -89,9 +100,11 @@ TEST(BatchDecode, DeepNestingCostsNoStack) {
     for (std::size_t i = 0; i < depth; ++i) xml += "<a>";
     for (std::size_t i = 0; i < depth; ++i) xml += "</a>";
     xml += "<Fa><P_2>deep</P_2>" + kTail;
-    const auto invoice = decodeBatchInvoice(xml);
-    ASSERT_TRUE(invoice);
-    EXPECT_EQ(invoice->Fa.P_2, "deep");
+    const InvoiceIndex index(xml);
+    for (const auto& invoice : {decodeBatchInvoice(xml), decodeBatchInvoice(index)}) {
+        ASSERT_TRUE(invoice);
+        EXPECT_EQ(invoice->Fa.P_2, "deep");
+    }
 }
 
 TEST(BatchDecode, TextsAreTrimmedAndBadValuesGiveDefaults) {
