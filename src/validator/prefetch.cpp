@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,10 @@ struct Prefetcher::State {
     std::vector<Job> jobs;                  // fixed size: workers hold references into it
     std::size_t nextToStart = 0;
     std::size_t taken = 0;
+    // The job the run waits on (none: SIZE_MAX). Only its start or finish, or a
+    // worker leaving, wakes the run: a wake-up per file of every worker would
+    // cost a switch of threads each, mostly to find the awaited job not done.
+    std::size_t awaited = SIZE_MAX;
     std::size_t working = 0;  // workers not abandoned that have not left
     bool stopping = false;
 };
@@ -60,9 +65,10 @@ void work(const std::shared_ptr<State>& state) {
     for (;;) {
         s.workAvailable.wait(lock, [&] { return s.stopping || mayStart(s); });
         if (s.stopping) break;
-        Job& job = s.jobs[s.nextToStart++];
+        const std::size_t index = s.nextToStart++;
+        Job& job = s.jobs[index];
         job.started = Clock::now();
-        s.progress.notify_all();
+        if (index == s.awaited) s.progress.notify_all();
         lock.unlock();
         xmlaccess::Document parsed;
         FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed);
@@ -75,7 +81,7 @@ void work(const std::shared_ptr<State>& state) {
         }
         job.outcome = std::make_unique<FileValidation>(std::move(outcome));
         job.finished = true;
-        s.progress.notify_all();
+        if (index == s.awaited) s.progress.notify_all();
         // The tree goes after the outcome is out, and outside the lock.
         lock.unlock();
         parsed = xmlaccess::Document();
@@ -132,6 +138,7 @@ FileValidation Prefetcher::TakeNext() {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
     Job& job = s.jobs[next_];
+    s.awaited = next_;
     std::optional<FileValidation> outcome;
     while (!outcome) {
         if (job.outcome) {
@@ -158,6 +165,7 @@ FileValidation Prefetcher::TakeNext() {
             s.progress.wait(lock, [&] { return job.outcome != nullptr || job.started || s.working == 0; });
         }
     }
+    s.awaited = SIZE_MAX;
     ++next_;
     s.taken = next_;
     // The window moved on by one file: one worker may start it. Waking them all
