@@ -190,16 +190,18 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
 
     // The rules read the invoice and nothing else, so they may run side by side;
     // their results are then taken in rule order.
-    std::vector<report::TriggeredRule> results(selection.Rules.size());
+    // Empty: the rule passed and the report does not show passed rules.
+    std::vector<std::optional<report::TriggeredRule>> results(selection.Rules.size());
     const auto evaluate = [&](std::size_t k) {
         const RegistryRule* rule = selection.Rules[k];
         const Evaluator evaluator = selection.RuleEvaluators[k];
         if (content && !invoice && rule->ValidationType == "LOGIC_RULE" && evaluator != nullptr) {
             // The invoice could not even be indexed: a failure inside evaluation.
             results[k] = evaluatorPanicResult(*rule, contextFailure);
+        } else if (ReportPassedRules) {
+            results[k] = safeEvaluateResolvedRule(*rule, invoice.get(), evaluator, PassDetail::Full);
         } else {
-            results[k] = safeEvaluateResolvedRule(*rule, invoice.get(), evaluator,
-                                                  ReportPassedRules ? PassDetail::Full : PassDetail::Brief);
+            results[k] = safeEvaluateUnlessPassed(*rule, invoice.get(), evaluator);
         }
     };
     ParallelFor(results.size(), ruleThreads, evaluate);
@@ -208,7 +210,11 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     std::int64_t evaluated = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {
         const RegistryRule* rule = selection.Rules[k];
-        report::TriggeredRule& result = results[k];
+        if (!results[k]) {
+            ++evaluated;
+            continue;
+        }
+        report::TriggeredRule& result = *results[k];
         if (result.Result == "SKIP") {
             out.OnlineDependentUnchecked.push_back(rule->RuleID);
             continue;

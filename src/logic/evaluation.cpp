@@ -2,6 +2,7 @@
 #include "logic/evaluation.hpp"
 
 #include <exception>
+#include <optional>
 
 #include "logic/guidance.hpp"
 
@@ -34,6 +35,24 @@ void addRuleTexts(report::TriggeredRule& r, const RegistryRule& rule) {
     r.ProblemEN = rule.ProblemEN;
     r.FixPL = rule.WhatToFixPL;
     r.FixEN = rule.WhatToFixEN;
+}
+
+bool isSkip(const Outcome& outcome) { return outcome.ReasonCode.rfind("SKIP:", 0) == 0; }
+
+// The record of a rule whose evaluator ran, from the record of its brief result.
+void completeFromOutcome(report::TriggeredRule& result, const RegistryRule& rule, const RuleContext& invoice,
+                         Outcome outcome, PassDetail passDetail) {
+    if (outcome.Passed) {
+        if (isSkip(outcome)) {
+            result.Result = "SKIP";
+            result.ReasonCode = std::move(outcome.ReasonCode);
+        }
+        return;
+    }
+    if (passDetail == PassDetail::Brief) addRuleTexts(result, rule);
+    result.Result = "FAIL";
+    result.ReasonCode = std::move(outcome.ReasonCode);
+    applyTriggeredRuleGuidance(result, rule, invoice);
 }
 
 }  // namespace
@@ -72,19 +91,26 @@ report::TriggeredRule evaluateResolvedRule(const RegistryRule& rule, const RuleC
         result.ReasonCode = "LOGIC_RULE_NOT_IMPLEMENTED";
         return result;
     }
-    Outcome outcome = evaluate(*invoice);
-    if (outcome.Passed) {
-        if (outcome.ReasonCode.rfind("SKIP:", 0) == 0) {
-            result.Result = "SKIP";
-            result.ReasonCode = std::move(outcome.ReasonCode);
-        }
-        return result;
-    }
-    if (brief) addRuleTexts(result, rule);
-    result.Result = "FAIL";
-    result.ReasonCode = std::move(outcome.ReasonCode);
-    applyTriggeredRuleGuidance(result, rule, *invoice);
+    completeFromOutcome(result, rule, *invoice, evaluate(*invoice), passDetail);
     return result;
+}
+
+std::optional<report::TriggeredRule> safeEvaluateUnlessPassed(const RegistryRule& rule, const RuleContext* invoice,
+                                                              Evaluator evaluate) {
+    if (invoice == nullptr || evaluate == nullptr || rule.ValidationType != "LOGIC_RULE") {
+        return safeEvaluateResolvedRule(rule, invoice, evaluate, PassDetail::Brief);
+    }
+    try {
+        Outcome outcome = evaluate(*invoice);
+        if (outcome.Passed && !isSkip(outcome)) return std::nullopt;
+        report::TriggeredRule result = briefResult(rule);
+        completeFromOutcome(result, rule, *invoice, std::move(outcome), PassDetail::Brief);
+        return result;
+    } catch (const std::exception& e) {
+        return evaluatorPanicResult(rule, e.what());
+    } catch (...) {
+        return evaluatorPanicResult(rule, "unknown exception");
+    }
 }
 
 report::TriggeredRule evaluatorPanicResult(const RegistryRule& rule, std::string_view description) {

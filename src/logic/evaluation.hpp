@@ -4,6 +4,7 @@
 // logic/evaluator.hpp.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,13 @@ report::TriggeredRule evaluateResolvedRule(const RegistryRule& rule, const RuleC
                                            PassDetail passDetail);
 report::TriggeredRule safeEvaluateResolvedRule(const RegistryRule& rule, const RuleContext* invoice,
                                                Evaluator evaluate, PassDetail passDetail);
+
+// For a run whose report shows passed rules only as counts: nullopt when the
+// rule passed (nothing of it is kept), else safeEvaluateResolvedRule's brief
+// record. Most rules pass on most invoices, and their records would only be
+// built to be dropped.
+std::optional<report::TriggeredRule> safeEvaluateUnlessPassed(const RegistryRule& rule, const RuleContext* invoice,
+                                                              Evaluator evaluate);
 
 // The result of a failure inside a rule's evaluation: only RuleID, Result "FAIL",
 // ReasonCode "EVALUATOR_PANIC", SourceRef and the two problem texts are set.

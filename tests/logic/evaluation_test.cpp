@@ -124,6 +124,44 @@ TEST(SafeEvaluateRule, ContainsAFailingEvaluator) {
     EXPECT_EQ(other.ReasonCode, "EVALUATOR_PANIC");
 }
 
+// A run that keeps no passed rules drops a pass without a record; every other
+// outcome gets the very record the brief evaluation gives it.
+TEST(SafeEvaluateRule, UnlessPassedKeepsAllButPasses) {
+    const RuleContext ctx("<Faktura/>");
+    const RegistryRule logic = logicRule("KSEF-BUS-900");
+    RegistryRule facet = logicRule("KSEF-BUS-901");
+    facet.ValidationType = "XSD_FACET";
+    const auto fields = [](const report::TriggeredRule& r) {
+        return std::tie(r.RuleID, r.Result, r.ReasonCode, r.SourceRef, r.QuotePL, r.ProblemPL, r.ProblemEN, r.FixEN);
+    };
+    struct Case {
+        const char* name;
+        const RegistryRule* rule;
+        const RuleContext* invoice;
+        Evaluator evaluate;
+        bool kept;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"pass", &logic, &ctx, passesWithCode, false, ""},
+        {"failure", &logic, &ctx, failsWithDetail, true, "FAIL"},
+        {"skip answer", &logic, &ctx, skips, true, "SKIP"},
+        {"no evaluator", &logic, &ctx, nullptr, true, "SKIP"},
+        {"unreadable content", &logic, nullptr, passesWithCode, true, "FAIL"},
+        {"throws", &logic, &ctx, throwsRuntime, true, "FAIL"},
+        {"throws something else", &logic, &ctx, throwsOther, true, "FAIL"},
+        {"not a logic rule", &facet, &ctx, failsWithDetail, true, "PASS"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<report::TriggeredRule> kept = safeEvaluateUnlessPassed(*c.rule, c.invoice, c.evaluate);
+        ASSERT_EQ(kept.has_value(), c.kept) << c.name;
+        if (!kept) continue;
+        EXPECT_EQ(kept->Result, c.result) << c.name;
+        const report::TriggeredRule brief = safeEvaluateResolvedRule(*c.rule, c.invoice, c.evaluate, PassDetail::Brief);
+        EXPECT_EQ(fields(*kept), fields(brief)) << c.name;
+    }
+}
+
 TEST(RuleTable, SortedUniqueAndBoundByExactID) {
     const auto table = RuleTable();
     EXPECT_EQ(table.size(), 124u);
