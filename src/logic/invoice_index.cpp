@@ -3,6 +3,7 @@
 #include "logic/invoice_index.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "textutil/textutil.hpp"
@@ -12,13 +13,29 @@ namespace valmoro::logic {
 
 namespace {
 
-// FNV-1a: element names are short, and this beats a general-purpose hash on them.
+// Element names are short: a hash of their length and of their first and last
+// eight bytes (fewer for a shorter name) costs a few instructions, and names
+// that share both ends only meet in a longer probe.
 std::uint64_t hashName(std::string_view name) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : name) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t n = name.size();
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t h = 0;
+        std::uint32_t t = 0;
+        std::memcpy(&h, p, 4);
+        std::memcpy(&t, p + n - 4, 4);
+        head = h;
+        tail = t;
+    } else if (n > 0) {
+        head = p[0] | (std::uint64_t{p[n / 2]} << 8) | (std::uint64_t{p[n - 1]} << 16);
     }
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ ((tail + n) * 0xC2B2AE3D27D4EB4FULL);
+    h ^= h >> 29;
     return h;
 }
 

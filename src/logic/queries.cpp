@@ -154,37 +154,6 @@ int CountChildElements(const RuleContext& ctx, std::string_view parent, std::str
 
 TokenScan::TokenScan(const RuleContext& ctx) : index_(&ctx.Index()) {}
 
-bool TokenScan::Next() {
-    if (done_) return false;
-    const auto& events = index_->Events();
-    while (next_ < events.size() && events[next_].kind == Kind::Text) ++next_;
-    if (next_ >= events.size()) {
-        done_ = true;
-        current_ = InvoiceIndex::kNone;
-        return false;
-    }
-    current_ = next_++;
-    return true;
-}
-
-bool TokenScan::IsStart() const {
-    return current_ != InvoiceIndex::kNone && index_->Events()[current_].kind == Kind::Start;
-}
-
-bool TokenScan::IsEnd() const {
-    return current_ != InvoiceIndex::kNone && index_->Events()[current_].kind == Kind::End;
-}
-
-std::string_view TokenScan::Name() const {
-    if (current_ == InvoiceIndex::kNone) return {};
-    return index_->Name(index_->Events()[current_].name);
-}
-
-std::size_t TokenScan::Offset() const {
-    if (current_ == InvoiceIndex::kNone) return 0;
-    return index_->Events()[current_].offset;
-}
-
 std::optional<std::string> TokenScan::ReadValue() {
     if (!IsStart()) return std::nullopt;
     if (!index_->Closed(current_)) {

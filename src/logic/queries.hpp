@@ -61,14 +61,36 @@ public:
     explicit TokenScan(const RuleContext& ctx);
 
     // Moves to the next start or end tag; false at the end of the input or where
-    // the reader stopped.
-    bool Next();
-    bool IsStart() const;
-    bool IsEnd() const;
+    // the reader stopped. (Defined here: rules walk every tag of an invoice
+    // with these, so each call must cost next to nothing.)
+    bool Next() {
+        if (done_) return false;
+        const auto& events = index_->Events();
+        while (next_ < events.size() && events[next_].kind == InvoiceIndex::Kind::Text) ++next_;
+        if (next_ >= events.size()) {
+            done_ = true;
+            current_ = InvoiceIndex::kNone;
+            return false;
+        }
+        current_ = next_++;
+        return true;
+    }
+    bool IsStart() const {
+        return current_ != InvoiceIndex::kNone && index_->Events()[current_].kind == InvoiceIndex::Kind::Start;
+    }
+    bool IsEnd() const {
+        return current_ != InvoiceIndex::kNone && index_->Events()[current_].kind == InvoiceIndex::Kind::End;
+    }
     // Local name of the current tag.
-    std::string_view Name() const;
+    std::string_view Name() const {
+        if (current_ == InvoiceIndex::kNone) return {};
+        return index_->Name(index_->Events()[current_].name);
+    }
     // Byte offset of the current tag in the content.
-    std::size_t Offset() const;
+    std::size_t Offset() const {
+        if (current_ == InvoiceIndex::kNone) return 0;
+        return index_->Events()[current_].offset;
+    }
     // On a start tag: reads its element whole and returns its trimmed own text;
     // the element and everything inside it are consumed (the next tag is the one
     // after its end tag). nullopt when the reader stopped inside the element:

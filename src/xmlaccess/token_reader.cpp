@@ -3,6 +3,7 @@
 // carriage returns is copied.
 #include "xmlaccess/token_reader.hpp"
 
+#include <array>
 #include <cstdio>
 
 #include "textutil/textutil.hpp"
@@ -15,7 +16,7 @@ constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace
 
 // Bytes that may continue a name in the ASCII range (any byte >= 0x80 continues
 // it too and is checked once the whole name is read).
-constexpr bool isNameByte(unsigned char c) {
+constexpr bool nameByteRule(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            c == '_' || c == ':' || c == '.' || c == '-';
 }
@@ -23,10 +24,26 @@ constexpr bool isNameByte(unsigned char c) {
 // Bytes of character data that need no decoding and end nothing: printable
 // ASCII other than the markup characters, TAB and LF. Runs of them make up most
 // of a document's text and white space.
-constexpr bool isPlainTextByte(unsigned char c) {
+constexpr bool plainTextByteRule(unsigned char c) {
     return (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '>' && c != ']' && c != '"' && c != '\'') ||
            c == '\t' || c == '\n';
 }
+
+// Both classes as one table, looked up once per byte in the reader's loops.
+constexpr unsigned char kNameByte = 1;
+constexpr unsigned char kPlainTextByte = 2;
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        table[b] = static_cast<unsigned char>((nameByteRule(b) ? kNameByte : 0) |
+                                              (plainTextByteRule(b) ? kPlainTextByte : 0));
+    }
+    return table;
+}();
+
+constexpr bool isNameByte(unsigned char c) { return (kByteClass[c] & kNameByte) != 0; }
+constexpr bool isPlainTextByte(unsigned char c) { return (kByteClass[c] & kPlainTextByte) != 0; }
 
 constexpr bool isSpaceByte(unsigned char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';

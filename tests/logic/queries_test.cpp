@@ -37,6 +37,31 @@ TEST(InvoiceIndexNames, EveryNameFoundWhateverTheirNumber) {
     }
 }
 
+// Names alike at both ends, differing only inside, of every length class the
+// table's hash reads differently, are all told apart.
+TEST(InvoiceIndexNames, NamesAlikeAtBothEndsToldApart) {
+    Strings names;
+    for (int i = 0; i < 200; ++i) {
+        const std::string middle = std::to_string(i);
+        names.push_back("Podmiot1_" + middle + "_Adresowy");  // same first and last eight bytes
+        names.push_back("P" + middle + "_1");
+    }
+    for (const char* shortName : {"a", "ab", "ac", "abc", "aXc", "abcd", "abcde", "abXde", "abcdefg", "abcXefg"}) {
+        names.push_back(shortName);
+    }
+    std::string xml = "<Faktura>";
+    for (const std::string& name : names) xml += "<" + name + ">v</" + name + ">";
+    xml += "</Faktura>";
+    const InvoiceIndex index(xml);
+    ASSERT_EQ(index.NameCount(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(index.NameID(names[i]), static_cast<std::uint32_t>(i + 1)) << names[i];
+        EXPECT_EQ(index.Tags(static_cast<std::uint32_t>(i + 1)).size(), 2u) << names[i];
+    }
+    EXPECT_FALSE(index.NameID("Podmiot1_X_Adresowy"));
+    EXPECT_FALSE(index.NameID("aYc"));
+}
+
 TEST(Queries, PrefixedElementFoundByLocalNameButNotByRawPreCheck) {
     const RuleContext ctx("<f:Faktura xmlns:f=\"u\"><f:P_15>12</f:P_15></f:Faktura>");
     EXPECT_EQ(FirstElementValue(ctx, "P_15"), "12");
