@@ -17,12 +17,15 @@ namespace valmoro::xmlaccess {
 // Parse options, bit for bit libxml2's XML_PARSE_* values.
 enum ParseOption : int {
     kParseNoNet = 1 << 11,     // XML_PARSE_NONET: no network access while parsing
+    kParseCompact = 1 << 16,   // XML_PARSE_COMPACT: short texts kept inside their node
     kParseBigLines = 1 << 22,  // XML_PARSE_BIG_LINES: line numbers above 65535 kept
 };
 
 // What every structural parse of an invoice uses: no network, and the real line
 // number for every element, also past line 65535 (a 3 MiB invoice can get there).
-inline constexpr int kInvoiceParseOptions = kParseNoNet | kParseBigLines;
+// An invoice is mostly short texts (codes, amounts, dates); stored in their
+// nodes they cost no allocation of their own, and the tree is only read.
+inline constexpr int kInvoiceParseOptions = kParseNoNet | kParseCompact | kParseBigLines;
 
 // An element (or other node) of a Document.
 class Node {
