@@ -451,6 +451,12 @@ int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point s
         registryDecoded = std::async(std::launch::async, [] { (void)logic::LoadEmbeddedRegistry(); });
     } catch (const std::system_error&) {
     }
+    // So is the executable's hash, which the report carries.
+    std::future<void> executableHashed;
+    try {
+        executableHashed = std::async(std::launch::async, [] { (void)report::ComputeSidecarSHA256(); });
+    } catch (const std::system_error&) {
+    }
 
     validator::Engine engine;
     // Frees the compiled schema on every way out.

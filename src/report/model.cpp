@@ -55,7 +55,9 @@ ValidationResult NewValidationResult(std::string_view version, std::string_view 
     return result;
 }
 
-std::string ComputeSidecarSHA256() {
+namespace {
+
+std::string hashRunningExecutable() {
     // The kernel resolves this link to the running image even when the file
     // has since been renamed; any failure only blanks the hash.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen("/proc/self/exe", "rb"), &std::fclose);
@@ -75,6 +77,15 @@ std::string ComputeSidecarSHA256() {
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1) return "";
     return toLowerHex(digest.data(), size);
+}
+
+}  // namespace
+
+std::string ComputeSidecarSHA256() {
+    // The running image does not change while it runs: it is read once per
+    // process (several megabytes), whichever thread asks first.
+    static const std::string hash = hashRunningExecutable();
+    return hash;
 }
 
 FileResult NewXSDPassResult(std::string_view filename) {

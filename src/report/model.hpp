@@ -195,7 +195,8 @@ Note SchemaErrorsNotShownNote(int64_t count);
 // Makes the rule's texts and its legal basis share the pool's copies.
 void ShareRuleTexts(TriggeredRule& rule, TextPool& pool);
 
-// SHA-256 (lower-case hex) of the running executable; "" on any failure.
+// SHA-256 (lower-case hex) of the running executable; "" on any failure. Read
+// once per process.
 std::string ComputeSidecarSHA256();
 
 // Source lines around each requested line; empty when nothing applies.
