@@ -135,8 +135,7 @@ std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
 }
 
 ViolationAttacher::ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
-                                     report::TextPool* texts)
-    : texts_(texts) {
+                                     report::TextPool* texts) {
     if (registry != nullptr) {
         for (const RegistryRule& rule : registry->Rules) rules_[rule.RuleID] = &rule;  // active or not
     }
@@ -146,6 +145,13 @@ ViolationAttacher::ViolationAttacher(const std::vector<BatchViolation>& violatio
             std::vector<const BatchViolation*>& forPath = byPath_[path];
             if (forPath.empty() || forPath.back() != &finding) forPath.push_back(&finding);
         }
+        // A finding names all the files it concerns (a number used hundreds of
+        // times names hundreds): its record is built and its texts shared once,
+        // and each file gets a copy, which shares them too.
+        const auto rule = rules_.find(finding.RuleID);
+        report::TriggeredRule& record = records_[&finding];
+        record = attachedResult(finding, rule != rules_.end() ? rule->second : nullptr);
+        if (texts != nullptr) report::ShareRuleTexts(record, *texts);
     }
 }
 
@@ -153,10 +159,7 @@ bool ViolationAttacher::Attach(report::FileResult& file) const {
     const auto found = byPath_.find(pathOf(file));
     if (found == byPath_.end()) return false;
     for (const BatchViolation* finding : found->second) {
-        const auto rule = rules_.find(finding->RuleID);
-        report::TriggeredRule& attached = file.TriggeredRules.emplace_back(
-            attachedResult(*finding, rule != rules_.end() ? rule->second : nullptr));
-        if (texts_ != nullptr) report::ShareRuleTexts(attached, *texts_);
+        file.TriggeredRules.push_back(records_.at(finding));
         // A batch finding fails its file whatever its severity: the files only
         // make sense together once the conflict is resolved.
         file.SubstantivePass = false;

@@ -74,7 +74,7 @@ public:
 private:
     std::unordered_map<std::string_view, const RegistryRule*> rules_;
     std::unordered_map<std::string_view, std::vector<const BatchViolation*>> byPath_;
-    report::TextPool* texts_;
+    std::unordered_map<const BatchViolation*, report::TriggeredRule> records_;  // per finding, texts shared
 };
 
 // Number of active batch rules of the registry (0 without one).
