@@ -190,18 +190,22 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
 
     // The rules read the invoice and nothing else, so they may run side by side;
     // their results are then taken in rule order.
-    // Empty: the rule passed and the report does not show passed rules.
-    std::vector<std::optional<report::TriggeredRule>> results(selection.Rules.size());
+    // Null: the rule passed and the report does not show passed rules. Records
+    // are few then, so each is held on its own rather than a slot of a record's
+    // size kept for every rule.
+    std::vector<std::unique_ptr<report::TriggeredRule>> results(selection.Rules.size());
     const auto evaluate = [&](std::size_t k) {
         const RegistryRule* rule = selection.Rules[k];
         const Evaluator evaluator = selection.RuleEvaluators[k];
         if (content && !invoice && rule->ValidationType == "LOGIC_RULE" && evaluator != nullptr) {
             // The invoice could not even be indexed: a failure inside evaluation.
-            results[k] = evaluatorPanicResult(*rule, contextFailure);
+            results[k] = std::make_unique<report::TriggeredRule>(evaluatorPanicResult(*rule, contextFailure));
         } else if (ReportPassedRules) {
-            results[k] = safeEvaluateResolvedRule(*rule, invoice.get(), evaluator, PassDetail::Full);
-        } else {
-            results[k] = safeEvaluateUnlessPassed(*rule, invoice.get(), evaluator);
+            results[k] = std::make_unique<report::TriggeredRule>(
+                safeEvaluateResolvedRule(*rule, invoice.get(), evaluator, PassDetail::Full));
+        } else if (std::optional<report::TriggeredRule> kept =
+                       safeEvaluateUnlessPassed(*rule, invoice.get(), evaluator)) {
+            results[k] = std::make_unique<report::TriggeredRule>(std::move(*kept));
         }
     };
     ParallelFor(results.size(), ruleThreads, evaluate);
