@@ -28,6 +28,8 @@ std::string position(std::size_t index) { return std::to_string(index + 1); }
 
 std::vector<std::vector<std::string>> parseZKluczByBlokDanych(const RuleContext& ctx) {
     std::vector<std::vector<std::string>> blocks;
+    // Most invoices carry no attachment: no tag to walk to.
+    if (!ctx.Index().NameID("BlokDanych")) return blocks;
     std::vector<std::string> keys;
     bool inside = false;
     int depth = 0;

@@ -54,6 +54,8 @@ bool isValidBoolean(std::string_view value) { return value == "1" || value == "2
 
 std::vector<nstData> parseNST(const RuleContext& ctx) {
     std::vector<nstData> records;
+    // Most invoices sell no new means of transport: no tag to walk to.
+    if (!ctx.Index().NameID("NowySrodekTransportu")) return records;
     nstData current;
     bool inside = false;
     TokenScan scan(ctx);

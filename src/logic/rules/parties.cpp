@@ -121,6 +121,8 @@ bool podmiotUpowaznionyData::hasTaxID() const { return anyNonBlank(NIPs) || anyN
 
 std::vector<podmiotUpowaznionyData> parsePodmiotUpowaznieni(const RuleContext& ctx) {
     std::vector<podmiotUpowaznionyData> records;
+    // Most invoices name no authorised party: no tag to walk to.
+    if (!ctx.Index().NameID("PodmiotUpowazniony")) return records;
     podmiotUpowaznionyData current;
     bool inside = false;
     long depth = 0;
