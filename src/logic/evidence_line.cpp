@@ -3,6 +3,7 @@
 #include "logic/evidence_line.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "textutil/textutil.hpp"
 
@@ -41,6 +42,25 @@ std::string lastSegment(std::string_view s) {
 }
 
 bool isTagEnd(char c) { return c == '>' || c == ' ' || c == '/' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The places of "<Name" in a content. Every tag of an invoice begins with "<",
+// so a search that stops at each "<" to compare looks at every tag; this one
+// skips ahead by the needle's last byte and looks at few.
+class TagSearch {
+public:
+    explicit TagSearch(std::string_view needle) : needle_(needle), searcher_(needle_.begin(), needle_.end()) {}
+
+    // The first place at or after `from`, or npos: what content.find(needle, from) gives.
+    std::size_t find(std::string_view content, std::size_t from) const {
+        if (from > content.size()) return std::string_view::npos;
+        const auto found = std::search(content.begin() + static_cast<std::ptrdiff_t>(from), content.end(), searcher_);
+        return found == content.end() ? std::string_view::npos : static_cast<std::size_t>(found - content.begin());
+    }
+
+private:
+    std::string_view needle_;
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
+};
 
 }  // namespace
 
@@ -127,9 +147,10 @@ std::string extractParentFromPath(std::string_view path, std::string_view leaf) 
 std::int64_t findElementLine(std::string_view content, std::string_view name) {
     if (name.empty()) return 0;
     const std::string needle = "<" + std::string(name);
+    const TagSearch search(needle);
     std::size_t from = 0;
     while (true) {
-        const std::size_t at = content.find(needle, from);
+        const std::size_t at = search.find(content, from);
         if (at == std::string_view::npos) return 0;
         const std::size_t after = at + needle.size();
         if (after < content.size() && isTagEnd(content[after])) return countNewlines(content, at);
@@ -141,11 +162,12 @@ std::vector<std::int64_t> findAllElementLines(std::string_view content, std::str
     std::vector<std::int64_t> lines;
     if (name.empty()) return lines;
     const std::string needle = "<" + std::string(name);
+    const TagSearch search(needle);
     std::size_t from = 0;
     std::size_t counted = 0;  // line feeds are counted up to here
     std::int64_t line = 1;
     while (true) {
-        const std::size_t at = content.find(needle, from);
+        const std::size_t at = search.find(content, from);
         if (at == std::string_view::npos) return lines;
         const std::size_t after = at + needle.size();
         if (after < content.size() && isTagEnd(content[after])) {

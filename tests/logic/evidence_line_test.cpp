@@ -57,6 +57,9 @@ TEST(EvidenceLine, RawSearches) {
     EXPECT_EQ(findElementLine(kInvoice, ""), 0);
     EXPECT_EQ(findElementLine("<a><P_15", "P_15"), 0);  // ends right after the name
     EXPECT_EQ(findAllElementLines(kInvoice, "FaWiersz"), (std::vector<std::int64_t>{7, 9}));
+    // At the very start, right after a near miss, and cut off at the very end.
+    EXPECT_EQ(findElementLine("<P_1>", "P_1"), 1);
+    EXPECT_EQ(findAllElementLines("<a<a>\n<a/>\n<ab>\n<a", "a"), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(findClosingTagLine(kInvoice, "Fa"), 10);
     EXPECT_EQ(findClosingTagLine(kInvoice, "Faktura"), 11);
     EXPECT_EQ(findClosingTagLine("<a></a >", "a"), 0);
