@@ -2,8 +2,9 @@
 // (no XML reading, so a tag inside a comment counts and a prefixed one does not).
 #include "logic/evidence_line.hpp"
 
+#include <string.h>  // memmem
+
 #include <algorithm>
-#include <functional>
 
 #include "textutil/textutil.hpp"
 
@@ -43,24 +44,15 @@ std::string lastSegment(std::string_view s) {
 
 bool isTagEnd(char c) { return c == '>' || c == ' ' || c == '/' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The places of "<Name" in a content. Every tag of an invoice begins with "<",
-// so a search that stops at each "<" to compare looks at every tag; this one
-// skips ahead by the needle's last byte and looks at few.
-class TagSearch {
-public:
-    explicit TagSearch(std::string_view needle) : needle_(needle), searcher_(needle_.begin(), needle_.end()) {}
-
-    // The first place at or after `from`, or npos: what content.find(needle, from) gives.
-    std::size_t find(std::string_view content, std::size_t from) const {
-        if (from > content.size()) return std::string_view::npos;
-        const auto found = std::search(content.begin() + static_cast<std::ptrdiff_t>(from), content.end(), searcher_);
-        return found == content.end() ? std::string_view::npos : static_cast<std::size_t>(found - content.begin());
-    }
-
-private:
-    std::string_view needle_;
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
-};
+// The first "<Name" (or "</Name>") at or after `from`, or npos: what content.find(needle, from)
+// gives. Every tag of an invoice begins with "<", so find's stop at each "<" to
+// compare costs a call per tag; the C library's memmem looks at far fewer places.
+std::size_t findTag(std::string_view content, std::string_view needle, std::size_t from) {
+    if (from > content.size()) return std::string_view::npos;
+    const void* found = ::memmem(content.data() + from, content.size() - from, needle.data(), needle.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - content.data());
+}
 
 }  // namespace
 
@@ -147,10 +139,9 @@ std::string extractParentFromPath(std::string_view path, std::string_view leaf) 
 std::int64_t findElementLine(std::string_view content, std::string_view name) {
     if (name.empty()) return 0;
     const std::string needle = "<" + std::string(name);
-    const TagSearch search(needle);
     std::size_t from = 0;
     while (true) {
-        const std::size_t at = search.find(content, from);
+        const std::size_t at = findTag(content, needle, from);
         if (at == std::string_view::npos) return 0;
         const std::size_t after = at + needle.size();
         if (after < content.size() && isTagEnd(content[after])) return countNewlines(content, at);
@@ -162,12 +153,11 @@ std::vector<std::int64_t> findAllElementLines(std::string_view content, std::str
     std::vector<std::int64_t> lines;
     if (name.empty()) return lines;
     const std::string needle = "<" + std::string(name);
-    const TagSearch search(needle);
     std::size_t from = 0;
     std::size_t counted = 0;  // line feeds are counted up to here
     std::int64_t line = 1;
     while (true) {
-        const std::size_t at = search.find(content, from);
+        const std::size_t at = findTag(content, needle, from);
         if (at == std::string_view::npos) return lines;
         const std::size_t after = at + needle.size();
         if (after < content.size() && isTagEnd(content[after])) {
@@ -183,7 +173,7 @@ std::vector<std::int64_t> findAllElementLines(std::string_view content, std::str
 std::int64_t findClosingTagLine(std::string_view content, std::string_view name) {
     if (name.empty()) return 0;
     const std::string needle = "</" + std::string(name) + ">";
-    const std::size_t at = content.find(needle);
+    const std::size_t at = findTag(content, needle, 0);
     return at == std::string_view::npos ? 0 : countNewlines(content, at);
 }
 
