@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -88,11 +89,14 @@ ValidationResult heldRun() {
 
 using Render = std::function<std::string(ValidationResult&)>;
 
+// The PDF library stamps the moment of writing into the document's
+// information dictionary; two renders a second apart differ only there.
 std::string render(ValidationResult& r, const std::function<Error(ValidationResult&, std::ostream&)>& write) {
     std::ostringstream out;
     const Error error = write(r, out);
     EXPECT_FALSE(error) << *error;
-    return out.str();
+    static const std::regex stamp(R"(/(CreationDate|ModDate) \(D:[^)]*\))");
+    return std::regex_replace(out.str(), stamp, "/$1 (D:-)");
 }
 
 struct FormatCase {
