@@ -1,6 +1,9 @@
 // FreeType faces from memory, handed to cairo with hinting off.
 #include "report/pdf/font.hpp"
 
+#include <cstddef>
+#include <cstdlib>
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -30,14 +33,32 @@ void releaseFace(void* data) {
     delete owner;
 }
 
+// The allocator of every FreeType library of the process. It is never freed:
+// cairo may drop a face, and with it the last reference to its library, after
+// the document and its FontLibrary are gone, and FreeType frees the face and
+// the library through this allocator then.
+void* ftAlloc(FT_Memory, long size) { return std::malloc(static_cast<std::size_t>(size)); }
+void ftFree(FT_Memory, void* block) { std::free(block); }
+void* ftRealloc(FT_Memory, long, long newSize, void* block) {
+    return std::realloc(block, static_cast<std::size_t>(newSize));
+}
+FT_MemoryRec_ processAllocator{nullptr, ftAlloc, ftFree, ftRealloc};
+
 }  // namespace
 
 FontLibrary::FontLibrary() {
-    if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+    if (FT_New_Library(&processAllocator, &lib_) != 0) {
+        lib_ = nullptr;
+        return;
+    }
+    FT_Add_Default_Modules(lib_);
+    FT_Set_Default_Properties(lib_);
 }
 
+// Drops the document's reference only; the faces cairo still holds keep the
+// library until they go.
 FontLibrary::~FontLibrary() {
-    if (lib_ != nullptr) FT_Done_FreeType(lib_);
+    if (lib_ != nullptr) FT_Done_Library(lib_);
 }
 
 Font::Font(FT_Library library, std::string_view bytes, std::string& error)
