@@ -186,6 +186,10 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
     setup.inputs = std::move(expanded.entries);
     sortPaths(setup.inputs);
     dropRepeatedFiles(setup.inputs);
+    // The sort keys have done their work: the run keeps only the paths of its
+    // files, and the list no more room than they take.
+    for (FileEntry& entry : setup.inputs) std::string().swap(entry.sortKey);
+    setup.inputs.shrink_to_fit();
     return setup;
 }
 

@@ -101,28 +101,31 @@ void BatchContext::Populate(const std::vector<report::FileResult>& files, const 
 
 void BatchContext::PopulateFromRecords(const std::vector<report::FileResult>& files,
                                        const std::vector<BatchRecord>& records) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = pathOf(files[i]);
-        if (path.empty()) continue;
-        const BatchRecord* data = i < records.size() ? &records[i] : nullptr;
-        if (data == nullptr || !*data) {
-            skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path
-            continue;
-        }
-        const batchInvoiceData& invoice = **data;
-        const std::string& number = invoice.InvoiceNumber;
-        if (!number.empty()) {
-            index_.invoicesByNumber[number].push_back(path);
-            index_.invoicesBySellerAndNumber[{invoice.SellerNIP, number}].push_back(path);
-            if (invoice.IssueDate) index_.issueDateByNumber[number] = *invoice.IssueDate;
-            if (!invoice.InvoiceType.empty()) index_.invoiceTypeByNumber[number] = invoice.InvoiceType;
-            index_.totalByNumber[number] = invoice.Total;
-            if (invoice.InvoiceType == "ZAL") index_.advanceAmountByNumber[number] = invoice.Total;
-            if (!invoice.BuyerNIP.empty()) index_.buyerNIPByNumber[number] = invoice.BuyerNIP;
-            if (!invoice.SellerNIP.empty()) index_.sellerNIPByNumber[number] = invoice.SellerNIP;
-        }
-        if (!invoice.SellerNIP.empty()) index_.invoicesBySellerNIP[invoice.SellerNIP].push_back(path);
+    for (std::size_t i = 0; i < files.size(); ++i) Add(files[i], i < records.size() ? &records[i] : nullptr);
+}
+
+void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) {
+    const std::string& path = pathOf(file);
+    if (path.empty()) return;
+    if (data == nullptr || !*data) {
+        skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path
+        return;
     }
+    const batchInvoiceData& invoice = **data;
+    const std::string& number = invoice.InvoiceNumber;
+    const auto ref = static_cast<std::uint32_t>(index_.paths.size());
+    index_.paths.push_back(path);
+    if (!number.empty()) {
+        index_.invoicesByNumber[number].push_back(ref);
+        index_.invoicesBySellerAndNumber[{invoice.SellerNIP, number}].push_back(ref);
+        if (invoice.IssueDate) index_.issueDateByNumber[number] = *invoice.IssueDate;
+        if (!invoice.InvoiceType.empty()) index_.invoiceTypeByNumber[number] = invoice.InvoiceType;
+        index_.totalByNumber[number] = invoice.Total;
+        if (invoice.InvoiceType == "ZAL") index_.advanceAmountByNumber[number] = invoice.Total;
+        if (!invoice.BuyerNIP.empty()) index_.buyerNIPByNumber[number] = invoice.BuyerNIP;
+        if (!invoice.SellerNIP.empty()) index_.sellerNIPByNumber[number] = invoice.SellerNIP;
+    }
+    if (!invoice.SellerNIP.empty()) index_.invoicesBySellerNIP[invoice.SellerNIP].push_back(ref);
 }
 
 std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {

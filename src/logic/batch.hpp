@@ -41,6 +41,10 @@ public:
     void Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache);
     // The same from records read earlier, one per file in file order.
     void PopulateFromRecords(const std::vector<report::FileResult>& files, const std::vector<BatchRecord>& records);
+    // Indexes the next file of the run (files come in file order) from its
+    // record; one without a record (nullptr or nullopt) is skipped. A run that
+    // indexes its files as they come keeps no record once it is indexed.
+    void Add(const report::FileResult& file, const BatchRecord* record);
     // Paths of the files that could not be read or decoded, in file order, as
     // the skipped-files warning shows them: control characters, bidirectional
     // controls and invalid bytes of a file name written as escapes (\x1b,

@@ -3,6 +3,7 @@
 // rules produce. Plain data: Populate fills it, the rules only read it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,21 +22,35 @@ struct BatchViolation {
     std::string EvidenceValue;
 };
 
+// The files an index entry names: places in BatchIndex::paths, in file order.
+using BatchFileRefs = std::vector<std::uint32_t>;
+
 // Keys are compared byte by byte, so every visit in key order is the byte order
-// the findings are reported in. Paths are listed in file order. A later file
-// with the same invoice number overwrites what it sets and leaves the rest.
+// the findings are reported in. Files are listed in file order, each path held
+// once however many entries name it. A later file with the same invoice number
+// overwrites what it sets and leaves the rest.
 struct BatchIndex {
-    std::map<std::string, std::vector<std::string>> invoicesByNumber;
+    // The path of every indexed file, in file order.
+    std::vector<std::string> paths;
+    std::map<std::string, BatchFileRefs> invoicesByNumber;
     // Invoice numbers are unique per seller: (seller NIP, invoice number), the
     // NIP empty where the file has none.
-    std::map<std::pair<std::string, std::string>, std::vector<std::string>> invoicesBySellerAndNumber;
-    std::map<std::string, std::vector<std::string>> invoicesBySellerNIP;
+    std::map<std::pair<std::string, std::string>, BatchFileRefs> invoicesBySellerAndNumber;
+    std::map<std::string, BatchFileRefs> invoicesBySellerNIP;
     std::map<std::string, CivilDate> issueDateByNumber;
     std::map<std::string, std::string> invoiceTypeByNumber;
     std::map<std::string, double> advanceAmountByNumber;  // totals of "ZAL" invoices
     std::map<std::string, double> totalByNumber;
     std::map<std::string, std::string> buyerNIPByNumber;
     std::map<std::string, std::string> sellerNIPByNumber;
+
+    // The paths of the files named, in the same order.
+    std::vector<std::string> PathsOf(const BatchFileRefs& refs) const {
+        std::vector<std::string> out;
+        out.reserve(refs.size());
+        for (const std::uint32_t ref : refs) out.push_back(paths[ref]);
+        return out;
+    }
 };
 
 }  // namespace valmoro::logic

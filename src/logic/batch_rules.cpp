@@ -25,8 +25,8 @@ std::string joinPaths(const std::vector<std::string>& paths, std::size_t count) 
     return out;
 }
 
-std::vector<std::string> sortedCopy(const std::vector<std::string>& paths) {
-    std::vector<std::string> sorted = paths;
+std::vector<std::string> sortedPaths(const BatchIndex& index, const BatchFileRefs& refs) {
+    std::vector<std::string> sorted = index.PathsOf(refs);
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }
@@ -34,7 +34,7 @@ std::vector<std::string> sortedCopy(const std::vector<std::string>& paths) {
 // One seller NIP and the files that carry it.
 struct nipEntry {
     const std::string* NIP;
-    const std::vector<std::string>* Paths;
+    const BatchFileRefs* Paths;
 };
 
 // One invoice number of a series, with its place in the series and its date.
@@ -78,7 +78,7 @@ std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
     for (const auto& [key, paths] : index.invoicesBySellerAndNumber) {
         if (paths.size() <= 1) continue;
         const auto& [seller, number] = key;
-        std::vector<std::string> sorted = sortedCopy(paths);
+        std::vector<std::string> sorted = sortedPaths(index, paths);
         std::string evidence = "P_2='" + number + "'";
         if (!seller.empty()) evidence += " of seller NIP='" + seller + "'";
         evidence += " appears in " + std::to_string(sorted.size()) + " files: " + joinPaths(sorted, kListedDuplicatePaths);
@@ -115,7 +115,7 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
             const std::size_t count = entries[i].Paths->size();
             evidence += (i == 0 ? " NIP='" : ", NIP='") + *entries[i].NIP + "' (" + std::to_string(count) +
                         (count == 1 ? " file)" : " files)");
-            affected.insert(affected.end(), entries[i].Paths->begin(), entries[i].Paths->end());
+            for (const std::uint32_t ref : *entries[i].Paths) affected.push_back(index.paths[ref]);
         }
         std::sort(affected.begin(), affected.end());
         findings.push_back({"KSEF-BUS-301", std::move(affected), "NIP_NO_MAJORITY", std::move(evidence)});
@@ -125,7 +125,7 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
         std::string evidence = "Seller NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
                                *majority.NIP + "' (" + std::to_string(majority.Paths->size()) + " of " +
                                std::to_string(total) + " files)";
-        findings.push_back({"KSEF-BUS-301", sortedCopy(*entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
+        findings.push_back({"KSEF-BUS-301", sortedPaths(index, *entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
     }
     return findings;
 }
@@ -151,8 +151,8 @@ std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
             std::string evidence = "P_2='" + *current.Number + "' (P_1=" + FormatISODate(current.IssueDate) +
                                    ") regresses from P_2='" + *previous.Number + "' (P_1=" +
                                    FormatISODate(previous.IssueDate) + ") in sequence '" + std::string(prefix) + "'";
-            const std::vector<std::string>* paths = lookup(index.invoicesByNumber, *current.Number);
-            findings.push_back({"KSEF-BUS-302", paths != nullptr ? *paths : std::vector<std::string>{},
+            const BatchFileRefs* paths = lookup(index.invoicesByNumber, *current.Number);
+            findings.push_back({"KSEF-BUS-302", paths != nullptr ? index.PathsOf(*paths) : std::vector<std::string>{},
                                 "DATE_REGRESSION", std::move(evidence)});
         }
     }
@@ -193,8 +193,8 @@ std::vector<BatchViolation> evaluateBatchBUS303(const BatchIndex& index) {
         std::string evidence = "ROZ P_2='" + *number + "' (P_15=" + textutil::FormatFixed(total, 2) +
                                ") vs sum of ZAL advances=" + textutil::FormatFixed(*sum, 2) +
                                " for buyer NIP=" + *buyer;
-        const std::vector<std::string>* paths = lookup(index.invoicesByNumber, *number);
-        findings.push_back({"KSEF-BUS-303", paths != nullptr ? *paths : std::vector<std::string>{},
+        const BatchFileRefs* paths = lookup(index.invoicesByNumber, *number);
+        findings.push_back({"KSEF-BUS-303", paths != nullptr ? index.PathsOf(*paths) : std::vector<std::string>{},
                             "ADVANCE_SETTLEMENT_MISMATCH", std::move(evidence)});
     }
     return findings;

@@ -281,13 +281,11 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     return out;
 }
 
-void Dispatcher::runBatchPass(report::ValidationResult& result, const std::vector<BatchRecord>& records,
+void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<BatchContext>& batch,
                               bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
                               report::TextPool& texts) const {
     std::vector<report::FileResult>& files = result.Results;
-    BatchContext batch(files.size());
-    batch.PopulateFromRecords(files, records);
-    if (const auto& skipped = batch.SkippedFiles(); !skipped.empty()) {
+    if (const auto& skipped = batch->SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
         const std::string list = joinFirstPaths(skipped, kSkippedNamesShown);
         const std::string more = skipped.size() > kSkippedNamesShown
@@ -299,7 +297,9 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, const std::vecto
             " file(s) skipped for batch analysis: " + list + (more.empty() ? "" : " ... (+" + more + " more)") + "\n";
         std::fputs(warning.c_str(), stderr);
     }
-    const std::vector<BatchViolation> violations = batch.EvaluateBatchRules();
+    const std::vector<BatchViolation> violations = batch->EvaluateBatchRules();
+    // The findings name their files: the index goes before they are attached.
+    batch.reset();
 
     // The batch rules count as evaluated for every file, indexed or not.
     const int batchRules = countActiveBatchRules(&registry_);
@@ -347,7 +347,7 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
     if (evaluated_ >= files.size()) return;
     const std::size_t first = evaluated_;
     const std::size_t count = files.size() - first;
-    if (batchRun_) batchRecords_.resize(files.size());
+    std::vector<BatchRecord> records(batchRun_ ? count : 0);
     // Files are evaluated side by side: each task reads only its own file and
     // writes only its own slot, so the result does not depend on the order.
     // Threads go to the files; a run of fewer files than threads (one large
@@ -357,13 +357,18 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
     const std::size_t ruleThreads = fileThreads > 0 ? std::max<std::size_t>(1, threads / fileThreads) : 1;
     ParallelFor(count, fileThreads, [&](std::size_t k) {
         const std::size_t i = first + k;
-        // The batch record is read now, while the file's bytes are at hand; the
-        // run keeps only this.
+        // The batch record is read now, while the file's bytes are at hand; it
+        // goes into the index with its group.
         files[i] = dispatcher_.evaluateFile(files[i], selection_, onlineUnchecked_, ruleThreads, contents, texts_,
-                                            batchRun_ ? &batchRecords_[i] : nullptr);
-        // The batch pass takes each file's path from its result.
-        if (batchRun_ && batchRecords_[i]) std::string().swap(batchRecords_[i]->Path);
+                                            batchRun_ ? &records[k] : nullptr);
+        // The index takes each file's path from its result.
+        if (batchRun_ && records[k]) std::string().swap(records[k]->Path);
     });
+    if (batchRun_) {
+        // Indexed in file order now: the records go with the group.
+        if (!batch_) batch_.emplace(files.size());
+        for (std::size_t k = 0; k < count; ++k) batch_->Add(files[first + k], &records[k]);
+    }
     evaluated_ = files.size();
 }
 
@@ -404,17 +409,24 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
 
     // Checks across the files of the run, whatever the filter and the profile say.
     if (files.size() > 1) {
-        // Records of files evaluated without a batch in view are read now.
-        batchRecords_.resize(files.size());
         if (!batchRun_) {
-            for (std::size_t i = 0; i < files.size(); ++i) batchRecords_[i] = readBatchRecord(files[i], nullptr);
+            // Files evaluated without a batch in view are indexed now.
+            batch_.emplace(files.size());
+            for (const report::FileResult& file : files) {
+                const BatchRecord record = readBatchRecord(file, nullptr);
+                batch_->Add(file, &record);
+            }
+        } else {
+            if (!batch_) batch_.emplace(files.size());
+            // A file never evaluated has no record: it is skipped.
+            for (std::size_t i = evaluated_; i < files.size(); ++i) batch_->Add(files[i], nullptr);
         }
-        dispatcher_.runBatchPass(result, batchRecords_, allSubstantive, firstBlocker, haveBlocker, texts_);
+        dispatcher_.runBatchPass(result, batch_, allSubstantive, firstBlocker, haveBlocker, texts_);
     }
-    // Every finding is in place: the pool's index and the records are not needed
-    // while the report is written.
+    // Every finding is in place: the pool's index and the batch index are not
+    // needed while the report is written.
     texts_.Clear();
-    std::vector<BatchRecord>().swap(batchRecords_);
+    batch_.reset();
 
     // Merged once the batch findings are attached: every file's rules, as they
     // stand now.

@@ -69,7 +69,8 @@ private:
                                     const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads,
                                     const ContentCacheMap* contents, report::TextPool& texts,
                                     BatchRecord* batch = nullptr) const;
-    void runBatchPass(report::ValidationResult& result, const std::vector<BatchRecord>& records,
+    // Ends `batch` (reset) once its findings are drawn.
+    void runBatchPass(report::ValidationResult& result, std::optional<BatchContext>& batch,
                       bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
                       report::TextPool& texts) const;
 
@@ -77,12 +78,12 @@ private:
 };
 
 // The business-rule pass of one run taken file by file as the files come in:
-// each new group of files is evaluated while its bytes are at hand, and only the
-// small batch record of each file is kept for the batch rules, so a run's memory
-// does not hold every file's bytes. The result is the same as EvaluateResult's.
+// each new group of files is evaluated while its bytes are at hand and goes
+// into the batch index at once, so a run's memory holds neither every file's
+// bytes nor a record of each. The result is the same as EvaluateResult's.
 class RunEvaluation {
 public:
-    // `batchRun`: the run has several files, so each file's batch record is read.
+    // `batchRun`: the run has several files, so each file is indexed for the batch rules.
     RunEvaluation(const Dispatcher& dispatcher, bool batchRun);
 
     // Evaluates the run's files added since the last call, in place; their bytes
@@ -100,7 +101,8 @@ private:
     // A rule's prose is held once for the whole run, not once per file.
     report::TextPool texts_;
     std::size_t evaluated_ = 0;
-    std::vector<BatchRecord> batchRecords_;
+    // The batch index of the files evaluated so far (a batch run).
+    std::optional<BatchContext> batch_;
 };
 
 // A dispatcher over a copy of the registry, or nullopt with *error ("registry is

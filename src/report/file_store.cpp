@@ -358,10 +358,12 @@ bool FileStore::KeepNew(std::vector<FileResult>& files) {
         ownPart(encoder, file);
         entry.firstRule = static_cast<uint32_t>(rules_.size() + rules.size());
         entry.ruleCount = static_cast<uint32_t>(file.TriggeredRules.size());
-        for (TriggeredRule& rule : file.TriggeredRules) rules.push_back(keepRule(bytes, encoder, rule, entry.counts));
+        FileCounts counts;
+        for (TriggeredRule& rule : file.TriggeredRules) rules.push_back(keepRule(bytes, encoder, rule, counts));
         entry.length = static_cast<uint32_t>(size_ + bytes.size() - entry.offset);
-        entry.counts.errors = static_cast<int64_t>(file.Errors.size());
-        entry.counts.hints = static_cast<int64_t>(file.Hints.size());
+        counts.errors = static_cast<int64_t>(file.Errors.size());
+        counts.hints = static_cast<int64_t>(file.Hints.size());
+        entry.add(counts);
         entry.filePathIsPath = !file.FilePath.empty() && file.FilePath == file.Path;
         kept.push_back(entry);
     }
@@ -385,6 +387,9 @@ bool FileStore::KeepNew(std::vector<FileResult>& files) {
         SourceContextMap().swap(file.SourceContext);
     }
     std::sort(unchecked_.begin(), unchecked_.end());
+    // Room for the whole run at once (its file list is reserved so), rather
+    // than twice the entries while the list grows.
+    if (files_.capacity() < files.capacity()) files_.reserve(files.capacity());
     files_.insert(files_.end(), kept.begin(), kept.end());
     return true;
 }
@@ -421,12 +426,33 @@ bool FileStore::KeepAttached(std::vector<FileResult>& files, std::size_t first, 
         entry.firstAttached = next;
         entry.attachedCount = static_cast<uint32_t>(files[i].TriggeredRules.size());
         next += entry.attachedCount;
-        entry.counts.failedErrors += counts.failedErrors;
-        entry.counts.failedWarnings += counts.failedWarnings;
-        entry.counts.failedOther += counts.failedOther;
+        entry.add(counts);
         std::vector<TriggeredRule>().swap(files[i].TriggeredRules);
     }
     return true;
+}
+
+void FileStore::KeptFile::add(const FileCounts& counts) {
+    const auto plus = [](uint32_t held, int64_t more) {
+        const int64_t sum = static_cast<int64_t>(held) + more;
+        return static_cast<uint32_t>(std::clamp<int64_t>(sum, 0, UINT32_MAX));
+    };
+    errors = plus(errors, counts.errors);
+    hints = plus(hints, counts.hints);
+    failedErrors = plus(failedErrors, counts.failedErrors);
+    failedWarnings = plus(failedWarnings, counts.failedWarnings);
+    failedOther = plus(failedOther, counts.failedOther);
+}
+
+FileCounts FileStore::Counts(std::size_t i) const {
+    const KeptFile& kept = files_[i];
+    FileCounts counts;
+    counts.errors = kept.errors;
+    counts.hints = kept.hints;
+    counts.failedErrors = kept.failedErrors;
+    counts.failedWarnings = kept.failedWarnings;
+    counts.failedOther = kept.failedOther;
+    return counts;
 }
 
 Error FileStore::read(uint64_t offset, uint32_t length, std::string& into) const {

@@ -53,7 +53,7 @@ public:
     bool KeepAttached(std::vector<FileResult>& files, std::size_t first, std::size_t last);
 
     // The counts of kept file i (its rules in the store only).
-    const FileCounts& Counts(std::size_t i) const { return files_[i].counts; }
+    FileCounts Counts(std::size_t i) const;
     // The sorted union of the kept files' unchecked rule IDs.
     const std::vector<std::string>& OnlineDependentUnchecked() const { return unchecked_; }
 
@@ -91,7 +91,14 @@ private:
         uint32_t attachedCount = 0;
         // FilePath was Path: the light record holds the one copy.
         bool filePathIsPath = false;
-        FileCounts counts;
+        // FileCounts, held small: a file's counts are far below 2^32.
+        uint32_t errors = 0;
+        uint32_t hints = 0;
+        uint32_t failedErrors = 0;
+        uint32_t failedWarnings = 0;
+        uint32_t failedOther = 0;
+
+        void add(const FileCounts& counts);
     };
     struct MergedRef {
         uint32_t file = 0;

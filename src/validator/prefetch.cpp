@@ -166,6 +166,8 @@ FileValidation Prefetcher::TakeNext() {
         }
     }
     s.awaited = SIZE_MAX;
+    // A file taken is done with: its path goes (an abandoned worker may still read it).
+    if (job.finished) std::string().swap(job.path);
     ++next_;
     s.taken = next_;
     // The window moved on by one file: one worker may start it. Waking them all

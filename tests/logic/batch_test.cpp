@@ -414,8 +414,8 @@ TEST_F(BatchPopulate, ReadsFromCacheOrDiskAndSkipsWhatItCannotRead) {
     batch.Populate(files, &cache);
     EXPECT_EQ(batch.SkippedFiles(), Strings({wrongRoot, missing, huge, "notxml.xml", dir_.string()}));
     EXPECT_EQ(batch.Index().invoicesByNumber.size(), 2u);
-    EXPECT_EQ(batch.Index().invoicesByNumber.at("FV/C"), Strings({"cached.xml"}));
-    EXPECT_EQ(batch.Index().invoicesByNumber.at("FV/D"), Strings({onDisk}));
+    EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/C")), Strings({"cached.xml"}));
+    EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/D")), Strings({onDisk}));
 }
 
 TEST_F(BatchPopulate, SkippedNamesAreShownWithoutTerminalControls) {
@@ -435,13 +435,13 @@ TEST_F(BatchPopulate, LaterFilesOverwriteWhatTheySet) {
     BatchContext batch(2);
     batch.Populate({fileAt("a.xml"), fileAt("b.xml")}, &cache);
     const BatchIndex& index = batch.Index();
-    EXPECT_EQ(index.invoicesByNumber.at("FV/1"), Strings({"a.xml", "b.xml"}));
+    EXPECT_EQ(index.PathsOf(index.invoicesByNumber.at("FV/1")), Strings({"a.xml", "b.xml"}));
     EXPECT_EQ(index.totalByNumber.at("FV/1"), 5.0);              // always set
     EXPECT_EQ(index.advanceAmountByNumber.at("FV/1"), 1000.0);   // kept from the advance
     EXPECT_EQ(index.invoiceTypeByNumber.at("FV/1"), "ZAL");      // empty type leaves it
     EXPECT_EQ(index.buyerNIPByNumber.at("FV/1"), "7815203944");  // empty buyer leaves it
     EXPECT_TRUE(index.issueDateByNumber.count("FV/1"));          // so does a bad date
-    EXPECT_EQ(index.invoicesBySellerNIP.at("5270143628"), Strings({"a.xml", "b.xml"}));
+    EXPECT_EQ(index.PathsOf(index.invoicesBySellerNIP.at("5270143628")), Strings({"a.xml", "b.xml"}));
 }
 
 // ---- the official examples ----
