@@ -10,7 +10,7 @@
 #include "config/profile.hpp"
 #include "config/run_profile.hpp"
 #include "fuzz_support.hpp"
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 namespace {
 

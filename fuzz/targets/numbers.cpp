@@ -11,9 +11,9 @@
 
 #include "cmd/validate_setup.hpp"
 #include "fuzz_support.hpp"
-#include "logic/civil_date.hpp"
-#include "logic/decimal.hpp"
-#include "logic/reference_date.hpp"
+#include "logic/invoice/civil_date.hpp"
+#include "logic/invoice/decimal.hpp"
+#include "logic/invoice/reference_date.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "logic/content_cache.hpp"
-#include "logic/dispatcher.hpp"
-#include "logic/reference_date.hpp"
-#include "logic/registry.hpp"
+#include "logic/engine/content_cache.hpp"
+#include "logic/engine/dispatcher.hpp"
+#include "logic/invoice/reference_date.hpp"
+#include "logic/registry/registry.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmd/commands.hpp"
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 #include "schema/loaded_schemas.hpp"
 #include "schema/loader.hpp"
 #include "textutil/textutil.hpp"

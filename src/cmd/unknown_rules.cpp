@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmd/options.hpp"
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 namespace valmoro::cmd {
 

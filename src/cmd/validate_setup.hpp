@@ -15,7 +15,7 @@
 #include "cmd/inputs.hpp"
 #include "cmd/options.hpp"
 #include "errors/errors.hpp"
-#include "logic/reference_date.hpp"
+#include "logic/invoice/reference_date.hpp"
 
 namespace valmoro::cmd {
 

@@ -1,7 +1,7 @@
 // Validation profiles: for every registry rule, whether it runs in this run and
 // with which severity. Resolved once per run from the registry defaults, a preset,
 // the .valmoro.yml file and the command-line switches; read by the dispatcher
-// (logic/rule_profile.hpp holds the record).
+// (logic/engine/rule_profile.hpp holds the record).
 #pragma once
 
 #include <map>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/file.hpp"
-#include "logic/rule_profile.hpp"
+#include "logic/engine/rule_profile.hpp"
 
 namespace valmoro::config {
 

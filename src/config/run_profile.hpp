@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/profile.hpp"
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 namespace valmoro::config {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/evaluation.hpp"
-#include "logic/rule_table.hpp"
+#include "logic/engine/evaluation.hpp"
+#include "logic/engine/rule_table.hpp"
 
 namespace valmoro::logic::testing {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/evidence_line.hpp"
-#include "logic/invoice_lines.hpp"
+#include "logic/invoice/evidence_line.hpp"
+#include "logic/invoice/invoice_lines.hpp"
 #include "textutil/textutil.hpp"
 #include "xmlaccess/token_reader.hpp"
 

@@ -1,17 +1,17 @@
 // The batch pass of one run: the index built from every file, the findings of
 // the batch rule table, and their attachment to the files they name as failed
 // results with the registry's provenance.
-#include "logic/batch.hpp"
+#include "logic/batch/batch.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
-#include "logic/batch_invoice.hpp"
-#include "logic/batch_table.hpp"
-#include "logic/evaluation.hpp"
-#include "logic/parallel.hpp"
+#include "logic/batch/batch_invoice.hpp"
+#include "logic/batch/batch_table.hpp"
+#include "logic/engine/evaluation.hpp"
+#include "logic/engine/parallel.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {

@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "logic/batch_index.hpp"
-#include "logic/batch_invoice.hpp"
-#include "logic/content_cache.hpp"
-#include "logic/registry.hpp"
+#include "logic/batch/batch_index.hpp"
+#include "logic/batch/batch_invoice.hpp"
+#include "logic/engine/content_cache.hpp"
+#include "logic/registry/registry.hpp"
 #include "report/model.hpp"
 
 namespace valmoro::logic {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "logic/civil_date.hpp"
+#include "logic/invoice/civil_date.hpp"
 
 namespace valmoro::logic {
 

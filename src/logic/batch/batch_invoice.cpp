@@ -2,14 +2,14 @@
 // token reader, without recursion: a small table of the element paths read, a
 // stack of the matched elements and a counter for the elements below them that
 // are passed over, so deep nesting costs no stack.
-#include "logic/batch_invoice.hpp"
+#include "logic/batch/batch_invoice.hpp"
 
 #include <charconv>
 #include <system_error>
 #include <vector>
 
-#include "logic/invoice_index.hpp"
-#include "logic/read_invoice.hpp"
+#include "logic/invoice/invoice_index.hpp"
+#include "logic/invoice/read_invoice.hpp"
 #include "textutil/textutil.hpp"
 #include "xmlaccess/token_reader.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "logic/civil_date.hpp"
-#include "logic/content_cache.hpp"
-#include "logic/invoice_index.hpp"
+#include "logic/invoice/civil_date.hpp"
+#include "logic/engine/content_cache.hpp"
+#include "logic/invoice/invoice_index.hpp"
 
 namespace valmoro::logic {
 

@@ -1,7 +1,7 @@
 // The batch checks. Each finding lists its files sorted (300, 301) or in file
 // order (302, 303); invoice numbers and NIPs are visited in byte order, so the
 // findings come out the same on every run.
-#include "logic/batch_rules.hpp"
+#include "logic/batch/batch_rules.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/batch_index.hpp"
+#include "logic/batch/batch_index.hpp"
 
 namespace valmoro::logic {
 

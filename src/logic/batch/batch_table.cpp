@@ -1,7 +1,7 @@
 // The batch rule table, one row per rule, sorted by rule ID.
-#include "logic/batch_table.hpp"
+#include "logic/batch/batch_table.hpp"
 
-#include "logic/batch_rules.hpp"
+#include "logic/batch/batch_rules.hpp"
 
 namespace valmoro::logic {
 

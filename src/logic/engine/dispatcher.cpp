@@ -1,17 +1,17 @@
 // The dispatcher: rule selection, per-file evaluation and status, run aggregation.
-#include "logic/dispatcher.hpp"
+#include "logic/engine/dispatcher.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "logic/batch.hpp"
-#include "logic/evaluation.hpp"
-#include "logic/parallel.hpp"
-#include "logic/read_invoice.hpp"
-#include "logic/registry_validation.hpp"
-#include "logic/rule_context.hpp"
-#include "logic/rule_table.hpp"
+#include "logic/batch/batch.hpp"
+#include "logic/engine/evaluation.hpp"
+#include "logic/engine/parallel.hpp"
+#include "logic/invoice/read_invoice.hpp"
+#include "logic/registry/registry_validation.hpp"
+#include "logic/engine/rule_context.hpp"
+#include "logic/engine/rule_table.hpp"
 #include "errors/errors.hpp"
 #include "report/file_store.hpp"
 #include "textutil/textutil.hpp"

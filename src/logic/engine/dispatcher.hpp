@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "logic/batch.hpp"
-#include "logic/content_cache.hpp"
-#include "logic/evaluator.hpp"
-#include "logic/rule_profile.hpp"
-#include "logic/reference_date.hpp"
-#include "logic/registry.hpp"
+#include "logic/batch/batch.hpp"
+#include "logic/engine/content_cache.hpp"
+#include "logic/engine/evaluator.hpp"
+#include "logic/engine/rule_profile.hpp"
+#include "logic/invoice/reference_date.hpp"
+#include "logic/registry/registry.hpp"
 #include "report/model.hpp"
 
 namespace valmoro::logic {

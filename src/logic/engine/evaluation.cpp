@@ -1,10 +1,10 @@
 // Evaluation of one rule on one invoice and the containment of evaluator failures.
-#include "logic/evaluation.hpp"
+#include "logic/engine/evaluation.hpp"
 
 #include <exception>
 #include <optional>
 
-#include "logic/guidance.hpp"
+#include "logic/guidance/guidance.hpp"
 
 namespace valmoro::logic {
 

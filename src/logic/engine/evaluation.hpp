@@ -1,7 +1,7 @@
 // How one registry rule is evaluated on one invoice: the evaluator's answer
 // becomes a report::TriggeredRule with the rule's provenance; an evaluator that
 // throws is contained as "EVALUATOR_PANIC". Evaluators themselves: see
-// logic/evaluator.hpp.
+// logic/engine/evaluator.hpp.
 #pragma once
 
 #include <optional>
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/evaluator.hpp"
-#include "logic/registry.hpp"
-#include "logic/rule_context.hpp"
-#include "logic/rule_table.hpp"
+#include "logic/engine/evaluator.hpp"
+#include "logic/registry/registry.hpp"
+#include "logic/engine/rule_context.hpp"
+#include "logic/engine/rule_table.hpp"
 #include "report/model.hpp"
 
 namespace valmoro::logic {

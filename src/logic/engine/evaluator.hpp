@@ -11,7 +11,7 @@
 //         return Outcome::Fail("KSEF-BUS-043_TOTAL_MISMATCH");
 //     }
 //
-// bound to its rule ID in src/logic/rule_table.cpp. It reads only the context
+// bound to its rule ID in src/logic/engine/rule_table.cpp. It reads only the context
 // (queries.hpp, invoice_lines.hpp, ctx.Reference(), ctx.Content() for raw-text
 // checks) and constant tables; it changes nothing, keeps no state and does no I/O.
 // It should not throw on bad input; if it does anyway, the rule fails with
@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
-#include "logic/decimal.hpp"
-#include "logic/evidence_line.hpp"
-#include "logic/invoice_lines.hpp"
-#include "logic/queries.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/invoice/decimal.hpp"
+#include "logic/invoice/evidence_line.hpp"
+#include "logic/invoice/invoice_lines.hpp"
+#include "logic/invoice/queries.hpp"
+#include "logic/engine/rule_context.hpp"
 
 namespace valmoro::logic {
 

@@ -1,6 +1,6 @@
 // A shared counter hands out indexes; each thread keeps the first exception of
 // its own tasks, and the lowest index among them is rethrown.
-#include "logic/parallel.hpp"
+#include "logic/engine/parallel.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // The per-file rule context: the token index and the invoice lines, built once.
-#include "logic/rule_context.hpp"
+#include "logic/engine/rule_context.hpp"
 
 namespace valmoro::logic {
 

@@ -1,7 +1,7 @@
 // What every rule evaluator receives: one invoice (its bytes, read once into a
 // token index, and its invoice lines) and the evaluation date. Built by the
-// dispatcher per file; the queries of logic/queries.hpp and the line model of
-// logic/invoice_lines.hpp read it. It owns nothing but derived data: the content
+// dispatcher per file; the queries of logic/invoice/queries.hpp and the line model of
+// logic/invoice/invoice_lines.hpp read it. It owns nothing but derived data: the content
 // must outlive it.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/invoice_index.hpp"
-#include "logic/invoice_lines.hpp"
-#include "logic/reference_date.hpp"
+#include "logic/invoice/invoice_index.hpp"
+#include "logic/invoice/invoice_lines.hpp"
+#include "logic/invoice/reference_date.hpp"
 
 namespace valmoro::logic {
 

@@ -1,4 +1,4 @@
-#include "logic/rule_profile.hpp"
+#include "logic/engine/rule_profile.hpp"
 
 namespace valmoro::logic {
 

@@ -6,7 +6,7 @@
 // To bind a rule: include its family header below and put its evaluator in its
 // row, e.g. {"KSEF-BUS-043", evaluateBUS043}. Keep each edit small: others edit
 // this table too.
-#include "logic/rule_table.hpp"
+#include "logic/engine/rule_table.hpp"
 
 #include <algorithm>
 

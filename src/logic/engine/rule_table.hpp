@@ -1,10 +1,10 @@
-// The binding of rule IDs to evaluators (rows in src/logic/rule_table.cpp).
+// The binding of rule IDs to evaluators (rows in src/logic/engine/rule_table.cpp).
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

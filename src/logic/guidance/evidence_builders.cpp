@@ -1,7 +1,7 @@
 // Evidence texts and the helpers behind them. Values come from the per-file rule
 // context (token index and invoice lines); numbers are read with ParseDecimal and
 // written with two decimals, locale-independently.
-#include "logic/evidence_builders.hpp"
+#include "logic/guidance/evidence_builders.hpp"
 
 #include <array>
 #include <charconv>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "logic/decimal.hpp"
-#include "logic/invoice_lines.hpp"
-#include "logic/queries.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/invoice/decimal.hpp"
+#include "logic/invoice/invoice_lines.hpp"
+#include "logic/invoice/queries.hpp"
+#include "logic/engine/rule_context.hpp"
 #include "logic/rules/lines.hpp"
 #include "textutil/textutil.hpp"
 

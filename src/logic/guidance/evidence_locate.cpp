@@ -1,13 +1,13 @@
 // Element location in the token index: by path from the root, by value, and
 // inside one invoice line.
-#include "logic/evidence_locate.hpp"
+#include "logic/guidance/evidence_locate.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "logic/evidence_line.hpp"
-#include "logic/invoice_lines.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/invoice/evidence_line.hpp"
+#include "logic/invoice/invoice_lines.hpp"
+#include "logic/engine/rule_context.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {

@@ -1,12 +1,12 @@
 // Failure guidance: finds the table row of a reason code, fills its placeholders
 // and evidence from the invoice the rule read (the rule context the dispatcher
 // built, never a new scan of the file) and completes the failed result.
-#include "logic/guidance.hpp"
+#include "logic/guidance/guidance.hpp"
 
-#include "logic/evidence_builders.hpp"
-#include "logic/evidence_line.hpp"
-#include "logic/guidance_table.hpp"
-#include "logic/queries.hpp"
+#include "logic/guidance/evidence_builders.hpp"
+#include "logic/invoice/evidence_line.hpp"
+#include "logic/guidance/guidance_table.hpp"
+#include "logic/invoice/queries.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {

@@ -1,7 +1,7 @@
 // Failure guidance: the bilingual problem, fix, evidence and correction hint of a
 // failed rule, chosen by its reason code (not by rule ID: one rule may fail in
 // several ways) and filled from the invoice the rule read. The texts are data
-// (data/guidance.json, see logic/guidance_table.hpp); this unit picks the row and
+// (data/guidance.json, see logic/guidance/guidance_table.hpp); this unit picks the row and
 // fills in what the invoice says.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "logic/reference_date.hpp"
-#include "logic/registry.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/invoice/reference_date.hpp"
+#include "logic/registry/registry.hpp"
+#include "logic/engine/rule_context.hpp"
 #include "report/model.hpp"
 
 namespace valmoro::logic {

@@ -1,12 +1,12 @@
 // Locators of the guidance rows: how each family of reason codes names the
 // element its rule judged.
-#include "logic/guidance_locators.hpp"
+#include "logic/guidance/guidance_locators.hpp"
 
 #include <charconv>
 
-#include "logic/evidence_builders.hpp"
-#include "logic/invoice_lines.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/guidance/evidence_builders.hpp"
+#include "logic/invoice/invoice_lines.hpp"
+#include "logic/engine/rule_context.hpp"
 #include "logic/rules/lines.hpp"
 #include "logic/rules/parties.hpp"
 #include "textutil/textutil.hpp"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/evidence_locate.hpp"
-#include "logic/guidance_params.hpp"
+#include "logic/guidance/evidence_locate.hpp"
+#include "logic/guidance/guidance_params.hpp"
 
 namespace valmoro::logic {
 

@@ -1,15 +1,15 @@
 // Value sources of the guidance rows. Codes are cut as the evaluators write them
 // (the formats of the rule families); dates are written YYYY-MM-DD.
-#include "logic/guidance_params.hpp"
+#include "logic/guidance/guidance_params.hpp"
 
 #include <optional>
 
-#include "logic/civil_date.hpp"
-#include "logic/evidence_builders.hpp"
-#include "logic/guidance.hpp"
-#include "logic/invoice_lines.hpp"
-#include "logic/queries.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/invoice/civil_date.hpp"
+#include "logic/guidance/evidence_builders.hpp"
+#include "logic/guidance/guidance.hpp"
+#include "logic/invoice/invoice_lines.hpp"
+#include "logic/invoice/queries.hpp"
+#include "logic/engine/rule_context.hpp"
 
 namespace valmoro::logic {
 

@@ -1,12 +1,12 @@
 // Decoding and matching of the guidance table (data/guidance.json).
-#include "logic/guidance_table.hpp"
+#include "logic/guidance/guidance_table.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <set>
 #include <stdexcept>
 
-#include "logic/guidance.hpp"
+#include "logic/guidance/guidance.hpp"
 #include "valmoro/embedded/guidance_json.hpp"
 
 namespace valmoro::logic {

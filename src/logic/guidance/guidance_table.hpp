@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "logic/guidance_locators.hpp"
-#include "logic/guidance_params.hpp"
+#include "logic/guidance/guidance_locators.hpp"
+#include "logic/guidance/guidance_params.hpp"
 
 namespace valmoro::logic {
 

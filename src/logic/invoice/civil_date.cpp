@@ -1,7 +1,7 @@
 // Civil dates and time stamps: day numbers by the era algorithm (exact for every
 // year, negative ones too), strict fixed-layout readers, and the local zone's
 // offsets read with localtime_r, never through mktime's own normalisation.
-#include "logic/civil_date.hpp"
+#include "logic/invoice/civil_date.hpp"
 
 #include <ctime>
 #include <limits>

@@ -1,6 +1,6 @@
 // Decimal reader: a syntax check that mirrors the accepted literal forms, then
 // std::from_chars for the correctly rounded value.
-#include "logic/decimal.hpp"
+#include "logic/invoice/decimal.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Evidence-line locator: path parsing and plain byte searches of the raw content
 // (no XML reading, so a tag inside a comment counts and a prefixed one does not).
-#include "logic/evidence_line.hpp"
+#include "logic/invoice/evidence_line.hpp"
 
 #include <string.h>  // memmem
 

@@ -1,6 +1,6 @@
 // Builds the token index in one pass of the strict reader; names are views of
 // the content, decoded texts that differ from the raw bytes go to one arena.
-#include "logic/invoice_index.hpp"
+#include "logic/invoice/invoice_index.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Invoice lines, rates and rounding.
-#include "logic/invoice_lines.hpp"
+#include "logic/invoice/invoice_lines.hpp"
 
 #include <cmath>
 
-#include "logic/decimal.hpp"
-#include "logic/evidence_line.hpp"
-#include "logic/queries.hpp"
-#include "logic/rule_context.hpp"
+#include "logic/invoice/decimal.hpp"
+#include "logic/invoice/evidence_line.hpp"
+#include "logic/invoice/queries.hpp"
+#include "logic/engine/rule_context.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {

@@ -2,7 +2,7 @@
 // the names it asks about and reproduces the outcome of a scan from the first
 // byte: consumption of read elements, the parent scope counter, and the stop
 // at an element the reader did not finish.
-#include "logic/queries.hpp"
+#include "logic/invoice/queries.hpp"
 
 #include <algorithm>
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/rule_context.hpp"
+#include "logic/engine/rule_context.hpp"
 
 namespace valmoro::logic {
 

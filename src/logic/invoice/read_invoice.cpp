@@ -1,6 +1,6 @@
 // Bounded reading of one invoice file with POSIX calls: the file is opened
 // without blocking and checked as a regular file on the open descriptor.
-#include "logic/read_invoice.hpp"
+#include "logic/invoice/read_invoice.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The evaluation date: local-zone conversions go through the C library
 // (localtime_r, mktime), which knows the machine's zone rules.
-#include "logic/reference_date.hpp"
+#include "logic/invoice/reference_date.hpp"
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 // Loading of the rule registry: decoding with the semantics of the document's
 // original producer (unknown keys ignored, null and absent keys leave zero
 // values, wrong types rejected), provenance check, stable sort by rule ID.
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "textutil/textutil.hpp"
-#include "logic/registry_validation.hpp"
+#include "logic/registry/registry_validation.hpp"
 #include "valmoro/embedded/registry_json.hpp"
 
 namespace valmoro::logic {

@@ -1,6 +1,6 @@
 // Provenance checks of the rule registry, in a fixed order so that the first
 // failure always produces the same message.
-#include "logic/registry_validation.hpp"
+#include "logic/registry/registry_validation.hpp"
 
 #include <array>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 namespace valmoro::logic {
 

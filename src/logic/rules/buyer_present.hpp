@@ -1,7 +1,7 @@
 // Rule KSEF-BUS-126: the invoice names its buyer (Podmiot2).
 #pragma once
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

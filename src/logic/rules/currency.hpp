@@ -5,7 +5,7 @@
 // limit of a simplified invoice, both of which depend on the currency.
 #pragma once
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

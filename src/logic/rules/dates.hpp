@@ -4,7 +4,7 @@
 // are flagged as heuristics.
 #pragma once
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/civil_date.hpp"
+#include "logic/invoice/civil_date.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {

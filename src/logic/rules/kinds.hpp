@@ -4,7 +4,7 @@
 // invoice (ZAL) describes its order and a settlement invoice (ROZ) its advances.
 #pragma once
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

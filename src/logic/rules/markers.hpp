@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

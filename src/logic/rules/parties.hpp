@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

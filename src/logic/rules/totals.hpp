@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "logic/evaluator.hpp"
+#include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
 

@@ -4,9 +4,9 @@
 // skipped-files warning, no batch pass for a single file).
 #include <gtest/gtest.h>
 
-#include "logic/batch.hpp"
-#include "logic/batch_table.hpp"
-#include "logic/dispatcher.hpp"
+#include "logic/batch/batch.hpp"
+#include "logic/batch/batch_table.hpp"
+#include "logic/engine/dispatcher.hpp"
 #include "logic/rule_test_support.hpp"
 
 namespace valmoro::logic {

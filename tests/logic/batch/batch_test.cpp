@@ -9,9 +9,9 @@
 #include <fstream>
 #include <limits>
 
-#include "logic/batch.hpp"
-#include "logic/batch_invoice.hpp"
-#include "logic/batch_rules.hpp"
+#include "logic/batch/batch.hpp"
+#include "logic/batch/batch_invoice.hpp"
+#include "logic/batch/batch_rules.hpp"
 #include "logic/rule_test_support.hpp"
 
 namespace valmoro::logic {

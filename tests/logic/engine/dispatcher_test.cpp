@@ -2,7 +2,7 @@
 // failure, unreadable file, contained evaluator failure, skip), rule selection
 // by filter, profile and review status, reading files from disk, and the run's
 // aggregation.
-#include "logic/dispatcher.hpp"
+#include "logic/engine/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,7 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "logic/read_invoice.hpp"
+#include "logic/invoice/read_invoice.hpp"
 #include "logic/rule_test_support.hpp"
 #include "report/json_writer.hpp"
 

@@ -1,6 +1,6 @@
 // The evaluation contract: outcomes of one rule on one invoice, containment of a
 // failing evaluator, the rule table, and rule KSEF-BUS-126.
-#include "logic/evaluation.hpp"
+#include "logic/engine/evaluation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Spreading per-file work over threads: every index runs exactly once, whatever
 // the number of threads, and a failing task surfaces after all have run.
-#include "logic/parallel.hpp"
+#include "logic/engine/parallel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // line the finding names, the element a text finding was made in. Each case
 // runs the real rule and its guidance on the base invoice with one change that
 // puts the offending element after another of the same name.
-#include "logic/evidence_locate.hpp"
+#include "logic/guidance/evidence_locate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "logic/guidance.hpp"
+#include "logic/guidance/guidance.hpp"
 #include "logic/rule_test_support.hpp"
 
 namespace valmoro::logic {

@@ -1,13 +1,13 @@
 // Evidence builders and the reason-code helpers behind the guidance: item
 // formatting, code parsing and the values read from small invoices.
-#include "logic/evidence_builders.hpp"
+#include "logic/guidance/evidence_builders.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "logic/rule_context.hpp"
+#include "logic/engine/rule_context.hpp"
 
 namespace valmoro::logic {
 namespace {

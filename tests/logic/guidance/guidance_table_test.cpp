@@ -1,7 +1,7 @@
 // The guidance table as data: the embedded table decodes, malformed tables are
 // refused, and every reason code the evaluators can produce (as written in the
 // rule sources) has a row or is a deliberate user of the generic fallback.
-#include "logic/guidance_table.hpp"
+#include "logic/guidance/guidance_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "logic/rule_table.hpp"
+#include "logic/engine/rule_table.hpp"
 
 namespace valmoro::logic {
 namespace {

@@ -1,7 +1,7 @@
 // Failure guidance on failed findings: the key of a reason code, constant rows,
 // rows formatted at run time, date hints, evidence lines and the generic
 // fallback, each on a small invoice derived from the clean base invoice.
-#include "logic/guidance.hpp"
+#include "logic/guidance/guidance.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "logic/evaluation.hpp"
+#include "logic/engine/evaluation.hpp"
 #include "logic/rule_test_support.hpp"
 
 namespace valmoro::logic {

@@ -1,11 +1,11 @@
 // Civil dates and time stamps: strict readers, day numbers over the whole
 // four-digit range, calendar arithmetic with normalisation, weekdays, and the
 // local zone around clock changes (zones set through TZ rule strings).
-#include "logic/civil_date.hpp"
+#include "logic/invoice/civil_date.hpp"
 
 #include <gtest/gtest.h>
 
-#include "scoped_time_zone.hpp"
+#include "logic/scoped_time_zone.hpp"
 
 namespace valmoro::logic {
 namespace {

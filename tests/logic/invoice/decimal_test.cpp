@@ -1,5 +1,5 @@
 // Reading amounts (ParseDecimal) and rounding to grosze.
-#include "logic/decimal.hpp"
+#include "logic/invoice/decimal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/invoice_lines.hpp"
+#include "logic/invoice/invoice_lines.hpp"
 
 namespace valmoro::logic {
 namespace {

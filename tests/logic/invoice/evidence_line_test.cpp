@@ -1,6 +1,6 @@
 // Evidence lines: path parsing and the raw-text searches that point a finding
 // at a line of the invoice file.
-#include "logic/evidence_line.hpp"
+#include "logic/invoice/evidence_line.hpp"
 
 #include <gtest/gtest.h>
 

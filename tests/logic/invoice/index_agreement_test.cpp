@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "logic/queries.hpp"
+#include "logic/invoice/queries.hpp"
 #include "logic/scanning_queries.hpp"
 
 namespace valmoro::logic {

@@ -1,10 +1,10 @@
 // The invoice-line model: reading FaWiersz records, line nets and sums by rate,
 // rate codes, summary amounts, rate matching, invoice kinds and the margin test.
-#include "logic/invoice_lines.hpp"
+#include "logic/invoice/invoice_lines.hpp"
 
 #include <gtest/gtest.h>
 
-#include "logic/rule_context.hpp"
+#include "logic/engine/rule_context.hpp"
 #include "logic/rule_test_support.hpp"
 
 namespace valmoro::logic {

@@ -1,11 +1,11 @@
 // The invoice queries: local names, trimmed values, consumption of read
 // elements, parent scope, the raw pre-check of HasElement, and what is seen
 // when the token reader stops at an error; the index's table of names.
-#include "logic/queries.hpp"
+#include "logic/invoice/queries.hpp"
 
 #include <gtest/gtest.h>
 
-#include "logic/invoice_index.hpp"
+#include "logic/invoice/invoice_index.hpp"
 
 #include <string>
 #include <vector>

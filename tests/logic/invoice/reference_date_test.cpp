@@ -1,6 +1,6 @@
 // The evaluation date: its calendar day in its own zone and civil times in that
 // zone with calendar normalisation.
-#include "logic/reference_date.hpp"
+#include "logic/invoice/reference_date.hpp"
 
 #include <gtest/gtest.h>
 

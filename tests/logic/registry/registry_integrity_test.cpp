@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 #include "support/sha256.hpp"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 
-#include "logic/registry.hpp"
+#include "logic/registry/registry.hpp"
 
 #include "support/sha256.hpp"
 

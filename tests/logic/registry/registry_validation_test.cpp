@@ -5,7 +5,7 @@
 #include <functional>
 
 
-#include "logic/registry_validation.hpp"
+#include "logic/registry/registry_validation.hpp"
 
 #include "support/sha256.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "../scoped_time_zone.hpp"
 #include "invoice_edits.hpp"
-#include "logic/civil_date.hpp"
+#include "logic/invoice/civil_date.hpp"
 #include "set_value.hpp"
 
 namespace valmoro::logic::testing {
