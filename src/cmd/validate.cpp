@@ -244,8 +244,9 @@ struct FileLoopOutcome {
 };
 
 // The file loop. The first interrupt stops it before the next file; the file
-// under way is finished.
-FileLoopOutcome validateFiles(const validator::Engine& engine, const std::vector<FileEntry>& inputs,
+// under way is finished. Each outcome moves into the run's result, taking its
+// entry's relative path with it; the entry keeps no path once its file is done.
+FileLoopOutcome validateFiles(const validator::Engine& engine, std::vector<FileEntry>& inputs,
                               report::ValidationResult& result, SubstantivePass& substantive,
                               const InterruptWatcher& interrupts, bool showProgress) {
     errors::ExitCode code = errors::kExitPass;
@@ -254,7 +255,7 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, const std::vector
     paths.reserve(inputs.size());
     for (const FileEntry& entry : inputs) paths.push_back(entry.path);
     engine.Prefetch(std::move(paths));
-    for (const FileEntry& entry : inputs) {
+    for (FileEntry& entry : inputs) {
         if (interrupts.Cancelled()) {
             engine.Prefetch({});  // nothing more is validated ahead of a run that stops here
             break;
@@ -265,10 +266,11 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, const std::vector
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.
         if (entry.foundInFolder && outcome.missing) continue;
-        outcome.result.Path = entry.relPath;
-        result.AddFileResult(outcome.result);
+        std::string().swap(entry.path);
+        outcome.result.Path = std::move(entry.relPath);
+        result.AddFileResult(std::move(outcome.result));
         code = mergeExitCode(code, outcome.exitCode);
-        substantive.Add(result, entry.relPath, std::move(outcome.content));
+        substantive.Add(result, result.Results.back().Path, std::move(outcome.content));
     }
     if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
     return {code, done};
@@ -432,7 +434,7 @@ int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
-int runValidation(const RunSetup& setup, std::chrono::steady_clock::time_point start) {
+int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) {
     const ValidateOptions& o = setup.options;
     RedirectWarning redirectWarning;
 

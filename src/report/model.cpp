@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace valmoro::report {
 
@@ -132,8 +133,8 @@ void ShareRuleTexts(TriggeredRule& rule, TextPool& pool) {
     });
 }
 
-void ValidationResult::AddFileResult(const FileResult& file) {
-    FileResult& stored = Results.emplace_back(file);
+void ValidationResult::AddFileResult(FileResult file) {
+    FileResult& stored = Results.emplace_back(std::move(file));
     if (stored.FilePath.empty()) stored.FilePath = stored.Path;
 
     Summary.TotalFiles += 1;

@@ -175,8 +175,8 @@ struct ValidationResult {
     // is held whole in Results.
     std::shared_ptr<FileStore> Store;
 
-    // Stores a copy of the file result (paths as given) and counts it.
-    void AddFileResult(const FileResult& file);
+    // Stores the file result (paths as given) and counts it.
+    void AddFileResult(FileResult file);
 };
 
 // A new run result stamped with the current UTC time and the executable's hash.
