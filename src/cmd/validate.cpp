@@ -502,6 +502,10 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
                                 setup.inputs.size() > 1);
 
     const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
+    // The input list is done with: its room goes back before the rules' last
+    // steps and the report, where a large run needs the most.
+    const std::size_t inputCount = setup.inputs.size();
+    std::vector<FileEntry>().swap(setup.inputs);
     errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
     populateCoverage(result, setup.ruleFilter);
@@ -514,7 +518,7 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     printUpdateNotice(versionCheck, o.quietMode);
 
     const std::optional<errors::ExitCode> interrupted =
-        markInterrupted(result, interrupts, setup.inputs.size(), loop.done);
+        markInterrupted(result, interrupts, inputCount, loop.done);
     code = writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
     // A signal that came while the report was written (or waited for a FIFO's
     // reader) leaves a complete report, or none, but still ends the run as
