@@ -154,6 +154,14 @@ void markIntegrityMismatch(report::ValidationResult& result, bool files) {
     }
 }
 
+// Structural errors rewritten into explanations from the knowledge base; the
+// first `from` files have theirs already.
+void applySchemaErrorHints(report::ValidationResult& result, std::size_t from) {
+    for (std::size_t i = from; i < result.Results.size(); ++i) {
+        for (report::ValidationError& error : result.Results[i].Errors) hints::applyHintsToError(error);
+    }
+}
+
 // The business-rule pass of the run: every file (structurally failed ones too)
 // and, for several files, the batch rules; it derives the run's substantive
 // pass. Files are evaluated in groups as the file loop hands them over, so only
@@ -220,12 +228,9 @@ private:
     // errors explained first (the hints read the errors, which the store takes).
     void keepEvaluated(report::ValidationResult& result) {
         if (!result.Store) return;
-        std::vector<report::FileResult>& files = result.Results;
-        for (std::size_t i = hinted_; i < files.size(); ++i) {
-            for (report::ValidationError& error : files[i].Errors) hints::applyHintsToError(error);
-        }
-        hinted_ = files.size();
-        (void)result.Store->KeepNew(files);  // a store that cannot be written leaves the files in memory
+        applySchemaErrorHints(result, hinted_);
+        hinted_ = result.Results.size();
+        (void)result.Store->KeepNew(result.Results);  // a store that cannot be written leaves the files in memory
     }
 
     std::optional<logic::Registry> registry_;
@@ -274,18 +279,6 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, std::vector<FileE
     }
     if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
     return {code, done};
-}
-
-// Structural errors rewritten into explanations from the knowledge base; the
-// first `from` files have theirs already.
-void applySchemaErrorHints(report::ValidationResult& result, std::size_t from) {
-    if (from == 0) {
-        hints::ApplyHints(result);
-        return;
-    }
-    for (std::size_t i = from; i < result.Results.size(); ++i) {
-        for (report::ValidationError& error : result.Results[i].Errors) hints::applyHintsToError(error);
-    }
 }
 
 // From this many input files on, a run keeps its evaluated files in a store

@@ -250,17 +250,6 @@ void ownPart(Io& io, FileResult& file) {
     io(file.SourceContext);
 }
 
-void countRule(FileCounts& counts, const TriggeredRule& rule) {
-    if (rule.Result != "FAIL") return;
-    if (rule.Severity.empty() || rule.Severity == "error") {
-        ++counts.failedErrors;
-    } else if (rule.Severity == "warning") {
-        ++counts.failedWarnings;
-    } else {
-        ++counts.failedOther;
-    }
-}
-
 std::string storeFolder() {
     const char* dir = std::getenv("TMPDIR");
     return dir != nullptr && dir[0] != '\0' ? dir : "/tmp";
@@ -338,7 +327,7 @@ FileStore::KeptRule FileStore::keepRule(const std::string& bytes, Encoder& encod
     kept.ruleID = keyOf(rule.RuleID);
     kept.reason = keyOf(rule.ReasonCode);
     kept.failed = rule.Result == "FAIL";
-    countRule(counts, rule);
+    counts.AddRule(rule);
     return kept;
 }
 
@@ -634,20 +623,16 @@ Error LoadAllFiles(ValidationResult& result) {
 }
 
 FileCounts CountFile(const ValidationResult& result, std::size_t i) {
-    const FileResult& file = result.Results[i];
-    FileCounts counts;
-    if (result.Store && i < result.Store->Count()) counts = result.Store->Counts(i);
-    counts.errors += static_cast<int64_t>(file.Errors.size());
-    counts.hints += static_cast<int64_t>(file.Hints.size());
-    for (const TriggeredRule& rule : file.TriggeredRules) countRule(counts, rule);
+    FileCounts counts = result.Results[i].Counts();
+    if (result.Store && i < result.Store->Count()) {
+        const FileCounts kept = result.Store->Counts(i);
+        counts.errors += kept.errors;
+        counts.hints += kept.hints;
+        counts.failedErrors += kept.failedErrors;
+        counts.failedWarnings += kept.failedWarnings;
+        counts.failedOther += kept.failedOther;
+    }
     return counts;
-}
-
-int64_t RiskScoreOf(const FileCounts& counts) {
-    constexpr int64_t kCap = 100;
-    const int64_t score = 20 * (counts.failedErrors + counts.failedOther) + 5 * counts.failedWarnings +
-                          20 * std::min<int64_t>(counts.errors, 5);
-    return std::min(score, kCap);
 }
 
 }  // namespace valmoro::report

@@ -18,16 +18,6 @@
 
 namespace valmoro::report {
 
-// The counts the run and the writers need of a file, whether it is held in
-// memory or kept in the store.
-struct FileCounts {
-    int64_t errors = 0;          // structural errors
-    int64_t hints = 0;
-    int64_t failedErrors = 0;    // failed rules of severity "error" (or none)
-    int64_t failedWarnings = 0;  // failed rules of severity "warning"
-    int64_t failedOther = 0;     // failed rules of any other severity
-};
-
 namespace store_detail {
 class Encoder;
 }
@@ -143,9 +133,5 @@ Error LoadAllFiles(ValidationResult& result);
 
 // File i's counts, wherever its parts are held.
 FileCounts CountFile(const ValidationResult& result, std::size_t i);
-
-// 20 per failed rule of any severity but "warning", 5 per failed warning, 20 per
-// structural error up to five, capped at 100 (FileResult::ComputeRiskScore).
-int64_t RiskScoreOf(const FileCounts& counts);
 
 }  // namespace valmoro::report

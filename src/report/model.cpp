@@ -182,16 +182,32 @@ void FileResult::AddSourceContext(std::string_view content, const std::vector<in
     for (auto& entry : added) SourceContext.insert(std::move(entry));
 }
 
-int64_t FileResult::ComputeRiskScore() const {
-    constexpr int64_t kCap = 100;
-    int64_t score = 0;
-    for (const TriggeredRule& rule : TriggeredRules) {
-        if (rule.Result != "FAIL") continue;
-        score += rule.Severity == "warning" ? 5 : 20;
-        if (score >= kCap) return kCap;
+void FileCounts::AddRule(const TriggeredRule& rule) {
+    if (rule.Result != "FAIL") return;
+    if (rule.Severity.empty() || rule.Severity == "error") {
+        ++failedErrors;
+    } else if (rule.Severity == "warning") {
+        ++failedWarnings;
+    } else {
+        ++failedOther;
     }
-    score += 20 * static_cast<int64_t>(std::min<std::size_t>(Errors.size(), 5));
+}
+
+int64_t RiskScoreOf(const FileCounts& counts) {
+    constexpr int64_t kCap = 100;
+    const int64_t score = 20 * (counts.failedErrors + counts.failedOther) + 5 * counts.failedWarnings +
+                          20 * std::min<int64_t>(counts.errors, 5);
     return std::min(score, kCap);
 }
+
+FileCounts FileResult::Counts() const {
+    FileCounts counts;
+    counts.errors = static_cast<int64_t>(Errors.size());
+    counts.hints = static_cast<int64_t>(Hints.size());
+    for (const TriggeredRule& rule : TriggeredRules) counts.AddRule(rule);
+    return counts;
+}
+
+int64_t FileResult::ComputeRiskScore() const { return RiskScoreOf(Counts()); }
 
 }  // namespace valmoro::report

@@ -103,6 +103,23 @@ struct ValidationHint {
 // line max(1, L-2). An empty map means "absent".
 using SourceContextMap = std::map<int64_t, std::vector<std::string>>;
 
+// The counts the run and the writers need of a file, whether it is held in
+// memory or kept in a large run's store.
+struct FileCounts {
+    int64_t errors = 0;          // structural errors
+    int64_t hints = 0;
+    int64_t failedErrors = 0;    // failed rules of severity "error" (or none)
+    int64_t failedWarnings = 0;  // failed rules of severity "warning"
+    int64_t failedOther = 0;     // failed rules of any other severity
+
+    // Counts the rule if it failed.
+    void AddRule(const TriggeredRule& rule);
+};
+
+// 20 per failed rule of any severity but "warning", 5 per failed warning, 20 per
+// structural error up to five, capped at 100.
+int64_t RiskScoreOf(const FileCounts& counts);
+
 struct FileResult {
     std::string Filename;
     std::string FilePath;
@@ -125,8 +142,9 @@ struct FileResult {
 
     // Adds context for further lines; entries already present are kept.
     void AddSourceContext(std::string_view content, const std::vector<int64_t>& lines);
-    // 20 per failed non-warning rule, 5 per failed warning, 20 per structural
-    // error, capped at 100.
+    // Its structural errors, hints and failed rules, as this record holds them.
+    FileCounts Counts() const;
+    // RiskScoreOf(Counts()).
     int64_t ComputeRiskScore() const;
 };
 

@@ -395,16 +395,13 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     }
 
     std::vector<std::string>& unchecked = result.OnlineDependentUnchecked;
-    for (const report::FileResult& file : files) {
-        for (const std::string& id : file.OnlineDependentUnchecked) {
+    const auto addUnchecked = [&unchecked](const std::vector<std::string>& ids) {
+        for (const std::string& id : ids) {
             if (std::find(unchecked.begin(), unchecked.end(), id) == unchecked.end()) unchecked.push_back(id);
         }
-    }
-    if (result.Store) {
-        for (const std::string& id : result.Store->OnlineDependentUnchecked()) {
-            if (std::find(unchecked.begin(), unchecked.end(), id) == unchecked.end()) unchecked.push_back(id);
-        }
-    }
+    };
+    for (const report::FileResult& file : files) addUnchecked(file.OnlineDependentUnchecked);
+    if (result.Store) addUnchecked(result.Store->OnlineDependentUnchecked());
     std::sort(unchecked.begin(), unchecked.end());
 
     // Checks across the files of the run, whatever the filter and the profile say.
