@@ -261,30 +261,23 @@ std::string MarshalReport(const ValidationResult& result) {
 }
 
 Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
-    if (result.Store) {
-        errno = 0;
-        IndentedWriter w(&out);
-        if (auto failure = writeKeptResult(w, result, includeAllRules_)) return failure;
-        w.raw("\n");
-        w.flush();
-        out.flush();
-        if (!out) {
-            const int err = errno;
-            return std::string("write report: ") + (err != 0 ? std::strerror(err) : "output stream failed");
+    if (!result.Store) {
+        // Dropping the passed rules first leaves less to sort; the stable sort and an
+        // order-keeping filter give the same list in either order.
+        if (includeAllRules_) {
+            populateViolationCounts(result);
+        } else {
+            filterViolationsOnly(result);
         }
-        return std::nullopt;
+        SortResult(result);
     }
-    // Dropping the passed rules first leaves less to sort; the stable sort and an
-    // order-keeping filter give the same list in either order.
-    if (includeAllRules_) {
-        populateViolationCounts(result);
-    } else {
-        filterViolationsOnly(result);
-    }
-    SortResult(result);
     errno = 0;
     IndentedWriter w(&out);
-    writeRecord(w, result);
+    if (result.Store) {
+        if (auto failure = writeKeptResult(w, result, includeAllRules_)) return failure;
+    } else {
+        writeRecord(w, result);
+    }
     w.raw("\n");
     w.flush();
     out.flush();
