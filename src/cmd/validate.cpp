@@ -209,7 +209,7 @@ public:
         evaluation_->Finish(result);
     }
 
-    // The files whose schema errors are explained already, from the front.
+    // The files of Results whose schema errors are explained already, from the front.
     std::size_t Hinted() const { return hinted_; }
 
 private:
@@ -229,8 +229,8 @@ private:
     void keepEvaluated(report::ValidationResult& result) {
         if (!result.Store) return;
         applySchemaErrorHints(result, hinted_);
-        hinted_ = result.Results.size();
-        (void)result.Store->KeepNew(result.Results);  // a store that cannot be written leaves the files in memory
+        result.Store->Keep(result.Results);
+        hinted_ = 0;
     }
 
     std::optional<logic::Registry> registry_;
@@ -487,10 +487,13 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
         *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
     // Only the JSON report with all rules shows passed rules; the others count them.
     const bool reportPassedRules = o.allRules && setup.format == "json";
-    // One record per input file: reserved at once, the list never needs twice its size while it grows.
-    result.Results.reserve(setup.inputs.size());
     // The PDF layout needs every file at hand, so its runs keep them in memory.
-    if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) result.Store = report::FileStore::Open();
+    if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) {
+        result.Store = report::FileStore::Open(setup.inputs.size());
+    }
+    // One record per input file held in memory: reserved at once, the list never
+    // needs twice its size while it grows. A run with a store holds a group at a time.
+    if (!result.Store) result.Results.reserve(setup.inputs.size());
     SubstantivePass substantive(setup.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
                                 setup.inputs.size() > 1);
 

@@ -244,6 +244,7 @@ void fields(Io& io, ValidationHint& h) {
 template <class Io>
 void ownPart(Io& io, FileResult& file) {
     io(file.FileSHA256);
+    io(file.SchemaErrorsNotShown);
     io(file.OnlineDependentUnchecked);
     io(file.Errors);
     io(file.Hints);
@@ -279,12 +280,21 @@ bool writeAll(int fd, const std::string& bytes, uint64_t offset) {
     return true;
 }
 
+// Names go into chunks of this size (a longer one gets a chunk of its own).
+constexpr std::size_t kNameChunk = std::size_t{1} << 20;
+// Attached rules are written once this many of their bytes are waiting.
+constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
+
+uint32_t small(int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX)); }
+
 }  // namespace
 
-std::unique_ptr<FileStore> FileStore::Open() {
+std::unique_ptr<FileStore> FileStore::Open(std::size_t expectedFiles) {
     const int fd = openUnlinked();
     if (fd < 0) return nullptr;
-    return std::unique_ptr<FileStore>(new FileStore(fd));
+    std::unique_ptr<FileStore> store(new FileStore(fd));
+    store->files_.reserve(expectedFiles);
+    return store;
 }
 
 FileStore::FileStore(int fd) : fd_(fd) {}
@@ -297,6 +307,22 @@ uint32_t FileStore::keyOf(const std::string& text) {
     const auto [found, added] = keyIds_.try_emplace(text, static_cast<uint32_t>(keys_.size()));
     if (added) keys_.push_back(text);
     return found->second;
+}
+
+FileStore::NameRef FileStore::keepName(std::string_view text) {
+    if (nameChunks_.empty() || nameChunks_.back().capacity() - nameChunks_.back().size() < text.size()) {
+        nameChunks_.emplace_back().reserve(std::max(kNameChunk, text.size()));
+    }
+    std::string& chunk = nameChunks_.back();
+    NameRef ref{static_cast<uint32_t>(nameChunks_.size() - 1), static_cast<uint32_t>(chunk.size()),
+                static_cast<uint32_t>(text.size())};
+    chunk.append(text);
+    return ref;
+}
+
+std::string_view FileStore::name(const NameRef& ref) const {
+    if (ref.size == 0) return {};
+    return std::string_view(nameChunks_[ref.chunk]).substr(ref.at, ref.size);
 }
 
 void FileStore::encodeText(std::string& out, const SharedText& text) {
@@ -318,12 +344,29 @@ void FileStore::encodeText(std::string& out, const SharedText& text) {
     out.append(text.str());
 }
 
-FileStore::KeptRule FileStore::keepRule(const std::string& bytes, Encoder& encoder, TriggeredRule& rule,
-                                        FileCounts& counts) {
+// Bytes go to the file at its end; after a failed write, and from then on, to
+// the tail held in memory, whose offsets follow the file's.
+void FileStore::append(std::string& bytes) {
+    if (bytes.empty()) return;
+    if (!broken_ && writeAll(fd_, bytes, written_)) {
+        written_ += bytes.size();
+        return;
+    }
+    broken_ = true;
+    tail_.append(bytes);
+}
+
+void FileStore::flushAttached() {
+    append(pending_);
+    std::string().swap(pending_);
+}
+
+FileStore::KeptRule FileStore::keepRule(uint64_t base, const std::string& bytes, Encoder& encoder,
+                                        TriggeredRule& rule, FileCounts& counts) {
     KeptRule kept;
-    kept.offset = size_ + bytes.size();
+    kept.offset = base + bytes.size();
     fields(encoder, rule);
-    kept.length = static_cast<uint32_t>(size_ + bytes.size() - kept.offset);
+    kept.length = static_cast<uint32_t>(base + bytes.size() - kept.offset);
     kept.ruleID = keyOf(rule.RuleID);
     kept.reason = keyOf(rule.ReasonCode);
     kept.failed = rule.Result == "FAIL";
@@ -331,106 +374,109 @@ FileStore::KeptRule FileStore::keepRule(const std::string& bytes, Encoder& encod
     return kept;
 }
 
-bool FileStore::KeepNew(std::vector<FileResult>& files) {
-    if (broken_ || files_.size() >= files.size()) return !broken_;
+void FileStore::Keep(std::vector<FileResult>& files) {
+    if (files.empty()) return;
+    // Attached rules wait after the tail: they go first, so that the files'
+    // bytes follow them.
+    flushAttached();
     const std::function<void(std::string&, const SharedText&)> text = [this](std::string& out, const SharedText& t) {
         encodeText(out, t);
     };
+    const uint64_t base = written_ + tail_.size();
     std::string bytes;
     Encoder encoder(bytes, text);
-    std::vector<KeptFile> kept;
-    std::vector<KeptRule> rules;
-    for (std::size_t i = files_.size(); i < files.size(); ++i) {
-        FileResult& file = files[i];
+    for (FileResult& file : files) {
         KeptFile entry;
-        entry.offset = size_ + bytes.size();
+        entry.offset = base + bytes.size();
         ownPart(encoder, file);
-        entry.firstRule = static_cast<uint32_t>(rules_.size() + rules.size());
+        entry.firstRule = static_cast<uint32_t>(rules_.size());
         entry.ruleCount = static_cast<uint32_t>(file.TriggeredRules.size());
         FileCounts counts;
-        for (TriggeredRule& rule : file.TriggeredRules) rules.push_back(keepRule(bytes, encoder, rule, counts));
-        entry.length = static_cast<uint32_t>(size_ + bytes.size() - entry.offset);
+        for (TriggeredRule& rule : file.TriggeredRules) rules_.push_back(keepRule(base, bytes, encoder, rule, counts));
+        entry.length = static_cast<uint32_t>(base + bytes.size() - entry.offset);
         counts.errors = static_cast<int64_t>(file.Errors.size());
         counts.hints = static_cast<int64_t>(file.Hints.size());
         entry.add(counts);
-        entry.filePathIsPath = !file.FilePath.empty() && file.FilePath == file.Path;
-        kept.push_back(entry);
-    }
-    if (!writeAll(fd_, bytes, size_)) {
-        broken_ = true;
-        return false;
-    }
-    size_ += bytes.size();
-    rules_.insert(rules_.end(), rules.begin(), rules.end());
-    for (std::size_t i = files_.size(); i < files.size(); ++i) {
-        FileResult& file = files[i];
-        for (std::string& id : file.OnlineDependentUnchecked) {
+        entry.path = keepName(file.Path);
+        // The file name is most often the end of the path, and the file path the path itself.
+        if (file.Path.ends_with(file.Filename)) {
+            entry.filename = entry.path;
+            entry.filename.at += entry.path.size - static_cast<uint32_t>(file.Filename.size());
+            entry.filename.size = static_cast<uint32_t>(file.Filename.size());
+        } else {
+            entry.filename = keepName(file.Filename);
+        }
+        entry.filePath = file.FilePath == file.Path ? entry.path : keepName(file.FilePath);
+        entry.status = keyOf(file.Status);
+        entry.blocker = keyOf(file.BlockerReason);
+        entry.rulesEvaluated = small(file.RulesEvaluatedCount);
+        entry.violations = small(file.ViolationCount);
+        entry.riskScore = static_cast<uint8_t>(std::clamp<int64_t>(file.RiskScore, 0, 255));
+        entry.structuralPass = file.StructuralPass;
+        entry.substantivePass = file.SubstantivePass;
+        files_.push_back(entry);
+        for (const std::string& id : file.OnlineDependentUnchecked) {
             if (std::find(unchecked_.begin(), unchecked_.end(), id) == unchecked_.end()) unchecked_.push_back(id);
         }
-        if (kept[i - files_.size()].filePathIsPath) std::string().swap(file.FilePath);
-        std::string().swap(file.FileSHA256);
-        std::vector<std::string>().swap(file.OnlineDependentUnchecked);
-        std::vector<TriggeredRule>().swap(file.TriggeredRules);
-        std::vector<ValidationError>().swap(file.Errors);
-        std::vector<ValidationHint>().swap(file.Hints);
-        SourceContextMap().swap(file.SourceContext);
     }
+    append(bytes);
     std::sort(unchecked_.begin(), unchecked_.end());
-    // Room for the whole run at once (its file list is reserved so), rather
-    // than twice the entries while the list grows.
-    if (files_.capacity() < files.capacity()) files_.reserve(files.capacity());
-    files_.insert(files_.end(), kept.begin(), kept.end());
-    return true;
+    std::vector<FileResult>().swap(files);
 }
 
-bool FileStore::KeepAttached(std::vector<FileResult>& files, std::size_t first, std::size_t last) {
-    if (broken_) return false;
-    last = std::min(last, files_.size());
+FileResult FileStore::Light(std::size_t i) const {
+    const KeptFile& kept = files_[i];
+    FileResult light;
+    light.Filename = name(kept.filename);
+    light.FilePath = name(kept.filePath);
+    light.Path = name(kept.path);
+    light.Status = keys_[kept.status];
+    light.StructuralPass = kept.structuralPass;
+    light.SubstantivePass = kept.substantivePass;
+    light.RulesEvaluatedCount = kept.rulesEvaluated;
+    light.ViolationCount = kept.violations;
+    light.RiskScore = kept.riskScore;
+    light.BlockerReason = keys_[kept.blocker];
+    return light;
+}
+
+void FileStore::Update(std::size_t i, FileResult& light) {
+    KeptFile& kept = files_[i];
+    kept.status = keyOf(light.Status);
+    kept.blocker = keyOf(light.BlockerReason);
+    kept.rulesEvaluated = small(light.RulesEvaluatedCount);
+    kept.violations = small(light.ViolationCount);
+    kept.riskScore = static_cast<uint8_t>(std::clamp<int64_t>(light.RiskScore, 0, 255));
+    kept.structuralPass = light.StructuralPass;
+    kept.substantivePass = light.SubstantivePass;
+    if (light.TriggeredRules.empty()) return;
+    // A file's attached rules stay together in rules_: those attached earlier
+    // move to the end with the new ones (their bytes stay where they are).
+    const uint32_t first = static_cast<uint32_t>(rules_.size());
+    for (uint32_t k = 0; k < kept.attachedCount; ++k) {
+        const KeptRule earlier = rules_[kept.firstAttached + k];
+        rules_.push_back(earlier);
+    }
     const std::function<void(std::string&, const SharedText&)> text = [this](std::string& out, const SharedText& t) {
         encodeText(out, t);
     };
-    std::string bytes;
-    Encoder encoder(bytes, text);
-    std::vector<KeptRule> rules;
-    std::vector<std::pair<std::size_t, FileCounts>> added;
-    for (std::size_t i = first; i < last; ++i) {
-        FileResult& file = files[i];
-        // Once per file: a file whose attached rules are kept already keeps later ones in memory.
-        if (file.TriggeredRules.empty() || files_[i].attachedCount > 0) continue;
-        FileCounts counts;
-        for (TriggeredRule& rule : file.TriggeredRules) rules.push_back(keepRule(bytes, encoder, rule, counts));
-        added.emplace_back(i, counts);
-    }
-    if (added.empty()) return true;
-    if (!writeAll(fd_, bytes, size_)) {
-        broken_ = true;
-        return false;
-    }
-    size_ += bytes.size();
-    // The rules are in the order of `added`, each file's together.
-    uint32_t next = static_cast<uint32_t>(rules_.size());
-    rules_.insert(rules_.end(), rules.begin(), rules.end());
-    for (const auto& [i, counts] : added) {
-        KeptFile& entry = files_[i];
-        entry.firstAttached = next;
-        entry.attachedCount = static_cast<uint32_t>(files[i].TriggeredRules.size());
-        next += entry.attachedCount;
-        entry.add(counts);
-        std::vector<TriggeredRule>().swap(files[i].TriggeredRules);
-    }
-    return true;
+    const uint64_t base = written_ + tail_.size();
+    Encoder encoder(pending_, text);
+    FileCounts counts;
+    for (TriggeredRule& rule : light.TriggeredRules) rules_.push_back(keepRule(base, pending_, encoder, rule, counts));
+    kept.firstAttached = first;
+    kept.attachedCount += static_cast<uint32_t>(light.TriggeredRules.size());
+    kept.add(counts);
+    std::vector<TriggeredRule>().swap(light.TriggeredRules);
+    if (pending_.size() >= kPendingBytes) flushAttached();
 }
 
 void FileStore::KeptFile::add(const FileCounts& counts) {
-    const auto plus = [](uint32_t held, int64_t more) {
-        const int64_t sum = static_cast<int64_t>(held) + more;
-        return static_cast<uint32_t>(std::clamp<int64_t>(sum, 0, UINT32_MAX));
-    };
-    errors = plus(errors, counts.errors);
-    hints = plus(hints, counts.hints);
-    failedErrors = plus(failedErrors, counts.failedErrors);
-    failedWarnings = plus(failedWarnings, counts.failedWarnings);
-    failedOther = plus(failedOther, counts.failedOther);
+    errors = small(int64_t{errors} + counts.errors);
+    hints = small(int64_t{hints} + counts.hints);
+    failedErrors = small(int64_t{failedErrors} + counts.failedErrors);
+    failedWarnings = small(int64_t{failedWarnings} + counts.failedWarnings);
+    failedOther = small(int64_t{failedOther} + counts.failedOther);
 }
 
 FileCounts FileStore::Counts(std::size_t i) const {
@@ -444,8 +490,21 @@ FileCounts FileStore::Counts(std::size_t i) const {
     return counts;
 }
 
+// The store's bytes are the file's, then the tail's, then the pending ones; a
+// record lies whole in one of them.
 Error FileStore::read(uint64_t offset, uint32_t length, std::string& into) const {
     into.resize(length);
+    if (offset >= written_) {
+        uint64_t at = offset - written_;
+        const std::string* part = &tail_;
+        if (at >= tail_.size()) {
+            at -= tail_.size();
+            part = &pending_;
+        }
+        if (at + length > part->size()) return std::string("read kept results: damaged record");
+        std::memcpy(into.data(), part->data() + at, length);
+        return std::nullopt;
+    }
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::pread(fd_, into.data() + done, length - done, static_cast<off_t>(offset + done));
@@ -457,32 +516,37 @@ Error FileStore::read(uint64_t offset, uint32_t length, std::string& into) const
     return std::nullopt;
 }
 
-Error FileStore::Load(std::size_t i, const FileResult& light, FileResult& out) const {
+Error FileStore::Load(std::size_t i, FileResult& out) const {
     const KeptFile& kept = files_[i];
     std::string bytes;
     if (auto error = read(kept.offset, kept.length, bytes)) return error;
-    out = light;
-    if (kept.filePathIsPath) out.FilePath = out.Path;
-    std::vector<TriggeredRule> held = std::move(out.TriggeredRules);
+    out = Light(i);
     Decoder decoder(bytes, texts_);
     ownPart(decoder, out);
     out.TriggeredRules.resize(kept.ruleCount + kept.attachedCount);
     for (uint32_t k = 0; k < kept.ruleCount; ++k) fields(decoder, out.TriggeredRules[k]);
     if (!decoder.ok() || decoder.position() != bytes.size()) return std::string("read kept results: damaged record");
-    if (kept.attachedCount > 0) {
-        // A file's attached rules were written together, one after the other.
-        const KeptRule& firstRule = rules_[kept.firstAttached];
-        const KeptRule& lastRule = rules_[kept.firstAttached + kept.attachedCount - 1];
-        const uint64_t length = lastRule.offset + lastRule.length - firstRule.offset;
-        if (auto error = read(firstRule.offset, static_cast<uint32_t>(length), bytes)) return error;
-        Decoder attached(bytes, texts_);
-        for (uint32_t k = 0; k < kept.attachedCount; ++k) fields(attached, out.TriggeredRules[kept.ruleCount + k]);
-        if (!attached.ok() || attached.position() != bytes.size()) {
-            return std::string("read kept results: damaged record");
-        }
+    if (kept.attachedCount == 0) return std::nullopt;
+    // A file's attached rules are most often written one after the other: one read.
+    const KeptRule* attached = &rules_[kept.firstAttached];
+    bool together = true;
+    for (uint32_t k = 1; k < kept.attachedCount; ++k) {
+        together = together && attached[k].offset == attached[k - 1].offset + attached[k - 1].length;
     }
-    out.TriggeredRules.insert(out.TriggeredRules.end(), std::make_move_iterator(held.begin()),
-                              std::make_move_iterator(held.end()));
+    if (!together) {
+        for (uint32_t k = 0; k < kept.attachedCount; ++k) {
+            if (auto error = loadRule(attached[k], out.TriggeredRules[kept.ruleCount + k])) return error;
+        }
+        return std::nullopt;
+    }
+    const KeptRule& last = attached[kept.attachedCount - 1];
+    const uint64_t length = last.offset + last.length - attached[0].offset;
+    if (auto error = read(attached[0].offset, static_cast<uint32_t>(length), bytes)) return error;
+    Decoder decoderAttached(bytes, texts_);
+    for (uint32_t k = 0; k < kept.attachedCount; ++k) fields(decoderAttached, out.TriggeredRules[kept.ruleCount + k]);
+    if (!decoderAttached.ok() || decoderAttached.position() != bytes.size()) {
+        return std::string("read kept results: damaged record");
+    }
     return std::nullopt;
 }
 
@@ -496,33 +560,37 @@ Error FileStore::loadRule(const KeptRule& rule, TriggeredRule& out) const {
     return std::nullopt;
 }
 
-void FileStore::BuildMergedOrder(const std::vector<FileResult>& files) {
+void FileStore::BuildMergedOrder(const ValidationResult& result) {
+    flushAttached();
     struct Keyed {
         const std::string* id;
         const std::string* reason;
         MergedRef ref;
     };
     std::vector<Keyed> order;
-    order.reserve(rules_.size());
-    for (std::size_t f = 0; f < files.size(); ++f) {
-        uint32_t position = 0;
-        if (f < files_.size()) {
-            const KeptFile& kept = files_[f];
-            const uint32_t count = kept.ruleCount + kept.attachedCount;
-            for (; position < count; ++position) {
-                const KeptRule& rule = *keptRule({static_cast<uint32_t>(f), position});
-                order.push_back({&keys_[rule.ruleID], &keys_[rule.reason], {static_cast<uint32_t>(f), position}});
-            }
+    std::size_t held = 0;
+    for (const FileResult& file : result.Results) held += file.TriggeredRules.size();
+    order.reserve(rules_.size() + held);
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+        const KeptFile& kept = files_[f];
+        const uint32_t count = kept.ruleCount + kept.attachedCount;
+        for (uint32_t position = 0; position < count; ++position) {
+            const MergedRef ref{static_cast<uint32_t>(f), position};
+            const KeptRule& rule = *keptRule(ref);
+            order.push_back({&keys_[rule.ruleID], &keys_[rule.reason], ref});
         }
-        for (const TriggeredRule& rule : files[f].TriggeredRules) {
-            order.push_back({&rule.RuleID, &rule.ReasonCode, {static_cast<uint32_t>(f), position++}});
+    }
+    for (std::size_t j = 0; j < result.Results.size(); ++j) {
+        uint32_t position = 0;
+        for (const TriggeredRule& rule : result.Results[j].TriggeredRules) {
+            order.push_back({&rule.RuleID, &rule.ReasonCode, {static_cast<uint32_t>(files_.size() + j), position++}});
         }
     }
     std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
         if (*a.id != *b.id) return *a.id < *b.id;
         return *a.reason < *b.reason;
     });
-    merged_.clear();
+    std::vector<MergedRef>().swap(merged_);
     merged_.reserve(order.size());
     for (const Keyed& k : order) merged_.push_back(k.ref);
 }
@@ -531,40 +599,35 @@ const FileStore::KeptRule* FileStore::keptRule(const MergedRef& ref) const {
     if (ref.file >= files_.size()) return nullptr;
     const KeptFile& kept = files_[ref.file];
     if (ref.position < kept.ruleCount) return &rules_[kept.firstRule + ref.position];
-    if (ref.position < kept.ruleCount + kept.attachedCount) {
-        return &rules_[kept.firstAttached + ref.position - kept.ruleCount];
-    }
-    return nullptr;
+    return &rules_[kept.firstAttached + ref.position - kept.ruleCount];
 }
 
-const TriggeredRule* FileStore::attachedRule(const std::vector<FileResult>& files, const MergedRef& ref) const {
-    const uint32_t kept = ref.file < files_.size() ? files_[ref.file].ruleCount + files_[ref.file].attachedCount : 0;
-    if (ref.position < kept) return nullptr;
-    return &files[ref.file].TriggeredRules[ref.position - kept];
+const TriggeredRule* FileStore::heldRule(const ValidationResult& result, const MergedRef& ref) const {
+    return &result.Results[ref.file - files_.size()].TriggeredRules[ref.position];
 }
 
-bool FileStore::refFailed(const std::vector<FileResult>& files, const MergedRef& ref) const {
+bool FileStore::refFailed(const ValidationResult& result, const MergedRef& ref) const {
     if (const KeptRule* rule = keptRule(ref)) return rule->failed;
-    return attachedRule(files, ref)->Result == "FAIL";
+    return heldRule(result, ref)->Result == "FAIL";
 }
 
-bool FileStore::HasMergedRules(const std::vector<FileResult>& files, bool onlyFailed) const {
+bool FileStore::HasMergedRules(const ValidationResult& result, bool onlyFailed) const {
     if (!onlyFailed) return !merged_.empty();
     return std::any_of(merged_.begin(), merged_.end(),
-                       [&](const MergedRef& ref) { return refFailed(files, ref); });
+                       [&](const MergedRef& ref) { return refFailed(result, ref); });
 }
 
-Error FileStore::ForEachMergedRule(const std::vector<FileResult>& files, bool onlyFailed,
+Error FileStore::ForEachMergedRule(const ValidationResult& result, bool onlyFailed,
                                    const std::function<bool(const TriggeredRule&)>& fn) const {
     TriggeredRule scratch;
     for (const MergedRef& ref : merged_) {
-        if (onlyFailed && !refFailed(files, ref)) continue;
+        if (onlyFailed && !refFailed(result, ref)) continue;
         const TriggeredRule* rule = nullptr;
         if (const KeptRule* kept = keptRule(ref)) {
             if (auto error = loadRule(*kept, scratch)) return error;
             rule = &scratch;
         } else {
-            rule = attachedRule(files, ref);
+            rule = heldRule(result, ref);
         }
         if (!fn(*rule)) break;
     }
@@ -574,15 +637,29 @@ Error FileStore::ForEachMergedRule(const std::vector<FileResult>& files, bool on
 namespace {
 
 template <class Result, class File>
-Error forEachFile(Result& result, const std::function<bool(File&)>& fn) {
+void forEachFile(Result& result, const std::function<void(std::size_t, File&)>& fn) {
+    std::size_t kept = 0;
+    if (result.Store) {
+        kept = result.Store->Count();
+        for (std::size_t i = 0; i < kept; ++i) {
+            FileResult light = result.Store->Light(i);
+            fn(i, light);
+            if constexpr (!std::is_const_v<Result>) result.Store->Update(i, light);
+        }
+    }
+    for (std::size_t j = 0; j < result.Results.size(); ++j) fn(kept + j, result.Results[j]);
+}
+
+template <class Result, class File>
+Error forEachInReportOrder(Result& result, const std::function<bool(File&)>& fn) {
     const std::size_t kept = result.Store ? result.Store->Count() : 0;
     FileResult scratch;
-    for (const std::size_t i : FileResultOrder(result.Results)) {
+    for (const std::size_t i : ReportOrder(result)) {
         if (i >= kept) {
-            if (!fn(result.Results[i])) break;
+            if (!fn(result.Results[i - kept])) break;
             continue;
         }
-        if (auto error = result.Store->Load(i, result.Results[i], scratch)) return error;
+        if (auto error = result.Store->Load(i, scratch)) return error;
         if (!fn(scratch)) break;
     }
     return std::nullopt;
@@ -590,32 +667,47 @@ Error forEachFile(Result& result, const std::function<bool(File&)>& fn) {
 
 }  // namespace
 
+void ForEachFile(ValidationResult& result, const std::function<void(std::size_t, FileResult&)>& fn) {
+    forEachFile(result, fn);
+}
+
+void ForEachFile(const ValidationResult& result, const std::function<void(std::size_t, const FileResult&)>& fn) {
+    forEachFile(result, fn);
+}
+
+std::vector<std::size_t> ReportOrder(const ValidationResult& result) {
+    const std::size_t kept = result.Store ? result.Store->Count() : 0;
+    return FileOrder(result.FileCount(), [&](std::size_t i) -> FileNames {
+        if (i < kept) return {result.Store->Path(i), result.Store->Filename(i)};
+        const FileResult& file = result.Results[i - kept];
+        return {file.Path, file.Filename};
+    });
+}
+
 Error ForEachFileInReportOrder(ValidationResult& result, const std::function<bool(FileResult&)>& fn) {
-    return forEachFile(result, fn);
+    return forEachInReportOrder(result, fn);
 }
 
 Error ForEachFileInReportOrder(const ValidationResult& result, const std::function<bool(const FileResult&)>& fn) {
-    return forEachFile(result, fn);
+    return forEachInReportOrder(result, fn);
 }
 
 Error LoadAllFiles(ValidationResult& result) {
     if (!result.Store) return std::nullopt;
     const FileStore& store = *result.Store;
     std::vector<TriggeredRule> merged;
-    if (auto error = store.ForEachMergedRule(result.Results, false, [&merged](const TriggeredRule& rule) {
+    if (auto error = store.ForEachMergedRule(result, false, [&merged](const TriggeredRule& rule) {
             merged.push_back(rule);
             return true;
         })) {
         return error;
     }
-    std::vector<FileResult> files(result.Results.size());
+    std::vector<FileResult> files(store.Count());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i >= store.Count()) {
-            files[i] = std::move(result.Results[i]);
-        } else if (auto error = store.Load(i, result.Results[i], files[i])) {
-            return error;
-        }
+        if (auto error = store.Load(i, files[i])) return error;
     }
+    files.insert(files.end(), std::make_move_iterator(result.Results.begin()),
+                 std::make_move_iterator(result.Results.end()));
     result.Results = std::move(files);
     result.TriggeredRules = std::move(merged);
     result.Store.reset();
@@ -623,16 +715,9 @@ Error LoadAllFiles(ValidationResult& result) {
 }
 
 FileCounts CountFile(const ValidationResult& result, std::size_t i) {
-    FileCounts counts = result.Results[i].Counts();
-    if (result.Store && i < result.Store->Count()) {
-        const FileCounts kept = result.Store->Counts(i);
-        counts.errors += kept.errors;
-        counts.hints += kept.hints;
-        counts.failedErrors += kept.failedErrors;
-        counts.failedWarnings += kept.failedWarnings;
-        counts.failedOther += kept.failedOther;
-    }
-    return counts;
+    const std::size_t kept = result.Store ? result.Store->Count() : 0;
+    if (i < kept) return result.Store->Counts(i);
+    return result.Results[i - kept].Counts();
 }
 
 }  // namespace valmoro::report

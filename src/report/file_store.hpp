@@ -1,9 +1,10 @@
-// Where a large run keeps its files' findings while the run goes on: once a
-// file's rules are evaluated, its own findings, errors, hints and source lines
-// go to an unlinked temporary file, and the run keeps only a light record of the
-// file (names, status, counts). The report writers read the files back one at a
-// time, so a run's memory stays flat in the number of its files. Texts that many
-// findings share (a rule's prose) are written once as references.
+// Where a large run keeps its files while the run goes on: once a file's rules
+// are evaluated, its findings, errors, hints and source lines go to an unlinked
+// temporary file, and the run keeps only a compact record of the file (names,
+// status, counts: about a hundred bytes and its path). The report writers read
+// the files back one at a time, so a run's memory grows little with its files.
+// Texts that many findings share (a rule's prose) are written once as
+// references.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,43 +26,51 @@ class Encoder;
 
 class FileStore {
 public:
-    // A store over a new unlinked file in TMPDIR (or /tmp); nullptr when none
-    // can be made, and the run then keeps its files in memory.
-    static std::unique_ptr<FileStore> Open();
+    // A store over a new unlinked file in TMPDIR (or /tmp), its index sized for
+    // `expectedFiles` at once; nullptr when no file can be made, and the run then
+    // keeps its files in memory.
+    static std::unique_ptr<FileStore> Open(std::size_t expectedFiles = 0);
     ~FileStore();
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
 
-    // Moves the own findings, errors, hints, hash, unchecked rule IDs and source
-    // lines of files[Count()..] into the store, leaving their light records;
-    // false (the files untouched, and nothing kept from then on) when the store
-    // cannot be written. The store thus holds the first Count() files.
-    bool KeepNew(std::vector<FileResult>& files);
+    // Moves every file of `files` into the store, in order, and empties the
+    // list. The store thus holds the run's first Count() files, and
+    // ValidationResult::Results those after them. Once a write fails, the
+    // store keeps the rest of its bytes in memory: nothing is lost.
+    void Keep(std::vector<FileResult>& files);
     std::size_t Count() const { return files_.size(); }
-    // Moves the rules attached since (the batch findings) of kept files among
-    // files[first, last) into the store, once per file; false (the rules left
-    // where they are) when the store cannot be written.
-    bool KeepAttached(std::vector<FileResult>& files, std::size_t first, std::size_t last);
 
-    // The counts of kept file i (its rules in the store only).
+    // Kept file i as the run's own loops need it: names, status, flags, the
+    // number of rules evaluated and of violations, risk score and blocker
+    // reason; no findings, errors, hints or hash.
+    FileResult Light(std::size_t i) const;
+    // Takes back what may have changed in a record from Light(i): status,
+    // flags, rule and violation counts, risk score, blocker reason. Rules
+    // attached to it (the batch findings) move into the store after the file's
+    // own and are counted.
+    void Update(std::size_t i, FileResult& light);
+
+    // The counts of kept file i.
     FileCounts Counts(std::size_t i) const;
     // The sorted union of the kept files' unchecked rule IDs.
     const std::vector<std::string>& OnlineDependentUnchecked() const { return unchecked_; }
+    // The sort keys of kept file i.
+    std::string_view Path(std::size_t i) const { return name(files_[i].path); }
+    std::string_view Filename(std::size_t i) const { return name(files_[i].filename); }
 
-    // Kept file i as a whole: `light` (its record as the run holds it now) with
-    // its kept parts read back; rules attached to `light` since it was kept
-    // follow the kept ones.
-    Error Load(std::size_t i, const FileResult& light, FileResult& out) const;
+    // Kept file i as a whole, read back.
+    Error Load(std::size_t i, FileResult& out) const;
 
     // The run's merged findings list (every file's rules in file order, stably
     // sorted by rule ID and reason code), as positions; built once every
-    // finding is in place.
-    void BuildMergedOrder(const std::vector<FileResult>& files);
+    // finding is in place. Files after the kept ones are read from `result`.
+    void BuildMergedOrder(const ValidationResult& result);
     // Whether the merged list has a rule (a failed one, with onlyFailed).
-    bool HasMergedRules(const std::vector<FileResult>& files, bool onlyFailed) const;
+    bool HasMergedRules(const ValidationResult& result, bool onlyFailed) const;
     // Calls fn with each rule of the merged list in order (failed ones only,
     // with onlyFailed) until it returns false.
-    Error ForEachMergedRule(const std::vector<FileResult>& files, bool onlyFailed,
+    Error ForEachMergedRule(const ValidationResult& result, bool onlyFailed,
                             const std::function<bool(const TriggeredRule&)>& fn) const;
 
 private:
@@ -71,47 +81,71 @@ private:
         uint32_t reason = 0;  // keys_ index
         bool failed = false;
     };
+    // A name in the names' arena.
+    struct NameRef {
+        uint32_t chunk = 0;
+        uint32_t at = 0;
+        uint32_t size = 0;
+    };
     struct KeptFile {
         uint64_t offset = 0;
-        uint32_t length = 0;  // its own part and its rules
+        uint32_t length = 0;  // its own part and its own rules
         uint32_t firstRule = 0;
         uint32_t ruleCount = 0;
-        // Rules attached after the file was kept, kept on their own.
+        // Rules attached after the file was kept, together in rules_.
         uint32_t firstAttached = 0;
         uint32_t attachedCount = 0;
-        // FilePath was Path: the light record holds the one copy.
-        bool filePathIsPath = false;
-        // FileCounts, held small: a file's counts are far below 2^32.
+        NameRef path;
+        NameRef filename;
+        NameRef filePath;
+        uint32_t status = 0;   // keys_ index
+        uint32_t blocker = 0;  // keys_ index
+        // A file's counts are far below 2^32.
+        uint32_t rulesEvaluated = 0;
+        uint32_t violations = 0;
         uint32_t errors = 0;
         uint32_t hints = 0;
         uint32_t failedErrors = 0;
         uint32_t failedWarnings = 0;
         uint32_t failedOther = 0;
+        uint8_t riskScore = 0;
+        bool structuralPass = false;
+        bool substantivePass = false;
 
         void add(const FileCounts& counts);
     };
     struct MergedRef {
         uint32_t file = 0;
-        uint32_t position = 0;  // in the file's rules: its own, attached kept ones, attached held ones
+        uint32_t position = 0;  // in the file's rules: its own, then attached ones
     };
 
     explicit FileStore(int fd);
     uint32_t keyOf(const std::string& text);
+    NameRef keepName(std::string_view text);
+    std::string_view name(const NameRef& ref) const;
     void encodeText(std::string& out, const SharedText& text);
+    void append(std::string& bytes);
+    void flushAttached();
     Error read(uint64_t offset, uint32_t length, std::string& into) const;
     Error loadRule(const KeptRule& rule, TriggeredRule& out) const;
-    const TriggeredRule* attachedRule(const std::vector<FileResult>& files, const MergedRef& ref) const;
+    const TriggeredRule* heldRule(const ValidationResult& result, const MergedRef& ref) const;
     const KeptRule* keptRule(const MergedRef& ref) const;
-    KeptRule keepRule(const std::string& bytes, store_detail::Encoder& encoder, TriggeredRule& rule, FileCounts& counts);
-    bool refFailed(const std::vector<FileResult>& files, const MergedRef& ref) const;
+    KeptRule keepRule(uint64_t base, const std::string& bytes, store_detail::Encoder& encoder, TriggeredRule& rule,
+                      FileCounts& counts);
+    bool refFailed(const ValidationResult& result, const MergedRef& ref) const;
 
     int fd_ = -1;
-    uint64_t size_ = 0;    // bytes written
-    bool broken_ = false;  // a write failed: nothing more is kept
+    uint64_t written_ = 0;  // bytes in the file
+    bool broken_ = false;   // a write failed: the bytes from then on stay in tail_
+    std::string tail_;      // bytes after the file's, held in memory
+    // Attached rules' bytes not yet written, after tail_.
+    std::string pending_;
     std::vector<KeptFile> files_;
     std::vector<KeptRule> rules_;
     std::vector<std::string> unchecked_;
-    // Rule IDs and reason codes, held once each.
+    // Names of the kept files, in chunks that never move.
+    std::vector<std::string> nameChunks_;
+    // Rule IDs, reason codes, statuses and blocker reasons, held once each.
     std::vector<std::string> keys_;
     std::unordered_map<std::string, uint32_t> keyIds_;
     // Texts written as references, by the identity of their shared copy.
@@ -120,9 +154,18 @@ private:
     std::vector<MergedRef> merged_;
 };
 
-// Calls fn with every file of the run in report order (FileResultOrder), kept
-// ones read back one at a time, until fn returns false. fn may change the
-// record it is given; for a kept file that is a copy.
+// Calls fn(i, file) with every file of the run in file order: a kept one as its
+// light record (FileStore::Light), taken back (FileStore::Update) when fn
+// returns; one held in Results as it is.
+void ForEachFile(ValidationResult& result, const std::function<void(std::size_t, FileResult&)>& fn);
+void ForEachFile(const ValidationResult& result, const std::function<void(std::size_t, const FileResult&)>& fn);
+
+// The run's files in report order (FileResultOrder), by their numbers.
+std::vector<std::size_t> ReportOrder(const ValidationResult& result);
+
+// Calls fn with every file of the run in report order, kept ones read back one
+// at a time, until fn returns false. fn may change the record it is given; for
+// a kept file that is a copy.
 Error ForEachFileInReportOrder(ValidationResult& result, const std::function<bool(FileResult&)>& fn);
 Error ForEachFileInReportOrder(const ValidationResult& result, const std::function<bool(const FileResult&)>& fn);
 
@@ -131,7 +174,7 @@ Error ForEachFileInReportOrder(const ValidationResult& result, const std::functi
 // at hand.
 Error LoadAllFiles(ValidationResult& result);
 
-// File i's counts, wherever its parts are held.
+// File i's counts (its number in the run), wherever its parts are held.
 FileCounts CountFile(const ValidationResult& result, std::size_t i);
 
 }  // namespace valmoro::report

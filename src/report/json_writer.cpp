@@ -215,12 +215,12 @@ Error writeKeptResult(IndentedWriter& w, ValidationResult& result, bool includeA
             [&](auto member) {
                 using Member = decltype(member);
                 if constexpr (std::is_same_v<Member, std::vector<TriggeredRule> ValidationResult::*>) {
-                    if (field.omit == json::Omit::WhenEmpty && !store.HasMergedRules(result.Results, onlyFailed)) {
+                    if (field.omit == json::Omit::WhenEmpty && !store.HasMergedRules(result, onlyFailed)) {
                         return;
                     }
                     w.key(field.key);
                     w.beginArray();
-                    failure = store.ForEachMergedRule(result.Results, onlyFailed, [&w](const TriggeredRule& rule) {
+                    failure = store.ForEachMergedRule(result, onlyFailed, [&w](const TriggeredRule& rule) {
                         w.element();
                         writeRecord(w, rule);
                         return true;

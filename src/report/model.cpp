@@ -12,6 +12,8 @@
 #include <memory>
 #include <utility>
 
+#include "report/file_store.hpp"
+
 namespace valmoro::report {
 
 namespace {
@@ -147,6 +149,8 @@ void ValidationResult::AddFileResult(FileResult file) {
     Summary.XSDErrorCount += static_cast<int64_t>(stored.Errors.size());
 }
 
+std::size_t ValidationResult::FileCount() const { return (Store ? Store->Count() : 0) + Results.size(); }
+
 SourceContextMap BuildSourceContext(std::string_view content, const std::vector<int64_t>& lines) {
     SourceContextMap context;
     if (content.empty() || lines.empty()) return context;
@@ -191,6 +195,14 @@ void FileCounts::AddRule(const TriggeredRule& rule) {
     } else {
         ++failedOther;
     }
+}
+
+void FileCounts::Add(const FileCounts& more) {
+    errors += more.errors;
+    hints += more.hints;
+    failedErrors += more.failedErrors;
+    failedWarnings += more.failedWarnings;
+    failedOther += more.failedOther;
 }
 
 int64_t RiskScoreOf(const FileCounts& counts) {

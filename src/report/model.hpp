@@ -114,6 +114,8 @@ struct FileCounts {
 
     // Counts the rule if it failed.
     void AddRule(const TriggeredRule& rule);
+    // Adds the other's counts.
+    void Add(const FileCounts& more);
 };
 
 // 20 per failed rule of any severity but "warning", 5 per failed warning, 20 per
@@ -186,15 +188,17 @@ struct ValidationResult {
     int64_t FilesNotValidated = 0;
     report::Summary Summary;
     std::optional<report::Coverage> Coverage;
+    // The files held in memory: with a store, those after the kept ones.
     std::vector<FileResult> Results;
-    // A large run's store of its files' own parts (file_store.hpp): the first
-    // Store->Count() entries of Results are light records whose findings,
-    // errors, hints and source lines are read back from it. Null: every file
-    // is held whole in Results.
+    // A large run's store of its files (file_store.hpp): the run's first
+    // Store->Count() files are kept there and read back from it, and Results
+    // holds the files after them. Null: every file is held in Results.
     std::shared_ptr<FileStore> Store;
 
     // Stores the file result (paths as given) and counts it.
     void AddFileResult(FileResult file);
+    // The number of files of the run, kept ones included.
+    std::size_t FileCount() const;
 };
 
 // A new run result stamped with the current UTC time and the executable's hash.

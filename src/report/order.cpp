@@ -64,18 +64,53 @@ void mergeSort(std::vector<std::size_t>& order, std::vector<std::size_t>& scratc
 
 }  // namespace
 
-std::vector<std::size_t> FileResultOrder(const std::vector<FileResult>& files) {
-    std::vector<std::size_t> order(files.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (files.size() < 2) return order;
-    std::vector<FileSortKey> keys;
-    keys.reserve(files.size());
-    for (const FileResult& file : files) {
-        keys.push_back({!file.Path.empty(), asciiLower(file.Path), asciiLower(file.Filename)});
+namespace {
+
+// Whether a is before b by ASCII-lower-cased bytes, compared as unsigned as
+// std::string compares them, without making the lower-cased copies.
+bool lowerBefore(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return x < y;
     }
-    std::vector<std::size_t> scratch(files.size());
+    return a.size() < b.size();
+}
+
+}  // namespace
+
+std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNames(std::size_t)>& namesOf) {
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (count < 2) return order;
+    // Files listed in path order already (a run's files come in the order of
+    // its sorted input list) keep it: with a path on every file the order is a
+    // strict weak one, so a list without a file before its predecessor is
+    // sorted, and no key need be copied.
+    bool sorted = true;
+    FileNames previous = namesOf(0);
+    for (std::size_t i = 0; i < count && sorted; ++i) {
+        const FileNames current = namesOf(i);
+        sorted = !current.path.empty() && (i == 0 || !lowerBefore(current.path, previous.path));
+        previous = current;
+    }
+    if (sorted) return order;
+    std::vector<FileSortKey> keys;
+    keys.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const FileNames names = namesOf(i);
+        keys.push_back({!names.path.empty(), asciiLower(names.path), asciiLower(names.filename)});
+    }
+    std::vector<std::size_t> scratch(count);
     mergeSort(order, scratch, 0, order.size(), keys);
     return order;
+}
+
+std::vector<std::size_t> FileResultOrder(const std::vector<FileResult>& files) {
+    return FileOrder(files.size(), [&files](std::size_t i) { return FileNames{files[i].Path, files[i].Filename}; });
 }
 
 void SortFileResults(std::vector<FileResult>& files) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/model.hpp"
@@ -17,6 +19,13 @@ void SortFileResults(std::vector<FileResult>& files);
 // The order SortFileResults would give, as indices into `files`, for writers
 // that print in that order without reordering (or copying) the list itself.
 std::vector<std::size_t> FileResultOrder(const std::vector<FileResult>& files);
+// The sort keys of one file.
+struct FileNames {
+    std::string_view path;
+    std::string_view filename;
+};
+// The same order for `count` files whose keys `namesOf` gives.
+std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNames(std::size_t)>& namesOf);
 // By Code, XPath, then Line; Column takes no part.
 void SortErrors(std::vector<ValidationError>& errors);
 // By Code, XPath, then Line.

@@ -274,7 +274,7 @@ Error writeTextReport(Output& out, const Palette& c, const ValidationResult& res
     }
     if (!written) return std::nullopt;
 
-    if (result.Results.size() > 1) {
+    if (result.FileCount() > 1) {
         const Summary& s = result.Summary;
         Line summary;
         summary << "Summary: " << Palette::when(c.green, s.Pass > 0) << s.Pass << " pass" << c.reset << ", "
@@ -318,7 +318,7 @@ Error WriteText(std::ostream& out, const ValidationResult* result, bool color) {
 Error WriteSummary(std::ostream& out, const ValidationResult* result) {
     if (result == nullptr) return std::nullopt;
     int64_t structuralErrors = 0;
-    for (std::size_t i = 0; i < result->Results.size(); ++i) structuralErrors += CountFile(*result, i).errors;
+    for (std::size_t i = 0; i < result->FileCount(); ++i) structuralErrors += CountFile(*result, i).errors;
     const Summary& s = result->Summary;
     Line line;
     const char* verdict = result->StructuralPass && result->SubstantivePass ? "PASS" : "FAIL";

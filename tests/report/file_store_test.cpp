@@ -44,12 +44,14 @@ ValidationResult sampleRun() {
 }
 
 // A batch finding attached to file i after the files' own rules.
-void attachBatchFinding(ValidationResult& r, std::size_t i) {
+TriggeredRule batchFinding() {
     TriggeredRule finding = FailedRule("KSEF-BUS-201", "DUPLICATE_P2", "error");
     finding.ClassificationTag = "BATCH_CHECK";
     finding.EvidenceValue = "faktury/B.xml, C.xml";
-    r.Results[i].TriggeredRules.push_back(finding);
+    return finding;
 }
+
+void attachBatchFinding(ValidationResult& r, std::size_t i) { r.Results[i].TriggeredRules.push_back(batchFinding()); }
 
 void mergeInMemory(ValidationResult& r) {
     r.TriggeredRules.clear();
@@ -61,28 +63,40 @@ void mergeInMemory(ValidationResult& r) {
     });
 }
 
-// The same run with `keptFiles` of its files in a store: the first batch-less,
-// the batch finding attached afterwards and kept (or left held) as the run does.
-ValidationResult keptRun(std::size_t keptFiles, bool keepAttached) {
+// The same run with its first `keptFiles` files in a store, the batch findings
+// attached afterwards as the run attaches them (a kept file gets them through
+// its light record); with `twice`, file 0 gets one more in a second round.
+ValidationResult keptRun(std::size_t keptFiles, bool twice = false) {
     ValidationResult r = sampleRun();
     r.TriggeredRules.clear();  // a run with a store holds its merged list as positions
     r.Store = FileStore::Open();
     EXPECT_NE(r.Store, nullptr);
     std::vector<FileResult> rest(r.Results.begin() + static_cast<std::ptrdiff_t>(keptFiles), r.Results.end());
     r.Results.resize(keptFiles);
-    EXPECT_TRUE(r.Store->KeepNew(r.Results));
-    r.Results.insert(r.Results.end(), rest.begin(), rest.end());
-    attachBatchFinding(r, 0);
-    attachBatchFinding(r, 2);
-    if (keepAttached) EXPECT_TRUE(r.Store->KeepAttached(r.Results, 0, r.Results.size()));
-    r.Store->BuildMergedOrder(r.Results);
+    r.Store->Keep(r.Results);
+    EXPECT_TRUE(r.Results.empty());
+    r.Results = rest;
+    ForEachFile(r, [twice](std::size_t i, FileResult& file) {
+        if (i == 0 || i == 2) file.TriggeredRules.push_back(batchFinding());
+        if (twice && i == 1) file.RulesEvaluatedCount += 4;
+    });
+    if (twice) {
+        ForEachFile(r, [](std::size_t i, FileResult& file) {
+            if (i == 0) file.TriggeredRules.push_back(batchFinding());
+        });
+    }
+    r.Store->BuildMergedOrder(r);
     return r;
 }
 
-ValidationResult heldRun() {
+ValidationResult heldRun(bool twice = false) {
     ValidationResult r = sampleRun();
     attachBatchFinding(r, 0);
     attachBatchFinding(r, 2);
+    if (twice) {
+        attachBatchFinding(r, 0);
+        r.Results[1].RulesEvaluatedCount += 4;
+    }
     mergeInMemory(r);
     return r;
 }
@@ -127,16 +141,16 @@ const std::vector<FormatCase>& formats() {
 TEST(FileStoreTest, EveryReportOfAKeptRunIsTheHeldRunsReport) {
     struct Layout {
         std::size_t keptFiles;
-        bool keepAttached;
+        bool twice;
     };
-    // All files kept with their batch findings; all kept, findings held; a
-    // store that took only the first file (as after a failed write).
-    for (const Layout layout : {Layout{3, true}, Layout{3, false}, Layout{1, true}}) {
+    // All files kept; the first only (the others held after it); none; all
+    // kept with findings attached in two rounds.
+    for (const Layout layout : {Layout{3, false}, Layout{1, false}, Layout{0, false}, Layout{3, true}}) {
         for (const FormatCase& format : formats()) {
             SCOPED_TRACE(std::string(format.name) + ", kept files " + std::to_string(layout.keptFiles) +
-                         (layout.keepAttached ? ", attached kept" : ", attached held"));
-            ValidationResult held = heldRun();
-            ValidationResult kept = keptRun(layout.keptFiles, layout.keepAttached);
+                         (layout.twice ? ", attached twice" : ""));
+            ValidationResult held = heldRun(layout.twice);
+            ValidationResult kept = keptRun(layout.keptFiles, layout.twice);
             const std::string expected = render(held, format.write);
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(render(kept, format.write), expected);
@@ -146,28 +160,33 @@ TEST(FileStoreTest, EveryReportOfAKeptRunIsTheHeldRunsReport) {
 
 TEST(FileStoreTest, KeptFilesAreLightAndCountedAsBefore) {
     ValidationResult held = heldRun();
-    ValidationResult kept = keptRun(3, true);
+    ValidationResult kept = keptRun(3);
     ASSERT_EQ(kept.Store->Count(), 3U);
-    for (std::size_t i = 0; i < kept.Results.size(); ++i) {
-        const FileResult& file = kept.Results[i];
-        EXPECT_TRUE(file.TriggeredRules.empty() && file.Errors.empty() && file.Hints.empty() &&
-                    file.SourceContext.empty() && file.FileSHA256.empty());
+    EXPECT_TRUE(kept.Results.empty());
+    EXPECT_EQ(kept.FileCount(), 3U);
+    for (std::size_t i = 0; i < held.Results.size(); ++i) {
+        const FileResult light = kept.Store->Light(i);
+        const FileResult& whole = held.Results[i];
+        EXPECT_EQ(std::tie(light.Filename, light.FilePath, light.Path, light.Status, light.BlockerReason),
+                  std::tie(whole.Filename, whole.FilePath, whole.Path, whole.Status, whole.BlockerReason));
+        EXPECT_TRUE(light.TriggeredRules.empty() && light.Errors.empty() && light.Hints.empty() &&
+                    light.SourceContext.empty() && light.FileSHA256.empty());
         const FileCounts a = CountFile(held, i);
         const FileCounts b = CountFile(kept, i);
         EXPECT_EQ(std::tie(a.errors, a.hints, a.failedErrors, a.failedWarnings, a.failedOther),
                   std::tie(b.errors, b.hints, b.failedErrors, b.failedWarnings, b.failedOther));
-        EXPECT_EQ(RiskScoreOf(a), held.Results[i].ComputeRiskScore());
+        EXPECT_EQ(RiskScoreOf(a), whole.ComputeRiskScore());
     }
     // The run's union of unchecked online rules survives the files' lists.
     EXPECT_EQ(kept.Store->OnlineDependentUnchecked(), std::vector<std::string>{"KSEF-BUS-090"});
 }
 
 TEST(FileStoreTest, ProseSharedByManyFindingsIsReadBackAsOneCopy) {
-    ValidationResult kept = keptRun(3, true);
+    ValidationResult kept = keptRun(3);
     FileResult b;
     FileResult c;
-    ASSERT_FALSE(kept.Store->Load(0, kept.Results[0], b));
-    ASSERT_FALSE(kept.Store->Load(2, kept.Results[2], c));
+    ASSERT_FALSE(kept.Store->Load(0, b));
+    ASSERT_FALSE(kept.Store->Load(2, c));
     ASSERT_FALSE(b.TriggeredRules.empty());
     ASSERT_FALSE(c.TriggeredRules.empty());
     EXPECT_EQ(b.TriggeredRules.front().QuotePL, kSharedProse);
@@ -191,7 +210,7 @@ TEST(FileStoreTest, NoStoreWithoutAWritableTemporaryFolder) {
 
 TEST(FileStoreTest, LoadingEveryFileBackGivesTheHeldRun) {
     ValidationResult held = heldRun();
-    ValidationResult kept = keptRun(3, true);
+    ValidationResult kept = keptRun(3);
     ASSERT_FALSE(LoadAllFiles(kept));
     EXPECT_EQ(kept.Store, nullptr);
     EXPECT_EQ(MarshalReport(kept), MarshalReport(held));

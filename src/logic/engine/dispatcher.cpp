@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "logic/batch/batch.hpp"
 #include "logic/engine/evaluation.hpp"
@@ -284,7 +285,6 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
 void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<BatchContext>& batch,
                               bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
                               report::TextPool& texts) const {
-    std::vector<report::FileResult>& files = result.Results;
     if (const auto& skipped = batch->SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
         const std::string list = joinFirstPaths(skipped, kSkippedNamesShown);
@@ -303,30 +303,28 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<Ba
 
     // The batch rules count as evaluated for every file, indexed or not.
     const int batchRules = countActiveBatchRules(&registry_);
-    for (report::FileResult& file : files) file.RulesEvaluatedCount += batchRules;
-    result.RulesEvaluatedCount += static_cast<std::int64_t>(batchRules) * static_cast<std::int64_t>(files.size());
+    const std::size_t fileCount = result.FileCount();
+    result.RulesEvaluatedCount += static_cast<std::int64_t>(batchRules) * static_cast<std::int64_t>(fileCount);
 
-    if (violations.empty()) return;
-    // A run with a store puts each group's attached findings away as it goes.
-    constexpr std::size_t kKeepEvery = 1024;
+    // A run with a store gets each kept file as a light record and puts its
+    // attached findings away at once.
     const ViolationAttacher attacher(violations, &registry_, &texts);
-    std::size_t keptUpTo = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // A kept file's own findings are in the store: its counts say what they weigh.
-        if (attacher.Attach(files[i])) files[i].RiskScore = report::RiskScoreOf(report::CountFile(result, i));
-        if (result.Store && (i + 1 - keptUpTo >= kKeepEvery || i + 1 == files.size())) {
-            result.Store->KeepAttached(files, keptUpTo, i + 1);
-            keptUpTo = i + 1;
+    const std::size_t kept = result.Store ? result.Store->Count() : 0;
+    report::ForEachFile(result, [&](std::size_t i, report::FileResult& file) {
+        file.RulesEvaluatedCount += batchRules;
+        if (!violations.empty() && attacher.Attach(file)) {
+            // A kept file's own findings are in the store: its counts say what they weigh.
+            report::FileCounts counts = file.Counts();
+            if (i < kept) counts.Add(result.Store->Counts(i));
+            file.RiskScore = report::RiskScoreOf(counts);
         }
-    }
-    for (const report::FileResult& file : files) {
-        if (file.SubstantivePass) continue;
+        if (file.SubstantivePass) return;
         allSubstantive = false;
         if (!haveBlocker && !file.BlockerReason.empty()) {
             firstBlocker = file.BlockerReason;
             haveBlocker = true;
         }
-    }
+    });
 }
 
 void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
@@ -343,9 +341,11 @@ RunEvaluation::RunEvaluation(const Dispatcher& dispatcher, bool batchRun)
       batchRun_(batchRun) {}
 
 void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const ContentCacheMap* contents) {
+    // Files kept in the run's store were evaluated before; Results holds the rest.
     std::vector<report::FileResult>& files = result.Results;
-    if (evaluated_ >= files.size()) return;
-    const std::size_t first = evaluated_;
+    const std::size_t kept = result.FileCount() - files.size();
+    if (evaluated_ >= result.FileCount()) return;
+    const std::size_t first = evaluated_ - kept;
     const std::size_t count = files.size() - first;
     std::vector<BatchRecord> records(batchRun_ ? count : 0);
     // Files are evaluated side by side: each task reads only its own file and
@@ -366,10 +366,10 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
     });
     if (batchRun_) {
         // Indexed in file order now: the records go with the group.
-        if (!batch_) batch_.emplace(files.size());
+        if (!batch_) batch_.emplace(result.FileCount());
         for (std::size_t k = 0; k < count; ++k) batch_->Add(files[first + k], &records[k]);
     }
-    evaluated_ = files.size();
+    evaluated_ = result.FileCount();
 }
 
 void RunEvaluation::Finish(report::ValidationResult& result) {
@@ -381,8 +381,10 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     std::string firstBlocker;
     bool haveBlocker = false;  // an empty blocker leaves the next failed file to supply one
     std::vector<report::FileResult>& files = result.Results;
+    const std::size_t fileCount = result.FileCount();
+    const std::size_t kept = fileCount - files.size();
 
-    for (const report::FileResult& file : files) {
+    report::ForEachFile(std::as_const(result), [&](std::size_t, const report::FileResult& file) {
         if (!file.StructuralPass) allStructural = false;
         if (!file.SubstantivePass) {
             if (!haveBlocker && !file.BlockerReason.empty()) {
@@ -392,7 +394,7 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
             allSubstantive = false;
         }
         result.RulesEvaluatedCount += file.RulesEvaluatedCount;
-    }
+    });
 
     std::vector<std::string>& unchecked = result.OnlineDependentUnchecked;
     const auto addUnchecked = [&unchecked](const std::vector<std::string>& ids) {
@@ -405,18 +407,19 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     std::sort(unchecked.begin(), unchecked.end());
 
     // Checks across the files of the run, whatever the filter and the profile say.
-    if (files.size() > 1) {
+    if (fileCount > 1) {
         if (!batchRun_) {
-            // Files evaluated without a batch in view are indexed now.
-            batch_.emplace(files.size());
+            // Files evaluated without a batch in view are indexed now (such a
+            // run keeps no store).
+            batch_.emplace(fileCount);
             for (const report::FileResult& file : files) {
                 const BatchRecord record = readBatchRecord(file, nullptr);
                 batch_->Add(file, &record);
             }
         } else {
-            if (!batch_) batch_.emplace(files.size());
+            if (!batch_) batch_.emplace(fileCount);
             // A file never evaluated has no record: it is skipped.
-            for (std::size_t i = evaluated_; i < files.size(); ++i) batch_->Add(files[i], nullptr);
+            for (std::size_t i = std::max(evaluated_, kept); i < fileCount; ++i) batch_->Add(files[i - kept], nullptr);
         }
         dispatcher_.runBatchPass(result, batch_, allSubstantive, firstBlocker, haveBlocker, texts_);
     }
@@ -429,7 +432,7 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     // stand now.
     // Kept files' findings stay in the store: the list is kept as positions.
     if (result.Store) {
-        result.Store->BuildMergedOrder(result.Results);
+        result.Store->BuildMergedOrder(result);
     } else {
         result.TriggeredRules = mergeFileRules(result.Results);
     }
@@ -442,18 +445,18 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     }
 
     report::Summary& summary = result.Summary;
-    summary.TotalFiles = static_cast<std::int64_t>(result.Results.size());
+    summary.TotalFiles = static_cast<std::int64_t>(fileCount);
     summary.Pass = 0;
     summary.HintCount = 0;
     summary.ErrorCount = 0;
     summary.WarningCount = 0;
-    for (std::size_t i = 0; i < result.Results.size(); ++i) {
-        if (result.Results[i].Status == "PASS") ++summary.Pass;
+    report::ForEachFile(std::as_const(result), [&](std::size_t i, const report::FileResult& file) {
+        if (file.Status == "PASS") ++summary.Pass;
         const report::FileCounts counts = report::CountFile(result, i);
         summary.HintCount += counts.hints;
         summary.ErrorCount += counts.failedErrors;
         summary.WarningCount += counts.failedWarnings + counts.failedOther;
-    }
+    });
     summary.Fail = summary.TotalFiles - summary.Pass;
 }
 
