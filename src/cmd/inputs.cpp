@@ -31,7 +31,6 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 FileEntry makeEntry(std::string absPath, std::string_view workDir, const struct stat& st) {
     FileEntry e;
     e.relPath = normalizeRelativePath(absPath, workDir);
-    e.sortKey = asciiLower(e.relPath);
     e.path = std::move(absPath);
     e.device = st.st_dev;
     e.inode = st.st_ino;
@@ -230,9 +229,16 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
+// The keys live only while the list is sorted: an entry keeps its paths alone.
 void sortPaths(std::vector<FileEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const FileEntry& a, const FileEntry& b) { return a.sortKey < b.sortKey; });
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(asciiLower(entries[i].relPath), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<FileEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+    entries = std::move(sorted);
 }
 
 CollectedFiles collectXMLFiles(const std::string& folder, const std::string& workDir) {

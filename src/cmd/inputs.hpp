@@ -17,7 +17,6 @@ namespace valmoro::cmd {
 struct FileEntry {
     std::string path;     // absolute, cleaned
     std::string relPath;  // relative to the working folder, "/" separators, may start with "../"
-    std::string sortKey;  // relPath with only A-Z lower-cased
     // The file's identity when it was listed (0 and 0 when unknown): two
     // entries with the same pair are one file reached by two paths.
     dev_t device = 0;
@@ -74,7 +73,7 @@ std::string cleanAbsPath(std::string_view path);
 // target itself when no relative path exists (the current folder is unknown).
 std::string normalizeRelativePath(std::string_view path, std::string_view base);
 std::string asciiLower(std::string_view text);
-// Stable, by sort key in byte order.
+// Stable, by relPath with only A-Z lower-cased, in byte order.
 void sortPaths(std::vector<FileEntry>& entries);
 // The process's current folder; empty when it cannot be obtained.
 std::string currentFolder();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -250,34 +251,38 @@ struct FileLoopOutcome {
 
 // The file loop. The first interrupt stops it before the next file; the file
 // under way is finished. Each outcome moves into the run's result, taking its
-// entry's relative path with it; the entry keeps no path once its file is done.
-FileLoopOutcome validateFiles(const validator::Engine& engine, std::vector<FileEntry>& inputs,
+// entry's relative path with it; the entry is gone once its file is done.
+FileLoopOutcome validateFiles(const validator::Engine& engine, std::deque<FileEntry>& inputs,
                               report::ValidationResult& result, SubstantivePass& substantive,
                               const InterruptWatcher& interrupts, bool showProgress) {
     errors::ExitCode code = errors::kExitPass;
     std::size_t done = 0;
+    const std::size_t total = inputs.size();
     std::vector<std::string> paths;
-    paths.reserve(inputs.size());
+    paths.reserve(total);
     for (const FileEntry& entry : inputs) paths.push_back(entry.path);
     engine.Prefetch(std::move(paths));
-    for (FileEntry& entry : inputs) {
+    // Each entry leaves the list as its file is taken: the list gives its room
+    // back as the results take theirs.
+    while (!inputs.empty()) {
         if (interrupts.Cancelled()) {
             engine.Prefetch({});  // nothing more is validated ahead of a run that stops here
             break;
         }
+        FileEntry entry = std::move(inputs.front());
+        inputs.pop_front();
         validator::FileValidation outcome = engine.ValidateFile(entry.path);
         ++done;
-        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, inputs.size());
+        if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, total);
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.
         if (entry.foundInFolder && outcome.missing) continue;
-        std::string().swap(entry.path);
         outcome.result.Path = std::move(entry.relPath);
         result.AddFileResult(std::move(outcome.result));
         code = mergeExitCode(code, outcome.exitCode);
         substantive.Add(result, result.Results.back().Path, std::move(outcome.content));
     }
-    if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", inputs.size(), inputs.size());
+    if (showProgress) std::fprintf(stderr, "\rValidated: %zu/%zu files.   \n", total, total);
     return {code, done};
 }
 
@@ -497,11 +502,11 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     SubstantivePass substantive(setup.ruleFilter, *profile, *setup.referenceDate, reportPassedRules,
                                 setup.inputs.size() > 1);
 
-    const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
-    // The input list is done with: its room goes back before the rules' last
-    // steps and the report, where a large run needs the most.
     const std::size_t inputCount = setup.inputs.size();
-    std::vector<FileEntry>().swap(setup.inputs);
+    const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
+    // What is left of the input list (a run stopped early) is done with: its
+    // room goes back before the rules' last steps and the report.
+    std::deque<FileEntry>().swap(setup.inputs);
     errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
     populateCoverage(result, setup.ruleFilter);

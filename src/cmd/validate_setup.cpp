@@ -183,13 +183,11 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
             return errors::kExitUsage;
         }
     }
-    setup.inputs = std::move(expanded.entries);
-    sortPaths(setup.inputs);
-    dropRepeatedFiles(setup.inputs);
-    // The sort keys have done their work: the run keeps only the paths of its
-    // files, and the list no more room than they take.
-    for (FileEntry& entry : setup.inputs) std::string().swap(entry.sortKey);
-    setup.inputs.shrink_to_fit();
+    sortPaths(expanded.entries);
+    dropRepeatedFiles(expanded.entries);
+    // A list that gives back the room of each entry taken from its front.
+    setup.inputs.assign(std::make_move_iterator(expanded.entries.begin()),
+                        std::make_move_iterator(expanded.entries.end()));
     return setup;
 }
 

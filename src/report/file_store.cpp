@@ -309,6 +309,15 @@ uint32_t FileStore::keyOf(const std::string& text) {
     return found->second;
 }
 
+uint32_t FileStore::pairOf(const std::string& ruleID, const std::string& reason) {
+    const uint32_t id = keyOf(ruleID);
+    const uint32_t code = keyOf(reason);
+    const auto [found, added] =
+        pairIds_.try_emplace(uint64_t{id} << 32 | code, static_cast<uint32_t>(pairs_.size()));
+    if (added) pairs_.emplace_back(id, code);
+    return found->second;
+}
+
 FileStore::NameRef FileStore::keepName(std::string_view text) {
     if (nameChunks_.empty() || nameChunks_.back().capacity() - nameChunks_.back().size() < text.size()) {
         nameChunks_.emplace_back().reserve(std::max(kNameChunk, text.size()));
@@ -366,10 +375,9 @@ FileStore::KeptRule FileStore::keepRule(uint64_t base, const std::string& bytes,
     KeptRule kept;
     kept.offset = base + bytes.size();
     fields(encoder, rule);
-    kept.length = static_cast<uint32_t>(base + bytes.size() - kept.offset);
-    kept.ruleID = keyOf(rule.RuleID);
-    kept.reason = keyOf(rule.ReasonCode);
-    kept.failed = rule.Result == "FAIL";
+    kept.length = static_cast<uint32_t>(base + bytes.size() - kept.offset) & 0x7fffffffU;
+    kept.key = pairOf(rule.RuleID, rule.ReasonCode);
+    kept.failed = rule.Result == "FAIL" ? 1 : 0;
     counts.AddRule(rule);
     return kept;
 }
@@ -562,37 +570,46 @@ Error FileStore::loadRule(const KeptRule& rule, TriggeredRule& out) const {
 
 void FileStore::BuildMergedOrder(const ValidationResult& result) {
     flushAttached();
-    struct Keyed {
-        const std::string* id;
-        const std::string* reason;
-        MergedRef ref;
-    };
-    std::vector<Keyed> order;
-    std::size_t held = 0;
-    for (const FileResult& file : result.Results) held += file.TriggeredRules.size();
-    order.reserve(rules_.size() + held);
-    for (std::size_t f = 0; f < files_.size(); ++f) {
-        const KeptFile& kept = files_[f];
-        const uint32_t count = kept.ruleCount + kept.attachedCount;
-        for (uint32_t position = 0; position < count; ++position) {
-            const MergedRef ref{static_cast<uint32_t>(f), position};
-            const KeptRule& rule = *keptRule(ref);
-            order.push_back({&keys_[rule.ruleID], &keys_[rule.reason], ref});
-        }
+    // The rules of files held in memory get their pairs too.
+    std::vector<uint32_t> heldPairs;
+    for (const FileResult& file : result.Results) {
+        for (const TriggeredRule& rule : file.TriggeredRules) heldPairs.push_back(pairOf(rule.RuleID, rule.ReasonCode));
     }
-    for (std::size_t j = 0; j < result.Results.size(); ++j) {
-        uint32_t position = 0;
-        for (const TriggeredRule& rule : result.Results[j].TriggeredRules) {
-            order.push_back({&rule.RuleID, &rule.ReasonCode, {static_cast<uint32_t>(files_.size() + j), position++}});
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-        if (*a.id != *b.id) return *a.id < *b.id;
-        return *a.reason < *b.reason;
+    // Each pair's place in the order of rule ID, then reason code.
+    std::vector<uint32_t> byKey(pairs_.size());
+    for (uint32_t k = 0; k < byKey.size(); ++k) byKey[k] = k;
+    std::sort(byKey.begin(), byKey.end(), [this](uint32_t a, uint32_t b) {
+        const auto& [idA, codeA] = pairs_[a];
+        const auto& [idB, codeB] = pairs_[b];
+        if (keys_[idA] != keys_[idB]) return keys_[idA] < keys_[idB];
+        return keys_[codeA] < keys_[codeB];
     });
+    std::vector<uint32_t> rank(pairs_.size());
+    for (uint32_t r = 0; r < byKey.size(); ++r) rank[byKey[r]] = r;
+    // A stable counting sort by that place: every rule in file order is
+    // counted, then put after the rules of earlier places.
+    const auto forEachRef = [&](const std::function<void(uint32_t pair, MergedRef ref)>& fn) {
+        for (std::size_t f = 0; f < files_.size(); ++f) {
+            const uint32_t count = files_[f].ruleCount + files_[f].attachedCount;
+            for (uint32_t position = 0; position < count; ++position) {
+                const MergedRef ref{static_cast<uint32_t>(f), position};
+                fn(keptRule(ref)->key, ref);
+            }
+        }
+        std::size_t held = 0;
+        for (std::size_t j = 0; j < result.Results.size(); ++j) {
+            const uint32_t count = static_cast<uint32_t>(result.Results[j].TriggeredRules.size());
+            for (uint32_t position = 0; position < count; ++position) {
+                fn(heldPairs[held++], {static_cast<uint32_t>(files_.size() + j), position});
+            }
+        }
+    };
+    std::vector<std::size_t> start(pairs_.size() + 1, 0);
+    forEachRef([&](uint32_t pair, MergedRef) { ++start[rank[pair] + 1]; });
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
     std::vector<MergedRef>().swap(merged_);
-    merged_.reserve(order.size());
-    for (const Keyed& k : order) merged_.push_back(k.ref);
+    merged_.resize(start.back());
+    forEachRef([&](uint32_t pair, MergedRef ref) { merged_[start[rank[pair]]++] = ref; });
 }
 
 const FileStore::KeptRule* FileStore::keptRule(const MergedRef& ref) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "report/model.hpp"
@@ -76,10 +77,9 @@ public:
 private:
     struct KeptRule {
         uint64_t offset = 0;
-        uint32_t length = 0;
-        uint32_t ruleID = 0;  // keys_ index
-        uint32_t reason = 0;  // keys_ index
-        bool failed = false;
+        uint32_t length : 31 = 0;  // a rule's record is far below 2 GiB
+        uint32_t failed : 1 = 0;
+        uint32_t key = 0;  // pairs_ index: its rule ID and reason code
     };
     // A name in the names' arena.
     struct NameRef {
@@ -121,6 +121,7 @@ private:
 
     explicit FileStore(int fd);
     uint32_t keyOf(const std::string& text);
+    uint32_t pairOf(const std::string& ruleID, const std::string& reason);
     NameRef keepName(std::string_view text);
     std::string_view name(const NameRef& ref) const;
     void encodeText(std::string& out, const SharedText& text);
@@ -148,6 +149,9 @@ private:
     // Rule IDs, reason codes, statuses and blocker reasons, held once each.
     std::vector<std::string> keys_;
     std::unordered_map<std::string, uint32_t> keyIds_;
+    // The (rule ID, reason code) pairs of the rules, as keys_ indices.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs_;
+    std::unordered_map<uint64_t, uint32_t> pairIds_;
     // Texts written as references, by the identity of their shared copy.
     std::vector<SharedText> texts_;
     std::unordered_map<const std::string*, uint32_t> textIds_;

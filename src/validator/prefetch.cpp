@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@ struct Job {
     std::optional<Clock::time_point> started;
     bool finished = false;
     bool abandoned = false;  // its worker overran the time limit; the outcome will go unread
+    bool workerGone = false;  // an abandoned job's worker no longer holds it
 
     bool underWay() const { return started && !finished && !abandoned; }
 };
@@ -42,7 +44,14 @@ struct Prefetcher::State {
     std::mutex mutex;
     std::condition_variable workAvailable;  // workers: a file may start, or stop
     std::condition_variable progress;       // the run: a file started or finished, a worker left
-    std::vector<Job> jobs;                  // fixed size: workers hold references into it
+    // The jobs from the first one still needed on: a job taken by the run
+    // leaves the front once no worker holds it (a deque keeps the references
+    // to the others valid), so the list gives its room back as the run goes.
+    std::deque<Job> jobs;
+    std::size_t dropped = 0;  // jobs gone from the front
+    std::size_t count = 0;    // jobs in all
+
+    Job& job(std::size_t index) { return jobs[index - dropped]; }
     std::size_t nextToStart = 0;
     std::size_t taken = 0;
     // The job the run waits on (none: SIZE_MAX). Only its start or finish, or a
@@ -57,7 +66,7 @@ namespace {
 
 using State = Prefetcher::State;
 
-bool mayStart(const State& s) { return s.nextToStart < s.jobs.size() && s.nextToStart < s.taken + s.window; }
+bool mayStart(const State& s) { return s.nextToStart < s.count && s.nextToStart < s.taken + s.window; }
 
 void work(const std::shared_ptr<State>& state) {
     State& s = *state;
@@ -66,7 +75,7 @@ void work(const std::shared_ptr<State>& state) {
         s.workAvailable.wait(lock, [&] { return s.stopping || mayStart(s); });
         if (s.stopping) break;
         const std::size_t index = s.nextToStart++;
-        Job& job = s.jobs[index];
+        Job& job = s.job(index);
         job.started = Clock::now();
         if (index == s.awaited) s.progress.notify_all();
         lock.unlock();
@@ -76,6 +85,7 @@ void work(const std::shared_ptr<State>& state) {
         lock.lock();
         // An abandoned worker has been replaced and is no longer counted.
         if (job.abandoned) {
+            job.workerGone = true;
             lock.unlock();
             return;
         }
@@ -119,8 +129,10 @@ Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValid
     s.afterPipeline = std::move(afterPipeline);
     s.timeout = timeout;
     s.window = std::max<std::size_t>(window, 1);
+    s.count = paths.size();
     s.jobs.resize(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) s.jobs[i].path = std::move(paths[i]);
+    std::vector<std::string>().swap(paths);
     const std::lock_guard lock(s.mutex);
     for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
         if (!startWorker(state_)) break;
@@ -131,13 +143,14 @@ Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValid
 Prefetcher::~Prefetcher() { Stop(); }
 
 bool Prefetcher::IsNext(const std::string& path) const {
-    return next_ < state_->jobs.size() && state_->jobs[next_].path == path;
+    const std::lock_guard lock(state_->mutex);
+    return next_ < state_->count && state_->job(next_).path == path;
 }
 
 FileValidation Prefetcher::TakeNext() {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    Job& job = s.jobs[next_];
+    Job& job = s.job(next_);
     s.awaited = next_;
     std::optional<FileValidation> outcome;
     while (!outcome) {
@@ -170,6 +183,12 @@ FileValidation Prefetcher::TakeNext() {
     if (job.finished) std::string().swap(job.path);
     ++next_;
     s.taken = next_;
+    while (s.dropped < next_) {
+        const Job& front = s.jobs.front();
+        if (front.underWay() || (front.abandoned && !front.workerGone)) break;
+        s.jobs.pop_front();
+        ++s.dropped;
+    }
     // The window moved on by one file: one worker may start it. Waking them all
     // would have every idle worker take the lock only to go back to sleep.
     s.workAvailable.notify_one();

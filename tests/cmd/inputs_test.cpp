@@ -49,7 +49,7 @@ TEST(InputPaths, XmlExtensionInAnyLetterCase) {
 TEST(InputPaths, SortKeyLowersOnlyAsciiAndSortIsStable) {
     EXPECT_EQ(cmd::asciiLower("ŁÓDŹ/A.XML"), "ŁÓdŹ/a.xml");
     std::vector<cmd::FileEntry> entries{
-        {"/1", "b.xml", "b.xml"}, {"/2", "A.xml", "a.xml"}, {"/3", "a.xml", "a.xml"}, {"/4", "Ł.xml", "Ł.xml"}};
+        {"/1", "b.xml"}, {"/2", "A.xml"}, {"/3", "a.xml"}, {"/4", "Ł.xml"}};
     cmd::sortPaths(entries);
     EXPECT_EQ(entries[0].path, "/2");
     EXPECT_EQ(entries[1].path, "/3");
@@ -112,7 +112,6 @@ TEST_F(ExpandInputs, FolderWalkIsDepthFirstInByteOrderAndSkipsLinksSilently) {
     EXPECT_EQ(rels(in), (std::vector<std::string>{"in/.xml", "in/A.XML", "in/b.xml", "in/sub/Deeper/d.xml",
                                                     "in/sub/c.Xml"}));
     EXPECT_EQ(in.entries[1].path, (root_ / "in" / "A.XML").string());
-    EXPECT_EQ(in.entries[1].sortKey, "in/a.xml");
     EXPECT_EQ(notices(), "");
 }
 
