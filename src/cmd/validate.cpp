@@ -258,10 +258,13 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, std::deque<FileEn
     errors::ExitCode code = errors::kExitPass;
     std::size_t done = 0;
     const std::size_t total = inputs.size();
-    std::vector<std::string> paths;
-    paths.reserve(total);
-    for (const FileEntry& entry : inputs) paths.push_back(entry.path);
-    engine.Prefetch(std::move(paths));
+    // The validation ahead is told of the files a few at a time, as the loop
+    // goes: the list is not copied.
+    const std::size_t ahead = engine.PrefetchAhead(total);
+    std::size_t announced = std::min(ahead, total);
+    std::vector<std::string> first;
+    for (std::size_t i = 0; i < announced; ++i) first.push_back(inputs[i].path);
+    engine.Prefetch(std::move(first), total);
     // Each entry leaves the list as its file is taken: the list gives its room
     // back as the results take theirs.
     while (!inputs.empty()) {
@@ -273,6 +276,7 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, std::deque<FileEn
         inputs.pop_front();
         validator::FileValidation outcome = engine.ValidateFile(entry.path);
         ++done;
+        if (ahead > 0 && announced < total) engine.PrefetchAlso(inputs[announced++ - done].path);
         if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, total);
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.
@@ -494,7 +498,7 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     const bool reportPassedRules = o.allRules && setup.format == "json";
     // The PDF layout needs every file at hand, so its runs keep them in memory.
     if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) {
-        result.Store = report::FileStore::Open(setup.inputs.size());
+        result.Store = report::FileStore::Open();
     }
     // One record per input file held in memory: reserved at once, the list never
     // needs twice its size while it grows. A run with a store holds a group at a time.

@@ -289,12 +289,10 @@ uint32_t small(int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>
 
 }  // namespace
 
-std::unique_ptr<FileStore> FileStore::Open(std::size_t expectedFiles) {
+std::unique_ptr<FileStore> FileStore::Open() {
     const int fd = openUnlinked();
     if (fd < 0) return nullptr;
-    std::unique_ptr<FileStore> store(new FileStore(fd));
-    store->files_.reserve(expectedFiles);
-    return store;
+    return std::unique_ptr<FileStore>(new FileStore(fd));
 }
 
 FileStore::FileStore(int fd) : fd_(fd) {}
@@ -536,20 +534,20 @@ Error FileStore::Load(std::size_t i, FileResult& out) const {
     if (!decoder.ok() || decoder.position() != bytes.size()) return std::string("read kept results: damaged record");
     if (kept.attachedCount == 0) return std::nullopt;
     // A file's attached rules are most often written one after the other: one read.
-    const KeptRule* attached = &rules_[kept.firstAttached];
+    const auto attached = [&](uint32_t k) -> const KeptRule& { return rules_[kept.firstAttached + k]; };
     bool together = true;
     for (uint32_t k = 1; k < kept.attachedCount; ++k) {
-        together = together && attached[k].offset == attached[k - 1].offset + attached[k - 1].length;
+        together = together && attached(k).offset == attached(k - 1).offset + attached(k - 1).length;
     }
     if (!together) {
         for (uint32_t k = 0; k < kept.attachedCount; ++k) {
-            if (auto error = loadRule(attached[k], out.TriggeredRules[kept.ruleCount + k])) return error;
+            if (auto error = loadRule(attached(k), out.TriggeredRules[kept.ruleCount + k])) return error;
         }
         return std::nullopt;
     }
-    const KeptRule& last = attached[kept.attachedCount - 1];
-    const uint64_t length = last.offset + last.length - attached[0].offset;
-    if (auto error = read(attached[0].offset, static_cast<uint32_t>(length), bytes)) return error;
+    const KeptRule& last = attached(kept.attachedCount - 1);
+    const uint64_t length = last.offset + last.length - attached(0).offset;
+    if (auto error = read(attached(0).offset, static_cast<uint32_t>(length), bytes)) return error;
     Decoder decoderAttached(bytes, texts_);
     for (uint32_t k = 0; k < kept.attachedCount; ++k) fields(decoderAttached, out.TriggeredRules[kept.ruleCount + k]);
     if (!decoderAttached.ok() || decoderAttached.position() != bytes.size()) {

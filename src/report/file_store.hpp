@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,10 +28,9 @@ class Encoder;
 
 class FileStore {
 public:
-    // A store over a new unlinked file in TMPDIR (or /tmp), its index sized for
-    // `expectedFiles` at once; nullptr when no file can be made, and the run then
-    // keeps its files in memory.
-    static std::unique_ptr<FileStore> Open(std::size_t expectedFiles = 0);
+    // A store over a new unlinked file in TMPDIR (or /tmp); nullptr when none
+    // can be made, and the run then keeps its files in memory.
+    static std::unique_ptr<FileStore> Open();
     ~FileStore();
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
@@ -141,8 +141,9 @@ private:
     std::string tail_;      // bytes after the file's, held in memory
     // Attached rules' bytes not yet written, after tail_.
     std::string pending_;
-    std::vector<KeptFile> files_;
-    std::vector<KeptRule> rules_;
+    // Deques: they grow without moving, so the index never needs twice its room.
+    std::deque<KeptFile> files_;
+    std::deque<KeptRule> rules_;
     std::vector<std::string> unchecked_;
     // Names of the kept files, in chunks that never move.
     std::vector<std::string> nameChunks_;

@@ -72,18 +72,31 @@ PipelineInputs Engine::pipelineInputs() const {
                           options_.beforePipeline};
 }
 
-void Engine::Prefetch(std::vector<std::string> paths) const {
-    stopPrefetch();
+std::size_t Engine::prefetchWorkers(std::size_t total) {
     // A single file gains nothing from a pool.
-    if (paths.size() < 2) return;
-    const std::size_t workers = std::min({AvailableCores(), kMaxPrefetchWorkers, paths.size()});
-    if (workers < 2) return;
+    if (total < 2) return 0;
+    return std::min({AvailableCores(), kMaxPrefetchWorkers, total});
+}
+
+std::size_t Engine::PrefetchAhead(std::size_t total) const {
+    const std::size_t workers = prefetchWorkers(total);
+    return workers < 2 ? 0 : 2 * workers + 1;
+}
+
+void Engine::Prefetch(std::vector<std::string> paths, std::size_t total) const {
+    stopPrefetch();
+    const std::size_t workers = prefetchWorkers(std::max(total, paths.size()));
+    if (workers < 2 || paths.empty()) return;
     try {
         prefetch_ = std::make_unique<Prefetcher>(pipelineInputs(), options_.afterPipeline, std::move(paths),
                                                  options_.fileTimeout, workers, 2 * workers);
     } catch (const std::system_error&) {
         // No thread to be had: the files are validated one by one as they come.
     }
+}
+
+void Engine::PrefetchAlso(std::string path) const {
+    if (prefetch_) prefetch_->Add(std::move(path));
 }
 
 void Engine::stopPrefetch() const {

@@ -79,8 +79,16 @@ public:
     // announcement (an empty one too) and Cleanup end the validation ahead at
     // once: no further file starts, and files under way are finished by their
     // workers and dropped. Each file's time limit counts from the moment a
-    // worker starts on it.
-    void Prefetch(std::vector<std::string> paths) const;
+    // worker starts on it. A list of `total` files (0: paths.size()) may be
+    // announced in parts: the first paths here, each next one with
+    // PrefetchAlso, PrefetchAhead(total) of them listed beyond the next file
+    // to be taken, so that a long list is never held twice.
+    void Prefetch(std::vector<std::string> paths, std::size_t total = 0) const;
+    // Announces the next file of the list after those announced so far.
+    void PrefetchAlso(std::string path) const;
+    // How many files the validation ahead of a list of `total` files needs
+    // announced beyond the next one to be taken (0: none runs for it).
+    std::size_t PrefetchAhead(std::size_t total) const;
 
     // Frees the compiled schema. Safe to
     // call more than once, after a failed Initialize, and while an abandoned
@@ -93,6 +101,8 @@ private:
 
     PipelineInputs pipelineInputs() const;
     void stopPrefetch() const;
+    // Workers for validating a list of `total` files ahead (below 2: none).
+    static std::size_t prefetchWorkers(std::size_t total);
 
     EngineOptions options_;
     std::optional<schema::LoadedSchemas> schemas_;

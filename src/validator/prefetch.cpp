@@ -142,6 +142,14 @@ Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValid
 
 Prefetcher::~Prefetcher() { Stop(); }
 
+void Prefetcher::Add(std::string path) {
+    State& s = *state_;
+    const std::lock_guard lock(s.mutex);
+    s.jobs.emplace_back().path = std::move(path);
+    ++s.count;
+    if (mayStart(s)) s.workAvailable.notify_one();
+}
+
 bool Prefetcher::IsNext(const std::string& path) const {
     const std::lock_guard lock(state_->mutex);
     return next_ < state_->count && state_->job(next_).path == path;

@@ -34,6 +34,9 @@ public:
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
+    // Adds a file at the end of the list.
+    void Add(std::string path);
+
     // Whether `path` is the next file of the list to be taken.
     bool IsNext(const std::string& path) const;
 

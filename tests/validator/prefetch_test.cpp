@@ -3,6 +3,7 @@
 // order or a clean-up in the middle of the list still behaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <vector>
@@ -51,6 +52,28 @@ TEST(EnginePrefetch, OutcomesAreThoseOfOneFileAtATime) {
     for (const std::string& path : files) {
         EXPECT_EQ(describe(ahead.ValidateFile(path)), describe(single.ValidateFile(path))) << path;
     }
+}
+
+// A long list announced a few files at a time, as a run announces it, gives the
+// same outcomes; the files validated ahead are the announced ones only.
+TEST(EnginePrefetch, ListAnnouncedInPartsGivesTheSameOutcomes) {
+    Engine single(isolated());
+    ASSERT_FALSE(single.Initialize(""));
+    Engine ahead(isolated());
+    ASSERT_FALSE(ahead.Initialize(""));
+
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        for (const std::string& path : mixedFiles()) files.push_back(path);
+    }
+    const std::size_t step = std::max<std::size_t>(ahead.PrefetchAhead(files.size()), 1);
+    std::size_t announced = std::min(step, files.size());
+    ahead.Prefetch({files.begin(), files.begin() + static_cast<std::ptrdiff_t>(announced)}, files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(describe(ahead.ValidateFile(files[i])), describe(single.ValidateFile(files[i]))) << files[i];
+        if (announced < files.size()) ahead.PrefetchAlso(files[announced++]);
+    }
+    EXPECT_EQ(ahead.PrefetchAhead(1), 0U);  // one file: nothing to validate ahead
 }
 
 TEST(EnginePrefetch, RequestOutOfOrderIsAnsweredAsAsked) {
