@@ -116,6 +116,7 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
     PipelineInputs inputs = pipelineInputs();
     if (!lane_) {
         lane_ = WorkerLane::Start();
+        laneContexts_ = std::make_shared<WorkerContexts>();
         if (!lane_) {
             // No thread to be had (the system is out of them): validate here,
             // without the time limit, rather than fail a file that may be fine.
@@ -123,9 +124,10 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
         }
     }
     auto slot = std::make_shared<ResultSlot>();
-    lane_->Submit([slot, inputs = std::move(inputs), path, after = options_.afterPipeline]() {
+    lane_->Submit([slot, inputs = std::move(inputs), path, after = options_.afterPipeline,
+                   contexts = laneContexts_]() {
         xmlaccess::Document parsed;  // freed once the outcome is handed over
-        FileValidation outcome = validateFileInternal(inputs, path, &parsed);
+        FileValidation outcome = validateFileInternal(inputs, path, &parsed, contexts.get());
         if (after) {
             after(outcome);
         }
@@ -139,6 +141,7 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
     // lands in the slot that nobody reads any more.
     lane_->Retire();
     lane_.reset();
+    laneContexts_.reset();  // still the abandoned job's: the next lane gets its own
     return timedOutFile(path, options_.fileTimeout);
 }
 

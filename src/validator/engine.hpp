@@ -22,6 +22,7 @@ class XSDValidator;
 class WorkerLane;
 class Prefetcher;
 struct PipelineInputs;
+struct WorkerContexts;
 
 // The outcome of one file.
 struct FileValidation {
@@ -110,6 +111,8 @@ private:
     bool initialized_ = false;
     // The current worker; replaced after a file overran its time limit.
     mutable std::shared_ptr<WorkerLane> lane_;
+    // The libxml2 contexts of the current worker, used by its jobs alone.
+    mutable std::shared_ptr<WorkerContexts> laneContexts_;
     // Validation ahead of the run, after Prefetch.
     mutable std::unique_ptr<Prefetcher> prefetch_;
 };

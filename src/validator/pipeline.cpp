@@ -30,7 +30,8 @@ FileValidation failedWithIntake(const ReadResult& read, const std::string& path,
     return out;
 }
 
-FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut) {
+FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut,
+                           WorkerContexts* contexts) {
     if (inputs.beforePipeline) {
         inputs.beforePipeline(path);
     }
@@ -57,7 +58,7 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
         stripped = strippedStorage;
     }
 
-    ParseResult parsed = XMLParser{}.Parse(stripped);
+    ParseResult parsed = XMLParser{}.Parse(stripped, contexts != nullptr ? &contexts->parser : nullptr);
     // What KSeF would refuse although the file reads; found once, reported
     // with whatever else the file gets.
     const std::vector<errors::ValidationError> intake = KSeFIntakeFindings(
@@ -71,7 +72,14 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.
-    XSDValidation validation = ValidateParsed(inputs.schema, parsed.Document, stripped);
+    xmlaccess::SchemaValidator* validator = nullptr;
+    if (contexts != nullptr) {
+        if (!contexts->validator || contexts->validator->schema() != inputs.schema) {
+            contexts->validator.emplace(inputs.schema);
+        }
+        validator = &*contexts->validator;
+    }
+    XSDValidation validation = ValidateParsed(inputs.schema, parsed.Document, stripped, validator);
     if (validation.error) {
         errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
         err.WithRawMessage(*validation.error);
@@ -157,11 +165,11 @@ FileValidation failedFile(const std::string& filename, const std::string& path, 
 }
 
 FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path,
-                                    xmlaccess::Document* parsedOut) {
+                                    xmlaccess::Document* parsedOut, WorkerContexts* contexts) {
     // One broken file must never end the run: whatever escapes the pipeline
     // (the parsed document is released on the way out) becomes its finding.
     try {
-        return runPipeline(inputs, path, parsedOut);
+        return runPipeline(inputs, path, parsedOut, contexts);
     } catch (const std::exception& e) {
         return internalFailure(path, e.what());
     } catch (...) {

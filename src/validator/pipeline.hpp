@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "validator/engine.hpp"
@@ -15,6 +16,15 @@
 #include "xmlaccess/xsd.hpp"
 
 namespace valmoro::validator {
+
+// The libxml2 contexts a worker thread keeps from one file to the next (see
+// xmlaccess::Parser and xmlaccess::SchemaValidator). Each worker owns its own;
+// they are never shared between threads.
+struct WorkerContexts {
+    xmlaccess::Parser parser;
+    // For the schema of the worker's last file.
+    std::optional<xmlaccess::SchemaValidator> validator;
+};
 
 struct PipelineInputs {
     bool initialized = false;
@@ -27,9 +37,10 @@ struct PipelineInputs {
 // "Internal validator error" finding. With `parsedOut`, a document that was
 // schema-validated is moved there instead of being freed: freeing the tree of
 // a large invoice takes a good part of its validation time, and the worker can
-// do it after handing the outcome over.
+// do it after handing the outcome over. With `contexts`, the worker's own
+// contexts parse and validate the file.
 FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path,
-                                    xmlaccess::Document* parsedOut = nullptr);
+                                    xmlaccess::Document* parsedOut = nullptr, WorkerContexts* contexts = nullptr);
 
 // A failed file result holding one finding, named and placed as the engine
 // names every file it could not validate.

@@ -70,6 +70,7 @@ bool mayStart(const State& s) { return s.nextToStart < s.count && s.nextToStart 
 
 void work(const std::shared_ptr<State>& state) {
     State& s = *state;
+    WorkerContexts contexts;  // this thread's own
     std::unique_lock lock(s.mutex);
     for (;;) {
         s.workAvailable.wait(lock, [&] { return s.stopping || mayStart(s); });
@@ -80,7 +81,7 @@ void work(const std::shared_ptr<State>& state) {
         if (index == s.awaited) s.progress.notify_all();
         lock.unlock();
         xmlaccess::Document parsed;
-        FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed);
+        FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed, &contexts);
         if (s.afterPipeline) s.afterPipeline(outcome);
         lock.lock();
         // An abandoned worker has been replaced and is no longer counted.

@@ -78,7 +78,7 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
 
 }  // namespace
 
-ParseResult XMLParser::Parse(std::string_view bytes) const {
+ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser) const {
     ParseResult out;
     if (!textutil::ValidUTF8(bytes)) {
         out.Error = errors::NewValidationError(errors::kEncodingNotUTF8, 0, 0);
@@ -101,7 +101,8 @@ ParseResult XMLParser::Parse(std::string_view bytes) const {
         out.Error = std::move(err);
         return out;
     }
-    xmlaccess::ParseResult parsed = xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
+    xmlaccess::ParseResult parsed = parser != nullptr ? parser->Parse(bytes, xmlaccess::kInvoiceParseOptions)
+                                                      : xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
     if (parsed.document) {
         out.Document = std::move(parsed.document);
         return out;

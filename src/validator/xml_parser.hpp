@@ -21,7 +21,8 @@ struct ParseResult {
 
 class XMLParser {
 public:
-    ParseResult Parse(std::string_view bytes) const;
+    // With `parser`, that parser's context reads the document.
+    ParseResult Parse(std::string_view bytes, xmlaccess::Parser* parser = nullptr) const;
     // An error when the XML declaration names a version other than 1.0
     // ("FA3-XML-E001") or an encoding other than UTF-8 ("FA3-ENC-E001").
     std::optional<errors::ValidationError> CheckEncoding(std::string_view bytes) const;

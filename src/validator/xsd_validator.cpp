@@ -144,11 +144,14 @@ XSDValidation XSDValidator::Validate(std::string_view bytes) const {
 void XSDValidator::Free() { schema_.reset(); }
 
 XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& schema,
-                             const xmlaccess::Document& document, std::string_view bytes) {
+                             const xmlaccess::Document& document, std::string_view bytes,
+                             xmlaccess::SchemaValidator* validator) {
     if (!schema) {
         return {{}, "schema not parsed: call ParseSchema() first"};
     }
-    const xmlaccess::ValidationOutcome outcome = xmlaccess::ValidateDocument(*schema, document);
+    const xmlaccess::ValidationOutcome outcome = validator != nullptr && validator->schema() == schema
+                                                     ? validator->Validate(document)
+                                                     : xmlaccess::ValidateDocument(*schema, document);
     if (outcome.valid) {
         return {};
     }

@@ -83,9 +83,11 @@ private:
 
 // Validates an already parsed document (parsed from `bytes`) against a compiled
 // schema and returns the reduced findings with their values filled in. This is
-// what a worker calls with its own reference to the schema.
+// what a worker calls with its own reference to the schema; with `validator`
+// (made for that schema), the worker's own context validates.
 XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& schema,
-                             const xmlaccess::Document& document, std::string_view bytes);
+                             const xmlaccess::Document& document, std::string_view bytes,
+                             xmlaccess::SchemaValidator* validator = nullptr);
 
 // The published schemaLocation of `file` replaced by the bare file name (first
 // occurrence only); the text unchanged when it does not hold it.

@@ -2,6 +2,7 @@
 #include "xmlaccess/document.hpp"
 
 #include <libxml/parser.h>
+#include <libxml/dict.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -142,28 +143,48 @@ std::vector<Node> Document::Find(std::string_view expression, std::string* error
     return nodes;
 }
 
-ParseResult Parse(std::string_view bytes, int options) {
+ParseResult Parse(std::string_view bytes, int options) { return Parser().Parse(bytes, options); }
+
+Parser::~Parser() {
+    if (ctxt_ != nullptr) {
+        xmlFreeParserCtxt(ctxt_);
+    }
+}
+
+ParseResult Parser::Parse(std::string_view bytes, int options) {
     ParseResult out;
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         out.error = "failed to create parse input: document too large";
         return out;
     }
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (ctxt == nullptr) {
-        out.error = "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
-        return out;
+    // The dictionary also keeps short texts (up to three bytes, blank runs), so
+    // over a long run of varied invoices it would only grow: past this many
+    // entries the context starts afresh.
+    constexpr int kMaxDictionaryEntries = 100'000;
+    if (ctxt_ != nullptr && xmlDictSize(ctxt_->dict) > kMaxDictionaryEntries) {
+        xmlFreeParserCtxt(ctxt_);
+        ctxt_ = nullptr;
+    }
+    if (ctxt_ == nullptr) {
+        ctxt_ = xmlNewParserCtxt();
+        if (ctxt_ == nullptr) {
+            out.error =
+                "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
+            return out;
+        }
     }
     // Errors come back as text; libxml2 must not also print them (with a
     // quoted line of the document, control characters and all) to stderr.
     options |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const SilencedGenericErrors silenced;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    // xmlCtxtReadMemory resets the context (its last error included) before it
+    // reads; only the dictionary carries over.
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
     if (doc == nullptr) {
-        out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt);
+        out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt_);
     } else {
         out.document = Document(doc);
     }
-    xmlFreeParserCtxt(ctxt);
     return out;
 }
 

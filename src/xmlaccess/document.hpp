@@ -11,6 +11,7 @@
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
+typedef struct _xmlParserCtxt xmlParserCtxt;
 
 namespace valmoro::xmlaccess {
 
@@ -80,5 +81,24 @@ inline constexpr std::size_t kMaxXPathLength = 4096;
 // with libxml2's last error ("unknown error" in place of the innermost text
 // when libxml2 recorded none).
 ParseResult Parse(std::string_view bytes, int options);
+
+// A parser that keeps its libxml2 context from one document to the next, for a
+// worker that parses many: the context's dictionary already holds the element
+// and attribute names of earlier invoices, so a new tree costs no dictionary of
+// its own and fewer look-ups. Results, errors included, are those of Parse. A
+// context holds the state of the parse under way: one Parser belongs to one
+// thread at a time.
+class Parser {
+public:
+    Parser() = default;
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    ParseResult Parse(std::string_view bytes, int options);
+
+private:
+    xmlParserCtxt* ctxt_ = nullptr;
+};
 
 }  // namespace valmoro::xmlaccess

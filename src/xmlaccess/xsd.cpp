@@ -151,21 +151,16 @@ SchemaParseResult ParseSchemaFromMemory(std::string_view main, const SchemaTexts
     return {std::make_shared<const Schema>(compiled), {}};
 }
 
-ValidationOutcome ValidateDocument(const Schema& schema, const Document& document) {
-    if (schema.raw() == nullptr) {
-        return {false, {{"invalid schema", 0, 0, false, {}, {}}}, 0};
-    }
-    if (!document) {
-        return {false, {{"invalid document", 0, 0, false, {}, {}}}, 0};
-    }
-    std::unique_ptr<xmlSchemaValidCtxt, SchemaValidCtxtDeleter> ctxt(xmlSchemaNewValidCtxt(schema.raw()));
-    if (!ctxt) {
-        return {false, {{"failed to build validator", 0, 0, false, {}, {}}}, 0};
-    }
+namespace {
+
+// Validates with a context made for the document's schema.
+ValidationOutcome validateWith(xmlSchemaValidCtxtPtr ctxt, const Document& document) {
     ErrorAccumulator acc;
     acc.errors.reserve(4);
-    xmlSchemaSetValidStructuredErrors(ctxt.get(), accumulateStructuredError, &acc);
-    const int rc = xmlSchemaValidateDoc(ctxt.get(), document.raw());
+    xmlSchemaSetValidStructuredErrors(ctxt, accumulateStructuredError, &acc);
+    const int rc = xmlSchemaValidateDoc(ctxt, document.raw());
+    // The handler's data dies with this call; a later use of the context sets its own.
+    xmlSchemaSetValidStructuredErrors(ctxt, nullptr, nullptr);
     if (rc == 0) {
         return {true, {}, 0};
     }
@@ -181,6 +176,50 @@ ValidationOutcome ValidateDocument(const Schema& schema, const Document& documen
     ValidationOutcome out{false, std::move(acc.errors), 0};
     out.omitted = acc.omittedPlaces.size();
     return out;
+}
+
+// The input fault ValidateDocument reports: the schema first, then the document.
+ValidationOutcome invalidInput(const Schema* schema) {
+    if (schema == nullptr || schema->raw() == nullptr) {
+        return {false, {{"invalid schema", 0, 0, false, {}, {}}}, 0};
+    }
+    return {false, {{"invalid document", 0, 0, false, {}, {}}}, 0};
+}
+
+ValidationOutcome noValidator() { return {false, {{"failed to build validator", 0, 0, false, {}, {}}}, 0}; }
+
+}  // namespace
+
+ValidationOutcome ValidateDocument(const Schema& schema, const Document& document) {
+    if (schema.raw() == nullptr || !document) {
+        return invalidInput(&schema);
+    }
+    std::unique_ptr<xmlSchemaValidCtxt, SchemaValidCtxtDeleter> ctxt(xmlSchemaNewValidCtxt(schema.raw()));
+    if (!ctxt) {
+        return noValidator();
+    }
+    return validateWith(ctxt.get(), document);
+}
+
+SchemaValidator::~SchemaValidator() {
+    if (ctxt_ != nullptr) {
+        xmlSchemaFreeValidCtxt(ctxt_);
+    }
+}
+
+ValidationOutcome SchemaValidator::Validate(const Document& document) {
+    if (!schema_ || schema_->raw() == nullptr || !document) {
+        return invalidInput(schema_.get());
+    }
+    if (ctxt_ == nullptr) {
+        ctxt_ = xmlSchemaNewValidCtxt(schema_->raw());
+        if (ctxt_ == nullptr) {
+            return noValidator();
+        }
+    }
+    // libxml2 clears the context's state of the previous document before it
+    // starts on the next.
+    return validateWith(ctxt_, document);
 }
 
 }  // namespace valmoro::xmlaccess

@@ -12,6 +12,7 @@
 #include "xmlaccess/library.hpp"
 
 typedef struct _xmlSchema xmlSchema;
+typedef struct _xmlSchemaValidCtxt xmlSchemaValidCtxt;
 
 namespace valmoro::xmlaccess {
 
@@ -73,5 +74,25 @@ struct ValidationOutcome {
 // Validates a parsed document against the schema. Every validity error goes to
 // the outcome; nothing is printed.
 ValidationOutcome ValidateDocument(const Schema& schema, const Document& document);
+
+// Validation against one schema with its libxml2 context kept from one document
+// to the next, for a worker that validates many; outcomes are those of
+// ValidateDocument. It holds its own reference to the schema. A context holds
+// the state of the validation under way: one SchemaValidator belongs to one
+// thread at a time.
+class SchemaValidator {
+public:
+    explicit SchemaValidator(std::shared_ptr<const Schema> schema) : schema_(std::move(schema)) {}
+    ~SchemaValidator();
+    SchemaValidator(const SchemaValidator&) = delete;
+    SchemaValidator& operator=(const SchemaValidator&) = delete;
+
+    const std::shared_ptr<const Schema>& schema() const { return schema_; }
+    ValidationOutcome Validate(const Document& document);
+
+private:
+    std::shared_ptr<const Schema> schema_;
+    xmlSchemaValidCtxt* ctxt_ = nullptr;
+};
 
 }  // namespace valmoro::xmlaccess

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "validator/temp_folder.hpp"
 #include "xmlaccess/document.hpp"
@@ -95,6 +96,82 @@ TEST_F(XsdTest, SchemaCompilerReadsOnlyTheTextsItIsGiven) {
     }
     // The main schema itself must be one of the texts.
     EXPECT_FALSE(ParseSchemaFromMemory("absent.xsd", {{"types.xsd", types}}).schema);
+}
+
+// Everything of a parse and a validation that a finding can show.
+std::string describe(const ParseResult& parsed, const ValidationOutcome* outcome) {
+    std::string out = parsed.document ? "parsed" : "error: " + parsed.error;
+    if (outcome == nullptr) return out;
+    out += outcome->valid ? "|valid" : "|invalid";
+    for (const StructuredError& e : outcome->errors) {
+        out += "|" + e.message + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ":" +
+               (e.located ? "at " + e.path : "nowhere") + ":" + e.value;
+    }
+    return out + "|omitted " + std::to_string(outcome->omitted);
+}
+
+TEST_F(XsdTest, ContextsKeptFromDocumentToDocumentGiveTheResultsOfFreshOnes) {
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kIntListSchema}});
+    ASSERT_TRUE(compiled.schema) << compiled.error;
+    std::string many = "<r>\n";
+    for (int i = 0; i < 40; ++i) many += "<v>x" + std::to_string(i) + "</v>\n";
+    many += "</r>\n";
+    std::string far = "<r>";
+    far.append(70000, '\n');
+    far += "<v>bad</v></r>";
+    // Failures right after successes and the other way round, so nothing of
+    // one document (an error, a line count, a name) may reach the next.
+    const std::vector<std::string> documents = {
+        "<r><v>1</v></r>",
+        "<r>\n  <v>1</v>\n  <v>a</v>\n  <w/>\n</r>",
+        "<r>\n<v>1</v>\n</x>",
+        "<r><v>2</v><v>3</v></r>",
+        many,
+        "<r>\n<v>1</v>",
+        "",
+        "<r><v>1</v></r>",
+        far,
+        "<q xmlns=\"urn:other\"><v>1</v></q>",
+        "<r><v>9</v></r>",
+    };
+    Parser parser;
+    SchemaValidator validator(compiled.schema);
+    for (const std::string& xml : documents) {
+        const ParseResult fresh = Parse(xml, kInvoiceParseOptions);
+        const ParseResult kept = parser.Parse(xml, kInvoiceParseOptions);
+        if (!fresh.document) {
+            EXPECT_EQ(describe(kept, nullptr), describe(fresh, nullptr)) << xml.substr(0, 40);
+            continue;
+        }
+        const ValidationOutcome expected = ValidateDocument(*compiled.schema, fresh.document);
+        const ValidationOutcome actual = validator.Validate(kept.document);
+        EXPECT_EQ(describe(kept, &actual), describe(fresh, &expected)) << xml.substr(0, 40);
+    }
+}
+
+TEST_F(XsdTest, AKeptContextServesOneThreadAtATimeOnAnyThread) {
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kIntListSchema}});
+    ASSERT_TRUE(compiled.schema);
+    // Each worker owns its parser and validator; they may run side by side.
+    std::vector<std::string> seen(4);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        workers.emplace_back([&, t] {
+            Parser parser;
+            SchemaValidator validator(compiled.schema);
+            for (int round = 0; round < 50; ++round) {
+                const std::string xml = "<r>\n<v>" + std::string(round % 2 == 0 ? "1" : "z") + "</v>\n</r>";
+                const ParseResult parsed = parser.Parse(xml, kInvoiceParseOptions);
+                const ValidationOutcome outcome = validator.Validate(parsed.document);
+                seen[t] += outcome.valid ? "v" : std::to_string(outcome.errors.size()) + ":" +
+                                                     std::to_string(outcome.errors.front().line);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    std::string expected;
+    for (int round = 0; round < 50; ++round) expected += round % 2 == 0 ? "v" : "1:2";
+    for (const std::string& s : seen) EXPECT_EQ(s, expected);
 }
 
 TEST_F(XsdTest, TextsAreServedOnlyDuringTheirCompilation) {
