@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <ostream>
+#include <unordered_map>
 #include <utility>
 
 #include "report/file_store.hpp"
@@ -51,6 +53,29 @@ public:
     void element() { newItem(); }
 
     void string(std::string_view text) { json::AppendQuoted(out_, text); }
+    // A shared text (a rule's prose, a batch finding's evidence) is written for
+    // every file that carries it: its quoted form is made the first time and
+    // copied after that. The writer keeps each such copy alive while it remembers
+    // it, so a remembered address never comes back holding other characters.
+    void sharedString(const SharedText& text) {
+        const std::shared_ptr<const std::string>& copy = text.copy();
+        if (!copy || copy->size() < kMinRememberedText) {
+            string(text.str());
+            return;
+        }
+        const auto found = quoted_.find(copy.get());
+        if (found != quoted_.end()) {
+            out_.append(found->second.quoted);
+            return;
+        }
+        const std::size_t at = out_.size();
+        json::AppendQuoted(out_, *copy);
+        if (quotedBytes_ < kMaxRememberedBytes) {
+            std::string quoted = out_.substr(at);
+            quotedBytes_ += copy->size() + quoted.size();
+            quoted_.emplace(copy.get(), Quoted{copy, std::move(quoted)});
+        }
+    }
     void integer(int64_t value) {
         char buf[24];
         const auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -77,15 +102,36 @@ private:
         newline();
     }
     void newline() {
+        const std::size_t depth = hasItems_.size();
+        if (depth <= kMaxPresetDepth) {
+            out_.append(kNewlineAndIndents.data(), 1 + depth * kIndent.size());
+            return;
+        }
         out_.push_back('\n');
-        for (std::size_t i = 0; i < hasItems_.size(); ++i) out_.append(kIndent);
+        for (std::size_t i = 0; i < depth; ++i) out_.append(kIndent);
     }
 
     static constexpr std::size_t kFlushBytes = 1 << 16;
+    // Shorter texts cost less to quote than to look up.
+    static constexpr std::size_t kMinRememberedText = 24;
+    // Bounds what the remembered texts and their quoted forms hold.
+    static constexpr std::size_t kMaxRememberedBytes = 8 << 20;
+    // A line break and the indent of every depth a report reaches, in one piece.
+    static constexpr std::size_t kMaxPresetDepth = 16;
+    static constexpr std::string_view kNewlineAndIndents =
+        "\n                                ";
+    static_assert(kNewlineAndIndents.size() == 1 + kMaxPresetDepth * kIndent.size());
+
+    struct Quoted {
+        std::shared_ptr<const std::string> text;  // held, so its address stays its own
+        std::string quoted;
+    };
 
     std::ostream* sink_ = nullptr;
     std::string out_;
     std::vector<bool> hasItems_;
+    std::unordered_map<const std::string*, Quoted> quoted_;
+    std::size_t quotedBytes_ = 0;
 };
 
 bool isEmpty(const std::string& v) { return v.empty(); }
@@ -102,7 +148,7 @@ template <class R>
 void writeRecord(IndentedWriter& w, const R& record);
 
 void writeValue(IndentedWriter& w, const std::string& v) { w.string(v); }
-void writeValue(IndentedWriter& w, const SharedText& v) { w.string(v.str()); }
+void writeValue(IndentedWriter& w, const SharedText& v) { w.sharedString(v); }
 void writeValue(IndentedWriter& w, int64_t v) { w.integer(v); }
 void writeValue(IndentedWriter& w, bool v) { w.boolean(v); }
 void writeValue(IndentedWriter& w, const Summary& v) { writeRecord(w, v); }
