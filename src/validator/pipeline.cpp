@@ -58,7 +58,10 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
         stripped = strippedStorage;
     }
 
-    ParseResult parsed = XMLParser{}.Parse(stripped, contexts != nullptr ? &contexts->parser : nullptr);
+    // The reader found the bytes to be UTF-8; only a copy without its signature
+    // is checked again.
+    ParseResult parsed = XMLParser{}.Parse(stripped, contexts != nullptr ? &contexts->parser : nullptr,
+                                           /*knownUTF8=*/strippedStorage.empty());
     // What KSeF would refuse although the file reads; found once, reported
     // with whatever else the file gets.
     const std::vector<errors::ValidationError> intake = KSeFIntakeFindings(

@@ -78,9 +78,9 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
 
 }  // namespace
 
-ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser) const {
+ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser, bool knownUTF8) const {
     ParseResult out;
-    if (!textutil::ValidUTF8(bytes)) {
+    if (!knownUTF8 && !textutil::ValidUTF8(bytes)) {
         out.Error = errors::NewValidationError(errors::kEncodingNotUTF8, 0, 0);
         return out;
     }

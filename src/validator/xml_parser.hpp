@@ -21,8 +21,10 @@ struct ParseResult {
 
 class XMLParser {
 public:
-    // With `parser`, that parser's context reads the document.
-    ParseResult Parse(std::string_view bytes, xmlaccess::Parser* parser = nullptr) const;
+    // With `parser`, that parser's context reads the document. `knownUTF8`
+    // says the bytes were found to be UTF-8 already (as the file reader finds
+    // them), so the check is not made a second time.
+    ParseResult Parse(std::string_view bytes, xmlaccess::Parser* parser = nullptr, bool knownUTF8 = false) const;
     // An error when the XML declaration names a version other than 1.0
     // ("FA3-XML-E001") or an encoding other than UTF-8 ("FA3-ENC-E001").
     std::optional<errors::ValidationError> CheckEncoding(std::string_view bytes) const;
