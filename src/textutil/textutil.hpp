@@ -36,6 +36,12 @@ std::size_t RuneCount(std::string_view s);
 // `maxRunes` code points followed by "…" (a UTF-8 sequence is never split).
 std::string CutRunes(std::string_view s, std::size_t maxRunes);
 
+// ---- bytes ----
+
+// Number of bytes of s equal to b, eight at a time: line counts and size
+// estimates over whole invoices.
+std::size_t CountByte(std::string_view s, char b);
+
 // ---- white space ----
 
 // Unicode White_Space: TAB, LF, VT, FF, CR, space, U+0085, U+00A0, U+1680,

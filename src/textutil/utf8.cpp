@@ -111,6 +111,24 @@ void AppendRune(std::string& out, char32_t r) {
     }
 }
 
+std::size_t CountByte(std::string_view s, char b) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(b);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        const std::uint64_t x = w ^ pattern;  // a zero byte where s holds b
+        // The high bit of each byte set exactly when that byte of x is zero
+        // (no borrow crosses bytes, unlike the usual zero-byte test).
+        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += static_cast<std::size_t>(__builtin_popcountll(zero));
+    }
+    for (; i < s.size(); ++i) count += s[i] == b ? 1 : 0;
+    return count;
+}
+
 std::size_t RuneCount(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++n) {

@@ -75,6 +75,30 @@ TEST(TextUtilUtf8, ValidityCountAndEncoding) {
     EXPECT_EQ(out, "A\xc5\x82\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+TEST(TextUtilBytes, CountByteCountsEveryByteValueAtAnyAlignment) {
+    // Every byte value, next to its neighbours (0x00 beside 0x80 and 0xFF, where
+    // a word-wise count could borrow or carry), at every offset into a word and
+    // in the tail after the last full word.
+    std::string all;
+    for (int round = 0; round < 3; ++round) {
+        for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+        all += "<<\n\n\0\0";
+    }
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        for (std::size_t from = 0; from < 9; ++from) {
+            for (std::size_t cut = 0; cut < 9; ++cut) {
+                const std::string_view part = std::string_view(all).substr(from, all.size() - from - cut);
+                std::size_t expected = 0;
+                for (char x : part) expected += x == b ? 1 : 0;
+                ASSERT_EQ(tu::CountByte(part, b), expected) << c << " " << from << " " << cut;
+            }
+        }
+    }
+    EXPECT_EQ(tu::CountByte("", '<'), 0u);
+    EXPECT_EQ(tu::CountByte(std::string(1000, '\n'), '\n'), 1000u);
+}
+
 TEST(TextUtilFormat, EscapeControlsKeepsOrdinaryText) {
     const std::pair<std::string, std::string> cases[] = {
         {"Zażółć \"gęślą\" C:\\faktury\tok \xef\xbf\xbd", "Zażółć \"gęślą\" C:\\faktury\tok \xef\xbf\xbd"},

@@ -73,7 +73,7 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     std::vector<std::uint32_t> open;
     std::vector<std::uint32_t> tagCounts;
     // Every tag and most texts begin at a "<" or right after one.
-    events_.reserve(2 * static_cast<std::size_t>(std::count(content.begin(), content.end(), '<')) + 1);
+    events_.reserve(2 * textutil::CountByte(content, '<') + 1);
     const char* base = content.data();
     while (true) {
         const xmlaccess::Token t = reader.Next();

@@ -10,6 +10,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -124,6 +125,11 @@ std::optional<std::string> findScriptInjection(std::string_view text) {
 
 // Malformed UTF-8 decodes as U+FFFD, which is not discouraged.
 std::optional<std::string> findUnrecommendedUnicode(std::string_view text) {
+    // Every discouraged code point is written with one of these leading bytes
+    // (7F; C2 for U+0080-U+009F; EF for U+FDD0-U+FDEF, U+FFFE and U+FFFF): a
+    // text without any of them is passed without decoding it.
+    const auto leads = [](char c) { return c == '\x7F' || c == '\xC2' || c == '\xEF'; };
+    if (std::none_of(text.begin(), text.end(), leads)) return std::nullopt;
     while (!text.empty()) {
         const textutil::DecodedRune d = textutil::DecodeRune(text);
         if (isUnrecommendedUnicode(d.rune)) return "U+" + upperHex(static_cast<std::uint32_t>(d.rune), 4);

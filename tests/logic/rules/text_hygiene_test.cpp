@@ -111,6 +111,13 @@ std::vector<RuleCase> Cases() {
         {"delete as a reference", "KSEF-BUS-201", SellerName("a&#127;b"),
          "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+007F in Nazwa"},
         {"Polish letter", "KSEF-BUS-201", Footer("\u0141ódź"), "OK"},
+        // The edges of the discouraged ranges, and their neighbours with the same lead byte.
+        {"last C1 control", "KSEF-BUS-201", Footer("a\u009Fb"),
+         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+009F in StopkaFaktury"},
+        {"no-break space after the C1 controls", "KSEF-BUS-201", Footer("a\u00A0b"), "OK"},
+        {"last noncharacter of the block", "KSEF-BUS-201", Footer("a\uFDEFb"),
+         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+FDEF in StopkaFaktury"},
+        {"ligature with the same lead byte", "KSEF-BUS-201", Footer("a\uFB01b"), "OK"},
         {"U+FFFE stops the reader", "KSEF-BUS-201", Footer("a&#xFFFE;b"), "OK"},
 
         // KSEF-BUS-202: processing instructions on raw bytes.
