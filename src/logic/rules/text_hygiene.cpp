@@ -32,6 +32,10 @@ struct InjectionPatterns {
                      R"((TABLE|DATABASE|FROM|INTO|SET|PROCEDURE)\s)"};
     RE2 sqlTautology{R"((?i)'\s*(OR|AND)\s+.{0,20}=)"};
     RE2 sqlUnion{R"((?i)UNION\s+SELECT\s)"};
+    // Matches wherever sqlStatement or sqlUnion does (two of their keywords in
+    // a row), in one pass: a text it does not match is passed by both.
+    RE2 sqlKeywordPair{R"((?i)(DROP|DELETE|INSERT|UPDATE|ALTER|CREATE|EXEC|EXECUTE|UNION)\s+)"
+                       R"((TABLE|DATABASE|FROM|INTO|SET|PROCEDURE|SELECT)\s)"};
     RE2 scriptTag{R"((?i)<\s*script)"};
     RE2 javascriptScheme{R"((?i)javascript\s*:)"};
     RE2 eventHandler{R"((?i)\bon(load|error|click|mouseover|focus|blur|submit|change)\s*=)"};
@@ -114,6 +118,9 @@ std::optional<std::string> findFirstPattern(std::string_view text, std::initiali
 
 std::optional<std::string> findSQLPattern(std::string_view text) {
     const InjectionPatterns& p = injectionPatterns();
+    if (!RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), p.sqlKeywordPair)) {
+        return findFirstPattern(text, {{&p.sqlTautology, "'="}});
+    }
     return findFirstPattern(text, {{&p.sqlStatement, ""}, {&p.sqlTautology, "'="}, {&p.sqlUnion, ""}});
 }
 

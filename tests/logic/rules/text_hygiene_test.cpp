@@ -75,6 +75,8 @@ std::vector<RuleCase> Cases() {
         {"drop table at the end is trimmed away", "KSEF-BUS-191", SecondLineName("Katalog drop table  "), "OK"},
         {"no-break space between the words", "KSEF-BUS-191", SecondLineName("drop\u00A0table users"), "OK"},
         {"tautology", "KSEF-BUS-191", InvoiceNumber("' OR 1=1"), "KSEF-BUS-191_SQL_PATTERN: '' OR 1=' in P_2"},
+        {"a long s folds to s", "KSEF-BUS-191", SecondLineName("x update \u017Fet y"),
+         "KSEF-BUS-191_SQL_PATTERN: 'update \u017Fet' in P_7(line_2)"},
         {"union select", "KSEF-BUS-191", SellerAddress("x UNION  select name from t"),
          "KSEF-BUS-191_SQL_PATTERN: 'UNION  select' in AdresL1"},
         {"statement pattern first, though later in the text", "KSEF-BUS-191",
