@@ -28,12 +28,20 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
+// The digest implementation, looked up once: a lookup per call (what
+// EVP_sha256() leads to on every EVP_Digest) costs more than hashing a small
+// invoice and takes a lock that the workers hashing their files share.
+const EVP_MD* sha256() {
+    static const EVP_MD* const kFetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return kFetched != nullptr ? kFetched : EVP_sha256();
+}
+
 }  // namespace
 
 std::string ComputeSHA256(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256(), nullptr);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * length);
