@@ -160,7 +160,7 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
     // The dictionary also keeps short texts (up to three bytes, blank runs), so
     // over a long run of varied invoices it would only grow: past this many
     // entries the context starts afresh.
-    constexpr int kMaxDictionaryEntries = 100'000;
+    constexpr int kMaxDictionaryEntries = 20'000;
     if (ctxt_ != nullptr && xmlDictSize(ctxt_->dict) > kMaxDictionaryEntries) {
         xmlFreeParserCtxt(ctxt_);
         ctxt_ = nullptr;

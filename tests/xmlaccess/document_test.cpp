@@ -81,5 +81,33 @@ TEST_F(DocumentTest, LineNumbersPastLine65535AreKept) {
     EXPECT_EQ(nodes[0].Line(), 70001);
 }
 
+// A kept parser starts a new context once its dictionary is large; trees read
+// before that keep the names they were given (they hold the old dictionary).
+TEST_F(DocumentTest, TreesOutliveTheParserContextThatReadThem) {
+    Parser parser;
+    const ParseResult first = parser.Parse("<r><early>1</early></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(first.document) << first.error;
+    std::string many = "<r>";
+    for (int i = 0; i < 25000; ++i) many += "<n" + std::to_string(i) + "/>";
+    many += "</r>";
+    const ParseResult large = parser.Parse(many, kInvoiceParseOptions);
+    ASSERT_TRUE(large.document) << large.error;
+    const ParseResult after = parser.Parse("<r><late>2</late></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(after.document) << after.error;
+    // The context goes with its parser; the trees it read stay.
+    ParseResult kept;
+    {
+        Parser shortLived;
+        kept = shortLived.Parse("<r><kept>3</kept></r>", kInvoiceParseOptions);
+    }
+    ASSERT_TRUE(kept.document) << kept.error;
+    EXPECT_EQ(kept.document.Find("//kept")[0].TextContent(), "3");
+
+    ASSERT_EQ(first.document.Find("//early").size(), 1u);
+    EXPECT_EQ(first.document.Find("//early")[0].TextContent(), "1");
+    EXPECT_EQ(large.document.Find("//n24999").size(), 1u);
+    EXPECT_EQ(after.document.Find("//late")[0].TextContent(), "2");
+}
+
 }  // namespace
 }  // namespace valmoro::xmlaccess
