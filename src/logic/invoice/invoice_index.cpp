@@ -155,23 +155,29 @@ std::string_view InvoiceIndex::Text(const Event& text) const {
 }
 
 std::string InvoiceIndex::Value(std::uint32_t start) const {
+    std::string scratch;
+    const std::string_view value = ValueView(start, scratch);
+    return std::string(value);
+}
+
+std::string_view InvoiceIndex::ValueView(std::uint32_t start, std::string& scratch) const {
     const std::uint32_t end = events_[start].link;
     if (end == kNone) throw std::logic_error("value of an element that was not read to its end");
     // Most elements hold one text or nothing.
     if (end == start + 1) return {};
     if (end == start + 2 && events_[start + 1].kind == Kind::Text) {
-        return std::string(textutil::TrimSpace(Text(events_[start + 1])));
+        return textutil::TrimSpace(Text(events_[start + 1]));
     }
-    std::string value;
+    scratch.clear();
     for (std::uint32_t i = start + 1; i < end; ++i) {
         const Event& e = events_[i];
         if (e.kind == Kind::Text) {
-            value += Text(e);
+            scratch += Text(e);
         } else if (e.kind == Kind::Start) {
             i = e.link;  // a child: its text is not ours
         }
     }
-    return std::string(textutil::TrimSpace(value));
+    return textutil::TrimSpace(scratch);
 }
 
 }  // namespace valmoro::logic

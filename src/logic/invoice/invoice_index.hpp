@@ -59,6 +59,9 @@ public:
     // The element's own character data (not that of its children), trimmed of
     // Unicode white space. The element must be closed.
     std::string Value(std::uint32_t start) const;
+    // The same value as a view: of the bytes (or the decoded texts) when the
+    // element holds at most one text, else of `scratch`, which then holds it.
+    std::string_view ValueView(std::uint32_t start, std::string& scratch) const;
     std::string_view Text(const Event& text) const;
 
     // Whether the reader stopped at an error (an input that ends inside an

@@ -26,6 +26,11 @@ namespace valmoro::logic {
 std::string FirstElementValue(const RuleContext& ctx, std::string_view name);
 // Values of all elements with that name in document order, empty ones left out.
 std::vector<std::string> AllElementValues(const RuleContext& ctx, std::string_view name);
+// The values AllElementValues lists, handed to `visit` one by one as views
+// (valid during the call) without building the list; `visit` returns false to
+// stop.
+template <class Visit>
+void VisitElementValues(const RuleContext& ctx, std::string_view name, Visit&& visit);
 // The same with empty values kept: one entry for every element read.
 std::vector<std::string> AllElementValuesRaw(const RuleContext& ctx, std::string_view name);
 // Whether a start tag with that local name was read (an empty element counts).
@@ -103,5 +108,23 @@ private:
     std::uint32_t current_ = InvoiceIndex::kNone;
     bool done_ = false;
 };
+
+template <class Visit>
+void VisitElementValues(const RuleContext& ctx, std::string_view name, Visit&& visit) {
+    // As AllElementValues reads them: each matched element whole, a nested
+    // namesake skipped, the walk ended by an element the reader stopped inside.
+    const InvoiceIndex& index = ctx.Index();
+    const auto id = index.NameID(name);
+    if (!id) return;
+    std::string scratch;
+    std::uint32_t consumedUntil = 0;
+    for (const std::uint32_t i : index.Tags(*id)) {
+        if (i < consumedUntil || index.Events()[i].kind != InvoiceIndex::Kind::Start) continue;
+        if (!index.Closed(i)) return;
+        const std::string_view value = index.ValueView(i, scratch);
+        if (!value.empty() && !visit(value)) return;
+        consumedUntil = index.Events()[i].link + 1;
+    }
+}
 
 }  // namespace valmoro::logic

@@ -217,10 +217,14 @@ Outcome screenInvoiceTexts(const RuleContext& ctx, TextScreen screen) {
             return failure(*finding, "P_7(line_" + std::to_string(i + 1) + ")");
         }
     }
+    // Five screens read these texts of every file: they are looked at in place.
     for (const std::string_view repeated : {"Nazwa", "AdresL1", "AdresL2", "StopkaFaktury"}) {
-        for (const std::string& value : AllElementValues(ctx, repeated)) {
-            if (const auto finding = spec.find(value)) return failure(*finding, repeated);
-        }
+        std::optional<Outcome> found;
+        VisitElementValues(ctx, repeated, [&](std::string_view value) {
+            if (const auto finding = spec.find(value)) found = failure(*finding, repeated);
+            return !found;
+        });
+        if (found) return *found;
     }
     return Outcome::Pass();
 }

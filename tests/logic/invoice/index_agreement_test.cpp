@@ -109,6 +109,21 @@ TEST(IndexAgreement, QueriesMatchAFreshScan) {
             ASSERT_EQ(FirstElementValue(ctx, name), scanning::FirstElementValue(doc.bytes, name));
             ASSERT_EQ(AllElementValues(ctx, name), scanning::AllElementValues(doc.bytes, name, false));
             ASSERT_EQ(AllElementValuesRaw(ctx, name), scanning::AllElementValues(doc.bytes, name, true));
+            std::vector<std::string> listed = scanning::AllElementValues(doc.bytes, name, false);
+            std::vector<std::string> visited;
+            VisitElementValues(ctx, name, [&](std::string_view value) {
+                visited.emplace_back(value);
+                return true;
+            });
+            ASSERT_EQ(visited, listed);
+            // A visit that stops after the first value sees that value only.
+            std::vector<std::string> first;
+            VisitElementValues(ctx, name, [&](std::string_view value) {
+                first.emplace_back(value);
+                return false;
+            });
+            listed.resize(std::min<std::size_t>(1, listed.size()));
+            ASSERT_EQ(first, listed);
             ASSERT_EQ(ElementExists(ctx, name), scanning::ElementExists(doc.bytes, name));
             ASSERT_EQ(HasElement(ctx, name), scanning::HasElement(doc.bytes, name));
             ASSERT_EQ(CountElements(ctx, name), scanning::CountElements(doc.bytes, name));
