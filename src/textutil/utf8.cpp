@@ -123,7 +123,9 @@ std::size_t CountByte(std::string_view s, char b) {
         // The high bit of each byte set exactly when that byte of x is zero
         // (no borrow crosses bytes, unlike the usual zero-byte test).
         const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += static_cast<std::size_t>(__builtin_popcountll(zero));
+        // One per such byte, summed into the top byte by the multiplication
+        // (at most 8: no carry); a popcount would be a library call here.
+        count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; i < s.size(); ++i) count += s[i] == b ? 1 : 0;
     return count;
