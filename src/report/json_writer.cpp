@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <ostream>
 #include <unordered_map>
 #include <utility>
@@ -53,27 +54,27 @@ public:
     void element() { newItem(); }
 
     void string(std::string_view text) { json::AppendQuoted(out_, text); }
-    // A shared text (a rule's prose, a batch finding's evidence) is written for
-    // every file that carries it: its quoted form is made the first time and
-    // copied after that. The writer keeps each such copy alive while it remembers
-    // it, so a remembered address never comes back holding other characters.
+    // A shared text (a rule's prose, its legal basis) is written for every file
+    // that carries it: its quoted form is made the first time and copied after
+    // that. Texts are remembered by their characters, as a run kept in a store
+    // reads each file's texts back as copies of their own.
     void sharedString(const SharedText& text) {
-        const std::shared_ptr<const std::string>& copy = text.copy();
-        if (!copy || copy->size() < kMinRememberedText) {
-            string(text.str());
+        const std::string& value = text.str();
+        if (value.size() < kMinRememberedText) {
+            string(value);
             return;
         }
-        const auto found = quoted_.find(copy.get());
+        const auto found = quoted_.find(std::string_view(value));
         if (found != quoted_.end()) {
-            out_.append(found->second.quoted);
+            out_.append(found->second);
             return;
         }
         const std::size_t at = out_.size();
-        json::AppendQuoted(out_, *copy);
-        if (quotedBytes_ < kMaxRememberedBytes) {
-            std::string quoted = out_.substr(at);
-            quotedBytes_ += copy->size() + quoted.size();
-            quoted_.emplace(copy.get(), Quoted{copy, std::move(quoted)});
+        json::AppendQuoted(out_, value);
+        const std::size_t quotedSize = out_.size() - at;
+        if (rememberedBytes_ + value.size() + quotedSize <= kMaxRememberedBytes) {
+            rememberedBytes_ += value.size() + quotedSize;
+            quoted_.emplace(value, out_.substr(at));
         }
     }
     void integer(int64_t value) {
@@ -114,24 +115,38 @@ private:
     static constexpr std::size_t kFlushBytes = 1 << 16;
     // Shorter texts cost less to quote than to look up.
     static constexpr std::size_t kMinRememberedText = 24;
-    // Bounds what the remembered texts and their quoted forms hold.
-    static constexpr std::size_t kMaxRememberedBytes = 8 << 20;
+    // Bounds what the remembered texts and their quoted forms hold: a run's
+    // prose takes a small part of it; texts of one file's own (evidence) that
+    // fill it are simply quoted each time.
+    static constexpr std::size_t kMaxRememberedBytes = 1 << 20;
     // A line break and the indent of every depth a report reaches, in one piece.
     static constexpr std::size_t kMaxPresetDepth = 16;
     static constexpr std::string_view kNewlineAndIndents =
         "\n                                ";
     static_assert(kNewlineAndIndents.size() == 1 + kMaxPresetDepth * kIndent.size());
 
-    struct Quoted {
-        std::shared_ptr<const std::string> text;  // held, so its address stays its own
-        std::string quoted;
+    // The length and the first and last sixteen bytes: prose that agrees in all
+    // of them is rare, and the equality check settles it; hashing every byte
+    // would cost a good part of what quoting does.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            if (text.size() < 32) return std::hash<std::string_view>{}(text);
+            const std::string_view ends[] = {text.substr(0, 16), text.substr(text.size() - 16)};
+            std::uint64_t words[4];
+            std::memcpy(words, ends[0].data(), 16);
+            std::memcpy(words + 2, ends[1].data(), 16);
+            std::uint64_t h = text.size() * 0x9E3779B97F4A7C15ULL;
+            for (const std::uint64_t w : words) h = (h ^ w) * 0xC2B2AE3D27D4EB4FULL;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
     };
 
     std::ostream* sink_ = nullptr;
     std::string out_;
     std::vector<bool> hasItems_;
-    std::unordered_map<const std::string*, Quoted> quoted_;
-    std::size_t quotedBytes_ = 0;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> quoted_;  // text -> quoted form
+    std::size_t rememberedBytes_ = 0;
 };
 
 bool isEmpty(const std::string& v) { return v.empty(); }
