@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.hpp"
@@ -294,6 +296,63 @@ TEST_F(StructuralErrors, FileRefusedAtIntakeGetsNoRules) {
     EXPECT_EQ(file["rules_evaluated_count"], 0);
     EXPECT_EQ(report["summary"]["error_count"], 0);
     EXPECT_LE(file["risk_score"].get<int>(), 20);
+}
+
+// A worker keeps its parser and schema contexts from one file to the next: in
+// a run of many files, broken and valid ones interleaved, each file's findings
+// (code, place, texts, libxml2's own message) are those of a run of it alone.
+TEST_F(StructuralErrors, FilesOfOneRunReportAsEachAlone) {
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(fs::path(VALMORO_FIXTURES_DIR) / "structural")) {
+        if (entry.path().extension() == ".xml") sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.push_back(kExamples / kEx1);
+    sources.push_back(kExamples / kEx24);
+    ASSERT_GT(sources.size(), 10u);
+    // A finding names its file in some messages: the name is set aside.
+    const auto findings = [](const nlohmann::json& file) {
+        const std::string name = file["filename"];
+        std::string text = file["errors"].dump();
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+            text.replace(at, name.size(), "FILE");
+        }
+        return text;
+    };
+    // Each file alone.
+    std::map<std::string, std::string> alone;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const std::string text = readWholeFile(sources[k]);
+        const std::string name = "r0-" + std::to_string(k) + ".xml";
+        write(name, text);
+        const RunResult r = run({"--format", "json", name});
+        ASSERT_LE(r.exitCode, 12) << r.err;
+        const auto report = nlohmann::json::parse(r.out);
+        alone[sources[k].filename().string()] = findings(report["results"][0]);
+        fs::remove(dir_ / name);
+    }
+    // Four rounds in one run, so that every worker reads broken files after
+    // valid ones and the other way round.
+    std::map<std::string, std::string> sourceOf;
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            const std::string name = "r" + std::to_string(round) + "-" + std::to_string(k) + ".xml";
+            write(name, readWholeFile(sources[k]));
+            sourceOf[name] = sources[k].filename().string();
+        }
+    }
+    const RunResult r = run({"--format", "json", "."});
+    ASSERT_LE(r.exitCode, 12) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    ASSERT_EQ(report["results"].size(), sourceOf.size());
+    std::size_t withErrors = 0;
+    for (const auto& file : report["results"]) {
+        const std::string name = file["filename"];
+        const std::string& source = sourceOf.at(name);
+        EXPECT_EQ(findings(file), alone.at(source)) << name << " (" << source << ")";
+        if (!file["errors"].empty()) ++withErrors;
+    }
+    EXPECT_GT(withErrors, 4 * 5u);  // the broken fixtures did report in the run
 }
 
 }  // namespace
