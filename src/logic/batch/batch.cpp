@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -106,15 +107,16 @@ void BatchContext::PopulateFromRecords(const std::vector<report::FileResult>& fi
 
 void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) {
     const std::string& path = pathOf(file);
+    const bool indexed = !path.empty() && data != nullptr && *data;
+    // Every file takes its number, so that a finding's refs are places in the run.
+    const std::uint32_t ref = index_.AddFile(indexed ? std::string_view(path) : std::string_view());
     if (path.empty()) return;
-    if (data == nullptr || !*data) {
+    if (!indexed) {
         skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path
         return;
     }
     const batchInvoiceData& invoice = **data;
     const std::string& number = invoice.InvoiceNumber;
-    const auto ref = static_cast<std::uint32_t>(index_.paths.size());
-    index_.paths.push_back(path);
     if (!number.empty()) {
         index_.invoicesByNumber[number].push_back(ref);
         index_.invoicesBySellerAndNumber[{invoice.SellerNIP, number}].push_back(ref);
@@ -139,37 +141,57 @@ std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
 
 ViolationAttacher::ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
                                      report::TextPool* texts) {
+    std::unordered_map<std::string_view, const RegistryRule*> rules;
     if (registry != nullptr) {
-        for (const RegistryRule& rule : registry->Rules) rules_[rule.RuleID] = &rule;  // active or not
+        for (const RegistryRule& rule : registry->Rules) rules[rule.RuleID] = &rule;  // active or not
     }
+    // A finding names all the files it concerns (a number used hundreds of times
+    // names hundreds): its record is built and its texts shared once, and each
+    // file gets a copy, which shares them too.
+    records_.reserve(violations.size());
+    std::size_t fileCount = 0;
     for (const BatchViolation& finding : violations) {
-        for (const std::string& path : finding.AffectedFiles) {
-            // A path named twice (the same file given twice) still gets the finding once.
-            std::vector<const BatchViolation*>& forPath = byPath_[path];
-            if (forPath.empty() || forPath.back() != &finding) forPath.push_back(&finding);
+        for (const std::uint32_t ref : finding.AffectedFiles) fileCount = std::max<std::size_t>(fileCount, ref + 1u);
+        const auto rule = rules.find(finding.RuleID);
+        records_.push_back(attachedResult(finding, rule != rules.end() ? rule->second : nullptr));
+        if (texts != nullptr) report::ShareRuleTexts(records_.back(), *texts);
+    }
+
+    // Each file's findings are counted, and then placed from the last finding
+    // back, so that each file's slice ends up in finding order. A file named
+    // twice by one finding gets it once.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> lastFinding(fileCount, kNone);
+    const auto eachNewRef = [&](std::uint32_t k, auto&& visit) {
+        for (const std::uint32_t ref : violations[k].AffectedFiles) {
+            if (lastFinding[ref] == k) continue;
+            lastFinding[ref] = k;
+            visit(ref);
         }
-        // A finding names all the files it concerns (a number used hundreds of
-        // times names hundreds): its record is built and its texts shared once,
-        // and each file gets a copy, which shares them too.
-        const auto rule = rules_.find(finding.RuleID);
-        report::TriggeredRule& record = records_[&finding];
-        record = attachedResult(finding, rule != rules_.end() ? rule->second : nullptr);
-        if (texts != nullptr) report::ShareRuleTexts(record, *texts);
+    };
+    firstOf_.assign(fileCount + 1, 0);
+    for (std::uint32_t k = 0; k < violations.size(); ++k) eachNewRef(k, [&](std::uint32_t ref) { ++firstOf_[ref]; });
+    for (std::size_t n = 1; n <= fileCount; ++n) firstOf_[n] += firstOf_[n - 1];  // where each slice ends
+    findingsOf_.resize(firstOf_[fileCount]);
+    std::fill(lastFinding.begin(), lastFinding.end(), kNone);
+    for (auto k = static_cast<std::uint32_t>(violations.size()); k-- > 0;) {
+        eachNewRef(k, [&](std::uint32_t ref) { findingsOf_[--firstOf_[ref]] = k; });
     }
 }
 
-bool ViolationAttacher::Attach(report::FileResult& file) const {
-    const auto found = byPath_.find(pathOf(file));
-    if (found == byPath_.end()) return false;
-    for (const BatchViolation* finding : found->second) {
-        file.TriggeredRules.push_back(records_.at(finding));
+bool ViolationAttacher::Attach(std::size_t fileNumber, report::FileResult& file) const {
+    if (fileNumber + 1 >= firstOf_.size()) return false;
+    const std::size_t begin = firstOf_[fileNumber];
+    const std::size_t end = firstOf_[fileNumber + 1];
+    for (std::size_t i = begin; i < end; ++i) {
+        file.TriggeredRules.push_back(records_[findingsOf_[i]]);
         // A batch finding fails its file whatever its severity: the files only
         // make sense together once the conflict is resolved.
         file.SubstantivePass = false;
         file.Status = "FAIL";
         file.BlockerReason.clear();
     }
-    return true;
+    return begin != end;
 }
 
 std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vector<report::FileResult> files,
@@ -177,7 +199,7 @@ std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vecto
                                                                       const Registry* registry,
                                                                       report::TextPool* texts) const {
     const ViolationAttacher attacher(violations, registry, texts);
-    for (report::FileResult& file : files) attacher.Attach(file);
+    for (std::size_t i = 0; i < files.size(); ++i) attacher.Attach(i, files[i]);
     return files;
 }
 

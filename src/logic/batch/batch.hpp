@@ -6,9 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "logic/batch/batch_index.hpp"
@@ -41,9 +40,10 @@ public:
     void Populate(const std::vector<report::FileResult>& files, const ContentCacheMap* cache);
     // The same from records read earlier, one per file in file order.
     void PopulateFromRecords(const std::vector<report::FileResult>& files, const std::vector<BatchRecord>& records);
-    // Indexes the next file of the run (files come in file order) from its
-    // record; one without a record (nullptr or nullopt) is skipped. A run that
-    // indexes its files as they come keeps no record once it is indexed.
+    // Indexes the next file of the run (files come in file order, one call per
+    // file result: the calls number the files) from its record; one without a
+    // record (nullptr or nullopt) is skipped. A run that indexes its files as
+    // they come keeps no record once it is indexed.
     void Add(const report::FileResult& file, const BatchRecord* record);
     // Paths of the files that could not be read or decoded, in file order, as
     // the skipped-files warning shows them: control characters, bidirectional
@@ -72,13 +72,16 @@ class ViolationAttacher {
 public:
     ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
                       report::TextPool* texts = nullptr);
-    // Attaches the findings that name the file; whether there were any.
-    bool Attach(report::FileResult& file) const;
+    // Attaches the findings that name the file numbered `fileNumber` in the run
+    // (its place in file order), in finding order; whether there were any.
+    bool Attach(std::size_t fileNumber, report::FileResult& file) const;
 
 private:
-    std::unordered_map<std::string_view, const RegistryRule*> rules_;
-    std::unordered_map<std::string_view, std::vector<const BatchViolation*>> byPath_;
-    std::unordered_map<const BatchViolation*, report::TriggeredRule> records_;  // per finding, texts shared
+    // The findings of file n are findingsOf_[firstOf_[n] .. firstOf_[n + 1]): one
+    // array for the whole run instead of a list per file.
+    std::vector<std::size_t> firstOf_;
+    std::vector<std::uint32_t> findingsOf_;       // places in records_
+    std::vector<report::TriggeredRule> records_;  // per finding, texts shared
 };
 
 // Number of active batch rules of the registry (0 without one).

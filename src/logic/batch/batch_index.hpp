@@ -1,11 +1,13 @@
 // The batch index: the few fields of every invoice of one run that the batch
 // rules compare, keyed by invoice number and seller NIP, and the findings the
-// rules produce. Plain data: Populate fills it, the rules only read it.
+// rules produce. Populate fills it, the rules only read it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,25 +15,23 @@
 
 namespace valmoro::logic {
 
-// One finding: a bare reason name ("DUPLICATE_P2"), the files it concerns and
-// the evidence text.
+// Files named by their number in the run: the place of their result in the
+// run's file order, counting every file, the skipped ones too.
+using BatchFileRefs = std::vector<std::uint32_t>;
+
+// One finding: a bare reason name ("DUPLICATE_P2"), the files it concerns (by
+// number, each once) and the evidence text.
 struct BatchViolation {
     std::string RuleID;
-    std::vector<std::string> AffectedFiles;
+    BatchFileRefs AffectedFiles;
     std::string ReasonCode;
     std::string EvidenceValue;
 };
 
-// The files an index entry names: places in BatchIndex::paths, in file order.
-using BatchFileRefs = std::vector<std::uint32_t>;
-
 // Keys are compared byte by byte, so every visit in key order is the byte order
-// the findings are reported in. Files are listed in file order, each path held
-// once however many entries name it. A later file with the same invoice number
-// overwrites what it sets and leaves the rest.
+// the findings are reported in. Files are listed in file order. A later file
+// with the same invoice number overwrites what it sets and leaves the rest.
 struct BatchIndex {
-    // The path of every indexed file, in file order.
-    std::vector<std::string> paths;
     std::map<std::string, BatchFileRefs> invoicesByNumber;
     // Invoice numbers are unique per seller: (seller NIP, invoice number), the
     // NIP empty where the file has none.
@@ -44,13 +44,33 @@ struct BatchIndex {
     std::map<std::string, std::string> buyerNIPByNumber;
     std::map<std::string, std::string> sellerNIPByNumber;
 
+    // Numbers the next file of the run; an indexed file keeps its path, a
+    // skipped one (`path` empty) none.
+    std::uint32_t AddFile(std::string_view path) {
+        pathChars_.append(path);
+        pathEnds_.push_back(pathChars_.size());
+        return static_cast<std::uint32_t>(pathEnds_.size() - 1);
+    }
+    // The files numbered so far, indexed or not.
+    std::size_t FileCount() const { return pathEnds_.size(); }
+    // The path of an indexed file ("" for a skipped one).
+    std::string_view PathOf(std::uint32_t ref) const {
+        const std::size_t begin = ref == 0 ? 0 : pathEnds_[ref - 1];
+        return std::string_view(pathChars_).substr(begin, pathEnds_[ref] - begin);
+    }
     // The paths of the files named, in the same order.
     std::vector<std::string> PathsOf(const BatchFileRefs& refs) const {
         std::vector<std::string> out;
         out.reserve(refs.size());
-        for (const std::uint32_t ref : refs) out.push_back(paths[ref]);
+        for (const std::uint32_t ref : refs) out.emplace_back(PathOf(ref));
         return out;
     }
+
+private:
+    // Every path held once, one after another in file order: a run of many
+    // files pays for its path characters and an offset, not a string each.
+    std::string pathChars_;
+    std::vector<std::size_t> pathEnds_;  // where each file's path ends in pathChars_
 };
 
 }  // namespace valmoro::logic

@@ -16,19 +16,20 @@ namespace {
 // How many paths a duplicate-number finding spells out before it only counts.
 constexpr std::size_t kListedDuplicatePaths = 5;
 
-std::string joinPaths(const std::vector<std::string>& paths, std::size_t count) {
+std::string joinPaths(const BatchIndex& index, const BatchFileRefs& refs, std::size_t count) {
     std::string out;
-    for (std::size_t i = 0; i < count && i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < count && i < refs.size(); ++i) {
         if (i > 0) out += ", ";
-        out += paths[i];
+        out += index.PathOf(refs[i]);
     }
     return out;
 }
 
-std::vector<std::string> sortedPaths(const BatchIndex& index, const BatchFileRefs& refs) {
-    std::vector<std::string> sorted = index.PathsOf(refs);
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+// The files in byte order of their paths, the same path in file order.
+BatchFileRefs sortedByPath(const BatchIndex& index, BatchFileRefs refs) {
+    std::stable_sort(refs.begin(), refs.end(),
+                     [&index](std::uint32_t a, std::uint32_t b) { return index.PathOf(a) < index.PathOf(b); });
+    return refs;
 }
 
 // One seller NIP and the files that carry it.
@@ -78,10 +79,10 @@ std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
     for (const auto& [key, paths] : index.invoicesBySellerAndNumber) {
         if (paths.size() <= 1) continue;
         const auto& [seller, number] = key;
-        std::vector<std::string> sorted = sortedPaths(index, paths);
+        BatchFileRefs sorted = sortedByPath(index, paths);
         std::string evidence = "P_2='" + number + "'";
         if (!seller.empty()) evidence += " of seller NIP='" + seller + "'";
-        evidence += " appears in " + std::to_string(sorted.size()) + " files: " + joinPaths(sorted, kListedDuplicatePaths);
+        evidence += " appears in " + std::to_string(sorted.size()) + " files: " + joinPaths(index, sorted, kListedDuplicatePaths);
         if (sorted.size() > kListedDuplicatePaths) {
             evidence += " ... (+" + std::to_string(sorted.size() - kListedDuplicatePaths) + " more)";
         }
@@ -109,23 +110,23 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
         // order would flag the others at random, so every NIP is listed and
         // every file gets the finding.
         std::string evidence = "Seller NIPs differ with no batch majority:";
-        std::vector<std::string> affected;
+        BatchFileRefs affected;
         affected.reserve(total);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::size_t count = entries[i].Paths->size();
             evidence += (i == 0 ? " NIP='" : ", NIP='") + *entries[i].NIP + "' (" + std::to_string(count) +
                         (count == 1 ? " file)" : " files)");
-            for (const std::uint32_t ref : *entries[i].Paths) affected.push_back(index.paths[ref]);
+            affected.insert(affected.end(), entries[i].Paths->begin(), entries[i].Paths->end());
         }
-        std::sort(affected.begin(), affected.end());
-        findings.push_back({"KSEF-BUS-301", std::move(affected), "NIP_NO_MAJORITY", std::move(evidence)});
+        findings.push_back(
+            {"KSEF-BUS-301", sortedByPath(index, std::move(affected)), "NIP_NO_MAJORITY", std::move(evidence)});
         return findings;
     }
     for (std::size_t i = 1; i < entries.size(); ++i) {
         std::string evidence = "Seller NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
                                *majority.NIP + "' (" + std::to_string(majority.Paths->size()) + " of " +
                                std::to_string(total) + " files)";
-        findings.push_back({"KSEF-BUS-301", sortedPaths(index, *entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
+        findings.push_back({"KSEF-BUS-301", sortedByPath(index, *entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
     }
     return findings;
 }
@@ -152,7 +153,7 @@ std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
                                    ") regresses from P_2='" + *previous.Number + "' (P_1=" +
                                    FormatISODate(previous.IssueDate) + ") in sequence '" + std::string(prefix) + "'";
             const BatchFileRefs* paths = lookup(index.invoicesByNumber, *current.Number);
-            findings.push_back({"KSEF-BUS-302", paths != nullptr ? index.PathsOf(*paths) : std::vector<std::string>{},
+            findings.push_back({"KSEF-BUS-302", paths != nullptr ? *paths : BatchFileRefs{},
                                 "DATE_REGRESSION", std::move(evidence)});
         }
     }
@@ -194,7 +195,7 @@ std::vector<BatchViolation> evaluateBatchBUS303(const BatchIndex& index) {
                                ") vs sum of ZAL advances=" + textutil::FormatFixed(*sum, 2) +
                                " for buyer NIP=" + *buyer;
         const BatchFileRefs* paths = lookup(index.invoicesByNumber, *number);
-        findings.push_back({"KSEF-BUS-303", paths != nullptr ? index.PathsOf(*paths) : std::vector<std::string>{},
+        findings.push_back({"KSEF-BUS-303", paths != nullptr ? *paths : BatchFileRefs{},
                             "ADVANCE_SETTLEMENT_MISMATCH", std::move(evidence)});
     }
     return findings;

@@ -312,7 +312,7 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<Ba
     const std::size_t kept = result.Store ? result.Store->Count() : 0;
     report::ForEachFile(result, [&](std::size_t i, report::FileResult& file) {
         file.RulesEvaluatedCount += batchRules;
-        if (!violations.empty() && attacher.Attach(file)) {
+        if (!violations.empty() && attacher.Attach(i, file)) {
             // A kept file's own findings are in the store: its counts say what they weigh.
             report::FileCounts counts = file.Counts();
             if (i < kept) counts.Add(result.Store->Counts(i));

@@ -36,7 +36,7 @@ report::FileResult passedFile(std::string path) {
     return f;
 }
 
-BatchViolation finding(std::string rule, std::vector<std::string> files) {
+BatchViolation finding(std::string rule, BatchFileRefs files) {
     return {std::move(rule), std::move(files), "REASON", "evidence"};
 }
 
@@ -44,7 +44,7 @@ TEST(BatchAttach, EveryNamedFileGetsOneFailedResultPerFinding) {
     const BatchContext batch(3);
     const auto files = batch.AttachViolationsToFiles(
         {passedFile("a.xml"), passedFile("b.xml"), passedFile("c.xml")},
-        {finding("KSEF-BUS-300", {"a.xml", "c.xml"}), finding("KSEF-BUS-303", {"c.xml"})}, &embeddedRegistry());
+        {finding("KSEF-BUS-300", {0, 2}), finding("KSEF-BUS-303", {2})}, &embeddedRegistry());
     EXPECT_TRUE(files[0].TriggeredRules.size() == 1 && files[1].TriggeredRules.empty() &&
                 files[2].TriggeredRules.size() == 2);
     EXPECT_EQ(files[1].Status, "PASS");
@@ -80,11 +80,15 @@ TEST(BatchAttach, EveryNamedFileGetsOneFailedResultPerFinding) {
 }
 
 TEST(BatchAttach, AFileGivenTwiceGetsEachFindingOnce) {
-    const BatchContext batch(2);
-    const auto files = batch.AttachViolationsToFiles({passedFile("a.xml"), passedFile("a.xml")},
-                                                     {finding("KSEF-BUS-300", {"a.xml", "a.xml"})}, nullptr);
-    EXPECT_EQ(files[0].TriggeredRules.size(), 1u);
-    EXPECT_EQ(files[1].TriggeredRules.size(), 1u);
+    const BatchContext batch(3);
+    const auto files = batch.AttachViolationsToFiles(
+        {passedFile("a.xml"), passedFile("a.xml"), passedFile("a.xml")},
+        {finding("KSEF-BUS-300", {0, 1}), finding("KSEF-BUS-302", {2, 2}), finding("KSEF-BUS-303", {1})}, nullptr);
+    ASSERT_EQ(files[0].TriggeredRules.size(), 1u);
+    ASSERT_EQ(files[1].TriggeredRules.size(), 2u);
+    EXPECT_EQ(files[1].TriggeredRules[1].RuleID, "KSEF-BUS-303");  // the files are told apart by their number
+    ASSERT_EQ(files[2].TriggeredRules.size(), 1u);                  // named twice by one finding: once
+    EXPECT_EQ(files[2].TriggeredRules[0].RuleID, "KSEF-BUS-302");
 }
 
 TEST(BatchAttach, WithoutTheRuleInTheRegistryTheFindingKeepsItsOwnTexts) {
@@ -97,7 +101,7 @@ TEST(BatchAttach, WithoutTheRuleInTheRegistryTheFindingKeepsItsOwnTexts) {
     const BatchContext batch(1);
     for (const Registry* r : std::initializer_list<const Registry*>{nullptr, &registry}) {
         const auto files = batch.AttachViolationsToFiles(
-            {passedFile("a.xml")}, {finding("KSEF-BUS-302", {"a.xml"}), finding("KSEF-BUS-399", {"a.xml"})}, r);
+            {passedFile("a.xml")}, {finding("KSEF-BUS-302", {0}), finding("KSEF-BUS-399", {0})}, r);
         const report::TriggeredRule& regression = files[0].TriggeredRules[0];
         EXPECT_EQ(regression.Severity, "error");
         EXPECT_EQ(regression.ProblemPL, "Data faktury (P_1) cofa się w sekwencji numerów faktur.");
@@ -231,6 +235,26 @@ TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndStillCounted) {
               "Warning: 2 file(s) skipped for batch analysis: bad.xml, /nonexistent/valmoro/gone.xml\n");
     EXPECT_EQ(run.Results[0].Status, "PASS");  // alone in the index: nothing to compare
     for (const report::FileResult& f : run.Results) EXPECT_EQ(f.RulesEvaluatedCount, 5) << f.Path;
+}
+
+TEST(BatchRun, FindingsReachTheirFilesPastSkippedOnes) {
+    Dispatcher d = batchDispatcher();
+    const ContentCacheMap cache{{"bad.xml", "<Faktura><Fa>"}, {"b.xml", numbered("FV/1")}, {"a.xml", numbered("FV/1")}};
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {inputFile("bad.xml"), inputFile("b.xml"), inputFile("/nonexistent/valmoro/gone.xml"),
+                   inputFile("a.xml")};
+    ::testing::internal::CaptureStderr();
+    d.EvaluateResult(&run);
+    (void)::testing::internal::GetCapturedStderr();
+    for (const std::size_t i : {1u, 3u}) {
+        ASSERT_EQ(run.Results[i].TriggeredRules.size(), 2u) << i;
+        EXPECT_EQ(run.Results[i].TriggeredRules[1].EvidenceValue,
+                  "P_2='FV/1' of seller NIP='5270143628' appears in 2 files: a.xml, b.xml");
+    }
+    for (const std::size_t i : {0u, 2u}) {
+        for (const report::TriggeredRule& r : run.Results[i].TriggeredRules) EXPECT_NE(r.RuleID, "KSEF-BUS-300") << i;
+    }
 }
 
 TEST(BatchRun, ASingleFileHasNoBatchPass) {

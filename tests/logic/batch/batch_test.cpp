@@ -206,8 +206,16 @@ report::FileResult fileAt(std::string path) {
     return f;
 }
 
+// A finding with its files named by path.
+struct NamedFinding {
+    std::string RuleID;
+    Strings AffectedFiles;
+    std::string ReasonCode;
+    std::string EvidenceValue;
+};
+
 // Runs the batch rules over invoices held in the content cache.
-std::vector<BatchViolation> findingsOf(const std::vector<Invoice>& invoices) {
+std::vector<NamedFinding> findingsOf(const std::vector<Invoice>& invoices) {
     ContentCacheMap cache;
     std::vector<report::FileResult> files;
     for (const Invoice& i : invoices) {
@@ -217,13 +225,18 @@ std::vector<BatchViolation> findingsOf(const std::vector<Invoice>& invoices) {
     BatchContext batch(files.size());
     batch.Populate(files, &cache);
     EXPECT_TRUE(batch.SkippedFiles().empty());
-    return batch.EvaluateBatchRules();
+    std::vector<NamedFinding> named;
+    for (BatchViolation& v : batch.EvaluateBatchRules()) {
+        named.push_back({std::move(v.RuleID), batch.Index().PathsOf(v.AffectedFiles), std::move(v.ReasonCode),
+                         std::move(v.EvidenceValue)});
+    }
+    return named;
 }
 
 // "rule reason [files] evidence", one per finding.
-Strings describe(const std::vector<BatchViolation>& findings) {
+Strings describe(const std::vector<NamedFinding>& findings) {
     Strings out;
-    for (const BatchViolation& v : findings) {
+    for (const NamedFinding& v : findings) {
         std::string files;
         for (const std::string& p : v.AffectedFiles) files += (files.empty() ? "" : " ") + p;
         out.push_back(v.RuleID + " " + v.ReasonCode + " [" + files + "] " + v.EvidenceValue);
@@ -368,7 +381,7 @@ TEST(BatchRules, SettlementAgainstItsAdvances) {
         {"advances summing to 0", {typed("a.xml", "ZAL/1", "ZAL", "0"), typed("b.xml", "ROZ/1", "ROZ", "1.00")}},
     };
     for (const Case& c : passing) {
-        for (const BatchViolation& v : findingsOf(c.run)) EXPECT_NE(v.RuleID, "KSEF-BUS-303") << c.name;
+        for (const NamedFinding& v : findingsOf(c.run)) EXPECT_NE(v.RuleID, "KSEF-BUS-303") << c.name;
     }
 }
 
@@ -416,6 +429,25 @@ TEST_F(BatchPopulate, ReadsFromCacheOrDiskAndSkipsWhatItCannotRead) {
     EXPECT_EQ(batch.Index().invoicesByNumber.size(), 2u);
     EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/C")), Strings({"cached.xml"}));
     EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/D")), Strings({onDisk}));
+}
+
+TEST_F(BatchPopulate, FilesAreNumberedByTheirPlaceInTheRun) {
+    // Skipped files and results without a path take their numbers too, so a
+    // finding names each file by its place among the run's results.
+    ContentCacheMap cache{{"bad.xml", "<Invoice/>"},
+                          {"b.xml", invoiceXML(inv("", "FV/1"))},
+                          {"a.xml", invoiceXML(inv("", "FV/1"))},
+                          {"c.xml", invoiceXML(inv("", "FV/2"))}};
+    BatchContext batch(5);
+    batch.Populate({fileAt("bad.xml"), report::FileResult{}, fileAt("b.xml"), fileAt("c.xml"), fileAt("a.xml")},
+                   &cache);
+    const BatchIndex& index = batch.Index();
+    EXPECT_EQ(index.FileCount(), 5u);
+    EXPECT_EQ(index.PathsOf({0, 1, 2, 3, 4}), Strings({"", "", "b.xml", "c.xml", "a.xml"}));
+    EXPECT_EQ(index.invoicesByNumber.at("FV/1"), BatchFileRefs({2, 4}));
+    const std::vector<BatchViolation> findings = batch.EvaluateBatchRules();
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].AffectedFiles, BatchFileRefs({4, 2}));  // a.xml before b.xml
 }
 
 TEST_F(BatchPopulate, SkippedNamesAreShownWithoutTerminalControls) {
