@@ -118,14 +118,15 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
     const batchInvoiceData& invoice = **data;
     const std::string& number = invoice.InvoiceNumber;
     if (!number.empty()) {
-        index_.invoicesByNumber[number].push_back(ref);
-        index_.invoicesBySellerAndNumber[{invoice.SellerNIP, number}].push_back(ref);
-        if (invoice.IssueDate) index_.issueDateByNumber[number] = *invoice.IssueDate;
-        if (!invoice.InvoiceType.empty()) index_.invoiceTypeByNumber[number] = invoice.InvoiceType;
-        index_.totalByNumber[number] = invoice.Total;
-        if (invoice.InvoiceType == "ZAL") index_.advanceAmountByNumber[number] = invoice.Total;
-        if (!invoice.BuyerNIP.empty()) index_.buyerNIPByNumber[number] = invoice.BuyerNIP;
-        if (!invoice.SellerNIP.empty()) index_.sellerNIPByNumber[number] = invoice.SellerNIP;
+        const auto seller = index_.sellerIDs.try_emplace(invoice.SellerNIP, static_cast<std::uint32_t>(index_.sellerIDs.size())).first;
+        BatchNumberEntry& entry = index_.invoicesByNumber[number];
+        entry.Files.push_back({ref, seller->second});
+        if (invoice.IssueDate) entry.IssueDate = *invoice.IssueDate;
+        if (!invoice.InvoiceType.empty()) entry.InvoiceType = invoice.InvoiceType;
+        entry.Total = invoice.Total;
+        if (invoice.InvoiceType == "ZAL") entry.AdvanceAmount = invoice.Total;
+        if (!invoice.BuyerNIP.empty()) entry.BuyerNIP = invoice.BuyerNIP;
+        if (!invoice.SellerNIP.empty()) entry.SellerNIP = invoice.SellerNIP;
     }
     if (!invoice.SellerNIP.empty()) index_.invoicesBySellerNIP[invoice.SellerNIP].push_back(ref);
 }

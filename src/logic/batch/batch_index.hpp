@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,21 +29,44 @@ struct BatchViolation {
     std::string EvidenceValue;
 };
 
+// One file with an invoice number: its number in the run and its seller NIP, as
+// a place in BatchIndex::sellerIDs.
+struct BatchNumberFile {
+    std::uint32_t File;
+    std::uint32_t Seller;
+};
+
+// What the files with one invoice number say: one entry for all of them, each
+// field set by the last file that has it (an empty text or a missing date
+// leaves it).
+struct BatchNumberEntry {
+    std::vector<BatchNumberFile> Files;  // in file order
+    std::optional<CivilDate> IssueDate;  // P_1 when it is a date
+    std::string InvoiceType;             // "" when no file names one
+    double Total = 0;                    // the last file's, always set
+    double AdvanceAmount = 0;            // the total of the last "ZAL" file, 0 without one
+    std::string BuyerNIP;                // "" when no file names one
+    std::string SellerNIP;
+
+    // The files, in file order.
+    BatchFileRefs FileRefs() const {
+        BatchFileRefs refs;
+        refs.reserve(Files.size());
+        for (const BatchNumberFile& f : Files) refs.push_back(f.File);
+        return refs;
+    }
+};
+
 // Keys are compared byte by byte, so every visit in key order is the byte order
-// the findings are reported in. Files are listed in file order. A later file
-// with the same invoice number overwrites what it sets and leaves the rest.
+// the findings are reported in. A run of many files holds one entry per
+// invoice number and a few bytes per file besides its path.
 struct BatchIndex {
-    std::map<std::string, BatchFileRefs> invoicesByNumber;
-    // Invoice numbers are unique per seller: (seller NIP, invoice number), the
-    // NIP empty where the file has none.
-    std::map<std::pair<std::string, std::string>, BatchFileRefs> invoicesBySellerAndNumber;
+    std::map<std::string, BatchNumberEntry> invoicesByNumber;
+    // The seller NIP of every file with a number ("" where it has none), each
+    // with its place in order of first appearance: invoice numbers are unique
+    // per seller.
+    std::map<std::string, std::uint32_t> sellerIDs;
     std::map<std::string, BatchFileRefs> invoicesBySellerNIP;
-    std::map<std::string, CivilDate> issueDateByNumber;
-    std::map<std::string, std::string> invoiceTypeByNumber;
-    std::map<std::string, double> advanceAmountByNumber;  // totals of "ZAL" invoices
-    std::map<std::string, double> totalByNumber;
-    std::map<std::string, std::string> buyerNIPByNumber;
-    std::map<std::string, std::string> sellerNIPByNumber;
 
     // Numbers the next file of the run; an indexed file keeps its path, a
     // skipped one (`path` empty) none.

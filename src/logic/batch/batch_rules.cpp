@@ -41,8 +41,17 @@ struct nipEntry {
 // One invoice number of a series, with its place in the series and its date.
 struct seqEntry {
     const std::string* Number;
+    const BatchNumberEntry* Entry;
     std::int64_t Sequence;
     CivilDate IssueDate;
+};
+
+// The files of one seller sharing one invoice number.
+struct sellerNumberFiles {
+    std::size_t SellerRank;  // place of the seller NIP in byte order
+    const std::string* Seller;
+    const std::string* Number;
+    BatchFileRefs Files;
 };
 
 template <typename Map>
@@ -75,11 +84,34 @@ std::optional<InvoiceSeries> splitInvoiceSeries(std::string_view number) {
 // A number is unique per seller (KSeF keys an invoice by the seller's NIP and
 // its number), so files of different sellers never duplicate each other.
 std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
+    // Seller NIPs by their place, and each one's rank in byte order (the map's order).
+    std::vector<const std::string*> sellers(index.sellerIDs.size());
+    std::vector<std::size_t> rank(index.sellerIDs.size());
+    std::size_t next = 0;
+    for (const auto& [nip, id] : index.sellerIDs) {
+        sellers[id] = &nip;
+        rank[id] = next++;
+    }
+    // The numbers that several files share, split by seller, reported in byte
+    // order of (seller NIP, number).
+    std::vector<sellerNumberFiles> groups;
+    for (const auto& [number, entry] : index.invoicesByNumber) {
+        if (entry.Files.size() <= 1) continue;
+        std::map<std::uint32_t, BatchFileRefs> bySeller;
+        for (const BatchNumberFile& f : entry.Files) bySeller[f.Seller].push_back(f.File);
+        for (auto& [seller, files] : bySeller) {
+            if (files.size() > 1) groups.push_back({rank[seller], sellers[seller], &number, std::move(files)});
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [](const sellerNumberFiles& a, const sellerNumberFiles& b) {
+        return a.SellerRank != b.SellerRank ? a.SellerRank < b.SellerRank : *a.Number < *b.Number;
+    });
+
     std::vector<BatchViolation> findings;
-    for (const auto& [key, paths] : index.invoicesBySellerAndNumber) {
-        if (paths.size() <= 1) continue;
-        const auto& [seller, number] = key;
-        BatchFileRefs sorted = sortedByPath(index, paths);
+    for (sellerNumberFiles& group : groups) {
+        const std::string& seller = *group.Seller;
+        const std::string& number = *group.Number;
+        BatchFileRefs sorted = sortedByPath(index, std::move(group.Files));
         std::string evidence = "P_2='" + number + "'";
         if (!seller.empty()) evidence += " of seller NIP='" + seller + "'";
         evidence += " appears in " + std::to_string(sorted.size()) + " files: " + joinPaths(index, sorted, kListedDuplicatePaths);
@@ -132,12 +164,12 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
 }
 
 std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
-    if (index.issueDateByNumber.size() < 2) return {};
     std::map<std::string_view, std::vector<seqEntry>> series;
-    for (const auto& [number, date] : index.issueDateByNumber) {
+    for (const auto& [number, entry] : index.invoicesByNumber) {
+        if (!entry.IssueDate) continue;  // a number without a date takes no part
         const std::optional<InvoiceSeries> split = splitInvoiceSeries(number);
         if (!split) continue;
-        series[split->Prefix].push_back({&number, split->Sequence, date});
+        series[split->Prefix].push_back({&number, &entry, split->Sequence, *entry.IssueDate});
     }
     std::vector<BatchViolation> findings;
     for (auto& [prefix, entries] : series) {
@@ -152,51 +184,32 @@ std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
             std::string evidence = "P_2='" + *current.Number + "' (P_1=" + FormatISODate(current.IssueDate) +
                                    ") regresses from P_2='" + *previous.Number + "' (P_1=" +
                                    FormatISODate(previous.IssueDate) + ") in sequence '" + std::string(prefix) + "'";
-            const BatchFileRefs* paths = lookup(index.invoicesByNumber, *current.Number);
-            findings.push_back({"KSEF-BUS-302", paths != nullptr ? *paths : BatchFileRefs{},
-                                "DATE_REGRESSION", std::move(evidence)});
+            findings.push_back({"KSEF-BUS-302", current.Entry->FileRefs(), "DATE_REGRESSION", std::move(evidence)});
         }
     }
     return findings;
 }
 
 std::vector<BatchViolation> evaluateBatchBUS303(const BatchIndex& index) {
-    std::vector<const std::string*> settlements;
-    for (const auto& [number, type] : index.invoiceTypeByNumber) {
-        if (type == "ROZ") settlements.push_back(&number);
-    }
-    if (settlements.empty()) return {};
-
-    const auto partiesKey = [&index](const std::string& number, const std::string& buyer) {
-        const std::string* seller = lookup(index.sellerNIPByNumber, number);
-        return (seller != nullptr ? *seller : std::string()) + "|" + buyer;
-    };
+    const auto partiesKey = [](const BatchNumberEntry& entry) { return entry.SellerNIP + "|" + entry.BuyerNIP; };
     // Advances summed per seller and buyer, in byte order of their numbers.
     std::map<std::string, double> advances;
-    for (const auto& [number, type] : index.invoiceTypeByNumber) {
-        if (type != "ZAL") continue;
-        const std::string* buyer = lookup(index.buyerNIPByNumber, number);
-        if (buyer == nullptr || buyer->empty()) continue;
-        const double* amount = lookup(index.advanceAmountByNumber, number);
-        advances[partiesKey(number, *buyer)] += amount != nullptr ? *amount : 0;
+    for (const auto& [number, entry] : index.invoicesByNumber) {
+        if (entry.InvoiceType != "ZAL" || entry.BuyerNIP.empty()) continue;
+        advances[partiesKey(entry)] += entry.AdvanceAmount;
     }
 
     std::vector<BatchViolation> findings;
-    for (const std::string* number : settlements) {
-        const std::string* buyer = lookup(index.buyerNIPByNumber, *number);
-        if (buyer == nullptr || buyer->empty()) continue;
-        const double* sum = lookup(advances, partiesKey(*number, *buyer));
+    for (const auto& [number, entry] : index.invoicesByNumber) {
+        if (entry.InvoiceType != "ROZ" || entry.BuyerNIP.empty()) continue;
+        const double* sum = lookup(advances, partiesKey(entry));
         if (sum == nullptr || *sum == 0) continue;
-        const double* totalEntry = lookup(index.totalByNumber, *number);
-        const double total = totalEntry != nullptr ? *totalEntry : 0;
         // No tolerance: a settlement may equal its advances but not exceed them.
-        if (!(total > *sum)) continue;
-        std::string evidence = "ROZ P_2='" + *number + "' (P_15=" + textutil::FormatFixed(total, 2) +
+        if (!(entry.Total > *sum)) continue;
+        std::string evidence = "ROZ P_2='" + number + "' (P_15=" + textutil::FormatFixed(entry.Total, 2) +
                                ") vs sum of ZAL advances=" + textutil::FormatFixed(*sum, 2) +
-                               " for buyer NIP=" + *buyer;
-        const BatchFileRefs* paths = lookup(index.invoicesByNumber, *number);
-        findings.push_back({"KSEF-BUS-303", paths != nullptr ? *paths : BatchFileRefs{},
-                            "ADVANCE_SETTLEMENT_MISMATCH", std::move(evidence)});
+                               " for buyer NIP=" + entry.BuyerNIP;
+        findings.push_back({"KSEF-BUS-303", entry.FileRefs(), "ADVANCE_SETTLEMENT_MISMATCH", std::move(evidence)});
     }
     return findings;
 }

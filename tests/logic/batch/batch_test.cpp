@@ -290,6 +290,22 @@ TEST(BatchRules, InvoiceNumbersAreUniquePerSeller) {
                                       "majority NIP='2222222222' (2 of 3 files)"}));
 }
 
+TEST(BatchRules, DuplicatesAreReportedBySellerThenNumber) {
+    EXPECT_EQ(describe(findingsOf({soldBy("a.xml", "FV/1", "2222222222"), soldBy("b.xml", "FV/1", "2222222222"),
+                                   soldBy("c.xml", "FV/0", "2222222222"), soldBy("d.xml", "FV/0", "2222222222"),
+                                   soldBy("e.xml", "FV/1", "1111111111"), soldBy("h.xml", "FV/1", ""),
+                                   soldBy("f.xml", "FV/1", "1111111111"), soldBy("g.xml", "FV/1", "")})),
+              Strings({"KSEF-BUS-300 DUPLICATE_P2 [g.xml h.xml] P_2='FV/1' appears in 2 files: g.xml, h.xml",
+                       "KSEF-BUS-300 DUPLICATE_P2 [e.xml f.xml] P_2='FV/1' of seller NIP='1111111111' appears in 2 "
+                       "files: e.xml, f.xml",
+                       "KSEF-BUS-300 DUPLICATE_P2 [c.xml d.xml] P_2='FV/0' of seller NIP='2222222222' appears in 2 "
+                       "files: c.xml, d.xml",
+                       "KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' of seller NIP='2222222222' appears in 2 "
+                       "files: a.xml, b.xml",
+                       "KSEF-BUS-301 NIP_MISMATCH [e.xml f.xml] Seller NIP='1111111111' differs from batch "
+                       "majority NIP='2222222222' (4 of 6 files)"}));
+}
+
 Invoice sellerInv(std::string path, std::string seller) {
     Invoice i = inv(std::move(path), "");  // no numbers: only the seller check can find anything
     i.seller = std::move(seller);
@@ -427,8 +443,8 @@ TEST_F(BatchPopulate, ReadsFromCacheOrDiskAndSkipsWhatItCannotRead) {
     batch.Populate(files, &cache);
     EXPECT_EQ(batch.SkippedFiles(), Strings({wrongRoot, missing, huge, "notxml.xml", dir_.string()}));
     EXPECT_EQ(batch.Index().invoicesByNumber.size(), 2u);
-    EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/C")), Strings({"cached.xml"}));
-    EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/D")), Strings({onDisk}));
+    EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/C").FileRefs()), Strings({"cached.xml"}));
+    EXPECT_EQ(batch.Index().PathsOf(batch.Index().invoicesByNumber.at("FV/D").FileRefs()), Strings({onDisk}));
 }
 
 TEST_F(BatchPopulate, FilesAreNumberedByTheirPlaceInTheRun) {
@@ -444,7 +460,7 @@ TEST_F(BatchPopulate, FilesAreNumberedByTheirPlaceInTheRun) {
     const BatchIndex& index = batch.Index();
     EXPECT_EQ(index.FileCount(), 5u);
     EXPECT_EQ(index.PathsOf({0, 1, 2, 3, 4}), Strings({"", "", "b.xml", "c.xml", "a.xml"}));
-    EXPECT_EQ(index.invoicesByNumber.at("FV/1"), BatchFileRefs({2, 4}));
+    EXPECT_EQ(index.invoicesByNumber.at("FV/1").FileRefs(), BatchFileRefs({2, 4}));
     const std::vector<BatchViolation> findings = batch.EvaluateBatchRules();
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].AffectedFiles, BatchFileRefs({4, 2}));  // a.xml before b.xml
@@ -467,12 +483,13 @@ TEST_F(BatchPopulate, LaterFilesOverwriteWhatTheySet) {
     BatchContext batch(2);
     batch.Populate({fileAt("a.xml"), fileAt("b.xml")}, &cache);
     const BatchIndex& index = batch.Index();
-    EXPECT_EQ(index.PathsOf(index.invoicesByNumber.at("FV/1")), Strings({"a.xml", "b.xml"}));
-    EXPECT_EQ(index.totalByNumber.at("FV/1"), 5.0);              // always set
-    EXPECT_EQ(index.advanceAmountByNumber.at("FV/1"), 1000.0);   // kept from the advance
-    EXPECT_EQ(index.invoiceTypeByNumber.at("FV/1"), "ZAL");      // empty type leaves it
-    EXPECT_EQ(index.buyerNIPByNumber.at("FV/1"), "7815203944");  // empty buyer leaves it
-    EXPECT_TRUE(index.issueDateByNumber.count("FV/1"));          // so does a bad date
+    const BatchNumberEntry& entry = index.invoicesByNumber.at("FV/1");
+    EXPECT_EQ(index.PathsOf(entry.FileRefs()), Strings({"a.xml", "b.xml"}));
+    EXPECT_EQ(entry.Total, 5.0);                  // always set
+    EXPECT_EQ(entry.AdvanceAmount, 1000.0);       // kept from the advance
+    EXPECT_EQ(entry.InvoiceType, "ZAL");          // empty type leaves it
+    EXPECT_EQ(entry.BuyerNIP, "7815203944");      // empty buyer leaves it
+    EXPECT_EQ(entry.IssueDate, ParseISODate("2026-03-10"));  // so does a bad date
     EXPECT_EQ(index.PathsOf(index.invoicesBySellerNIP.at("5270143628")), Strings({"a.xml", "b.xml"}));
 }
 
