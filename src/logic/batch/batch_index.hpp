@@ -3,6 +3,7 @@
 // rules produce. Populate fills it, the rules only read it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -71,16 +72,23 @@ struct BatchIndex {
     // Numbers the next file of the run; an indexed file keeps its path, a
     // skipped one (`path` empty) none.
     std::uint32_t AddFile(std::string_view path) {
-        pathChars_.append(path);
-        pathEnds_.push_back(pathChars_.size());
+        if (pathChunks_.empty() || pathChunks_.back().capacity() - pathChunks_.back().size() < path.size()) {
+            pathChunks_.emplace_back().reserve(std::max(kPathChunkBytes, path.size()));
+            chunkFirstFile_.push_back(static_cast<std::uint32_t>(pathEnds_.size()));
+        }
+        std::string& chunk = pathChunks_.back();
+        chunk.append(path);
+        pathEnds_.push_back(static_cast<std::uint32_t>(chunk.size()));
         return static_cast<std::uint32_t>(pathEnds_.size() - 1);
     }
     // The files numbered so far, indexed or not.
     std::size_t FileCount() const { return pathEnds_.size(); }
     // The path of an indexed file ("" for a skipped one).
     std::string_view PathOf(std::uint32_t ref) const {
-        const std::size_t begin = ref == 0 ? 0 : pathEnds_[ref - 1];
-        return std::string_view(pathChars_).substr(begin, pathEnds_[ref] - begin);
+        const auto after = std::upper_bound(chunkFirstFile_.begin(), chunkFirstFile_.end(), ref);
+        const auto chunk = static_cast<std::size_t>(after - chunkFirstFile_.begin()) - 1;
+        const std::uint32_t begin = ref == chunkFirstFile_[chunk] ? 0 : pathEnds_[ref - 1];
+        return std::string_view(pathChunks_[chunk]).substr(begin, pathEnds_[ref] - begin);
     }
     // The paths of the files named, in the same order.
     std::vector<std::string> PathsOf(const BatchFileRefs& refs) const {
@@ -91,10 +99,15 @@ struct BatchIndex {
     }
 
 private:
-    // Every path held once, one after another in file order: a run of many
-    // files pays for its path characters and an offset, not a string each.
-    std::string pathChars_;
-    std::vector<std::size_t> pathEnds_;  // where each file's path ends in pathChars_
+    // Paths are held one after another in blocks of this size (a longer path
+    // gets a block of its own): a run of many files pays for its path
+    // characters and an offset, not a string each, and never for a buffer grown
+    // to twice what it holds.
+    static constexpr std::size_t kPathChunkBytes = 64 * 1024;
+
+    std::vector<std::string> pathChunks_;
+    std::vector<std::uint32_t> chunkFirstFile_;  // the first file whose path each block holds
+    std::vector<std::uint32_t> pathEnds_;        // where each file's path ends in its block
 };
 
 }  // namespace valmoro::logic

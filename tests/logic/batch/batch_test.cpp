@@ -466,6 +466,20 @@ TEST_F(BatchPopulate, FilesAreNumberedByTheirPlaceInTheRun) {
     EXPECT_EQ(findings[0].AffectedFiles, BatchFileRefs({4, 2}));  // a.xml before b.xml
 }
 
+TEST(BatchIndexPaths, EveryPathReadsBackWhole) {
+    // Enough paths to fill several blocks of path characters, one longer than a
+    // block and skipped files (no path) among them.
+    Strings paths;
+    for (int i = 0; i < 6000; ++i) paths.push_back("dir/" + std::string(i % 41, 'x') + std::to_string(i) + ".xml");
+    paths.insert(paths.begin() + 3000, "big/" + std::string(200000, 'L'));
+    paths.insert(paths.begin() + 3001, "");
+    paths.insert(paths.begin(), "");
+    BatchIndex index;
+    for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(index.AddFile(paths[i]), i);
+    EXPECT_EQ(index.FileCount(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(index.PathOf(static_cast<std::uint32_t>(i)), paths[i]) << i;
+}
+
 TEST_F(BatchPopulate, SkippedNamesAreShownWithoutTerminalControls) {
     const std::string hostile = "in/esc\x1b[31m\xff\u202e\tcr\r.xml";
     ContentCacheMap cache{{hostile, "<Invoice/>"}, {"ok.xml", "<Faktura/>"}};
