@@ -118,9 +118,10 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
     const batchInvoiceData& invoice = **data;
     const std::string& number = invoice.InvoiceNumber;
     if (!number.empty()) {
-        const auto seller = index_.sellerIDs.try_emplace(invoice.SellerNIP, static_cast<std::uint32_t>(index_.sellerIDs.size())).first;
+        const auto newID = static_cast<std::uint32_t>(index_.sellerIDs.size());
+        const std::uint32_t seller = index_.sellerIDs.try_emplace(invoice.SellerNIP, newID).first->second;
         BatchNumberEntry& entry = index_.invoicesByNumber[number];
-        entry.Files.push_back({ref, seller->second});
+        entry.Files.push_back({ref, seller});
         if (invoice.IssueDate) entry.IssueDate = *invoice.IssueDate;
         if (!invoice.InvoiceType.empty()) entry.InvoiceType = invoice.InvoiceType;
         entry.Total = invoice.Total;

@@ -114,7 +114,8 @@ std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
         BatchFileRefs sorted = sortedByPath(index, std::move(group.Files));
         std::string evidence = "P_2='" + number + "'";
         if (!seller.empty()) evidence += " of seller NIP='" + seller + "'";
-        evidence += " appears in " + std::to_string(sorted.size()) + " files: " + joinPaths(index, sorted, kListedDuplicatePaths);
+        evidence += " appears in " + std::to_string(sorted.size()) +
+                    " files: " + joinPaths(index, sorted, kListedDuplicatePaths);
         if (sorted.size() > kListedDuplicatePaths) {
             evidence += " ... (+" + std::to_string(sorted.size() - kListedDuplicatePaths) + " more)";
         }
@@ -158,7 +159,8 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
         std::string evidence = "Seller NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
                                *majority.NIP + "' (" + std::to_string(majority.Paths->size()) + " of " +
                                std::to_string(total) + " files)";
-        findings.push_back({"KSEF-BUS-301", sortedByPath(index, *entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
+        findings.push_back(
+            {"KSEF-BUS-301", sortedByPath(index, *entries[i].Paths), "NIP_MISMATCH", std::move(evidence)});
     }
     return findings;
 }

@@ -477,7 +477,7 @@ TEST(BatchIndexPaths, EveryPathReadsBackWhole) {
     BatchIndex index;
     for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(index.AddFile(paths[i]), i);
     EXPECT_EQ(index.FileCount(), paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(index.PathOf(static_cast<std::uint32_t>(i)), paths[i]) << i;
+    for (std::uint32_t i = 0; i < paths.size(); ++i) ASSERT_EQ(index.PathOf(i), paths[i]) << i;
 }
 
 TEST_F(BatchPopulate, SkippedNamesAreShownWithoutTerminalControls) {
