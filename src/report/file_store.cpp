@@ -240,9 +240,18 @@ void fields(Io& io, ValidationHint& h) {
     io(h.SuggestionPL);
 }
 
+// A file's names: the first thing of its own part.
+template <class Io>
+void names(Io& io, FileResult& file) {
+    io(file.Path);
+    io(file.Filename);
+    io(file.FilePath);
+}
+
 // A file's own part: everything but its rules and its light record.
 template <class Io>
 void ownPart(Io& io, FileResult& file) {
+    names(io, file);
     io(file.FileSHA256);
     io(file.SchemaErrorsNotShown);
     io(file.OnlineDependentUnchecked);
@@ -280,8 +289,6 @@ bool writeAll(int fd, const std::string& bytes, uint64_t offset) {
     return true;
 }
 
-// Names go into chunks of this size (a longer one gets a chunk of its own).
-constexpr std::size_t kNameChunk = std::size_t{1} << 20;
 // Attached rules are written once this many of their bytes are waiting.
 constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
 
@@ -314,22 +321,6 @@ uint32_t FileStore::pairOf(const std::string& ruleID, const std::string& reason)
         pairIds_.try_emplace(uint64_t{id} << 32 | code, static_cast<uint32_t>(pairs_.size()));
     if (added) pairs_.emplace_back(id, code);
     return found->second;
-}
-
-FileStore::NameRef FileStore::keepName(std::string_view text) {
-    if (nameChunks_.empty() || nameChunks_.back().capacity() - nameChunks_.back().size() < text.size()) {
-        nameChunks_.emplace_back().reserve(std::max(kNameChunk, text.size()));
-    }
-    std::string& chunk = nameChunks_.back();
-    NameRef ref{static_cast<uint32_t>(nameChunks_.size() - 1), static_cast<uint32_t>(chunk.size()),
-                static_cast<uint32_t>(text.size())};
-    chunk.append(text);
-    return ref;
-}
-
-std::string_view FileStore::name(const NameRef& ref) const {
-    if (ref.size == 0) return {};
-    return std::string_view(nameChunks_[ref.chunk]).substr(ref.at, ref.size);
 }
 
 void FileStore::encodeText(std::string& out, const SharedText& text) {
@@ -403,16 +394,10 @@ void FileStore::Keep(std::vector<FileResult>& files) {
         counts.errors = static_cast<int64_t>(file.Errors.size());
         counts.hints = static_cast<int64_t>(file.Hints.size());
         entry.add(counts);
-        entry.path = keepName(file.Path);
-        // The file name is most often the end of the path, and the file path the path itself.
-        if (file.Path.ends_with(file.Filename)) {
-            entry.filename = entry.path;
-            entry.filename.at += entry.path.size - static_cast<uint32_t>(file.Filename.size());
-            entry.filename.size = static_cast<uint32_t>(file.Filename.size());
-        } else {
-            entry.filename = keepName(file.Filename);
-        }
-        entry.filePath = file.FilePath == file.Path ? entry.path : keepName(file.FilePath);
+        // Files in report order as they come (a run's files come so) need no
+        // names at hand to be written in that order.
+        inOrder_ = inOrder_ && !file.Path.empty() && (files_.empty() || !PathBefore(file.Path, lastPath_));
+        lastPath_ = file.Path;
         entry.status = keyOf(file.Status);
         entry.blocker = keyOf(file.BlockerReason);
         entry.rulesEvaluated = small(file.RulesEvaluatedCount);
@@ -433,9 +418,6 @@ void FileStore::Keep(std::vector<FileResult>& files) {
 FileResult FileStore::Light(std::size_t i) const {
     const KeptFile& kept = files_[i];
     FileResult light;
-    light.Filename = name(kept.filename);
-    light.FilePath = name(kept.filePath);
-    light.Path = name(kept.path);
     light.Status = keys_[kept.status];
     light.StructuralPass = kept.structuralPass;
     light.SubstantivePass = kept.substantivePass;
@@ -556,6 +538,19 @@ Error FileStore::Load(std::size_t i, FileResult& out) const {
     return std::nullopt;
 }
 
+Error FileStore::Names(std::size_t i, std::string& path, std::string& filename) const {
+    const KeptFile& kept = files_[i];
+    std::string bytes;
+    if (auto error = read(kept.offset, kept.length, bytes)) return error;
+    FileResult file;
+    Decoder decoder(bytes, texts_);
+    names(decoder, file);
+    if (!decoder.ok()) return std::string("read kept results: damaged record");
+    path = std::move(file.Path);
+    filename = std::move(file.Filename);
+    return std::nullopt;
+}
+
 Error FileStore::loadRule(const KeptRule& rule, TriggeredRule& out) const {
     std::string bytes;
     if (auto error = read(rule.offset, rule.length, bytes)) return error;
@@ -669,7 +664,9 @@ template <class Result, class File>
 Error forEachInReportOrder(Result& result, const std::function<bool(File&)>& fn) {
     const std::size_t kept = result.Store ? result.Store->Count() : 0;
     FileResult scratch;
-    for (const std::size_t i : ReportOrder(result)) {
+    std::vector<std::size_t> order;
+    if (auto error = ReportOrder(result, order)) return error;
+    for (const std::size_t i : order) {
         if (i >= kept) {
             if (!fn(result.Results[i - kept])) break;
             continue;
@@ -690,13 +687,38 @@ void ForEachFile(const ValidationResult& result, const std::function<void(std::s
     forEachFile(result, fn);
 }
 
-std::vector<std::size_t> ReportOrder(const ValidationResult& result) {
+Error ReportOrder(const ValidationResult& result, std::vector<std::size_t>& order) {
     const std::size_t kept = result.Store ? result.Store->Count() : 0;
-    return FileOrder(result.FileCount(), [&](std::size_t i) -> FileNames {
-        if (i < kept) return {result.Store->Path(i), result.Store->Filename(i)};
-        const FileResult& file = result.Results[i - kept];
-        return {file.Path, file.Filename};
+    const auto held = [&](std::size_t i) {
+        return FileNames{result.Results[i - kept].Path, result.Results[i - kept].Filename};
+    };
+    if (kept == 0) {
+        order = FileOrder(result.FileCount(), held);
+        return std::nullopt;
+    }
+    const FileStore& store = *result.Store;
+    // Kept files in order, and held ones after them in order too: the list
+    // stands as it is, and no name is read back.
+    bool inOrder = store.InOrder();
+    std::string_view previous = store.LastPath();
+    for (const FileResult& file : result.Results) {
+        inOrder = inOrder && !file.Path.empty() && !PathBefore(file.Path, previous);
+        previous = file.Path;
+    }
+    if (inOrder) {
+        order.resize(result.FileCount());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        return std::nullopt;
+    }
+    std::vector<std::string> paths(kept);
+    std::vector<std::string> filenames(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (auto error = store.Names(i, paths[i], filenames[i])) return error;
+    }
+    order = FileOrder(result.FileCount(), [&](std::size_t i) {
+        return i < kept ? FileNames{paths[i], filenames[i]} : held(i);
     });
+    return std::nullopt;
 }
 
 Error ForEachFileInReportOrder(ValidationResult& result, const std::function<bool(FileResult&)>& fn) {

@@ -1,7 +1,7 @@
 // Where a large run keeps its files while the run goes on: once a file's rules
 // are evaluated, its findings, errors, hints and source lines go to an unlinked
-// temporary file, and the run keeps only a compact record of the file (names,
-// status, counts: about a hundred bytes and its path). The report writers read
+// temporary file with its names, and the run keeps only a compact record of
+// the file (status, counts and where its parts lie: under a hundred bytes). The report writers read
 // the files back one at a time, so a run's memory grows little with its files.
 // Texts that many findings share (a rule's prose) are written once as
 // references.
@@ -42,9 +42,9 @@ public:
     void Keep(std::vector<FileResult>& files);
     std::size_t Count() const { return files_.size(); }
 
-    // Kept file i as the run's own loops need it: names, status, flags, the
-    // number of rules evaluated and of violations, risk score and blocker
-    // reason; no findings, errors, hints or hash.
+    // Kept file i as the run's own loops need it: status, flags, the number of
+    // rules evaluated and of violations, risk score and blocker reason; no
+    // names, findings, errors, hints or hash.
     FileResult Light(std::size_t i) const;
     // Takes back what may have changed in a record from Light(i): status,
     // flags, rule and violation counts, risk score, blocker reason. Rules
@@ -56,9 +56,12 @@ public:
     FileCounts Counts(std::size_t i) const;
     // The sorted union of the kept files' unchecked rule IDs.
     const std::vector<std::string>& OnlineDependentUnchecked() const { return unchecked_; }
-    // The sort keys of kept file i.
-    std::string_view Path(std::size_t i) const { return name(files_[i].path); }
-    std::string_view Filename(std::size_t i) const { return name(files_[i].filename); }
+    // Whether every kept file has a path and none is before the one kept before
+    // it in report order (PathBefore), and the last kept path.
+    bool InOrder() const { return inOrder_; }
+    const std::string& LastPath() const { return lastPath_; }
+    // The path and file name of kept file i, read back.
+    Error Names(std::size_t i, std::string& path, std::string& filename) const;
 
     // Kept file i as a whole, read back.
     Error Load(std::size_t i, FileResult& out) const;
@@ -81,12 +84,6 @@ private:
         uint32_t failed : 1 = 0;
         uint32_t key = 0;  // pairs_ index: its rule ID and reason code
     };
-    // A name in the names' arena.
-    struct NameRef {
-        uint32_t chunk = 0;
-        uint32_t at = 0;
-        uint32_t size = 0;
-    };
     struct KeptFile {
         uint64_t offset = 0;
         uint32_t length = 0;  // its own part and its own rules
@@ -95,9 +92,6 @@ private:
         // Rules attached after the file was kept, together in rules_.
         uint32_t firstAttached = 0;
         uint32_t attachedCount = 0;
-        NameRef path;
-        NameRef filename;
-        NameRef filePath;
         uint32_t status = 0;   // keys_ index
         uint32_t blocker = 0;  // keys_ index
         // A file's counts are far below 2^32.
@@ -122,8 +116,6 @@ private:
     explicit FileStore(int fd);
     uint32_t keyOf(const std::string& text);
     uint32_t pairOf(const std::string& ruleID, const std::string& reason);
-    NameRef keepName(std::string_view text);
-    std::string_view name(const NameRef& ref) const;
     void encodeText(std::string& out, const SharedText& text);
     void append(std::string& bytes);
     void flushAttached();
@@ -145,8 +137,8 @@ private:
     std::deque<KeptFile> files_;
     std::deque<KeptRule> rules_;
     std::vector<std::string> unchecked_;
-    // Names of the kept files, in chunks that never move.
-    std::vector<std::string> nameChunks_;
+    bool inOrder_ = true;
+    std::string lastPath_;
     // Rule IDs, reason codes, statuses and blocker reasons, held once each.
     std::vector<std::string> keys_;
     std::unordered_map<std::string, uint32_t> keyIds_;
@@ -165,8 +157,9 @@ private:
 void ForEachFile(ValidationResult& result, const std::function<void(std::size_t, FileResult&)>& fn);
 void ForEachFile(const ValidationResult& result, const std::function<void(std::size_t, const FileResult&)>& fn);
 
-// The run's files in report order (FileResultOrder), by their numbers.
-std::vector<std::size_t> ReportOrder(const ValidationResult& result);
+// The run's files in report order (FileResultOrder), by their numbers; the
+// error is one of reading kept names back.
+Error ReportOrder(const ValidationResult& result, std::vector<std::size_t>& order);
 
 // Calls fn with every file of the run in report order, kept ones read back one
 // at a time, until fn returns false. fn may change the record it is given; for

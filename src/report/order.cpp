@@ -64,11 +64,9 @@ void mergeSort(std::vector<std::size_t>& order, std::vector<std::size_t>& scratc
 
 }  // namespace
 
-namespace {
-
-// Whether a is before b by ASCII-lower-cased bytes, compared as unsigned as
-// std::string compares them, without making the lower-cased copies.
-bool lowerBefore(std::string_view a, std::string_view b) {
+// By ASCII-lower-cased bytes, compared as unsigned as std::string compares
+// them, without making the lower-cased copies.
+bool PathBefore(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
@@ -79,8 +77,6 @@ bool lowerBefore(std::string_view a, std::string_view b) {
     }
     return a.size() < b.size();
 }
-
-}  // namespace
 
 std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNames(std::size_t)>& namesOf) {
     std::vector<std::size_t> order(count);
@@ -94,7 +90,7 @@ std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNa
     FileNames previous = namesOf(0);
     for (std::size_t i = 0; i < count && sorted; ++i) {
         const FileNames current = namesOf(i);
-        sorted = !current.path.empty() && (i == 0 || !lowerBefore(current.path, previous.path));
+        sorted = !current.path.empty() && (i == 0 || !PathBefore(current.path, previous.path));
         previous = current;
     }
     if (sorted) return order;

@@ -24,6 +24,8 @@ struct FileNames {
     std::string_view path;
     std::string_view filename;
 };
+// Whether path a is before path b in that order (ASCII-lower-cased bytes).
+bool PathBefore(std::string_view a, std::string_view b);
 // The same order for `count` files whose keys `namesOf` gives.
 std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNames(std::size_t)>& namesOf);
 // By Code, XPath, then Line; Column takes no part.

@@ -15,6 +15,7 @@
 
 #include "report/csv.hpp"
 #include "report/json_writer.hpp"
+#include "report/order.hpp"
 #include "report/pdf/layout.hpp"
 #include "report/sample_result.hpp"
 #include "report/text_writer.hpp"
@@ -66,8 +67,9 @@ void mergeInMemory(ValidationResult& r) {
 // The same run with its first `keptFiles` files in a store, the batch findings
 // attached afterwards as the run attaches them (a kept file gets them through
 // its light record); with `twice`, file 0 gets one more in a second round.
-ValidationResult keptRun(std::size_t keptFiles, bool twice = false) {
+ValidationResult keptRun(std::size_t keptFiles, bool twice = false, bool sorted = false) {
     ValidationResult r = sampleRun();
+    if (sorted) SortFileResults(r.Results);
     r.TriggeredRules.clear();  // a run with a store holds its merged list as positions
     r.Store = FileStore::Open();
     EXPECT_NE(r.Store, nullptr);
@@ -89,8 +91,9 @@ ValidationResult keptRun(std::size_t keptFiles, bool twice = false) {
     return r;
 }
 
-ValidationResult heldRun(bool twice = false) {
+ValidationResult heldRun(bool twice = false, bool sorted = false) {
     ValidationResult r = sampleRun();
+    if (sorted) SortFileResults(r.Results);
     attachBatchFinding(r, 0);
     attachBatchFinding(r, 2);
     if (twice) {
@@ -142,15 +145,18 @@ TEST(FileStoreTest, EveryReportOfAKeptRunIsTheHeldRunsReport) {
     struct Layout {
         std::size_t keptFiles;
         bool twice;
+        bool sorted;
     };
     // All files kept; the first only (the others held after it); none; all
-    // kept with findings attached in two rounds.
-    for (const Layout layout : {Layout{3, false}, Layout{1, false}, Layout{0, false}, Layout{3, true}}) {
+    // kept with findings attached in two rounds; files that come in report
+    // order (their names are then never read back), all kept or one.
+    for (const Layout layout : {Layout{3, false, false}, Layout{1, false, false}, Layout{0, false, false},
+                                Layout{3, true, false}, Layout{3, false, true}, Layout{1, false, true}}) {
         for (const FormatCase& format : formats()) {
             SCOPED_TRACE(std::string(format.name) + ", kept files " + std::to_string(layout.keptFiles) +
-                         (layout.twice ? ", attached twice" : ""));
-            ValidationResult held = heldRun(layout.twice);
-            ValidationResult kept = keptRun(layout.keptFiles, layout.twice);
+                         (layout.twice ? ", attached twice" : "") + (layout.sorted ? ", in order" : ""));
+            ValidationResult held = heldRun(layout.twice, layout.sorted);
+            ValidationResult kept = keptRun(layout.keptFiles, layout.twice, layout.sorted);
             const std::string expected = render(held, format.write);
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(render(kept, format.write), expected);
@@ -167,10 +173,14 @@ TEST(FileStoreTest, KeptFilesAreLightAndCountedAsBefore) {
     for (std::size_t i = 0; i < held.Results.size(); ++i) {
         const FileResult light = kept.Store->Light(i);
         const FileResult& whole = held.Results[i];
-        EXPECT_EQ(std::tie(light.Filename, light.FilePath, light.Path, light.Status, light.BlockerReason),
-                  std::tie(whole.Filename, whole.FilePath, whole.Path, whole.Status, whole.BlockerReason));
-        EXPECT_TRUE(light.TriggeredRules.empty() && light.Errors.empty() && light.Hints.empty() &&
-                    light.SourceContext.empty() && light.FileSHA256.empty());
+        EXPECT_EQ(std::tie(light.Status, light.BlockerReason, light.StructuralPass, light.SubstantivePass),
+                  std::tie(whole.Status, whole.BlockerReason, whole.StructuralPass, whole.SubstantivePass));
+        EXPECT_TRUE(light.Path.empty() && light.TriggeredRules.empty() && light.Errors.empty() &&
+                    light.Hints.empty() && light.SourceContext.empty() && light.FileSHA256.empty());
+        FileResult loaded;
+        ASSERT_FALSE(kept.Store->Load(i, loaded));
+        EXPECT_EQ(std::tie(loaded.Filename, loaded.FilePath, loaded.Path),
+                  std::tie(whole.Filename, whole.FilePath, whole.Path));
         const FileCounts a = CountFile(held, i);
         const FileCounts b = CountFile(kept, i);
         EXPECT_EQ(std::tie(a.errors, a.hints, a.failedErrors, a.failedWarnings, a.failedOther),
