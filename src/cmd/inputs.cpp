@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "cmd/os_error.hpp"
+#include "report/order.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
@@ -30,7 +31,12 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 
 FileEntry makeEntry(std::string absPath, std::string_view workDir, const struct stat& st) {
     FileEntry e;
-    e.relPath = normalizeRelativePath(absPath, workDir);
+    std::string rel = normalizeRelativePath(absPath, workDir);
+    if (absPath.ends_with(rel)) {
+        e.relAt = static_cast<std::uint32_t>(absPath.size() - rel.size());
+    } else {
+        e.relOwn = std::move(rel);
+    }
     e.path = std::move(absPath);
     e.device = st.st_dev;
     e.inode = st.st_ino;
@@ -229,16 +235,29 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
-// The keys live only while the list is sorted: an entry keeps its paths alone.
-void sortPaths(std::vector<FileEntry>& entries) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(asciiLower(entries[i].relPath), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<FileEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
-    entries = std::move(sorted);
+// The entries' places are sorted, with the keys compared as they are read, and
+// the entries then moved into their places in the list itself: a long list
+// is never held twice.
+void sortPaths(FileEntries& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+        return report::PathBefore(entries[a].relPath(), entries[b].relPath());
+    });
+    // Entry order[i] goes to place i, one cycle of places at a time.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        FileEntry held = std::move(entries[start]);
+        std::size_t place = start;
+        while (order[place] != start) {
+            const std::size_t from = order[place];
+            entries[place] = std::move(entries[from]);
+            order[place] = place;
+            place = from;
+        }
+        entries[place] = std::move(held);
+        order[place] = place;
+    }
 }
 
 CollectedFiles collectXMLFiles(const std::string& folder, const std::string& workDir) {
@@ -267,7 +286,7 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
     return out;
 }
 
-void dropRepeatedFiles(std::vector<FileEntry>& entries) {
+void dropRepeatedFiles(FileEntries& entries) {
     std::unordered_set<DeviceInode, DeviceInodeHash> seen;
     seen.reserve(entries.size());
     std::erase_if(entries, [&seen](const FileEntry& e) {
@@ -297,7 +316,11 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
         if (S_ISDIR(st.st_mode)) {
             CollectedFiles found = collectXMLFiles(arg, workDir);
             if (!found.error.empty()) return fail(errors::kExitIO, std::move(found.error));
-            for (auto& e : found.entries) out.entries.push_back(std::move(e));
+            if (out.entries.empty()) {
+                out.entries = std::move(found.entries);
+            } else {
+                for (auto& e : found.entries) out.entries.push_back(std::move(e));
+            }
             for (auto& p : found.problems) out.problems.push_back(std::move(p));
             continue;
         }

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,19 +17,26 @@
 namespace valmoro::cmd {
 
 struct FileEntry {
-    std::string path;     // absolute, cleaned
-    std::string relPath;  // relative to the working folder, "/" separators, may start with "../"
+    std::string path;    // absolute, cleaned
+    std::string relOwn;  // the relative path when it is not the end of path
     // The file's identity when it was listed (0 and 0 when unknown): two
     // entries with the same pair are one file reached by two paths.
     dev_t device = 0;
     ino_t inode = 0;
+    std::uint32_t relAt = 0;  // where the relative path starts in path, when it is its end
     // Found by walking a folder rather than named on the command line: such a
     // file may be a temporary one that is gone by the time it is read.
     bool foundInFolder = false;
+
+    // Relative to the working folder, "/" separators, may start with "../".
+    std::string_view relPath() const { return relOwn.empty() ? std::string_view(path).substr(relAt) : relOwn; }
 };
 
+// A list that gives back the room of each entry taken from its front.
+using FileEntries = std::deque<FileEntry>;
+
 struct ExpandedInputs {
-    std::vector<FileEntry> entries;  // empty on error
+    FileEntries entries;  // empty on error
     errors::ExitCode code = errors::kExitPass;  // 0, or 10 / 12 with an error
     std::string error;
     // Parts of a named folder that could not be walked (an unreadable
@@ -44,7 +53,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
                                 std::FILE* notices);
 
 struct CollectedFiles {
-    std::vector<FileEntry> entries;
+    FileEntries entries;
     std::string error;  // empty on success: the folder itself could not be read
     std::vector<std::string> problems;  // parts below it that could not be walked
 };
@@ -59,7 +68,7 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
 // Keeps the first entry of every file (same device and inode) and drops the
 // later ones, so a file reached by several arguments is validated once, at its
 // first path in the list's order.
-void dropRepeatedFiles(std::vector<FileEntry>& entries);
+void dropRepeatedFiles(FileEntries& entries);
 
 // The extension of the last path element ("/" or "\" ends an element) is ".xml"
 // in any letter case.
@@ -74,7 +83,7 @@ std::string cleanAbsPath(std::string_view path);
 std::string normalizeRelativePath(std::string_view path, std::string_view base);
 std::string asciiLower(std::string_view text);
 // Stable, by relPath with only A-Z lower-cased, in byte order.
-void sortPaths(std::vector<FileEntry>& entries);
+void sortPaths(FileEntries& entries);
 // The process's current folder; empty when it cannot be obtained.
 std::string currentFolder();
 

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -97,7 +96,7 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     finding.MessageEN = reason;
     for (const FileEntry& entry : setup.inputs) {
         report::FileResult file = report::NewStructuralFailResult(baseName(entry.path), {finding});
-        file.Path = entry.relPath;
+        file.Path = entry.relPath();
         result.AddFileResult(file);
     }
     result.StructuralPass = false;
@@ -252,7 +251,7 @@ struct FileLoopOutcome {
 // The file loop. The first interrupt stops it before the next file; the file
 // under way is finished. Each outcome moves into the run's result, taking its
 // entry's relative path with it; the entry is gone once its file is done.
-FileLoopOutcome validateFiles(const validator::Engine& engine, std::deque<FileEntry>& inputs,
+FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inputs,
                               report::ValidationResult& result, SubstantivePass& substantive,
                               const InterruptWatcher& interrupts, bool showProgress) {
     errors::ExitCode code = errors::kExitPass;
@@ -281,7 +280,7 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, std::deque<FileEn
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.
         if (entry.foundInFolder && outcome.missing) continue;
-        outcome.result.Path = std::move(entry.relPath);
+        outcome.result.Path = entry.relPath();
         result.AddFileResult(std::move(outcome.result));
         code = mergeExitCode(code, outcome.exitCode);
         substantive.Add(result, result.Results.back().Path, std::move(outcome.content));
@@ -510,7 +509,7 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
     // What is left of the input list (a run stopped early) is done with: its
     // room goes back before the rules' last steps and the report.
-    std::deque<FileEntry>().swap(setup.inputs);
+    FileEntries().swap(setup.inputs);
     errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
     populateCoverage(result, setup.ruleFilter);

@@ -48,7 +48,7 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // XML name in a folder being validated, where the next run would take the
 // report for an invoice.
 bool outputWouldReplaceInput(const std::string& output, const std::vector<std::string>& args,
-                             const std::vector<FileEntry>& inputs) {
+                             const FileEntries& inputs) {
     const std::string target = cleanAbsPath(output);
     struct stat st {};
     struct stat link {};
@@ -185,9 +185,7 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
     }
     sortPaths(expanded.entries);
     dropRepeatedFiles(expanded.entries);
-    // A list that gives back the room of each entry taken from its front.
-    setup.inputs.assign(std::make_move_iterator(expanded.entries.begin()),
-                        std::make_move_iterator(expanded.entries.end()));
+    setup.inputs = std::move(expanded.entries);
     return setup;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,7 +32,7 @@ struct RunSetup {
     std::string workDir;
     // --rules, read once: the IDs it lets pass; empty when the run has no filter.
     std::set<std::string> ruleFilter;
-    std::deque<FileEntry> inputs;  // sorted (sortPaths), each file once
+    FileEntries inputs;  // sorted (sortPaths), each file once
     // Parts of the named folders that could not be walked; already printed,
     // they make the run end with the input-error code.
     bool inputProblems = false;

@@ -48,7 +48,7 @@ TEST(InputPaths, XmlExtensionInAnyLetterCase) {
 
 TEST(InputPaths, SortKeyLowersOnlyAsciiAndSortIsStable) {
     EXPECT_EQ(cmd::asciiLower("ŁÓDŹ/A.XML"), "ŁÓdŹ/a.xml");
-    std::vector<cmd::FileEntry> entries{
+    cmd::FileEntries entries{
         {"/1", "b.xml"}, {"/2", "A.xml"}, {"/3", "a.xml"}, {"/4", "Ł.xml"}};
     cmd::sortPaths(entries);
     EXPECT_EQ(entries[0].path, "/2");
@@ -98,7 +98,7 @@ protected:
     }
     std::vector<std::string> rels(const cmd::ExpandedInputs& in) const {
         std::vector<std::string> out;
-        for (const auto& e : in.entries) out.push_back(e.relPath);
+        for (const auto& e : in.entries) out.push_back(std::string(e.relPath()));
         return out;
     }
 
