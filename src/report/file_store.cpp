@@ -538,17 +538,18 @@ Error FileStore::Load(std::size_t i, FileResult& out) const {
     return std::nullopt;
 }
 
-Error FileStore::Names(std::size_t i, std::string& path, std::string& filename) const {
+Error FileStore::Names(std::size_t i, FileResult& out) const {
     const KeptFile& kept = files_[i];
+    // The names come first in the file's bytes: most often a short read has them.
+    constexpr uint32_t kNamesRead = 16 * 1024;
     std::string bytes;
-    if (auto error = read(kept.offset, kept.length, bytes)) return error;
-    FileResult file;
-    Decoder decoder(bytes, texts_);
-    names(decoder, file);
-    if (!decoder.ok()) return std::string("read kept results: damaged record");
-    path = std::move(file.Path);
-    filename = std::move(file.Filename);
-    return std::nullopt;
+    for (uint32_t want = std::min(kept.length, kNamesRead);; want = kept.length) {
+        if (auto error = read(kept.offset, want, bytes)) return error;
+        Decoder decoder(bytes, texts_);
+        names(decoder, out);
+        if (decoder.ok()) return std::nullopt;
+        if (want == kept.length) return std::string("read kept results: damaged record");
+    }
 }
 
 Error FileStore::loadRule(const KeptRule& rule, TriggeredRule& out) const {
@@ -710,13 +711,12 @@ Error ReportOrder(const ValidationResult& result, std::vector<std::size_t>& orde
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         return std::nullopt;
     }
-    std::vector<std::string> paths(kept);
-    std::vector<std::string> filenames(kept);
+    std::vector<FileResult> names(kept);
     for (std::size_t i = 0; i < kept; ++i) {
-        if (auto error = store.Names(i, paths[i], filenames[i])) return error;
+        if (auto error = store.Names(i, names[i])) return error;
     }
     order = FileOrder(result.FileCount(), [&](std::size_t i) {
-        return i < kept ? FileNames{paths[i], filenames[i]} : held(i);
+        return i < kept ? FileNames{names[i].Path, names[i].Filename} : held(i);
     });
     return std::nullopt;
 }

@@ -60,8 +60,8 @@ public:
     // it in report order (PathBefore), and the last kept path.
     bool InOrder() const { return inOrder_; }
     const std::string& LastPath() const { return lastPath_; }
-    // The path and file name of kept file i, read back.
-    Error Names(std::size_t i, std::string& path, std::string& filename) const;
+    // The names of kept file i (Path, Filename, FilePath), read back into `names`.
+    Error Names(std::size_t i, FileResult& names) const;
 
     // Kept file i as a whole, read back.
     Error Load(std::size_t i, FileResult& out) const;

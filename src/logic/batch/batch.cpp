@@ -77,6 +77,10 @@ constexpr std::size_t kMaxReadThreads = 8;
 
 BatchContext::BatchContext(std::size_t) {}
 
+BatchContext::BatchContext(std::size_t, std::function<std::string(std::uint32_t)> pathSource) {
+    index_.pathSource = std::move(pathSource);
+}
+
 BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMap* cache) {
     const std::string& path = pathOf(file);
     if (path.empty()) return std::nullopt;

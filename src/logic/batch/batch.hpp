@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class BatchContext {
 public:
     // An empty index for a run of `fileCount` file results (NewBatchContext).
     explicit BatchContext(std::size_t fileCount);
+    // The same, the paths read from `pathSource` when the rules need them
+    // instead of held (BatchIndex::pathSource).
+    BatchContext(std::size_t fileCount, std::function<std::string(std::uint32_t)> pathSource);
 
     // Indexes every file result (bytes from the cache, else from disk). A file
     // that cannot be read or decoded is left out and listed in SkippedFiles.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,9 +70,18 @@ struct BatchIndex {
     std::map<std::string, std::uint32_t> sellerIDs;
     std::map<std::string, BatchFileRefs> invoicesBySellerNIP;
 
-    // Numbers the next file of the run; an indexed file keeps its path, a
-    // skipped one (`path` empty) none.
+    // Where the paths come from when the index does not hold them: a run that
+    // keeps its files in a store reads them back from there. Set before the
+    // first file is added; unset, the index holds every indexed file's path.
+    std::function<std::string(std::uint32_t)> pathSource;
+
+    // Numbers the next file of the run; an indexed file keeps its path (or,
+    // with a path source, that it has one), a skipped one (`path` empty) none.
     std::uint32_t AddFile(std::string_view path) {
+        if (pathSource) {
+            sourced_.push_back(!path.empty());
+            return static_cast<std::uint32_t>(sourced_.size() - 1);
+        }
         if (pathChunks_.empty() || pathChunks_.back().capacity() - pathChunks_.back().size() < path.size()) {
             pathChunks_.emplace_back().reserve(std::max(kPathChunkBytes, path.size()));
             chunkFirstFile_.push_back(static_cast<std::uint32_t>(pathEnds_.size()));
@@ -82,19 +92,20 @@ struct BatchIndex {
         return static_cast<std::uint32_t>(pathEnds_.size() - 1);
     }
     // The files numbered so far, indexed or not.
-    std::size_t FileCount() const { return pathEnds_.size(); }
+    std::size_t FileCount() const { return pathSource ? sourced_.size() : pathEnds_.size(); }
     // The path of an indexed file ("" for a skipped one).
-    std::string_view PathOf(std::uint32_t ref) const {
+    std::string PathOf(std::uint32_t ref) const {
+        if (pathSource) return sourced_[ref] ? pathSource(ref) : std::string();
         const auto after = std::upper_bound(chunkFirstFile_.begin(), chunkFirstFile_.end(), ref);
         const auto chunk = static_cast<std::size_t>(after - chunkFirstFile_.begin()) - 1;
         const std::uint32_t begin = ref == chunkFirstFile_[chunk] ? 0 : pathEnds_[ref - 1];
-        return std::string_view(pathChunks_[chunk]).substr(begin, pathEnds_[ref] - begin);
+        return std::string(std::string_view(pathChunks_[chunk]).substr(begin, pathEnds_[ref] - begin));
     }
     // The paths of the files named, in the same order.
     std::vector<std::string> PathsOf(const BatchFileRefs& refs) const {
         std::vector<std::string> out;
         out.reserve(refs.size());
-        for (const std::uint32_t ref : refs) out.emplace_back(PathOf(ref));
+        for (const std::uint32_t ref : refs) out.push_back(PathOf(ref));
         return out;
     }
 
@@ -108,6 +119,7 @@ private:
     std::vector<std::string> pathChunks_;
     std::vector<std::uint32_t> chunkFirstFile_;  // the first file whose path each block holds
     std::vector<std::uint32_t> pathEnds_;        // where each file's path ends in its block
+    std::vector<bool> sourced_;                  // with a path source: whether each file has a path
 };
 
 }  // namespace valmoro::logic

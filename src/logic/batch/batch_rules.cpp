@@ -25,10 +25,14 @@ std::string joinPaths(const BatchIndex& index, const BatchFileRefs& refs, std::s
     return out;
 }
 
-// The files in byte order of their paths, the same path in file order.
+// The files in byte order of their paths, the same path in file order. Each
+// path is read once (it may come from a store).
 BatchFileRefs sortedByPath(const BatchIndex& index, BatchFileRefs refs) {
-    std::stable_sort(refs.begin(), refs.end(),
-                     [&index](std::uint32_t a, std::uint32_t b) { return index.PathOf(a) < index.PathOf(b); });
+    std::vector<std::pair<std::string, std::uint32_t>> keyed;
+    keyed.reserve(refs.size());
+    for (const std::uint32_t ref : refs) keyed.emplace_back(index.PathOf(ref), ref);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < refs.size(); ++i) refs[i] = keyed[i].second;
     return refs;
 }
 

@@ -340,6 +340,25 @@ RunEvaluation::RunEvaluation(const Dispatcher& dispatcher, bool batchRun)
       onlineUnchecked_(collectOnlineUnchecked(&dispatcher.registry())),
       batchRun_(batchRun) {}
 
+void RunEvaluation::startBatch(const report::ValidationResult& result) {
+    if (!result.Store) {
+        batch_.emplace(result.FileCount());
+        return;
+    }
+    // A run that keeps its files in a store has their paths there: the index
+    // reads back those its findings name rather than holding every one.
+    batch_.emplace(result.FileCount(), [&result](std::uint32_t file) {
+        const std::size_t kept = result.Store->Count();
+        if (file >= kept) {
+            const report::FileResult& held = result.Results[file - kept];
+            return held.FilePath.empty() ? held.Path : held.FilePath;
+        }
+        report::FileResult names;
+        (void)result.Store->Names(file, names);  // a store that cannot be read fails the report itself
+        return names.FilePath.empty() ? names.Path : names.FilePath;
+    });
+}
+
 void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const ContentCacheMap* contents) {
     // Files kept in the run's store were evaluated before; Results holds the rest.
     std::vector<report::FileResult>& files = result.Results;
@@ -366,7 +385,7 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
     });
     if (batchRun_) {
         // Indexed in file order now: the records go with the group.
-        if (!batch_) batch_.emplace(result.FileCount());
+        if (!batch_) startBatch(result);
         for (std::size_t k = 0; k < count; ++k) batch_->Add(files[first + k], &records[k]);
     }
     evaluated_ = result.FileCount();
@@ -417,7 +436,7 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
                 batch_->Add(file, &record);
             }
         } else {
-            if (!batch_) batch_.emplace(fileCount);
+            if (!batch_) startBatch(result);
             // A file never evaluated has no record: it is skipped.
             for (std::size_t i = std::max(evaluated_, kept); i < fileCount; ++i) batch_->Add(files[i - kept], nullptr);
         }

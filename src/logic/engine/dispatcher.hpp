@@ -94,6 +94,10 @@ public:
     void Finish(report::ValidationResult& result);
 
 private:
+    // The batch index of the run: its paths read back from the run's store
+    // when it has one, which must then outlive the index.
+    void startBatch(const report::ValidationResult& result);
+
     const Dispatcher& dispatcher_;
     const Dispatcher::RuleSelection selection_;
     const std::vector<std::string> onlineUnchecked_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "logic/batch/batch.hpp"
 #include "logic/batch/batch_invoice.hpp"
@@ -214,25 +215,6 @@ struct NamedFinding {
     std::string EvidenceValue;
 };
 
-// Runs the batch rules over invoices held in the content cache.
-std::vector<NamedFinding> findingsOf(const std::vector<Invoice>& invoices) {
-    ContentCacheMap cache;
-    std::vector<report::FileResult> files;
-    for (const Invoice& i : invoices) {
-        cache[i.path] = invoiceXML(i);
-        files.push_back(fileAt(i.path));
-    }
-    BatchContext batch(files.size());
-    batch.Populate(files, &cache);
-    EXPECT_TRUE(batch.SkippedFiles().empty());
-    std::vector<NamedFinding> named;
-    for (BatchViolation& v : batch.EvaluateBatchRules()) {
-        named.push_back({std::move(v.RuleID), batch.Index().PathsOf(v.AffectedFiles), std::move(v.ReasonCode),
-                         std::move(v.EvidenceValue)});
-    }
-    return named;
-}
-
 // "rule reason [files] evidence", one per finding.
 Strings describe(const std::vector<NamedFinding>& findings) {
     Strings out;
@@ -242,6 +224,35 @@ Strings describe(const std::vector<NamedFinding>& findings) {
         out.push_back(v.RuleID + " " + v.ReasonCode + " [" + files + "] " + v.EvidenceValue);
     }
     return out;
+}
+
+// Runs the batch rules over invoices held in the content cache.
+std::vector<NamedFinding> findingsOf(const std::vector<Invoice>& invoices) {
+    ContentCacheMap cache;
+    std::vector<report::FileResult> files;
+    for (const Invoice& i : invoices) {
+        cache[i.path] = invoiceXML(i);
+        files.push_back(fileAt(i.path));
+    }
+    // Every finding is the same whether the index holds the paths or reads
+    // them back when the rules need them (as a run with a store does).
+    std::vector<NamedFinding> named[2];
+    for (const bool sourced : {false, true}) {
+        std::optional<BatchContext> batch;
+        if (sourced) {
+            batch.emplace(files.size(), [&files](std::uint32_t file) { return files[file].FilePath; });
+        } else {
+            batch.emplace(files.size());
+        }
+        batch->Populate(files, &cache);
+        EXPECT_TRUE(batch->SkippedFiles().empty());
+        for (BatchViolation& v : batch->EvaluateBatchRules()) {
+            named[sourced].push_back({std::move(v.RuleID), batch->Index().PathsOf(v.AffectedFiles),
+                                      std::move(v.ReasonCode), std::move(v.EvidenceValue)});
+        }
+    }
+    EXPECT_EQ(describe(named[1]), describe(named[0]));
+    return named[0];
 }
 
 Invoice inv(std::string path, std::string number) {
