@@ -292,8 +292,6 @@ bool writeAll(int fd, const std::string& bytes, uint64_t offset) {
 // Attached rules are written once this many of their bytes are waiting.
 constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
 
-uint32_t small(int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX)); }
-
 }  // namespace
 
 std::unique_ptr<FileStore> FileStore::Open() {
@@ -388,23 +386,25 @@ void FileStore::Keep(std::vector<FileResult>& files) {
         ownPart(encoder, file);
         entry.firstRule = static_cast<uint32_t>(rules_.size());
         entry.ruleCount = static_cast<uint32_t>(file.TriggeredRules.size());
-        FileCounts counts;
-        for (TriggeredRule& rule : file.TriggeredRules) rules_.push_back(keepRule(base, bytes, encoder, rule, counts));
+        FileState state;
+        for (TriggeredRule& rule : file.TriggeredRules) {
+            rules_.push_back(keepRule(base, bytes, encoder, rule, state.counts));
+        }
         entry.length = static_cast<uint32_t>(base + bytes.size() - entry.offset);
-        counts.errors = static_cast<int64_t>(file.Errors.size());
-        counts.hints = static_cast<int64_t>(file.Hints.size());
-        entry.add(counts);
+        state.counts.errors = static_cast<int64_t>(file.Errors.size());
+        state.counts.hints = static_cast<int64_t>(file.Hints.size());
         // Files in report order as they come (a run's files come so) need no
         // names at hand to be written in that order.
         inOrder_ = inOrder_ && !file.Path.empty() && (files_.empty() || !PathBefore(file.Path, lastPath_));
         lastPath_ = file.Path;
-        entry.status = keyOf(file.Status);
-        entry.blocker = keyOf(file.BlockerReason);
-        entry.rulesEvaluated = small(file.RulesEvaluatedCount);
-        entry.violations = small(file.ViolationCount);
-        entry.riskScore = static_cast<uint8_t>(std::clamp<int64_t>(file.RiskScore, 0, 255));
-        entry.structuralPass = file.StructuralPass;
-        entry.substantivePass = file.SubstantivePass;
+        state.status = keyOf(file.Status);
+        state.blocker = keyOf(file.BlockerReason);
+        state.rulesEvaluated = file.RulesEvaluatedCount;
+        state.violations = file.ViolationCount;
+        state.riskScore = file.RiskScore;
+        state.structuralPass = file.StructuralPass;
+        state.substantivePass = file.SubstantivePass;
+        entry.state = stateOf(state);
         files_.push_back(entry);
         for (const std::string& id : file.OnlineDependentUnchecked) {
             if (std::find(unchecked_.begin(), unchecked_.end(), id) == unchecked_.end()) unchecked_.push_back(id);
@@ -415,68 +415,78 @@ void FileStore::Keep(std::vector<FileResult>& files) {
     std::vector<FileResult>().swap(files);
 }
 
+bool FileStore::FileState::operator==(const FileState& o) const {
+    return status == o.status && blocker == o.blocker && rulesEvaluated == o.rulesEvaluated &&
+           violations == o.violations && riskScore == o.riskScore && counts.errors == o.counts.errors &&
+           counts.hints == o.counts.hints && counts.failedErrors == o.counts.failedErrors &&
+           counts.failedWarnings == o.counts.failedWarnings && counts.failedOther == o.counts.failedOther &&
+           structuralPass == o.structuralPass && substantivePass == o.substantivePass;
+}
+
+std::size_t FileStore::FileStateHash::operator()(const FileState& s) const {
+    std::size_t h = 0;
+    for (const int64_t v : {int64_t{s.status}, int64_t{s.blocker}, s.rulesEvaluated, s.violations, s.riskScore,
+                            s.counts.errors, s.counts.hints, s.counts.failedErrors, s.counts.failedWarnings,
+                            s.counts.failedOther, int64_t{s.structuralPass} * 2 + int64_t{s.substantivePass}}) {
+        h = (h ^ std::hash<int64_t>{}(v)) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
+uint32_t FileStore::stateOf(const FileState& state) {
+    const auto [found, added] = stateIds_.try_emplace(state, static_cast<uint32_t>(states_.size()));
+    if (added) states_.push_back(state);
+    return found->second;
+}
+
 FileResult FileStore::Light(std::size_t i) const {
-    const KeptFile& kept = files_[i];
+    const FileState& state = states_[files_[i].state];
     FileResult light;
-    light.Status = keys_[kept.status];
-    light.StructuralPass = kept.structuralPass;
-    light.SubstantivePass = kept.substantivePass;
-    light.RulesEvaluatedCount = kept.rulesEvaluated;
-    light.ViolationCount = kept.violations;
-    light.RiskScore = kept.riskScore;
-    light.BlockerReason = keys_[kept.blocker];
+    light.Status = keys_[state.status];
+    light.StructuralPass = state.structuralPass;
+    light.SubstantivePass = state.substantivePass;
+    light.RulesEvaluatedCount = state.rulesEvaluated;
+    light.ViolationCount = state.violations;
+    light.RiskScore = state.riskScore;
+    light.BlockerReason = keys_[state.blocker];
     return light;
 }
 
 void FileStore::Update(std::size_t i, FileResult& light) {
     KeptFile& kept = files_[i];
-    kept.status = keyOf(light.Status);
-    kept.blocker = keyOf(light.BlockerReason);
-    kept.rulesEvaluated = small(light.RulesEvaluatedCount);
-    kept.violations = small(light.ViolationCount);
-    kept.riskScore = static_cast<uint8_t>(std::clamp<int64_t>(light.RiskScore, 0, 255));
-    kept.structuralPass = light.StructuralPass;
-    kept.substantivePass = light.SubstantivePass;
-    if (light.TriggeredRules.empty()) return;
-    // A file's attached rules stay together in rules_: those attached earlier
-    // move to the end with the new ones (their bytes stay where they are).
-    const uint32_t first = static_cast<uint32_t>(rules_.size());
-    for (uint32_t k = 0; k < kept.attachedCount; ++k) {
-        const KeptRule earlier = rules_[kept.firstAttached + k];
-        rules_.push_back(earlier);
+    FileState state = states_[kept.state];
+    state.status = keyOf(light.Status);
+    state.blocker = keyOf(light.BlockerReason);
+    state.rulesEvaluated = light.RulesEvaluatedCount;
+    state.violations = light.ViolationCount;
+    state.riskScore = light.RiskScore;
+    state.structuralPass = light.StructuralPass;
+    state.substantivePass = light.SubstantivePass;
+    if (!light.TriggeredRules.empty()) {
+        // A file's attached rules stay together in rules_: those attached
+        // earlier move to the end with the new ones (their bytes stay where
+        // they are).
+        const uint32_t first = static_cast<uint32_t>(rules_.size());
+        for (uint32_t k = 0; k < kept.attachedCount; ++k) {
+            const KeptRule earlier = rules_[kept.firstAttached + k];
+            rules_.push_back(earlier);
+        }
+        const std::function<void(std::string&, const SharedText&)> text =
+            [this](std::string& out, const SharedText& t) { encodeText(out, t); };
+        const uint64_t base = written_ + tail_.size();
+        Encoder encoder(pending_, text);
+        for (TriggeredRule& rule : light.TriggeredRules) {
+            rules_.push_back(keepRule(base, pending_, encoder, rule, state.counts));
+        }
+        kept.firstAttached = first;
+        kept.attachedCount += static_cast<uint32_t>(light.TriggeredRules.size());
+        std::vector<TriggeredRule>().swap(light.TriggeredRules);
+        if (pending_.size() >= kPendingBytes) flushAttached();
     }
-    const std::function<void(std::string&, const SharedText&)> text = [this](std::string& out, const SharedText& t) {
-        encodeText(out, t);
-    };
-    const uint64_t base = written_ + tail_.size();
-    Encoder encoder(pending_, text);
-    FileCounts counts;
-    for (TriggeredRule& rule : light.TriggeredRules) rules_.push_back(keepRule(base, pending_, encoder, rule, counts));
-    kept.firstAttached = first;
-    kept.attachedCount += static_cast<uint32_t>(light.TriggeredRules.size());
-    kept.add(counts);
-    std::vector<TriggeredRule>().swap(light.TriggeredRules);
-    if (pending_.size() >= kPendingBytes) flushAttached();
+    kept.state = stateOf(state);
 }
 
-void FileStore::KeptFile::add(const FileCounts& counts) {
-    errors = small(int64_t{errors} + counts.errors);
-    hints = small(int64_t{hints} + counts.hints);
-    failedErrors = small(int64_t{failedErrors} + counts.failedErrors);
-    failedWarnings = small(int64_t{failedWarnings} + counts.failedWarnings);
-    failedOther = small(int64_t{failedOther} + counts.failedOther);
-}
-
-FileCounts FileStore::Counts(std::size_t i) const {
-    const KeptFile& kept = files_[i];
-    FileCounts counts;
-    counts.errors = kept.errors;
-    counts.hints = kept.hints;
-    counts.failedErrors = kept.failedErrors;
-    counts.failedWarnings = kept.failedWarnings;
-    counts.failedOther = kept.failedOther;
-    return counts;
-}
+FileCounts FileStore::Counts(std::size_t i) const { return states_[files_[i].state].counts; }
 
 // The store's bytes are the file's, then the tail's, then the pending ones; a
 // record lies whole in one of them.

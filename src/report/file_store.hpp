@@ -84,6 +84,25 @@ private:
         uint32_t failed : 1 = 0;
         uint32_t key = 0;  // pairs_ index: its rule ID and reason code
     };
+    // What a file's light record says besides its names, and its counts.
+    // Files share these far more often than not (the same status, rule counts
+    // and numbers of findings), so each different state is held once and a
+    // file names its own.
+    struct FileState {
+        uint32_t status = 0;   // keys_ index
+        uint32_t blocker = 0;  // keys_ index
+        int64_t rulesEvaluated = 0;
+        int64_t violations = 0;
+        int64_t riskScore = 0;
+        FileCounts counts;
+        bool structuralPass = false;
+        bool substantivePass = false;
+
+        bool operator==(const FileState& other) const;
+    };
+    struct FileStateHash {
+        std::size_t operator()(const FileState& state) const;
+    };
     struct KeptFile {
         uint64_t offset = 0;
         uint32_t length = 0;  // its own part and its own rules
@@ -92,21 +111,7 @@ private:
         // Rules attached after the file was kept, together in rules_.
         uint32_t firstAttached = 0;
         uint32_t attachedCount = 0;
-        uint32_t status = 0;   // keys_ index
-        uint32_t blocker = 0;  // keys_ index
-        // A file's counts are far below 2^32.
-        uint32_t rulesEvaluated = 0;
-        uint32_t violations = 0;
-        uint32_t errors = 0;
-        uint32_t hints = 0;
-        uint32_t failedErrors = 0;
-        uint32_t failedWarnings = 0;
-        uint32_t failedOther = 0;
-        uint8_t riskScore = 0;
-        bool structuralPass = false;
-        bool substantivePass = false;
-
-        void add(const FileCounts& counts);
+        uint32_t state = 0;  // states_ index
     };
     struct MergedRef {
         uint32_t file = 0;
@@ -116,6 +121,7 @@ private:
     explicit FileStore(int fd);
     uint32_t keyOf(const std::string& text);
     uint32_t pairOf(const std::string& ruleID, const std::string& reason);
+    uint32_t stateOf(const FileState& state);
     void encodeText(std::string& out, const SharedText& text);
     void append(std::string& bytes);
     void flushAttached();
@@ -142,6 +148,8 @@ private:
     // Rule IDs, reason codes, statuses and blocker reasons, held once each.
     std::vector<std::string> keys_;
     std::unordered_map<std::string, uint32_t> keyIds_;
+    std::vector<FileState> states_;
+    std::unordered_map<FileState, uint32_t, FileStateHash> stateIds_;
     // The (rule ID, reason code) pairs of the rules, as keys_ indices.
     std::vector<std::pair<uint32_t, uint32_t>> pairs_;
     std::unordered_map<uint64_t, uint32_t> pairIds_;
