@@ -32,12 +32,8 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 FileEntry makeEntry(std::string absPath, std::string_view workDir, const struct stat& st) {
     FileEntry e;
     std::string rel = normalizeRelativePath(absPath, workDir);
-    if (absPath.ends_with(rel)) {
-        e.relAt = static_cast<std::uint32_t>(absPath.size() - rel.size());
-    } else {
-        e.relOwn = std::move(rel);
-    }
     e.path = std::move(absPath);
+    e.SetRelPath(std::move(rel));
     e.device = st.st_dev;
     e.inode = st.st_ino;
     return e;
@@ -303,7 +299,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
         out.problems.clear();
         out.code = code;
         out.error = std::move(message);
-        return out;
+        return std::move(out);
     };
     for (const auto& arg : args) {
         if (textutil::IsBlank(arg)) return fail(errors::kExitUsage, "empty path provided");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,11 @@
 
 namespace valmoro::cmd {
 
+// One input file. A run lists every file before it starts, so an entry is kept
+// small: the relative path is most often the end of the absolute one and is
+// then only where it starts there.
 struct FileEntry {
-    std::string path;    // absolute, cleaned
-    std::string relOwn;  // the relative path when it is not the end of path
+    std::string path;  // absolute, cleaned
     // The file's identity when it was listed (0 and 0 when unknown): two
     // entries with the same pair are one file reached by two paths.
     dev_t device = 0;
@@ -27,9 +30,21 @@ struct FileEntry {
     // Found by walking a folder rather than named on the command line: such a
     // file may be a temporary one that is gone by the time it is read.
     bool foundInFolder = false;
+    std::unique_ptr<std::string> relOwn;  // the relative path when it is not the end of path
+
+    FileEntry() = default;
+    FileEntry(std::string absolute, std::string relative) : path(std::move(absolute)) { SetRelPath(std::move(relative)); }
 
     // Relative to the working folder, "/" separators, may start with "../".
-    std::string_view relPath() const { return relOwn.empty() ? std::string_view(path).substr(relAt) : relOwn; }
+    std::string_view relPath() const { return relOwn ? std::string_view(*relOwn) : std::string_view(path).substr(relAt); }
+    void SetRelPath(std::string relative) {
+        if (path.ends_with(relative)) {
+            relAt = static_cast<std::uint32_t>(path.size() - relative.size());
+            relOwn.reset();
+        } else {
+            relOwn = std::make_unique<std::string>(std::move(relative));
+        }
+    }
 };
 
 // A list that gives back the room of each entry taken from its front.

@@ -48,8 +48,10 @@ TEST(InputPaths, XmlExtensionInAnyLetterCase) {
 
 TEST(InputPaths, SortKeyLowersOnlyAsciiAndSortIsStable) {
     EXPECT_EQ(cmd::asciiLower("ŁÓDŹ/A.XML"), "ŁÓdŹ/a.xml");
-    cmd::FileEntries entries{
-        {"/1", "b.xml"}, {"/2", "A.xml"}, {"/3", "a.xml"}, {"/4", "Ł.xml"}};
+    cmd::FileEntries entries;
+    for (const auto& [path, rel] : {std::pair{"/1", "b.xml"}, {"/2", "A.xml"}, {"/3", "a.xml"}, {"/4", "Ł.xml"}}) {
+        entries.emplace_back(path, rel);
+    }
     cmd::sortPaths(entries);
     EXPECT_EQ(entries[0].path, "/2");
     EXPECT_EQ(entries[1].path, "/3");
