@@ -15,7 +15,6 @@
 #include <unordered_set>
 
 #include "cmd/os_error.hpp"
-#include "report/order.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
@@ -231,6 +230,67 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
+std::string FileEntry::RelPath() const {
+    if (relOwn) return *relOwn;
+    std::string out;
+    out.reserve(3 * std::size_t{relUps} + path.size() - relAt);
+    for (std::uint16_t i = 0; i < relUps; ++i) out += "../";
+    out.append(path, relAt);
+    return out;
+}
+
+void FileEntry::SetRelPath(std::string relative) {
+    std::string_view rest = relative;
+    std::size_t ups = 0;
+    while (rest.starts_with("../")) {
+        rest.remove_prefix(3);
+        ++ups;
+    }
+    if (ups <= UINT16_MAX && path.size() <= UINT32_MAX && std::string_view(path).ends_with(rest)) {
+        relUps = static_cast<std::uint16_t>(ups);
+        relAt = static_cast<std::uint32_t>(path.size() - rest.size());
+        relOwn.reset();
+    } else {
+        relOwn = std::make_unique<std::string>(std::move(relative));
+    }
+}
+
+namespace {
+
+// The relative path of an entry read one byte at a time, without making it.
+class RelBytes {
+public:
+    explicit RelBytes(const FileEntry& e)
+        : own_(e.relOwn ? std::string_view(*e.relOwn) : std::string_view()),
+          ups_(e.relOwn ? 0 : 3 * std::size_t{e.relUps}),
+          tail_(e.relOwn ? own_ : std::string_view(e.path).substr(e.relAt)) {}
+    std::size_t size() const { return ups_ + tail_.size(); }
+    unsigned char operator[](std::size_t i) const {
+        return static_cast<unsigned char>(i < ups_ ? "../"[i % 3] : tail_[i - ups_]);
+    }
+
+private:
+    std::string_view own_;
+    std::size_t ups_;
+    std::string_view tail_;
+};
+
+}  // namespace
+
+bool RelPathBefore(const FileEntry& a, const FileEntry& b) {
+    const RelBytes x(a);
+    const RelBytes y(b);
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char p = x[i];
+        unsigned char q = y[i];
+        if (p >= 'A' && p <= 'Z') p = static_cast<unsigned char>(p - 'A' + 'a');
+        if (q >= 'A' && q <= 'Z') q = static_cast<unsigned char>(q - 'A' + 'a');
+        if (p != q) return p < q;
+    }
+    return x.size() < y.size();
+}
+
 // The entries' places are sorted, with the keys compared as they are read, and
 // the entries then moved into their places in the list itself: a long list
 // is never held twice.
@@ -238,7 +298,7 @@ void sortPaths(FileEntries& entries) {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
-        return report::PathBefore(entries[a].relPath(), entries[b].relPath());
+        return RelPathBefore(entries[a], entries[b]);
     });
     // Entry order[i] goes to place i, one cycle of places at a time.
     for (std::size_t start = 0; start < order.size(); ++start) {

@@ -18,34 +18,32 @@
 namespace valmoro::cmd {
 
 // One input file. A run lists every file before it starts, so an entry is kept
-// small: the relative path is most often the end of the absolute one and is
-// then only where it starts there.
+// small: its relative path is most often some "../" and the end of its
+// absolute path, and is then held as their count and where that end starts.
 struct FileEntry {
     std::string path;  // absolute, cleaned
     // The file's identity when it was listed (0 and 0 when unknown): two
     // entries with the same pair are one file reached by two paths.
     dev_t device = 0;
     ino_t inode = 0;
-    std::uint32_t relAt = 0;  // where the relative path starts in path, when it is its end
+    std::uint32_t relAt = 0;   // where the end of path that ends the relative path starts
+    std::uint16_t relUps = 0;  // the "../" before it
     // Found by walking a folder rather than named on the command line: such a
     // file may be a temporary one that is gone by the time it is read.
     bool foundInFolder = false;
-    std::unique_ptr<std::string> relOwn;  // the relative path when it is not the end of path
+    std::unique_ptr<std::string> relOwn;  // the relative path when it has another form
 
     FileEntry() = default;
     FileEntry(std::string absolute, std::string relative) : path(std::move(absolute)) { SetRelPath(std::move(relative)); }
 
     // Relative to the working folder, "/" separators, may start with "../".
-    std::string_view relPath() const { return relOwn ? std::string_view(*relOwn) : std::string_view(path).substr(relAt); }
-    void SetRelPath(std::string relative) {
-        if (path.ends_with(relative)) {
-            relAt = static_cast<std::uint32_t>(path.size() - relative.size());
-            relOwn.reset();
-        } else {
-            relOwn = std::make_unique<std::string>(std::move(relative));
-        }
-    }
+    std::string RelPath() const;
+    void SetRelPath(std::string relative);
 };
+
+// Whether a's relative path is before b's with only A-Z lower-cased, in byte
+// order (the order of sortPaths).
+bool RelPathBefore(const FileEntry& a, const FileEntry& b);
 
 // A list that gives back the room of each entry taken from its front.
 using FileEntries = std::deque<FileEntry>;
@@ -97,7 +95,7 @@ std::string cleanAbsPath(std::string_view path);
 // target itself when no relative path exists (the current folder is unknown).
 std::string normalizeRelativePath(std::string_view path, std::string_view base);
 std::string asciiLower(std::string_view text);
-// Stable, by relPath with only A-Z lower-cased, in byte order.
+// Stable, by RelPath with only A-Z lower-cased, in byte order.
 void sortPaths(FileEntries& entries);
 // The process's current folder; empty when it cannot be obtained.
 std::string currentFolder();

@@ -96,7 +96,7 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     finding.MessageEN = reason;
     for (const FileEntry& entry : setup.inputs) {
         report::FileResult file = report::NewStructuralFailResult(baseName(entry.path), {finding});
-        file.Path = entry.relPath();
+        file.Path = entry.RelPath();
         result.AddFileResult(file);
     }
     result.StructuralPass = false;
@@ -280,7 +280,7 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inpu
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.
         if (entry.foundInFolder && outcome.missing) continue;
-        outcome.result.Path = entry.relPath();
+        outcome.result.Path = entry.RelPath();
         result.AddFileResult(std::move(outcome.result));
         code = mergeExitCode(code, outcome.exitCode);
         substantive.Add(result, result.Results.back().Path, std::move(outcome.content));

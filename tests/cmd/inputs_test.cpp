@@ -59,6 +59,37 @@ TEST(InputPaths, SortKeyLowersOnlyAsciiAndSortIsStable) {
     EXPECT_EQ(entries[3].path, "/4");  // non-ASCII bytes sort after ASCII letters
 }
 
+// An entry gives back the relative path it was given, whatever form it holds
+// it in, and orders entries as their relative paths, A-Z lower-cased, would be.
+TEST(InputPaths, RelativePathIsGivenBackAsItWasSet) {
+    struct Case {
+        const char* absolute;
+        const char* relative;
+        bool heldApart;
+    };
+    const Case cases[] = {
+        {"/w/in/a.xml", "in/a.xml", false},
+        {"/w/in/a.xml", "../w/in/a.xml", false},
+        {"/tmp/x/B.xml", "../../tmp/x/B.xml", false},
+        {"/a.xml", "/a.xml", false},              // no relative path: the path itself
+        {"/w/a.xml", "../elsewhere.xml", true},   // not an end of the path
+        {"/w/a.xml", "..//w/a.xml", false},      // an odd form is still given back as it was
+    };
+    std::vector<cmd::FileEntry> entries;
+    for (const Case& c : cases) {
+        cmd::FileEntry e(c.absolute, c.relative);
+        EXPECT_EQ(e.RelPath(), c.relative);
+        EXPECT_EQ(e.relOwn != nullptr, c.heldApart) << c.relative;
+        entries.push_back(std::move(e));
+    }
+    for (const cmd::FileEntry& a : entries) {
+        for (const cmd::FileEntry& b : entries) {
+            EXPECT_EQ(cmd::RelPathBefore(a, b), cmd::asciiLower(a.RelPath()) < cmd::asciiLower(b.RelPath()))
+                << a.RelPath() << " / " << b.RelPath();
+        }
+    }
+}
+
 TEST(InputPaths, ReferenceDateMustNameAnExistingDay) {
     EXPECT_TRUE(cmd::parseReferenceDate("2024-02-29"));
     EXPECT_TRUE(cmd::parseReferenceDate("2025-12-31"));
@@ -100,7 +131,7 @@ protected:
     }
     std::vector<std::string> rels(const cmd::ExpandedInputs& in) const {
         std::vector<std::string> out;
-        for (const auto& e : in.entries) out.push_back(std::string(e.relPath()));
+        for (const auto& e : in.entries) out.push_back(e.RelPath());
         return out;
     }
 
