@@ -397,13 +397,7 @@ void FileStore::Keep(std::vector<FileResult>& files) {
         // names at hand to be written in that order.
         inOrder_ = inOrder_ && !file.Path.empty() && (files_.empty() || !PathBefore(file.Path, lastPath_));
         lastPath_ = file.Path;
-        state.status = keyOf(file.Status);
-        state.blocker = keyOf(file.BlockerReason);
-        state.rulesEvaluated = file.RulesEvaluatedCount;
-        state.violations = file.ViolationCount;
-        state.riskScore = file.RiskScore;
-        state.structuralPass = file.StructuralPass;
-        state.substantivePass = file.SubstantivePass;
+        takeRecord(state, file);
         entry.state = stateOf(state);
         files_.push_back(entry);
         for (const std::string& id : file.OnlineDependentUnchecked) {
@@ -433,6 +427,16 @@ std::size_t FileStore::FileStateHash::operator()(const FileState& s) const {
     return h;
 }
 
+void FileStore::takeRecord(FileState& state, const FileResult& file) {
+    state.status = keyOf(file.Status);
+    state.blocker = keyOf(file.BlockerReason);
+    state.rulesEvaluated = file.RulesEvaluatedCount;
+    state.violations = file.ViolationCount;
+    state.riskScore = file.RiskScore;
+    state.structuralPass = file.StructuralPass;
+    state.substantivePass = file.SubstantivePass;
+}
+
 uint32_t FileStore::stateOf(const FileState& state) {
     const auto [found, added] = stateIds_.try_emplace(state, static_cast<uint32_t>(states_.size()));
     if (added) states_.push_back(state);
@@ -455,13 +459,7 @@ FileResult FileStore::Light(std::size_t i) const {
 void FileStore::Update(std::size_t i, FileResult& light) {
     KeptFile& kept = files_[i];
     FileState state = states_[kept.state];
-    state.status = keyOf(light.Status);
-    state.blocker = keyOf(light.BlockerReason);
-    state.rulesEvaluated = light.RulesEvaluatedCount;
-    state.violations = light.ViolationCount;
-    state.riskScore = light.RiskScore;
-    state.structuralPass = light.StructuralPass;
-    state.substantivePass = light.SubstantivePass;
+    takeRecord(state, light);
     if (!light.TriggeredRules.empty()) {
         // A file's attached rules stay together in rules_: those attached
         // earlier move to the end with the new ones (their bytes stay where

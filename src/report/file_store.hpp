@@ -122,6 +122,8 @@ private:
     uint32_t keyOf(const std::string& text);
     uint32_t pairOf(const std::string& ruleID, const std::string& reason);
     uint32_t stateOf(const FileState& state);
+    // The state's fields that a file's record holds (all but its counts).
+    void takeRecord(FileState& state, const FileResult& file);
     void encodeText(std::string& out, const SharedText& text);
     void append(std::string& bytes);
     void flushAttached();
