@@ -5,6 +5,7 @@
 // rules of different files run side by side, but every outcome is taken in
 // file order, so nothing of that shows in the result. Beside it run the
 // interrupt watcher and the version check.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,6 +217,7 @@ private:
     // Enough files to keep every core busy between two groups, few enough that
     // their bytes stay small next to the run's results.
     static constexpr std::size_t kGroupFiles = 1024;
+    static constexpr std::size_t kTrimEveryGroups = 4;
 
     void evaluatePending(report::ValidationResult& result) {
         evaluation_->EvaluateNewFiles(result, &pending_);
@@ -231,6 +233,10 @@ private:
         applySchemaErrorHints(result, hinted_);
         result.Store->Keep(result.Results);
         hinted_ = 0;
+        // What the groups freed lies in the free lists of several threads'
+        // arenas, between blocks the run keeps; now and then it goes back to
+        // the system, so that a long run's memory follows what it holds.
+        if (++keptGroups_ % kTrimEveryGroups == 0) ::malloc_trim(0);
     }
 
     std::optional<logic::Registry> registry_;
@@ -241,6 +247,7 @@ private:
     logic::ContentCacheMap pending_;
     std::size_t pendingFiles_ = 0;
     std::size_t hinted_ = 0;
+    std::size_t keptGroups_ = 0;
 };
 
 struct FileLoopOutcome {
