@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <unordered_set>
 
 #include "cmd/os_error.hpp"
 #include "textutil/textutil.hpp"
@@ -101,19 +100,6 @@ void walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles
     }
     walkEntries(dir, names, workDir, out);
 }
-
-struct DeviceInode {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const DeviceInode&) const = default;
-};
-
-struct DeviceInodeHash {
-    std::size_t operator()(const DeviceInode& id) const noexcept {
-        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ULL ^
-                                          static_cast<std::uint64_t>(id.device));
-    }
-};
 
 void printLinkNotice(std::FILE* notices, const std::string& arg) {
     std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", arg.c_str(),
@@ -342,13 +328,31 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
     return out;
 }
 
+// The entries' places sorted by identity (and by place within one) find the
+// repeats with a few bytes an entry, where a set of identities would take a
+// node each.
 void dropRepeatedFiles(FileEntries& entries) {
-    std::unordered_set<DeviceInode, DeviceInodeHash> seen;
-    seen.reserve(entries.size());
-    std::erase_if(entries, [&seen](const FileEntry& e) {
-        if (e.device == 0 && e.inode == 0) return false;  // identity unknown: kept
-        return !seen.insert(DeviceInode{e.device, e.inode}).second;
+    std::vector<std::size_t> byIdentity;
+    byIdentity.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].device != 0 || entries[i].inode != 0) byIdentity.push_back(i);  // unknown: kept
+    }
+    const auto identity = [&entries](std::size_t i) { return std::pair{entries[i].device, entries[i].inode}; };
+    std::sort(byIdentity.begin(), byIdentity.end(), [&identity](std::size_t a, std::size_t b) {
+        return identity(a) != identity(b) ? identity(a) < identity(b) : a < b;
     });
+    std::vector<bool> repeated(entries.size(), false);
+    for (std::size_t k = 1; k < byIdentity.size(); ++k) {
+        if (identity(byIdentity[k]) == identity(byIdentity[k - 1])) repeated[byIdentity[k]] = true;
+    }
+    std::vector<std::size_t>().swap(byIdentity);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (repeated[i]) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
 }
 
 ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std::string& workDir,

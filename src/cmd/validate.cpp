@@ -505,6 +505,8 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     // The PDF layout needs every file at hand, so its runs keep them in memory.
     if (setup.format != "pdf" && setup.inputs.size() >= storeFromFiles()) {
         result.Store = report::FileStore::Open();
+        // What listing and sorting the files took and freed goes back before the run.
+        if (result.Store) ::malloc_trim(0);
     }
     // One record per input file held in memory: reserved at once, the list never
     // needs twice its size while it grows. A run with a store holds a group at a time.
