@@ -99,10 +99,16 @@ public:
             ::dup2(out, 1);
             ::dup2(err, 2);
             if (opts.otherUser || opts.processLimit > 0) {
-                constexpr unsigned kOwnID = 54321;  // a user with no other process on the machine
+                // A user with no other process on the machine. The process limit
+                // counts every process of the user, so a limited child takes an
+                // id of its test program's own: tests run side by side do not
+                // count against each other.
+                constexpr unsigned kOwnID = 54321;
+                const unsigned id =
+                    opts.processLimit > 0 ? 60000 + static_cast<unsigned>(::getppid()) % 5000 : kOwnID;
                 const rlimit limit{static_cast<rlim_t>(opts.processLimit), static_cast<rlim_t>(opts.processLimit)};
                 if ((opts.processLimit > 0 && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ||
-                    ::setgroups(0, nullptr) != 0 || ::setgid(kOwnID) != 0 || ::setuid(kOwnID) != 0) {
+                    ::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
                     ::_exit(127);
                 }
             }
