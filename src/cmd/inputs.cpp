@@ -27,11 +27,11 @@ std::string joinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
-FileEntry makeEntry(std::string absPath, std::string_view workDir, const struct stat& st) {
+FileEntry makeEntry(const std::string& absPath, std::string_view workDir, const struct stat& st,
+                    PathBlocks& blocks) {
     FileEntry e;
-    std::string rel = normalizeRelativePath(absPath, workDir);
-    e.path = std::move(absPath);
-    e.SetRelPath(std::move(rel));
+    blocks.Place(e, absPath);
+    e.SetRelPath(normalizeRelativePath(absPath, workDir));
     e.device = st.st_dev;
     e.inode = st.st_ino;
     return e;
@@ -85,7 +85,7 @@ void walkEntries(const std::string& dir, const std::vector<std::string>& names, 
             continue;
         }
         if (isXMLPath(name)) {
-            out.entries.push_back(makeEntry(child, workDir, st));
+            out.entries.push_back(makeEntry(child, workDir, st, out.blocks));
             out.entries.back().foundInFolder = true;
         }
     }
@@ -216,23 +216,45 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
+// Paths go into blocks of this size (a longer one gets a block of its own).
+constexpr std::size_t kPathBlockBytes = 64 * 1024;
+
+void PathBlocks::Place(FileEntry& entry, std::string_view path) {
+    if (!current_ || current_->capacity() - current_->size() < path.size()) {
+        current_ = std::make_shared<std::string>();
+        current_->reserve(std::max(kPathBlockBytes, path.size()));
+    }
+    entry.pathAt = static_cast<std::uint32_t>(current_->size());
+    entry.pathSize = static_cast<std::uint32_t>(path.size());
+    current_->append(path);  // within the reserved room: the block never moves
+    entry.pathBlock = current_;
+}
+
+FileEntry::FileEntry(std::string_view absolute, std::string relative) {
+    PathBlocks own;
+    own.Place(*this, absolute);
+    SetRelPath(std::move(relative));
+}
+
 std::string FileEntry::RelPath() const {
     if (relOwn) return *relOwn;
+    const std::string_view path = Path();
     std::string out;
     out.reserve(3 * std::size_t{relUps} + path.size() - relAt);
     for (std::uint16_t i = 0; i < relUps; ++i) out += "../";
-    out.append(path, relAt);
+    out.append(path.substr(relAt));
     return out;
 }
 
 void FileEntry::SetRelPath(std::string relative) {
+    const std::string_view path = Path();
     std::string_view rest = relative;
     std::size_t ups = 0;
     while (rest.starts_with("../")) {
         rest.remove_prefix(3);
         ++ups;
     }
-    if (ups <= UINT16_MAX && path.size() <= UINT32_MAX && std::string_view(path).ends_with(rest)) {
+    if (ups <= UINT16_MAX && path.ends_with(rest)) {
         relUps = static_cast<std::uint16_t>(ups);
         relAt = static_cast<std::uint32_t>(path.size() - rest.size());
         relOwn.reset();
@@ -249,7 +271,7 @@ public:
     explicit RelBytes(const FileEntry& e)
         : own_(e.relOwn ? std::string_view(*e.relOwn) : std::string_view()),
           ups_(e.relOwn ? 0 : 3 * std::size_t{e.relUps}),
-          tail_(e.relOwn ? own_ : std::string_view(e.path).substr(e.relAt)) {}
+          tail_(e.relOwn ? own_ : e.Path().substr(e.relAt)) {}
     std::size_t size() const { return ups_ + tail_.size(); }
     unsigned char operator[](std::size_t i) const {
         return static_cast<unsigned char>(i < ups_ ? "../"[i % 3] : tail_[i - ups_]);
@@ -323,7 +345,7 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
         }
         walkEntries(root, names, workDir, out);
     } else if (!S_ISLNK(st.st_mode) && isXMLPath(root)) {
-        out.entries.push_back(makeEntry(root, workDir, st));
+        out.entries.push_back(makeEntry(root, workDir, st, out.blocks));
     }
     return out;
 }
@@ -358,6 +380,7 @@ void dropRepeatedFiles(FileEntries& entries) {
 ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std::string& workDir,
                                 std::FILE* notices) {
     ExpandedInputs out;
+    PathBlocks named;  // the paths of the files named one by one
     auto fail = [&out](errors::ExitCode code, std::string message) {
         out.entries.clear();
         out.problems.clear();
@@ -385,7 +408,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
             continue;
         }
         if (!isXMLPath(arg)) return fail(errors::kExitUsage, "non-XML input: " + arg);
-        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir, st));
+        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir, st, named));
     }
     return out;
 }

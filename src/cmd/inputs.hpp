@@ -18,15 +18,19 @@
 namespace valmoro::cmd {
 
 // One input file. A run lists every file before it starts, so an entry is kept
-// small: its relative path is most often some "../" and the end of its
-// absolute path, and is then held as their count and where that end starts.
+// small: its absolute path lies in a block of characters shared with the
+// entries listed beside it (freed with the last of them), and its relative
+// path is most often some "../" and the end of the absolute one, held as their
+// count and where that end starts.
 struct FileEntry {
-    std::string path;  // absolute, cleaned
+    std::shared_ptr<const std::string> pathBlock;
+    std::uint32_t pathAt = 0;
+    std::uint32_t pathSize = 0;
     // The file's identity when it was listed (0 and 0 when unknown): two
     // entries with the same pair are one file reached by two paths.
     dev_t device = 0;
     ino_t inode = 0;
-    std::uint32_t relAt = 0;   // where the end of path that ends the relative path starts
+    std::uint32_t relAt = 0;   // where the end of the path that ends the relative path starts
     std::uint16_t relUps = 0;  // the "../" before it
     // Found by walking a folder rather than named on the command line: such a
     // file may be a temporary one that is gone by the time it is read.
@@ -34,11 +38,26 @@ struct FileEntry {
     std::unique_ptr<std::string> relOwn;  // the relative path when it has another form
 
     FileEntry() = default;
-    FileEntry(std::string absolute, std::string relative) : path(std::move(absolute)) { SetRelPath(std::move(relative)); }
+    // An entry with a block of its own.
+    FileEntry(std::string_view absolute, std::string relative);
 
+    // Absolute, cleaned.
+    std::string_view Path() const {
+        return pathBlock ? std::string_view(*pathBlock).substr(pathAt, pathSize) : std::string_view();
+    }
     // Relative to the working folder, "/" separators, may start with "../".
     std::string RelPath() const;
     void SetRelPath(std::string relative);
+};
+
+// The blocks a listing puts its entries' paths in, one after another; a new
+// block starts when a path does not fit in the current one.
+class PathBlocks {
+public:
+    void Place(FileEntry& entry, std::string_view path);
+
+private:
+    std::shared_ptr<std::string> current_;
 };
 
 // Whether a's relative path is before b's with only A-Z lower-cased, in byte
@@ -67,6 +86,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
 
 struct CollectedFiles {
     FileEntries entries;
+    PathBlocks blocks;  // where the entries' paths are
     std::string error;  // empty on success: the folder itself could not be read
     std::vector<std::string> problems;  // parts below it that could not be walked
 };

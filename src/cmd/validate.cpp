@@ -96,7 +96,7 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     finding.MessagePL = errors::GetMessages(errors::kSchemaChecksum).MessagePL;
     finding.MessageEN = reason;
     for (const FileEntry& entry : setup.inputs) {
-        report::FileResult file = report::NewStructuralFailResult(baseName(entry.path), {finding});
+        report::FileResult file = report::NewStructuralFailResult(baseName(std::string(entry.Path())), {finding});
         file.Path = entry.RelPath();
         result.AddFileResult(file);
     }
@@ -269,7 +269,7 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inpu
     const std::size_t ahead = engine.PrefetchAhead(total);
     std::size_t announced = std::min(ahead, total);
     std::vector<std::string> first;
-    for (std::size_t i = 0; i < announced; ++i) first.push_back(inputs[i].path);
+    for (std::size_t i = 0; i < announced; ++i) first.emplace_back(inputs[i].Path());
     engine.Prefetch(std::move(first), total);
     // Each entry leaves the list as its file is taken: the list gives its room
     // back as the results take theirs.
@@ -280,9 +280,9 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inpu
         }
         FileEntry entry = std::move(inputs.front());
         inputs.pop_front();
-        validator::FileValidation outcome = engine.ValidateFile(entry.path);
+        validator::FileValidation outcome = engine.ValidateFile(std::string(entry.Path()));
         ++done;
-        if (ahead > 0 && announced < total) engine.PrefetchAlso(inputs[announced++ - done].path);
+        if (ahead > 0 && announced < total) engine.PrefetchAlso(std::string(inputs[announced++ - done].Path()));
         if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, total);
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.

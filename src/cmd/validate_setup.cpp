@@ -60,7 +60,7 @@ bool outputWouldReplaceInput(const std::string& output, const std::vector<std::s
         if (st.st_nlink == 1 && ::lstat(output.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) return false;
         struct stat input {};
         for (const FileEntry& entry : inputs) {
-            if (::stat(entry.path.c_str(), &input) == 0 && sameFile(st, input)) return true;
+            if (::stat(std::string(entry.Path()).c_str(), &input) == 0 && sameFile(st, input)) return true;
         }
         return false;
     }

@@ -53,10 +53,10 @@ TEST(InputPaths, SortKeyLowersOnlyAsciiAndSortIsStable) {
         entries.emplace_back(path, rel);
     }
     cmd::sortPaths(entries);
-    EXPECT_EQ(entries[0].path, "/2");
-    EXPECT_EQ(entries[1].path, "/3");
-    EXPECT_EQ(entries[2].path, "/1");
-    EXPECT_EQ(entries[3].path, "/4");  // non-ASCII bytes sort after ASCII letters
+    EXPECT_EQ(entries[0].Path(), "/2");
+    EXPECT_EQ(entries[1].Path(), "/3");
+    EXPECT_EQ(entries[2].Path(), "/1");
+    EXPECT_EQ(entries[3].Path(), "/4");  // non-ASCII bytes sort after ASCII letters
 }
 
 // An entry gives back the relative path it was given, whatever form it holds
@@ -144,7 +144,7 @@ TEST_F(ExpandInputs, FolderWalkIsDepthFirstInByteOrderAndSkipsLinksSilently) {
     ASSERT_EQ(in.code, 0) << in.error;
     EXPECT_EQ(rels(in), (std::vector<std::string>{"in/.xml", "in/A.XML", "in/b.xml", "in/sub/Deeper/d.xml",
                                                     "in/sub/c.Xml"}));
-    EXPECT_EQ(in.entries[1].path, (root_ / "in" / "A.XML").string());
+    EXPECT_EQ(in.entries[1].Path(), (root_ / "in" / "A.XML").string());
     EXPECT_EQ(notices(), "");
 }
 
