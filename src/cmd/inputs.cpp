@@ -273,9 +273,7 @@ public:
           ups_(e.relOwn ? 0 : 3 * std::size_t{e.relUps}),
           tail_(e.relOwn ? own_ : e.Path().substr(e.relAt)) {}
     std::size_t size() const { return ups_ + tail_.size(); }
-    unsigned char operator[](std::size_t i) const {
-        return static_cast<unsigned char>(i < ups_ ? "../"[i % 3] : tail_[i - ups_]);
-    }
+    char operator[](std::size_t i) const { return i < ups_ ? "../"[i % 3] : tail_[i - ups_]; }
 
 private:
     std::string_view own_;
@@ -286,17 +284,7 @@ private:
 }  // namespace
 
 bool RelPathBefore(const FileEntry& a, const FileEntry& b) {
-    const RelBytes x(a);
-    const RelBytes y(b);
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char p = x[i];
-        unsigned char q = y[i];
-        if (p >= 'A' && p <= 'Z') p = static_cast<unsigned char>(p - 'A' + 'a');
-        if (q >= 'A' && q <= 'Z') q = static_cast<unsigned char>(q - 'A' + 'a');
-        if (p != q) return p < q;
-    }
-    return x.size() < y.size();
+    return textutil::AsciiLowerBefore(RelBytes(a), RelBytes(b));
 }
 
 // The entries' places are sorted, with the keys compared as they are read, and

@@ -300,7 +300,8 @@ std::unique_ptr<FileStore> FileStore::Open() {
     return std::unique_ptr<FileStore>(new FileStore(fd));
 }
 
-FileStore::FileStore(int fd) : fd_(fd) {}
+FileStore::FileStore(int fd)
+    : fd_(fd), textWriter_([this](std::string& out, const SharedText& t) { encodeText(out, t); }) {}
 
 FileStore::~FileStore() {
     if (fd_ >= 0) ::close(fd_);
@@ -374,12 +375,9 @@ void FileStore::Keep(std::vector<FileResult>& files) {
     // Attached rules wait after the tail: they go first, so that the files'
     // bytes follow them.
     flushAttached();
-    const std::function<void(std::string&, const SharedText&)> text = [this](std::string& out, const SharedText& t) {
-        encodeText(out, t);
-    };
     const uint64_t base = written_ + tail_.size();
     std::string bytes;
-    Encoder encoder(bytes, text);
+    Encoder encoder(bytes, textWriter_);
     for (FileResult& file : files) {
         KeptFile entry;
         entry.offset = base + bytes.size();
@@ -469,10 +467,8 @@ void FileStore::Update(std::size_t i, FileResult& light) {
             const KeptRule earlier = rules_[kept.firstAttached + k];
             rules_.push_back(earlier);
         }
-        const std::function<void(std::string&, const SharedText&)> text =
-            [this](std::string& out, const SharedText& t) { encodeText(out, t); };
         const uint64_t base = written_ + tail_.size();
-        Encoder encoder(pending_, text);
+        Encoder encoder(pending_, textWriter_);
         for (TriggeredRule& rule : light.TriggeredRules) {
             rules_.push_back(keepRule(base, pending_, encoder, rule, state.counts));
         }

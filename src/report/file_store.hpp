@@ -136,6 +136,8 @@ private:
     bool refFailed(const ValidationResult& result, const MergedRef& ref) const;
 
     int fd_ = -1;
+    // Writes a text into a record: by reference when many findings share it.
+    std::function<void(std::string&, const SharedText&)> textWriter_;
     uint64_t written_ = 0;  // bytes in the file
     bool broken_ = false;   // a write failed: the bytes from then on stay in tail_
     std::string tail_;      // bytes after the file's, held in memory

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "textutil/textutil.hpp"
+
 namespace valmoro::report {
 
 namespace {
@@ -64,19 +66,7 @@ void mergeSort(std::vector<std::size_t>& order, std::vector<std::size_t>& scratc
 
 }  // namespace
 
-// By ASCII-lower-cased bytes, compared as unsigned as std::string compares
-// them, without making the lower-cased copies.
-bool PathBefore(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
+bool PathBefore(std::string_view a, std::string_view b) { return textutil::AsciiLowerBefore(a, b); }
 
 std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNames(std::size_t)>& namesOf) {
     std::vector<std::size_t> order(count);
@@ -86,11 +76,11 @@ std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNa
     // its sorted input list) keep it: with a path on every file the order is a
     // strict weak one, so a list without a file before its predecessor is
     // sorted, and no key need be copied.
-    bool sorted = true;
     FileNames previous = namesOf(0);
-    for (std::size_t i = 0; i < count && sorted; ++i) {
+    bool sorted = !previous.path.empty();
+    for (std::size_t i = 1; i < count && sorted; ++i) {
         const FileNames current = namesOf(i);
-        sorted = !current.path.empty() && (i == 0 || !PathBefore(current.path, previous.path));
+        sorted = !current.path.empty() && !PathBefore(current.path, previous.path);
         previous = current;
     }
     if (sorted) return order;

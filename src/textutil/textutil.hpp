@@ -4,6 +4,7 @@
 // one byte at a time, so results are the same on every machine.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -66,6 +67,21 @@ std::string ToUpper(std::string_view s);
 std::string ToLower(std::string_view s);
 // Equal under simple case folding, code point by code point.
 bool EqualFold(std::string_view a, std::string_view b);
+
+// Whether text a is before text b with only A-Z lower-cased, bytes compared as
+// unsigned (as std::string compares them), without lower-cased copies. A and
+// B give size() and operator[] (a string_view, or a text assembled on the fly).
+template <class A, class B>
+bool AsciiLowerBefore(const A& a, const B& b) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
+    const std::size_t n = std::min<std::size_t>(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = lower(static_cast<unsigned char>(a[i]));
+        const unsigned char y = lower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
 
 // ---- formatting ----
 

@@ -34,6 +34,9 @@ struct ResultSlot {
     }
 };
 
+// The files validated ahead of the next one to be taken, at most.
+std::size_t prefetchWindow(std::size_t workers) { return 2 * workers; }
+
 }  // namespace
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) { xmlaccess::InitializeLibrary(); }
@@ -80,7 +83,7 @@ std::size_t Engine::prefetchWorkers(std::size_t total) {
 
 std::size_t Engine::PrefetchAhead(std::size_t total) const {
     const std::size_t workers = prefetchWorkers(total);
-    return workers < 2 ? 0 : 2 * workers + 1;
+    return workers < 2 ? 0 : prefetchWindow(workers) + 1;
 }
 
 void Engine::Prefetch(std::vector<std::string> paths, std::size_t total) const {
@@ -89,7 +92,7 @@ void Engine::Prefetch(std::vector<std::string> paths, std::size_t total) const {
     if (workers < 2 || paths.empty()) return;
     try {
         prefetch_ = std::make_unique<Prefetcher>(pipelineInputs(), options_.afterPipeline, std::move(paths),
-                                                 options_.fileTimeout, workers, 2 * workers);
+                                                 options_.fileTimeout, workers, prefetchWindow(workers));
     } catch (const std::system_error&) {
         // No thread to be had: the files are validated one by one as they come.
     }

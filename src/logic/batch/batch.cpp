@@ -19,7 +19,6 @@ namespace valmoro::logic {
 
 namespace {
 
-const std::string& pathOf(const report::FileResult& file) { return file.FilePath.empty() ? file.Path : file.FilePath; }
 
 // The starting value of every attached finding; a rule the registry does not
 // know keeps it.
@@ -75,6 +74,10 @@ report::TriggeredRule attachedResult(const BatchViolation& finding, const Regist
 // from disk at a time.
 constexpr std::size_t kMaxReadThreads = 8;
 
+const std::string& BatchPathOf(const report::FileResult& file) {
+    return file.FilePath.empty() ? file.Path : file.FilePath;
+}
+
 BatchContext::BatchContext(std::size_t) {}
 
 BatchContext::BatchContext(std::size_t, std::function<std::string(std::uint32_t)> pathSource) {
@@ -82,13 +85,13 @@ BatchContext::BatchContext(std::size_t, std::function<std::string(std::uint32_t)
 }
 
 BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMap* cache) {
-    const std::string& path = pathOf(file);
+    const std::string& path = BatchPathOf(file);
     if (path.empty()) return std::nullopt;
     return extractBatchData(path, cache);
 }
 
 BatchRecord readBatchRecord(const report::FileResult& file, const InvoiceIndex& index) {
-    const std::string& path = pathOf(file);
+    const std::string& path = BatchPathOf(file);
     if (path.empty()) return std::nullopt;
     const std::optional<xmlBatchInvoice> invoice = decodeBatchInvoice(index);
     if (!invoice) return std::nullopt;
@@ -110,7 +113,7 @@ void BatchContext::PopulateFromRecords(const std::vector<report::FileResult>& fi
 }
 
 void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) {
-    const std::string& path = pathOf(file);
+    const std::string& path = BatchPathOf(file);
     const bool indexed = !path.empty() && data != nullptr && *data;
     // Every file takes its number, so that a finding's refs are places in the run.
     const std::uint32_t ref = index_.AddFile(indexed ? std::string_view(path) : std::string_view());

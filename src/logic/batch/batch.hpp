@@ -24,6 +24,9 @@ namespace valmoro::logic {
 // this small record per file instead of the file's bytes.
 using BatchRecord = std::optional<batchInvoiceData>;
 
+// The path the batch rules know a file by: its file path, else its path.
+const std::string& BatchPathOf(const report::FileResult& file);
+
 // The record of one evaluated file result (bytes from the cache, else from
 // disk); nullopt for a result without a path.
 BatchRecord readBatchRecord(const report::FileResult& file, const ContentCacheMap* cache);

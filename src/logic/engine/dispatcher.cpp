@@ -349,13 +349,10 @@ void RunEvaluation::startBatch(const report::ValidationResult& result) {
     // reads back those its findings name rather than holding every one.
     batch_.emplace(result.FileCount(), [&result](std::uint32_t file) {
         const std::size_t kept = result.Store->Count();
-        if (file >= kept) {
-            const report::FileResult& held = result.Results[file - kept];
-            return held.FilePath.empty() ? held.Path : held.FilePath;
-        }
+        if (file >= kept) return BatchPathOf(result.Results[file - kept]);
         report::FileResult names;
         (void)result.Store->Names(file, names);  // a store that cannot be read fails the report itself
-        return names.FilePath.empty() ? names.Path : names.FilePath;
+        return BatchPathOf(names);
     });
 }
 
