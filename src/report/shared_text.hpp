@@ -4,6 +4,8 @@
 // its files have of their own, not with the registry's prose repeated per file.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -84,21 +86,34 @@ private:
 // the same characters, adopting it as that copy when it is the first. Safe to
 // use from several threads. The pool only needs to live while texts are being
 // shared; the copies outlive it.
+//
+// Each thread looks a text up first in its own map of the copies it has met
+// (the same copies the pool holds): the texts of findings repeat from file to
+// file, so threads sharing them side by side rarely take the pool's lock.
 class TextPool {
 public:
+    TextPool() : generation_(nextGeneration()) {}
+    TextPool(const TextPool&) = delete;
+    TextPool& operator=(const TextPool&) = delete;
+
     void Share(SharedText& text) {
         if (text.empty()) return;
+        Copies& seen = threadCopies();
+        if (shareSeen(seen, text)) return;
         const std::lock_guard<std::mutex> lock(mutex_);
-        shareLocked(text);
+        shareLocked(seen, text);
     }
 
-    // Shares every text of a record in one lock (fn is called with a function
-    // that shares one text).
+    // Shares every text of a record (fn is called with a function that shares
+    // one text), taking the pool's lock at most once.
     template <class Fn>
     void ShareAll(Fn&& fn) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        fn([this](SharedText& text) {
-            if (!text.empty()) shareLocked(text);
+        Copies& seen = threadCopies();
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        fn([this, &seen, &lock](SharedText& text) {
+            if (text.empty() || shareSeen(seen, text)) return;
+            if (!lock.owns_lock()) lock.lock();
+            shareLocked(seen, text);
         });
     }
 
@@ -108,17 +123,47 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         copies_.clear();
         copies_.rehash(0);
+        generation_ = nextGeneration();
     }
 
 private:
-    void shareLocked(SharedText& text) {
+    // Keys view the characters of the value they map to.
+    using Copies = std::unordered_map<std::string_view, std::shared_ptr<const std::string>>;
+
+    static std::uint64_t nextGeneration() {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // This thread's copies of the pool it used last; another pool (or this
+    // one after Clear) starts them afresh.
+    Copies& threadCopies() {
+        thread_local Copies copies;
+        thread_local std::uint64_t owner = 0;
+        const std::uint64_t generation = generation_.load(std::memory_order_acquire);
+        if (owner != generation) {
+            copies.clear();
+            owner = generation;
+        }
+        return copies;
+    }
+
+    static bool shareSeen(const Copies& seen, SharedText& text) {
+        const auto found = seen.find(std::string_view(*text.text_));
+        if (found == seen.end()) return false;
+        text.text_ = found->second;
+        return true;
+    }
+
+    void shareLocked(Copies& seen, SharedText& text) {
         const auto [found, added] = copies_.try_emplace(std::string_view(*text.text_), text.text_);
         if (!added) text.text_ = found->second;
+        seen.emplace(std::string_view(*found->second), found->second);
     }
 
     std::mutex mutex_;
-    // Keys view the characters of the value they map to.
-    std::unordered_map<std::string_view, std::shared_ptr<const std::string>> copies_;
+    std::atomic<std::uint64_t> generation_;
+    Copies copies_;
 };
 
 }  // namespace valmoro::report

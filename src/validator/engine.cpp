@@ -111,7 +111,7 @@ void Engine::stopPrefetch() const {
 
 FileValidation Engine::ValidateFile(const std::string& path) const {
     if (prefetch_) {
-        if (prefetch_->IsNext(path)) return prefetch_->TakeNext();
+        if (std::optional<FileValidation> outcome = prefetch_->TakeIfNext(path)) return std::move(*outcome);
         // Asked for something else than the list promised: validate as asked.
         stopPrefetch();
     }

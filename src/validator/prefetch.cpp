@@ -54,10 +54,15 @@ struct Prefetcher::State {
     Job& job(std::size_t index) { return jobs[index - dropped]; }
     std::size_t nextToStart = 0;
     std::size_t taken = 0;
-    // The job the run waits on (none: SIZE_MAX). Only its start or finish, or a
-    // worker leaving, wakes the run: a wake-up per file of every worker would
-    // cost a switch of threads each, mostly to find the awaited job not done.
+    // The job whose start the run waits on (none: SIZE_MAX): it needs the
+    // start time for the job's time limit.
     std::size_t awaited = SIZE_MAX;
+    // The last job of the run of jobs the run waits to find finished, from the
+    // next one to be taken on (none: SIZE_MAX). Only the job that completes that
+    // run, or a worker leaving, wakes the run: a wake-up per file would cost a
+    // switch of threads each, and waiting for a few files at once lets the run
+    // take them in one go.
+    std::size_t awaitedThrough = SIZE_MAX;
     std::size_t working = 0;  // workers not abandoned that have not left
     bool stopping = false;
 };
@@ -67,6 +72,25 @@ namespace {
 using State = Prefetcher::State;
 
 bool mayStart(const State& s) { return s.nextToStart < s.count && s.nextToStart < s.taken + s.window; }
+
+// The files validated ahead that the run waits for at most before it is woken:
+// a few, and never more than half the window, so that the workers always have
+// files to go on with while the run sleeps.
+constexpr std::size_t kMaxFilesPerWakeUp = 8;
+
+std::size_t filesPerWakeUp(const State& s) { return std::clamp<std::size_t>(s.window / 2, 1, kMaxFilesPerWakeUp); }
+
+// Whether the jobs the run waits for are done with: the next one to be taken
+// has its outcome and every other one up to awaitedThrough is finished or
+// abandoned.
+bool awaitedDone(State& s) {
+    if (s.taken >= s.count || !s.job(s.taken).outcome) return false;
+    for (std::size_t i = s.taken + 1; i <= s.awaitedThrough && i < s.count; ++i) {
+        const Job& job = s.job(i);
+        if (!job.finished && !job.abandoned) return false;
+    }
+    return true;
+}
 
 void work(const std::shared_ptr<State>& state) {
     State& s = *state;
@@ -78,11 +102,17 @@ void work(const std::shared_ptr<State>& state) {
         const std::size_t index = s.nextToStart++;
         Job& job = s.job(index);
         job.started = Clock::now();
-        if (index == s.awaited) s.progress.notify_all();
+        const bool startAwaited = index == s.awaited;
+        // Condition variables are signalled once the lock is given up, so the
+        // thread woken does not at once wait for it.
         lock.unlock();
+        if (startAwaited) s.progress.notify_all();
         xmlaccess::Document parsed;
         FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed, &contexts);
         if (s.afterPipeline) s.afterPipeline(outcome);
+        // Moved into its place before the lock is taken: the lock is held for
+        // as short a time as can be.
+        auto done = std::make_unique<FileValidation>(std::move(outcome));
         lock.lock();
         // An abandoned worker has been replaced and is no longer counted.
         if (job.abandoned) {
@@ -90,15 +120,18 @@ void work(const std::shared_ptr<State>& state) {
             lock.unlock();
             return;
         }
-        job.outcome = std::make_unique<FileValidation>(std::move(outcome));
+        job.outcome = std::move(done);
         job.finished = true;
-        if (index == s.awaited) s.progress.notify_all();
-        // The tree goes after the outcome is out, and outside the lock.
+        const bool wake = s.awaitedThrough != SIZE_MAX && index >= s.taken && index <= s.awaitedThrough &&
+                          awaitedDone(s);
         lock.unlock();
+        if (wake) s.progress.notify_all();
+        // The tree goes after the outcome is out, and outside the lock.
         parsed = xmlaccess::Document();
         lock.lock();
     }
     --s.working;
+    lock.unlock();
     s.progress.notify_all();
 }
 
@@ -145,30 +178,32 @@ Prefetcher::~Prefetcher() { Stop(); }
 
 void Prefetcher::Add(std::string path) {
     State& s = *state_;
-    const std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     s.jobs.emplace_back().path = std::move(path);
     ++s.count;
-    if (mayStart(s)) s.workAvailable.notify_one();
+    const bool startOne = mayStart(s);
+    lock.unlock();
+    if (startOne) s.workAvailable.notify_one();
 }
 
-bool Prefetcher::IsNext(const std::string& path) const {
-    const std::lock_guard lock(state_->mutex);
-    return next_ < state_->count && state_->job(next_).path == path;
-}
-
-FileValidation Prefetcher::TakeNext() {
+std::optional<FileValidation> Prefetcher::TakeIfNext(const std::string& path) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
+    if (next_ >= s.count || s.job(next_).path != path) return std::nullopt;
     Job& job = s.job(next_);
-    s.awaited = next_;
+    std::unique_ptr<FileValidation> finished;  // a worker's outcome, moved out once the lock is given up
     std::optional<FileValidation> outcome;
-    while (!outcome) {
+    while (!outcome && !finished) {
         if (job.outcome) {
-            outcome = std::move(*job.outcome);
-            job.outcome.reset();
+            finished = std::move(job.outcome);
         } else if (job.started) {
+            // Woken when this job and the few started after it are done, or at
+            // this job's time limit.
+            s.awaitedThrough = std::max(next_, std::min(next_ + filesPerWakeUp(s), s.nextToStart) - 1);
             const Clock::time_point deadline = *job.started + s.timeout;
-            if (!s.progress.wait_until(lock, deadline, [&] { return job.outcome != nullptr; })) {
+            const bool done = s.progress.wait_until(lock, deadline, [&] { return awaitedDone(s); });
+            s.awaitedThrough = SIZE_MAX;
+            if (!done && !job.outcome) {
                 abandon(state_, job);
                 outcome = timedOutFile(job.path, s.timeout);
             }
@@ -184,12 +219,14 @@ FileValidation Prefetcher::TakeNext() {
             lock.lock();
             job.finished = true;
         } else {
+            s.awaited = next_;
             s.progress.wait(lock, [&] { return job.outcome != nullptr || job.started || s.working == 0; });
+            s.awaited = SIZE_MAX;
         }
     }
-    s.awaited = SIZE_MAX;
     // A file taken is done with: its path goes (an abandoned worker may still read it).
-    if (job.finished) std::string().swap(job.path);
+    std::string takenPath;  // freed once the lock is given up
+    if (job.finished) takenPath.swap(job.path);
     ++next_;
     s.taken = next_;
     while (s.dropped < next_) {
@@ -200,8 +237,11 @@ FileValidation Prefetcher::TakeNext() {
     }
     // The window moved on by one file: one worker may start it. Waking them all
     // would have every idle worker take the lock only to go back to sleep.
-    s.workAvailable.notify_one();
-    return std::move(*outcome);
+    const bool startOne = mayStart(s);
+    lock.unlock();
+    if (startOne) s.workAvailable.notify_one();
+    if (finished) return std::move(*finished);
+    return outcome;
 }
 
 void Prefetcher::Stop() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,10 @@ public:
     // Adds a file at the end of the list.
     void Add(std::string path);
 
-    // Whether `path` is the next file of the list to be taken.
-    bool IsNext(const std::string& path) const;
-
-    // The next file's outcome: waits for it, or fails the file for its time
-    // limit once its worker has run longer than that. Call only when IsNext.
-    FileValidation TakeNext();
+    // The next file's outcome when `path` is the next file of the list (none
+    // otherwise, and nothing is taken): waits for it, or fails the file for its
+    // time limit once its worker has run longer than that.
+    std::optional<FileValidation> TakeIfNext(const std::string& path);
 
     // Starts no further file; files under way are abandoned (their workers
     // finish them and drop the outcomes). Does not wait. Safe to call more
