@@ -35,7 +35,7 @@ struct ResultSlot {
 };
 
 // The files validated ahead of the next one to be taken, at most.
-std::size_t prefetchWindow(std::size_t workers) { return 2 * workers; }
+std::size_t prefetchWindow(std::size_t workers) { return 4 * workers; }
 
 }  // namespace
 

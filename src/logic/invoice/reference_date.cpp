@@ -35,11 +35,11 @@ ReferenceDate ReferenceDate::MidnightUTC(year_month_day day) {
     return ReferenceDate(sys_days(day), Zone::UTC);
 }
 
-year_month_day ReferenceDate::Day() const {
-    if (zone_ == Zone::UTC) return year_month_day(floor<days>(instant_));
+year_month_day ReferenceDate::dayOf(TimePoint instant, Zone zone) {
+    if (zone == Zone::UTC) return year_month_day(floor<days>(instant));
     // Straight to time_t: the clock's own conversion goes through nanoseconds,
     // which overflow before the year 1678.
-    const std::time_t t = floor<seconds>(instant_).time_since_epoch().count();
+    const std::time_t t = floor<seconds>(instant).time_since_epoch().count();
     std::tm local{};
     localtime_r(&t, &local);
     return year_month_day(std::chrono::year{local.tm_year + 1900},

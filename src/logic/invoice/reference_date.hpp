@@ -22,7 +22,7 @@ public:
 
     template <class Duration>
     ReferenceDate(std::chrono::time_point<std::chrono::system_clock, Duration> instant, Zone zone)
-        : instant_(std::chrono::floor<std::chrono::microseconds>(instant)), zone_(zone) {}
+        : instant_(std::chrono::floor<std::chrono::microseconds>(instant)), zone_(zone), day_(dayOf(instant_, zone)) {}
 
     // The current time, read in the local time zone.
     static ReferenceDate Now();
@@ -31,8 +31,10 @@ public:
 
     TimePoint Instant() const { return instant_; }
     Zone TimeZone() const { return zone_; }
-    // The calendar day of the instant in its own zone.
-    std::chrono::year_month_day Day() const;
+    // The calendar day of the instant in its own zone (read once: every file's
+    // date rules ask for it, and the C library's local-time conversion takes a
+    // lock shared by all threads).
+    std::chrono::year_month_day Day() const { return day_; }
     // The instant of a civil date and time in this value's zone. Out-of-range
     // fields are normalised the calendar way (day 32 of a month is a day of the
     // next one); in the local zone a time skipped or repeated by a clock change
@@ -40,8 +42,11 @@ public:
     TimePoint CivilInstant(int year, int month, int day, int hour, int minute, int second) const;
 
 private:
+    static std::chrono::year_month_day dayOf(TimePoint instant, Zone zone);
+
     TimePoint instant_;
     Zone zone_;
+    std::chrono::year_month_day day_;
 };
 
 }  // namespace valmoro::logic
