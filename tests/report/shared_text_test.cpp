@@ -56,5 +56,30 @@ TEST(TextPool, EqualTextsFromManyThreadsEndAsOneCopy) {
     EXPECT_EQ(texts[0], later);
 }
 
+// A thread remembers the copies it has shared, but only those of the pool it
+// shares with now: another pool, or the same one after Clear, gives its own.
+TEST(TextPool, ThreadsRememberOnlyTheCopiesOfTheCurrentPool) {
+    TextPool first;
+    SharedText a = std::string("Kod waluty");
+    first.Share(a);
+    SharedText again = std::string("Kod waluty");
+    first.ShareAll([&](auto share) { share(again); });
+    EXPECT_TRUE(again.sharesWith(a));
+
+    TextPool second;
+    SharedText b = std::string("Kod waluty");
+    second.Share(b);
+    EXPECT_FALSE(b.sharesWith(a));  // the second pool's own copy
+    SharedText fromFirst = std::string("Kod waluty");
+    first.Share(fromFirst);
+    EXPECT_TRUE(fromFirst.sharesWith(a));  // back to the first: its copy, not the second's
+
+    first.Clear();
+    SharedText afterClear = std::string("Kod waluty");
+    first.Share(afterClear);
+    EXPECT_FALSE(afterClear.sharesWith(a));
+    EXPECT_EQ(afterClear, a);
+}
+
 }  // namespace
 }  // namespace valmoro::report
