@@ -23,7 +23,12 @@ using Clock = std::chrono::steady_clock;
 
 struct Job {
     std::string path;
-    // Held apart: a large run has a job per file, most of them empty.
+    // Room for the outcome, made by the thread that lists the job: the worker
+    // fills it, and the run, which takes it, frees it where it was made (a
+    // block freed by another thread than the one that took it waits for that
+    // thread's allocator lock).
+    std::unique_ptr<FileValidation> room = std::make_unique<FileValidation>();
+    // The filled room, once the worker is done with it.
     std::unique_ptr<FileValidation> outcome;
     std::optional<Clock::time_point> started;
     bool finished = false;
@@ -110,9 +115,10 @@ void work(const std::shared_ptr<State>& state) {
         xmlaccess::Document parsed;
         FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed, &contexts);
         if (s.afterPipeline) s.afterPipeline(outcome);
-        // Moved into its place before the lock is taken: the lock is held for
-        // as short a time as can be.
-        auto done = std::make_unique<FileValidation>(std::move(outcome));
+        // Moved into its room before the lock is taken, so that the lock is
+        // held for as short a time as can be: nobody else touches the room of
+        // a job under way.
+        *job.room = std::move(outcome);
         lock.lock();
         // An abandoned worker has been replaced and is no longer counted.
         if (job.abandoned) {
@@ -120,7 +126,7 @@ void work(const std::shared_ptr<State>& state) {
             lock.unlock();
             return;
         }
-        job.outcome = std::move(done);
+        job.outcome = std::move(job.room);
         job.finished = true;
         const bool wake = s.awaitedThrough != SIZE_MAX && index >= s.taken && index <= s.awaitedThrough &&
                           awaitedDone(s);
