@@ -130,14 +130,17 @@ report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) cons
     return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_), 1, ContentCache, texts);
 }
 
-report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, const RuleSelection& selection,
+report::FileResult Dispatcher::evaluateFile(report::FileResult file, const RuleSelection& selection,
                                             const std::vector<std::string>& onlineUnchecked,
                                             std::size_t ruleThreads, const ContentCacheMap* contents,
                                             report::TextPool& texts, BatchRecord* batch) const {
-    report::FileResult out = file;
     const bool structurallyPassed = file.Status == "PASS";
+    const bool refused = !structurallyPassed && refusedAtIntake(file);
+    // The file's own parts move into the result rather than being copied (and
+    // freed by another thread than the one that made them).
+    report::FileResult out = std::move(file);
     out.StructuralPass = structurallyPassed;
-    out.FilePath = file.Path;
+    out.FilePath = out.Path;
     out.OnlineDependentUnchecked = onlineUnchecked;
     out.TriggeredRules.clear();
     if (!structurallyPassed) {
@@ -146,7 +149,7 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
         out.BlockerReason.clear();
     }
 
-    if (!structurallyPassed && refusedAtIntake(file)) {
+    if (refused) {
         out.SubstantivePass = false;
         out.RulesEvaluatedCount = 0;
         out.BlockerReason = "STRUCTURAL_BLOCKER";
@@ -169,11 +172,11 @@ report::FileResult Dispatcher::evaluateFile(const report::FileResult& file, cons
     // its read error.
     std::optional<std::string> fromDisk;
     std::optional<std::string_view> content;
-    if (!selection.Rules.empty() && !file.Path.empty()) {
-        const auto cached = contents != nullptr ? contents->find(file.Path) : ContentCacheMap::const_iterator();
+    if (!selection.Rules.empty() && !out.Path.empty()) {
+        const auto cached = contents != nullptr ? contents->find(out.Path) : ContentCacheMap::const_iterator();
         if (contents != nullptr && cached != contents->end()) {
             content = cached->second;
-        } else if ((fromDisk = ReadInvoiceXML(file.Path))) {
+        } else if ((fromDisk = ReadInvoiceXML(out.Path))) {
             content = *fromDisk;
         }
     }
@@ -375,7 +378,7 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
         const std::size_t i = first + k;
         // The batch record is read now, while the file's bytes are at hand; it
         // goes into the index with its group.
-        files[i] = dispatcher_.evaluateFile(files[i], selection_, onlineUnchecked_, ruleThreads, contents, texts_,
+        files[i] = dispatcher_.evaluateFile(std::move(files[i]), selection_, onlineUnchecked_, ruleThreads, contents, texts_,
                                             batchRun_ ? &records[k] : nullptr);
         // The index takes each file's path from its result.
         if (batchRun_ && records[k]) std::string().swap(records[k]->Path);

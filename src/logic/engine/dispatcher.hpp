@@ -65,7 +65,7 @@ private:
     static constexpr std::size_t kMaxRuleThreads = 8;
 
     // With `batch`, also the file's batch record, read while its bytes are at hand.
-    report::FileResult evaluateFile(const report::FileResult& file, const RuleSelection& selection,
+    report::FileResult evaluateFile(report::FileResult file, const RuleSelection& selection,
                                     const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads,
                                     const ContentCacheMap* contents, report::TextPool& texts,
                                     BatchRecord* batch = nullptr) const;
