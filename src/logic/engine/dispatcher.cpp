@@ -378,8 +378,8 @@ void RunEvaluation::EvaluateNewFiles(report::ValidationResult& result, const Con
         const std::size_t i = first + k;
         // The batch record is read now, while the file's bytes are at hand; it
         // goes into the index with its group.
-        files[i] = dispatcher_.evaluateFile(std::move(files[i]), selection_, onlineUnchecked_, ruleThreads, contents, texts_,
-                                            batchRun_ ? &records[k] : nullptr);
+        files[i] = dispatcher_.evaluateFile(std::move(files[i]), selection_, onlineUnchecked_, ruleThreads, contents,
+                                            texts_, batchRun_ ? &records[k] : nullptr);
         // The index takes each file's path from its result.
         if (batchRun_ && records[k]) std::string().swap(records[k]->Path);
     });
