@@ -30,65 +30,10 @@ FileValidation failedWithIntake(const ReadResult& read, const std::string& path,
     return out;
 }
 
-FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut,
-                           WorkerContexts* contexts) {
-    if (inputs.beforePipeline) {
-        inputs.beforePipeline(path);
-    }
-    if (!inputs.initialized) {
-        return failedFile(baseName(path), path, errors::NewValidationError(errors::kSchemaChecksum, 0, 0),
-                          errors::kExitSchema);
-    }
-
-    ReadResult read = FileReader{}.Read(path);
-    if (read.Error) {
-        FileValidation failed = failedFile(read.Filename, path, *read.Error, read.ExitCode);
-        failed.missing = read.Missing;
-        return failed;
-    }
-    const std::string digest = schema::ComputeSHA256(read.Content);
-
-    // The checks and the schema see the document without its signature; the
-    // signature's place is kept blank line for line, so every line and column
-    // they report is one of the file itself.
-    std::string strippedStorage;
-    std::string_view stripped = read.Content;
-    if (stripped.find("xmldsig#") != std::string_view::npos) {
-        strippedStorage = StripXMLSignature(read.Content);
-        stripped = strippedStorage;
-    }
-
-    // The reader found the bytes to be UTF-8; only a copy without its signature
-    // is checked again.
-    ParseResult parsed = XMLParser{}.Parse(stripped, contexts != nullptr ? &contexts->parser : nullptr,
-                                           /*knownUTF8=*/strippedStorage.empty());
-    // What KSeF would refuse although the file reads; found once, reported
-    // with whatever else the file gets.
-    const std::vector<errors::ValidationError> intake = KSeFIntakeFindings(
-        read.ByteOrderMark, read.SizeOnDisk, [&] { return hasAttachment(&parsed.Document, stripped); });
-    if (parsed.Error) {
-        return failedWithIntake(read, path, *parsed.Error, intake, digest);
-    }
-    if (auto rootError = checkRootElement(stripped)) {
-        return failedWithIntake(read, path, *rootError, intake, digest);
-    }
-
-    // The document of the well-formedness parse is the one validated: it was
-    // parsed from the same bytes with the same options.
-    xmlaccess::SchemaValidator* validator = nullptr;
-    if (contexts != nullptr) {
-        if (!contexts->validator || contexts->validator->schema() != inputs.schema) {
-            contexts->validator.emplace(inputs.schema);
-        }
-        validator = &*contexts->validator;
-    }
-    XSDValidation validation = ValidateParsed(inputs.schema, parsed.Document, stripped, validator);
-    if (validation.error) {
-        errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
-        err.WithRawMessage(*validation.error);
-        return failedWithIntake(read, path, err, intake, digest);
-    }
-
+// A file that was read and validated: passed, or failed with the schema's
+// findings and then KSeF's intake findings.
+FileValidation validatedFile(ReadResult& read, const std::string& path, std::string digest,
+                             const XSDValidation& validation, const std::vector<errors::ValidationError>& intake) {
     FileValidation out;
     if (validation.errors.empty() && intake.empty()) {
         out.result = report::NewXSDPassResult(read.Filename);
@@ -113,8 +58,83 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
         out.exitCode = errors::kExitStructural;
     }
     out.result.Path = path;
-    out.result.FileSHA256 = digest;
+    out.result.FileSHA256 = std::move(digest);
     out.content = std::move(read.Content);
+    return out;
+}
+
+FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut,
+                           WorkerContexts* contexts) {
+    if (inputs.beforePipeline) {
+        inputs.beforePipeline(path);
+    }
+    if (!inputs.initialized) {
+        return failedFile(baseName(path), path, errors::NewValidationError(errors::kSchemaChecksum, 0, 0),
+                          errors::kExitSchema);
+    }
+
+    ReadResult read = FileReader{}.Read(path);
+    if (read.Error) {
+        FileValidation failed = failedFile(read.Filename, path, *read.Error, read.ExitCode);
+        failed.missing = read.Missing;
+        return failed;
+    }
+    std::string digest = schema::ComputeSHA256(read.Content);
+
+    // The checks and the schema see the document without its signature; the
+    // signature's place is kept blank line for line, so every line and column
+    // they report is one of the file itself.
+    std::string strippedStorage;
+    std::string_view stripped = read.Content;
+    if (stripped.find("xmldsig#") != std::string_view::npos) {
+        strippedStorage = StripXMLSignature(read.Content);
+        stripped = strippedStorage;
+    }
+
+    xmlaccess::SchemaValidator* validator = nullptr;
+    if (contexts != nullptr) {
+        if (!contexts->validator || contexts->validator->schema() != inputs.schema) {
+            contexts->validator.emplace(inputs.schema);
+        }
+        validator = &*contexts->validator;
+    }
+    // The reader found the bytes to be UTF-8; only a copy without its signature
+    // is checked again.
+    const bool knownUTF8 = strippedStorage.empty();
+
+    // Most files of a batch are well-formed and valid: one read of the parser
+    // with the schema's validation attached, building no tree, settles those.
+    // Any other file is read again below, in full, for its findings; so is one
+    // over KSeF's size limit, as only its tree tells whether it has an
+    // attachment.
+    if (validator != nullptr && read.SizeOnDisk <= kKSeFMaxInvoiceSize && !checkRootElement(stripped) &&
+        XMLParser{}.AcceptsValid(stripped, contexts->parser, *validator, knownUTF8)) {
+        std::vector<errors::ValidationError> intake =
+            KSeFIntakeFindings(read.ByteOrderMark, read.SizeOnDisk, [] { return false; });
+        return validatedFile(read, path, std::move(digest), {}, intake);
+    }
+
+    ParseResult parsed = XMLParser{}.Parse(stripped, contexts != nullptr ? &contexts->parser : nullptr, knownUTF8);
+    // What KSeF would refuse although the file reads; found once, reported
+    // with whatever else the file gets.
+    const std::vector<errors::ValidationError> intake = KSeFIntakeFindings(
+        read.ByteOrderMark, read.SizeOnDisk, [&] { return hasAttachment(&parsed.Document, stripped); });
+    if (parsed.Error) {
+        return failedWithIntake(read, path, *parsed.Error, intake, digest);
+    }
+    if (auto rootError = checkRootElement(stripped)) {
+        return failedWithIntake(read, path, *rootError, intake, digest);
+    }
+
+    // The document of the well-formedness parse is the one validated: it was
+    // parsed from the same bytes with the same options.
+    XSDValidation validation = ValidateParsed(inputs.schema, parsed.Document, stripped, validator);
+    if (validation.error) {
+        errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
+        err.WithRawMessage(*validation.error);
+        return failedWithIntake(read, path, err, intake, digest);
+    }
+    FileValidation out = validatedFile(read, path, std::move(digest), validation, intake);
     if (parsedOut != nullptr) *parsedOut = std::move(parsed.Document);
     return out;
 }

@@ -78,26 +78,32 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
 
 }  // namespace
 
-ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser, bool knownUTF8) const {
-    ParseResult out;
+std::optional<errors::ValidationError> XMLParser::checkBytes(std::string_view bytes, bool knownUTF8) const {
     if (!knownUTF8 && !textutil::ValidUTF8(bytes)) {
-        out.Error = errors::NewValidationError(errors::kEncodingNotUTF8, 0, 0);
-        return out;
+        return errors::NewValidationError(errors::kEncodingNotUTF8, 0, 0);
     }
     if (textutil::IsBlank(bytes)) {
-        out.Error = errors::NewValidationError(errors::kXMLUnexpectedEnd, 0, 0);
-        out.Error->WithCustomMessages("Pusty dokument XML", "Empty XML document");
-        return out;
+        errors::ValidationError err = errors::NewValidationError(errors::kXMLUnexpectedEnd, 0, 0);
+        err.WithCustomMessages("Pusty dokument XML", "Empty XML document");
+        return err;
     }
     if (auto err = CheckEncoding(bytes)) {
-        out.Error = std::move(err);
-        return out;
+        return err;
     }
     if (auto err = checkNulByte(bytes)) {
-        out.Error = std::move(err);
-        return out;
+        return err;
     }
-    if (auto err = checkAttributeCount(bytes)) {
+    return checkAttributeCount(bytes);
+}
+
+bool XMLParser::AcceptsValid(std::string_view bytes, xmlaccess::Parser& parser, xmlaccess::SchemaValidator& validator,
+                             bool knownUTF8) const {
+    return !checkBytes(bytes, knownUTF8) && validator.Accepts(parser, bytes, xmlaccess::kInvoiceParseOptions);
+}
+
+ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser, bool knownUTF8) const {
+    ParseResult out;
+    if (auto err = checkBytes(bytes, knownUTF8)) {
         out.Error = std::move(err);
         return out;
     }

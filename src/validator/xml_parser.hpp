@@ -11,6 +11,7 @@
 
 #include "errors/errors.hpp"
 #include "xmlaccess/document.hpp"
+#include "xmlaccess/xsd.hpp"
 
 namespace valmoro::validator {
 
@@ -25,9 +26,18 @@ public:
     // says the bytes were found to be UTF-8 already (as the file reader finds
     // them), so the check is not made a second time.
     ParseResult Parse(std::string_view bytes, xmlaccess::Parser* parser = nullptr, bool knownUTF8 = false) const;
+    // True when Parse would find nothing wrong and `validator` would find the
+    // parsed document valid, found in one read without a tree (see
+    // SchemaValidator::Accepts); false when anything may be wrong.
+    bool AcceptsValid(std::string_view bytes, xmlaccess::Parser& parser, xmlaccess::SchemaValidator& validator,
+                      bool knownUTF8 = false) const;
     // An error when the XML declaration names a version other than 1.0
     // ("FA3-XML-E001") or an encoding other than UTF-8 ("FA3-ENC-E001").
     std::optional<errors::ValidationError> CheckEncoding(std::string_view bytes) const;
+
+private:
+    // What is refused before libxml2 reads the bytes.
+    std::optional<errors::ValidationError> checkBytes(std::string_view bytes, bool knownUTF8) const;
 };
 
 // Line and column read from a parser or validator message: the number after the

@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
 #include <libxml/xpath.h>
 
 #include <charconv>
@@ -151,12 +152,7 @@ Parser::~Parser() {
     }
 }
 
-ParseResult Parser::Parse(std::string_view bytes, int options) {
-    ParseResult out;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        out.error = "failed to create parse input: document too large";
-        return out;
-    }
+xmlParserCtxt* Parser::context() {
     // The dictionary also keeps short texts (up to three bytes, blank runs), so
     // over a long run of varied invoices it would only grow: past this many
     // entries the context starts afresh.
@@ -167,11 +163,21 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
     }
     if (ctxt_ == nullptr) {
         ctxt_ = xmlNewParserCtxt();
-        if (ctxt_ == nullptr) {
-            out.error =
-                "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
-            return out;
-        }
+    }
+    return ctxt_;
+}
+
+ParseResult Parser::Parse(std::string_view bytes, int options) {
+    ParseResult out;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        out.error = "failed to create parse input: document too large";
+        return out;
+    }
+    xmlParserCtxtPtr ctxt = context();
+    if (ctxt == nullptr) {
+        out.error =
+            "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
+        return out;
     }
     // Errors come back as text; libxml2 must not also print them (with a
     // quoted line of the document, control characters and all) to stderr.
@@ -179,13 +185,52 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
     const SilencedGenericErrors silenced;
     // xmlCtxtReadMemory resets the context (its last error included) before it
     // reads; only the dictionary carries over.
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt_, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
     if (doc == nullptr) {
-        out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt_);
+        out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt);
     } else {
         out.document = Document(doc);
     }
     return out;
+}
+
+bool Parser::ParseValidating(std::string_view bytes, int options, xmlSchemaValidCtxt* validation) {
+    if (validation == nullptr || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    xmlParserCtxtPtr ctxt = context();
+    if (ctxt == nullptr) {
+        return false;
+    }
+    options |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const SilencedGenericErrors silenced;
+    // The parser's own handlers would build the tree: for this read it has
+    // none, and the validation's handlers go in front of them.
+    xmlSAXHandler none{};
+    none.initialized = XML_SAX2_MAGIC;
+    xmlSAXHandlerPtr treeBuilder = ctxt->sax;
+    void* treeBuilderData = ctxt->userData;
+    ctxt->sax = &none;
+    ctxt->userData = ctxt;
+    bool valid = false;
+    if (xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(validation, &ctxt->sax, &ctxt->userData)) {
+        xmlDocPtr doc =
+            xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+        if (doc != nullptr) {
+            xmlFreeDoc(doc);
+        }
+        // Read before the plug comes out: taking it out ends the validation
+        // and clears its state.
+        valid = ctxt->wellFormed == 1 && ctxt->nsWellFormed == 1 && xmlSchemaIsValid(validation) == 1;
+        xmlSchemaSAXUnplug(plug);
+    }
+    if (ctxt->myDoc != nullptr) {
+        xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+    }
+    ctxt->sax = treeBuilder;
+    ctxt->userData = treeBuilderData;
+    return valid;
 }
 
 }  // namespace valmoro::xmlaccess

@@ -12,6 +12,7 @@
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
 typedef struct _xmlParserCtxt xmlParserCtxt;
+typedef struct _xmlSchemaValidCtxt xmlSchemaValidCtxt;
 
 namespace valmoro::xmlaccess {
 
@@ -97,7 +98,19 @@ public:
 
     ParseResult Parse(std::string_view bytes, int options);
 
+    // Reads `bytes` as Parse does, but builds no tree: every element, attribute
+    // and text goes to `validation` (a libxml2 schema validation context, whose
+    // own error handlers hear of what it finds) as the parser meets it. True
+    // when the document is well-formed, its namespaces too, and the validation
+    // found nothing; false says no more than that something is wrong. Nothing
+    // is printed.
+    bool ParseValidating(std::string_view bytes, int options, xmlSchemaValidCtxt* validation);
+
 private:
+    // The context, ready for the next document; nullptr when libxml2 cannot
+    // make one.
+    xmlParserCtxt* context();
+
     xmlParserCtxt* ctxt_ = nullptr;
 };
 

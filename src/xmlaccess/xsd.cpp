@@ -207,19 +207,36 @@ SchemaValidator::~SchemaValidator() {
     }
 }
 
+bool SchemaValidator::ensureContext() {
+    if (ctxt_ == nullptr && schema_ && schema_->raw() != nullptr) {
+        ctxt_ = xmlSchemaNewValidCtxt(schema_->raw());
+    }
+    return ctxt_ != nullptr;
+}
+
 ValidationOutcome SchemaValidator::Validate(const Document& document) {
     if (!schema_ || schema_->raw() == nullptr || !document) {
         return invalidInput(schema_.get());
     }
-    if (ctxt_ == nullptr) {
-        ctxt_ = xmlSchemaNewValidCtxt(schema_->raw());
-        if (ctxt_ == nullptr) {
-            return noValidator();
-        }
+    if (!ensureContext()) {
+        return noValidator();
     }
     // libxml2 clears the context's state of the previous document before it
     // starts on the next.
     return validateWith(ctxt_, document);
+}
+
+bool SchemaValidator::Accepts(Parser& parser, std::string_view bytes, int options) {
+    if (bytes.find("<!DOCTYPE") != std::string_view::npos || !ensureContext()) {
+        return false;
+    }
+    // Errors are only counted: a document with any is validated again in full.
+    std::size_t errors = 0;
+    xmlSchemaSetValidStructuredErrors(
+        ctxt_, [](void* count, xmlErrorPtr) { ++*static_cast<std::size_t*>(count); }, &errors);
+    const bool valid = parser.ParseValidating(bytes, options, ctxt_);
+    xmlSchemaSetValidStructuredErrors(ctxt_, nullptr, nullptr);
+    return valid && errors == 0;
 }
 
 }  // namespace valmoro::xmlaccess

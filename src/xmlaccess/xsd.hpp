@@ -90,7 +90,18 @@ public:
     const std::shared_ptr<const Schema>& schema() const { return schema_; }
     ValidationOutcome Validate(const Document& document);
 
+    // Whether `bytes` are a well-formed document valid against the schema,
+    // found in one read of the parser that builds no tree (see
+    // Parser::ParseValidating). True only when Validate of the parsed document
+    // would find nothing; false tells nothing more, and the document is then
+    // parsed and validated in full to learn why. A document type declaration
+    // may define entities that only the tree resolves: such a document is
+    // never accepted here.
+    bool Accepts(Parser& parser, std::string_view bytes, int options);
+
 private:
+    bool ensureContext();
+
     std::shared_ptr<const Schema> schema_;
     xmlSchemaValidCtxt* ctxt_ = nullptr;
 };

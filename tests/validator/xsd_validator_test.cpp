@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "schema/loader.hpp"
 #include "validator/error_conversion.hpp"
 #include "validator/temp_folder.hpp"
 #include "validator/xsd_validator.hpp"
+#include "xmlaccess/document.hpp"
 #include "xmlaccess/library.hpp"
 
 namespace valmoro::validator {
@@ -124,6 +127,73 @@ TEST_F(XSDValidatorTest, LongValuesAreCutOnACharacterBoundary) {
     const XSDValidation r = validator_->Validate(xml);
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].Value, longName.substr(0, 400) + "\u2026");
+}
+
+// The one read without a tree must accept exactly what a full parse and
+// validation find valid, or the file would pass unchecked: over the fixtures,
+// the official examples and changes to a valid invoice that reach the places
+// where a stream of events and a tree could differ. One parser and one
+// validator serve every document, full validations in between, as a worker's
+// do.
+TEST_F(XSDValidatorTest, OneReadWithoutATreeAcceptsWhatTheFullValidationFindsValid) {
+    const std::string valid = testing::readFile(testing::structuralFixture("valid.xml"));
+    auto changed = [&](std::string_view from, std::string_view to) {
+        std::string xml = valid;
+        const std::size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? xml : xml.replace(at, from.size(), to);
+    };
+    std::string withDoctype = "<?xml version=\"1.0\"?>\n<!DOCTYPE Faktura [<!ENTITY n \"FV/2026/11/0042\">]>\n" +
+                              valid.substr(valid.find('\n') + 1);
+    withDoctype.replace(withDoctype.find(">FV/2026/11/0042<") + 1, 15, "&n;");
+    std::vector<std::pair<std::string, std::string>> documents = {
+        {"valid", valid},
+        {"bad date", changed("<P_1>2026-11-30", "<P_1>2026-13-30")},
+        {"missing child", changed("<P_1>2026-11-30</P_1>", "")},
+        {"unexpected element", changed("<P_1M>", "<Uwagi>x</Uwagi><P_1M>")},
+        {"comment inside a value", changed("<P_2>FV/2026", "<P_2>FV<!-- c -->/2026")},
+        {"CDATA value", changed("<P_2>FV/2026/11/0042", "<P_2><![CDATA[FV/2026/11/0042]]>")},
+        {"character references", changed("<P_2>FV/", "<P_2>&#x46;&#86;&amp;/")},
+        {"undefined entity", changed("<P_2>FV/", "<P_2>&nieznana;/")},
+        {"undeclared prefix", changed("<P_1M>", "<x:Uwagi/><P_1M>")},
+        {"foreign namespace", changed("<P_1M>Kraków</P_1M>", "<P_1M xmlns=\"urn:inny\">Kraków</P_1M>")},
+        {"attribute not allowed", changed("<P_2>", "<P_2 nowy=\"1\">")},
+        {"xsi:nil", changed("<P_2>FV/2026/11/0042</P_2>",
+                            "<P_2 xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>")},
+        {"xsi:type", changed("<P_15>", "<P_15 xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                       "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xsi:type=\"xs:string\">")},
+        {"blanks around a pattern value", changed("<NIP>6260181591</NIP>", "<NIP> 6260181591 </NIP>")},
+        {"text between elements", changed("<P_1M>", "tekst<P_1M>")},
+        {"entity of a document type", withDoctype},
+        {"mismatched end tag", changed("</P_1M>", "</P_1>")},
+        {"truncated", valid.substr(0, valid.size() / 2)},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VALMORO_FIXTURES_DIR) + "/structural")) {
+        documents.emplace_back(entry.path().filename().string(), testing::readFile(entry.path().string()));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".xml") {
+            documents.emplace_back(entry.path().filename().string(), testing::readFile(entry.path().string()));
+        }
+    }
+
+    xmlaccess::Parser parser;
+    xmlaccess::SchemaValidator validator(validator_->CompiledSchema());
+    std::size_t accepted = 0;
+    for (const auto& [name, xml] : documents) {
+        const xmlaccess::ParseResult full = parser.Parse(xml, xmlaccess::kInvoiceParseOptions);
+        const bool validInFull = full.document && validator.Validate(full.document).valid;
+        const bool acceptedAtOnce = validator.Accepts(parser, xml, xmlaccess::kInvoiceParseOptions);
+        if (acceptedAtOnce) ++accepted;
+        if (name == "entity of a document type") {
+            EXPECT_FALSE(acceptedAtOnce) << "a document type's entities are left to the full parse";
+            continue;
+        }
+        EXPECT_EQ(acceptedAtOnce, validInFull) << name;
+    }
+    // Not a check that accepts nothing: the valid invoice, the other valid
+    // fixtures and every official example went through it.
+    EXPECT_GE(accepted, 27u);
 }
 
 TEST_F(XSDValidatorTest, CompiledFromMemoryAndFreedOnDemand) {
