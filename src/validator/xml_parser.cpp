@@ -41,6 +41,11 @@ constexpr std::size_t kMaxAttributesPerTag = 1000;
 // and other markup are not told apart: a tag-like text inside one with over a
 // thousand "=" is no invoice either. The line is counted only for the message.
 std::optional<errors::ValidationError> checkAttributeCount(std::string_view bytes) {
+    // No tag can have more "=" than the whole document: an invoice has a few
+    // dozen, counted eight bytes at a time.
+    if (textutil::CountByte(bytes, '=') <= kMaxAttributesPerTag) {
+        return std::nullopt;
+    }
     std::size_t i = 0;
     while ((i = bytes.find('<', i)) != std::string_view::npos) {
         const std::size_t tagStart = i;
