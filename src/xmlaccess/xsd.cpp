@@ -227,7 +227,8 @@ ValidationOutcome SchemaValidator::Validate(const Document& document) {
 }
 
 bool SchemaValidator::Accepts(Parser& parser, std::string_view bytes, int options) {
-    if (bytes.find("<!DOCTYPE") != std::string_view::npos || !ensureContext()) {
+    // Looked for without its "<": a "<" begins every tag, a "!" hardly any.
+    if (bytes.find("!DOCTYPE") != std::string_view::npos || !ensureContext()) {
         return false;
     }
     // Errors are only counted: a document with any is validated again in full.
