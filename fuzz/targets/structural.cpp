@@ -77,6 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v::FileValidation outcome = v::validateFileInternal(inputs, fixture->path);
 
     if (holdsInternalError(outcome.result)) Fail("an exception escaped the pipeline");
+
+    // A worker keeps its parser and schema validator from file to file and
+    // settles a valid file in one read without a tree: its outcome must be the
+    // same in every finding.
+    static v::WorkerContexts contexts;
+    const v::FileValidation kept = v::validateFileInternal(inputs, fixture->path, nullptr, &contexts);
+    if (kept.exitCode != outcome.exitCode) Fail("a worker's validation gives another exit code");
+    if (kept.result.Errors.size() != outcome.result.Errors.size()) Fail("a worker's validation gives other findings");
+    for (std::size_t i = 0; i < kept.result.Errors.size(); ++i) {
+        const auto& a = kept.result.Errors[i];
+        const auto& b = outcome.result.Errors[i];
+        if (a.Code != b.Code || a.Line != b.Line || a.XPath != b.XPath || a.MessageEN != b.MessageEN ||
+            a.RawLibxml2Msg != b.RawLibxml2Msg || a.Value != b.Value) {
+            Fail("a worker's validation words a finding otherwise");
+        }
+    }
     if (outcome.result.Filename != "invoice.xml") Fail("file name lost");
     switch (outcome.exitCode) {
         case 0:
