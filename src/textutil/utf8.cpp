@@ -2,6 +2,11 @@
 // an invalid or truncated sequence is one byte of U+FFFD, never an exception.
 #include "textutil/textutil.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -112,10 +117,27 @@ void AppendRune(std::string& out, char32_t r) {
 }
 
 std::size_t CountByte(std::string_view s, char b) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(b);
     std::size_t count = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each match subtracts -1 from its byte lane, and
+    // the lanes are summed before any of them can pass 255.
+    const __m128i needle = _mm_set1_epi8(b);
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= s.size()) {
+        __m128i lanes = zero;
+        const std::size_t blocks = std::min<std::size_t>((s.size() - i) / 16, 255);
+        for (std::size_t k = 0; k < blocks; ++k, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, needle));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);  // two 64-bit sums of eight lanes each
+        count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#else
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(b);
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, s.data() + i, sizeof w);
@@ -127,6 +149,7 @@ std::size_t CountByte(std::string_view s, char b) {
         // (at most 8: no carry); a popcount would be a library call here.
         count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
     }
+#endif
     for (; i < s.size(); ++i) count += s[i] == b ? 1 : 0;
     return count;
 }

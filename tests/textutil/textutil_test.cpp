@@ -97,6 +97,12 @@ TEST(TextUtilBytes, CountByteCountsEveryByteValueAtAnyAlignment) {
     }
     EXPECT_EQ(tu::CountByte("", '<'), 0u);
     EXPECT_EQ(tu::CountByte(std::string(1000, '\n'), '\n'), 1000u);
+    // Long runs of the byte: far more matches than one counter per position holds.
+    EXPECT_EQ(tu::CountByte(std::string(100'003, '<'), '<'), 100'003u);
+    std::string mixed;
+    for (int i = 0; i < 20'000; ++i) mixed += i % 3 == 0 ? "<a>" : "b=c";
+    EXPECT_EQ(tu::CountByte(mixed, '<'), 6'667u);
+    EXPECT_EQ(tu::CountByte(mixed, '='), 13'333u);
 }
 
 TEST(TextUtilFormat, EscapeControlsKeepsOrdinaryText) {
