@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace valmoro::report {
 
@@ -98,7 +99,7 @@ public:
 
     void Share(SharedText& text) {
         if (text.empty()) return;
-        Copies& seen = threadCopies();
+        ThreadCopies& seen = threadCopies();
         if (shareSeen(seen, text)) return;
         const std::lock_guard<std::mutex> lock(mutex_);
         shareLocked(seen, text);
@@ -108,7 +109,7 @@ public:
     // one text), taking the pool's lock at most once.
     template <class Fn>
     void ShareAll(Fn&& fn) {
-        Copies& seen = threadCopies();
+        ThreadCopies& seen = threadCopies();
         std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
         fn([this, &seen, &lock](SharedText& text) {
             if (text.empty() || shareSeen(seen, text)) return;
@@ -130,6 +131,21 @@ private:
     // Keys view the characters of the value they map to.
     using Copies = std::unordered_map<std::string_view, std::shared_ptr<const std::string>>;
 
+    // What a thread has met: the pool's copies by their characters, and their
+    // addresses. A text that already is one of them (a registry text, copied
+    // into finding after finding) is known by its address alone, without
+    // hashing its characters. The copies in `byText` keep those addresses from
+    // being reused for other texts.
+    struct ThreadCopies {
+        Copies byText;
+        std::unordered_set<const std::string*> own;
+
+        void clear() {
+            byText.clear();
+            own.clear();
+        }
+    };
+
     static std::uint64_t nextGeneration() {
         static std::atomic<std::uint64_t> next{1};
         return next.fetch_add(1, std::memory_order_relaxed);
@@ -137,8 +153,8 @@ private:
 
     // This thread's copies of the pool it used last; another pool (or this
     // one after Clear) starts them afresh.
-    Copies& threadCopies() {
-        thread_local Copies copies;
+    ThreadCopies& threadCopies() {
+        thread_local ThreadCopies copies;
         thread_local std::uint64_t owner = 0;
         const std::uint64_t generation = generation_.load(std::memory_order_acquire);
         if (owner != generation) {
@@ -148,17 +164,19 @@ private:
         return copies;
     }
 
-    static bool shareSeen(const Copies& seen, SharedText& text) {
-        const auto found = seen.find(std::string_view(*text.text_));
-        if (found == seen.end()) return false;
+    static bool shareSeen(const ThreadCopies& seen, SharedText& text) {
+        if (seen.own.contains(text.text_.get())) return true;
+        const auto found = seen.byText.find(std::string_view(*text.text_));
+        if (found == seen.byText.end()) return false;
         text.text_ = found->second;
         return true;
     }
 
-    void shareLocked(Copies& seen, SharedText& text) {
+    void shareLocked(ThreadCopies& seen, SharedText& text) {
         const auto [found, added] = copies_.try_emplace(std::string_view(*text.text_), text.text_);
         if (!added) text.text_ = found->second;
-        seen.emplace(std::string_view(*found->second), found->second);
+        seen.byText.emplace(std::string_view(*found->second), found->second);
+        seen.own.insert(found->second.get());
     }
 
     std::mutex mutex_;

@@ -81,5 +81,25 @@ TEST(TextPool, ThreadsRememberOnlyTheCopiesOfTheCurrentPool) {
     EXPECT_EQ(afterClear, a);
 }
 
+// A text that already is the pool's copy (a registry text copied into finding
+// after finding) is known by its address and stays that copy; shared with
+// another pool, the same copy becomes that pool's.
+TEST(TextPool, APoolsOwnCopyStaysItselfThereAndBecomesTheOtherPoolsCopyElsewhere) {
+    TextPool first;
+    SharedText registryText = std::string("Data wystawienia faktury.");
+    first.Share(registryText);  // the first of its characters: the pool's copy
+    SharedText finding = registryText;
+    first.ShareAll([&](auto share) { share(finding); });
+    EXPECT_TRUE(finding.sharesWith(registryText));
+
+    TextPool second;
+    SharedText other = std::string("Data wystawienia faktury.");
+    second.Share(other);
+    SharedText copy = registryText;
+    second.Share(copy);
+    EXPECT_TRUE(copy.sharesWith(other));
+    EXPECT_FALSE(copy.sharesWith(registryText));
+}
+
 }  // namespace
 }  // namespace valmoro::report

@@ -47,6 +47,13 @@ void decodeString(const Json& v, const std::string& path, std::string& out) {
     out = v.get<std::string>();
 }
 
+// A text the findings of every file share: decoded once into one shared copy.
+void decodeString(const Json& v, const std::string& path, report::SharedText& out) {
+    if (v.is_null()) return;
+    if (!v.is_string()) typeError(v, path, "string");
+    out = v.get_ref<const std::string&>();
+}
+
 void decodeBool(const Json& v, const std::string& path, bool& out) {
     if (v.is_null()) return;
     if (!v.is_boolean()) typeError(v, path, "bool");

@@ -10,17 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "report/shared_text.hpp"
+
 namespace valmoro::logic {
 
 // One step of a rule's chain of legal reasoning.
 struct LegalBasisStep {
-    std::string TitlePL;
-    std::string TitleEN;
-    std::string ExcerptPL;
-    std::string ExcerptEN;
-    std::string Source;
+    report::SharedText TitlePL;
+    report::SharedText TitleEN;
+    report::SharedText ExcerptPL;
+    report::SharedText ExcerptEN;
+    report::SharedText Source;
     int64_t Page = 0;
-    std::string SourceEN;
+    report::SharedText SourceEN;
     int64_t PageEN = 0;
     std::string ArticleRef;
 };
@@ -32,12 +34,12 @@ struct RegistryRule {
     std::string TitlePL;
     std::string TitleEN;
     std::string SourceTier;
-    std::string SourceURL;
-    std::string SourceRef;
-    std::string SourceQuotePL;
-    std::string SourceQuoteEN;
+    report::SharedText SourceURL;
+    report::SharedText SourceRef;
+    report::SharedText SourceQuotePL;
+    report::SharedText SourceQuoteEN;
     std::string ArticleRef;
-    std::string QuoteHash;
+    report::SharedText QuoteHash;
     std::string QuoteType;
     std::string ArtifactSHA256;
     std::string ValidationType;
@@ -52,14 +54,14 @@ struct RegistryRule {
     std::string DefaultSeverity;
     bool Disableable = false;
     std::optional<bool> KsefEnforced;
-    std::string ProblemPL;
-    std::string ProblemEN;
-    std::string WhatToFixPL;
-    std::string WhatToFixEN;
+    report::SharedText ProblemPL;
+    report::SharedText ProblemEN;
+    report::SharedText WhatToFixPL;
+    report::SharedText WhatToFixEN;
     int64_t SourcePagePL = 0;
-    std::string SourcePassagePL;
-    std::string SourcePassageEN;
-    std::string PassageHash;
+    report::SharedText SourcePassagePL;
+    report::SharedText SourcePassageEN;
+    report::SharedText PassageHash;
     std::vector<LegalBasisStep> LegalBasis;
 };
 

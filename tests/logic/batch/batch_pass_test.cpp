@@ -95,7 +95,7 @@ TEST(BatchAttach, WithoutTheRuleInTheRegistryTheFindingKeepsItsOwnTexts) {
     Registry registry = embeddedRegistry();
     for (RegistryRule& rule : registry.Rules) {
         if (rule.RuleID != "KSEF-BUS-302") continue;
-        rule.ProblemPL.clear();  // no problem text of its own: the finding's stays
+        rule.ProblemPL = "";  // no problem text of its own: the finding's stays
         rule.DefaultSeverity.clear();
     }
     const BatchContext batch(1);

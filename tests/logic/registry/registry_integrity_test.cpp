@@ -239,8 +239,8 @@ TEST(RegistryIntegrity, ProvenanceTextsFollowTheHouseConventions) {
             EXPECT_EQ(label->find(' '), std::string::npos) << *label;
         }
         if (rule.QuoteType == "description") {
-            EXPECT_EQ(rule.SourceQuotePL.rfind("[Opis reguły:] ", 0), 0u);
-            EXPECT_EQ(rule.SourceQuoteEN.rfind("[Rule description:] ", 0), 0u);
+            EXPECT_EQ(rule.SourceQuotePL.str().rfind("[Opis reguły:] ", 0), 0u);
+            EXPECT_EQ(rule.SourceQuoteEN.str().rfind("[Rule description:] ", 0), 0u);
         } else {
             EXPECT_EQ(rule.QuoteType, "verbatim");
         }

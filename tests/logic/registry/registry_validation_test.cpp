@@ -53,7 +53,7 @@ TEST(RegistryValidation, EachCorruptionIsReportedWithItsMessage) {
          "quote_hash must be SHA-256 hex"},
         {"hash not hex", [](RegistryRule& r) { r.QuoteHash = std::string(64, 'g'); }, "quote_hash must be SHA-256 hex"},
         {"upper-case hash of the quote", [&](RegistryRule& r) { r.QuoteHash = upper(goodHash); }, ""},
-        {"quote edited by a trailing blank", [](RegistryRule& r) { r.SourceQuotePL += " "; },
+        {"quote edited by a trailing blank", [](RegistryRule& r) { r.SourceQuotePL = r.SourceQuotePL + " "; },
          "quote_hash content mismatch: stored=" + goodHash + " computed=" +
              valmoro::testing::Sha256Hex(validRule().SourceQuotePL + " ")},
         {"upper-case hash of another text", [](RegistryRule& r) { r.QuoteHash = upper(valmoro::testing::Sha256Hex("x")); },
