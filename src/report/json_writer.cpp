@@ -47,6 +47,16 @@ public:
 
     void key(std::string_view name) {
         newItem();
+        // A field's name needs no escaping: it goes out with its quotes and
+        // the colon in one piece.
+        if (name.size() <= kMaxPlainKey && isPlainKey(name)) {
+            char piece[kMaxPlainKey + 4];
+            piece[0] = '"';
+            std::memcpy(piece + 1, name.data(), name.size());
+            std::memcpy(piece + 1 + name.size(), "\": ", 3);
+            out_.append(piece, name.size() + 4);
+            return;
+        }
         json::AppendQuoted(out_, name);
         out_.append(": ");
     }
@@ -111,6 +121,16 @@ private:
         out_.push_back('\n');
         for (std::size_t i = 0; i < depth; ++i) out_.append(kIndent);
     }
+
+    // Lower-case letters, digits and "_": what field names and line numbers
+    // are made of, none of which JSON escapes.
+    static bool isPlainKey(std::string_view name) {
+        for (const char c : name) {
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        }
+        return true;
+    }
+    static constexpr std::size_t kMaxPlainKey = 60;
 
     static constexpr std::size_t kFlushBytes = 1 << 16;
     // Shorter texts cost less to quote than to look up.
