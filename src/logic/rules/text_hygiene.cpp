@@ -198,35 +198,63 @@ std::vector<TextField> collectTextFields(const RuleContext& ctx) {
 
 namespace {
 
-// screenTextFields over collectTextFields, walking the same texts in the same
-// order without building the list: a label is written only for a finding.
-Outcome screenInvoiceTexts(const RuleContext& ctx, TextScreen screen) {
-    const ScreenSpec spec = screenSpec(screen);
-    const auto failure = [&](const std::string& finding, std::string_view label) {
-        return Outcome::Fail(std::string(spec.codeName) + ": " + finding + " in " + std::string(label));
-    };
+// The texts collectTextFields lists, handed to `visit` in the same order
+// without building the list: visit(text, label) with label() making the
+// field's label; visit returns false to stop.
+template <class Visit>
+void visitScreenedTexts(const RuleContext& ctx, Visit&& visit) {
     for (const std::string_view single : {"P_2", "PrzyczynaKorekty"}) {
         const std::string value = FirstElementValue(ctx, single);
         if (value.empty()) continue;
-        if (const auto finding = spec.find(value)) return failure(*finding, single);
+        if (!visit(std::string_view(value), [&] { return std::string(single); })) return;
     }
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].P_7.empty()) continue;
-        if (const auto finding = spec.find(lines[i].P_7)) {
-            return failure(*finding, "P_7(line_" + std::to_string(i + 1) + ")");
+        if (!visit(std::string_view(lines[i].P_7), [&] { return "P_7(line_" + std::to_string(i + 1) + ")"; })) {
+            return;
         }
     }
     // Five screens read these texts of every file: they are looked at in place.
     for (const std::string_view repeated : {"Nazwa", "AdresL1", "AdresL2", "StopkaFaktury"}) {
-        std::optional<Outcome> found;
+        bool goOn = true;
         VisitElementValues(ctx, repeated, [&](std::string_view value) {
-            if (const auto finding = spec.find(value)) found = failure(*finding, repeated);
-            return !found;
+            goOn = visit(value, [&] { return std::string(repeated); });
+            return goOn;
         });
-        if (found) return *found;
+        if (!goOn) return;
     }
-    return Outcome::Pass();
+}
+
+// Whether any screened text holds two SQL keywords in a row. The texts are
+// matched as one, joined by a byte that no match can hold: one run of the
+// pattern instead of one a text.
+bool anySQLKeywordPair(const RuleContext& ctx) {
+    thread_local std::string joined;
+    joined.clear();
+    visitScreenedTexts(ctx, [](std::string_view text, const auto&) {
+        joined.append(text);
+        joined.push_back('\x01');
+        return true;
+    });
+    return RE2::PartialMatch(re2::StringPiece(joined.data(), joined.size()), injectionPatterns().sqlKeywordPair);
+}
+
+// findSQLPattern for a text known to hold no SQL keyword pair.
+std::optional<std::string> findSQLTautology(std::string_view text) {
+    return findFirstPattern(text, {{&injectionPatterns().sqlTautology, "'="}});
+}
+
+Outcome screenInvoiceTexts(const RuleContext& ctx, TextScreen screen) {
+    ScreenSpec spec = screenSpec(screen);
+    if (screen == TextScreen::SQLPattern && !anySQLKeywordPair(ctx)) spec.find = findSQLTautology;
+    std::optional<Outcome> found;
+    visitScreenedTexts(ctx, [&](std::string_view text, const auto& label) {
+        const auto finding = spec.find(text);
+        if (finding) found = Outcome::Fail(std::string(spec.codeName) + ": " + *finding + " in " + label());
+        return !finding;
+    });
+    return found ? *found : Outcome::Pass();
 }
 
 }  // namespace

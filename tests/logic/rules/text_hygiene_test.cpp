@@ -85,6 +85,11 @@ std::vector<RuleCase> Cases() {
          InvoiceNumber("' and " + Repeat("ą", 20) + "="),
          "KSEF-BUS-191_SQL_PATTERN: '' and " + Repeat("ą", 20) + "=' in P_2"},
         {"21 Polish letters are too many", "KSEF-BUS-191", InvoiceNumber("' and " + Repeat("ą", 21) + "="), "OK"},
+        {"keywords of two texts read one after the other", "KSEF-BUS-191",
+         Replace(SecondLineName("Katalog drop"), kSellerName, Element("Nazwa", "table sp. z o.o.")), "OK"},
+        {"a pair in a later text after a tautology-free earlier one", "KSEF-BUS-191",
+         Replace(SecondLineName("Katalog"), kSellerName, Element("Nazwa", "x; insert into y")),
+         "KSEF-BUS-191_SQL_PATTERN: '; insert into' in Nazwa"},
 
         // KSEF-BUS-192: script injection, in pattern order, trimmed.
         {"clean base", "KSEF-BUS-192", BaseInvoice(), "OK"},
