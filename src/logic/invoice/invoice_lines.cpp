@@ -15,6 +15,7 @@ namespace {
 
 // The fields a direct child of FaWiersz is stored in, by its local name.
 enum class LineField : unsigned char {
+    Unread,  // not looked up yet
     None, P_8A, P_8B, P_9A, P_9B, P_11, P_11A, P_11Vat, P_7, P_12, P_12_XII, GTU, NrWierszaFa, P_12_Zal_15,
     StanPrzed, P_10, P_10D,
 };
@@ -49,6 +50,7 @@ LineField fieldOf(std::string_view name) {
 
 void storeField(faWierszData& line, LineField field, std::string value) {
     switch (field) {
+    case LineField::Unread:
     case LineField::None: break;
     case LineField::P_8A: line.P_8A = std::move(value); break;
     case LineField::P_8B: line.P_8B = std::move(value); break;
@@ -88,10 +90,8 @@ std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index) {
     const std::vector<std::int64_t> tagLines = findAllElementLines(index.Content(), "FaWiersz");
     // At most one record per start tag: no record is moved while the list grows.
     result.reserve(index.Tags(*lineID).size() / 2 + 1);
-    // The field of every name in the document, looked up once.
-    std::vector<LineField> fields;
-    fields.reserve(index.NameCount());
-    for (std::uint32_t id = 0; id < index.NameCount(); ++id) fields.push_back(fieldOf(index.Name(id)));
+    // The field of each name met as a line's child, looked up once.
+    std::vector<LineField> fields(index.NameCount(), LineField::Unread);
     faWierszData current;
     long depth = 0;
     bool inLine = false;
@@ -112,7 +112,9 @@ std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index) {
             } else if (inLine && depth == 1) {
                 // A direct child: read whole, so deeper elements are not seen.
                 if (!index.Closed(i)) break;
-                if (fields[e.name] != LineField::None) storeField(current, fields[e.name], index.Value(i));
+                LineField& field = fields[e.name];
+                if (field == LineField::Unread) field = fieldOf(index.Name(e.name));
+                if (field != LineField::None) storeField(current, field, index.Value(i));
                 i = e.link + 1;
                 continue;
             }
