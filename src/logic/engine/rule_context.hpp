@@ -5,6 +5,7 @@
 // must outlive it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,12 @@ public:
     const std::optional<ReferenceDate>& Reference() const { return reference_; }
     // The invoice lines (parseFaWiersze), read once per file.
     const std::vector<faWierszData>& Lines() const { return lines_; }
+    // A number no other context of the process has: what a rule keeps of a
+    // file between its evaluations is known by it.
+    std::uint64_t Serial() const { return serial_; }
 
 private:
+    std::uint64_t serial_;
     InvoiceIndex index_;
     std::optional<ReferenceDate> reference_;
     std::vector<faWierszData> lines_;

@@ -198,45 +198,56 @@ std::vector<TextField> collectTextFields(const RuleContext& ctx) {
 
 namespace {
 
-// The texts collectTextFields lists, handed to `visit` in the same order
-// without building the list: visit(text, label) with label() making the
-// field's label; visit returns false to stop.
-template <class Visit>
-void visitScreenedTexts(const RuleContext& ctx, Visit&& visit) {
-    for (const std::string_view single : {"P_2", "PrzyczynaKorekty"}) {
-        const std::string value = FirstElementValue(ctx, single);
-        if (value.empty()) continue;
-        if (!visit(std::string_view(value), [&] { return std::string(single); })) return;
+// One text the screens read, with what names it in a finding: the element, or
+// for an invoice line's P_7 the line's number.
+struct ScreenedText {
+    std::string text;
+    std::string_view name;
+    std::size_t line = 0;
+
+    std::string label() const {
+        return line == 0 ? std::string(name) : "P_7(line_" + std::to_string(line) + ")";
     }
-    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].P_7.empty()) continue;
-        if (!visit(std::string_view(lines[i].P_7), [&] { return "P_7(line_" + std::to_string(i + 1) + ")"; })) {
-            return;
+};
+
+// The texts of a file the five screens read, gathered once per file on each
+// thread that screens it (the screens of a file mostly run on one thread, one
+// after another).
+const std::vector<ScreenedText>& screenedTexts(const RuleContext& ctx) {
+    thread_local std::uint64_t gatheredFor = 0;
+    thread_local std::vector<ScreenedText> texts;
+    if (gatheredFor != ctx.Serial()) {
+        texts.clear();
+        gatheredFor = 0;
+        for (const std::string_view single : {"P_2", "PrzyczynaKorekty"}) {
+            std::string value = FirstElementValue(ctx, single);
+            if (!value.empty()) texts.push_back({std::move(value), single, 0});
         }
+        const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!lines[i].P_7.empty()) texts.push_back({lines[i].P_7, "P_7", i + 1});
+        }
+        for (const std::string_view repeated : {"Nazwa", "AdresL1", "AdresL2", "StopkaFaktury"}) {
+            VisitElementValues(ctx, repeated, [&](std::string_view value) {
+                texts.push_back({std::string(value), repeated, 0});
+                return true;
+            });
+        }
+        gatheredFor = ctx.Serial();
     }
-    // Five screens read these texts of every file: they are looked at in place.
-    for (const std::string_view repeated : {"Nazwa", "AdresL1", "AdresL2", "StopkaFaktury"}) {
-        bool goOn = true;
-        VisitElementValues(ctx, repeated, [&](std::string_view value) {
-            goOn = visit(value, [&] { return std::string(repeated); });
-            return goOn;
-        });
-        if (!goOn) return;
-    }
+    return texts;
 }
 
 // Whether any screened text holds two SQL keywords in a row. The texts are
 // matched as one, joined by a byte that no match can hold: one run of the
 // pattern instead of one a text.
-bool anySQLKeywordPair(const RuleContext& ctx) {
+bool anySQLKeywordPair(const std::vector<ScreenedText>& texts) {
     thread_local std::string joined;
     joined.clear();
-    visitScreenedTexts(ctx, [](std::string_view text, const auto&) {
-        joined.append(text);
+    for (const ScreenedText& t : texts) {
+        joined.append(t.text);
         joined.push_back('\x01');
-        return true;
-    });
+    }
     return RE2::PartialMatch(re2::StringPiece(joined.data(), joined.size()), injectionPatterns().sqlKeywordPair);
 }
 
@@ -245,16 +256,18 @@ std::optional<std::string> findSQLTautology(std::string_view text) {
     return findFirstPattern(text, {{&injectionPatterns().sqlTautology, "'="}});
 }
 
+// screenTextFields over collectTextFields, reading the same texts in the same
+// order without building the fields.
 Outcome screenInvoiceTexts(const RuleContext& ctx, TextScreen screen) {
+    const std::vector<ScreenedText>& texts = screenedTexts(ctx);
     ScreenSpec spec = screenSpec(screen);
-    if (screen == TextScreen::SQLPattern && !anySQLKeywordPair(ctx)) spec.find = findSQLTautology;
-    std::optional<Outcome> found;
-    visitScreenedTexts(ctx, [&](std::string_view text, const auto& label) {
-        const auto finding = spec.find(text);
-        if (finding) found = Outcome::Fail(std::string(spec.codeName) + ": " + *finding + " in " + label());
-        return !finding;
-    });
-    return found ? *found : Outcome::Pass();
+    if (screen == TextScreen::SQLPattern && !anySQLKeywordPair(texts)) spec.find = findSQLTautology;
+    for (const ScreenedText& t : texts) {
+        if (const auto finding = spec.find(t.text)) {
+            return Outcome::Fail(std::string(spec.codeName) + ": " + *finding + " in " + t.label());
+        }
+    }
+    return Outcome::Pass();
 }
 
 }  // namespace
