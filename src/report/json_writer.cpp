@@ -11,6 +11,7 @@
 #include <ostream>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "report/file_store.hpp"
 #include "report/json_fields.hpp"
@@ -47,18 +48,13 @@ public:
 
     void key(std::string_view name) {
         newItem();
-        // A field's name needs no escaping: it goes out with its quotes and
-        // the colon in one piece.
-        if (name.size() <= kMaxPlainKey && isPlainKey(name)) {
-            char piece[kMaxPlainKey + 4];
-            piece[0] = '"';
-            std::memcpy(piece + 1, name.data(), name.size());
-            std::memcpy(piece + 1 + name.size(), "\": ", 3);
-            out_.append(piece, name.size() + 4);
-            return;
-        }
         json::AppendQuoted(out_, name);
         out_.append(": ");
+    }
+    // A key already quoted and followed by ": ".
+    void quotedKey(std::string_view piece) {
+        newItem();
+        out_.append(piece);
     }
     // Call before each array element.
     void element() { newItem(); }
@@ -121,16 +117,6 @@ private:
         out_.push_back('\n');
         for (std::size_t i = 0; i < depth; ++i) out_.append(kIndent);
     }
-
-    // Lower-case letters, digits and "_": what field names and line numbers
-    // are made of, none of which JSON escapes.
-    static bool isPlainKey(std::string_view name) {
-        for (const char c : name) {
-            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-        }
-        return true;
-    }
-    static constexpr std::size_t kMaxPlainKey = 60;
 
     static constexpr std::size_t kFlushBytes = 1 << 16;
     // Shorter texts cost less to quote than to look up.
@@ -230,15 +216,34 @@ void writeValue(IndentedWriter& w, const SourceContextMap& context) {
     w.endObject();
 }
 
+// The keys of a record's fields as they are written, quoted and followed by
+// ": ", in the order of its fields; made once.
+template <class R>
+const std::vector<std::string>& quotedKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> out;
+        for (const json::Field<R>& field : json::Record<R>::fields) {
+            std::string key;
+            json::AppendQuoted(key, field.key);
+            key += ": ";
+            out.push_back(std::move(key));
+        }
+        return out;
+    }();
+    return keys;
+}
+
 template <class R>
 void writeRecord(IndentedWriter& w, const R& record) {
+    const std::vector<std::string>& keys = quotedKeys<R>();
     w.beginObject();
-    for (const json::Field<R>& field : json::Record<R>::fields) {
+    for (std::size_t i = 0; i < json::Record<R>::fields.size(); ++i) {
+        const json::Field<R>& field = json::Record<R>::fields[i];
         std::visit(
             [&](auto member) {
                 const auto& value = record.*member;
                 if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
-                w.key(field.key);
+                w.quotedKey(keys[i]);
                 writeValue(w, value);
             },
             field.member);
