@@ -94,10 +94,10 @@ public:
 private:
     void open(char bracket) {
         out_.push_back(bracket);
-        hasItems_.push_back(false);
+        hasItems_.push_back(0);
     }
     void close(char bracket) {
-        const bool had = hasItems_.back();
+        const bool had = hasItems_.back() != 0;
         hasItems_.pop_back();
         if (had) newline();
         out_.push_back(bracket);
@@ -105,7 +105,7 @@ private:
     void newItem() {
         if (out_.size() >= kFlushBytes) flush();
         if (hasItems_.back()) out_.push_back(',');
-        hasItems_.back() = true;
+        hasItems_.back() = 1;
         newline();
     }
     void newline() {
@@ -150,7 +150,7 @@ private:
 
     std::ostream* sink_ = nullptr;
     std::string out_;
-    std::vector<bool> hasItems_;
+    std::vector<unsigned char> hasItems_;  // per open container: whether it holds an item yet
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> quoted_;  // text -> quoted form
     std::size_t rememberedBytes_ = 0;
 };
