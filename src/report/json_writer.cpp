@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <unordered_map>
 #include <utility>
@@ -63,25 +64,33 @@ public:
     // A shared text (a rule's prose, its legal basis) is written for every file
     // that carries it: its quoted form is made the first time and copied after
     // that. Texts are remembered by their characters, as a run kept in a store
-    // reads each file's texts back as copies of their own.
+    // reads each file's texts back as copies of their own, and a run held in
+    // memory, whose findings share one copy of each text, finds them first by
+    // that copy's address.
     void sharedString(const SharedText& text) {
         const std::string& value = text.str();
         if (value.size() < kMinRememberedText) {
             string(value);
             return;
         }
-        const auto found = quoted_.find(std::string_view(value));
-        if (found != quoted_.end()) {
-            out_.append(found->second);
+        if (const auto known = byCopy_.find(text.copy().get()); known != byCopy_.end()) {
+            out_.append(*known->second.quoted);
             return;
         }
-        const std::size_t at = out_.size();
-        json::AppendQuoted(out_, value);
-        const std::size_t quotedSize = out_.size() - at;
-        if (rememberedBytes_ + value.size() + quotedSize <= kMaxRememberedBytes) {
+        auto found = quoted_.find(std::string_view(value));
+        if (found == quoted_.end()) {
+            const std::size_t at = out_.size();
+            json::AppendQuoted(out_, value);
+            const std::size_t quotedSize = out_.size() - at;
+            if (rememberedBytes_ + value.size() + quotedSize > kMaxRememberedBytes) return;
             rememberedBytes_ += value.size() + quotedSize;
-            quoted_.emplace(value, out_.substr(at));
+            found = quoted_.emplace(value, out_.substr(at)).first;
+        } else {
+            out_.append(found->second);
         }
+        // The copy is held while its address is remembered, so that no other
+        // text can take that address.
+        if (byCopy_.size() < kMaxRememberedCopies) byCopy_.emplace(text.copy().get(), Known{text.copy(), &found->second});
     }
     void integer(int64_t value) {
         char buf[24];
@@ -125,6 +134,9 @@ private:
     // prose takes a small part of it; texts of one file's own (evidence) that
     // fill it are simply quoted each time.
     static constexpr std::size_t kMaxRememberedBytes = 1 << 20;
+    // Bounds the addresses remembered: a run kept in a store brings new copies
+    // with every file.
+    static constexpr std::size_t kMaxRememberedCopies = 4096;
     // A line break and the indent of every depth a report reaches, in one piece.
     static constexpr std::size_t kMaxPresetDepth = 16;
     static constexpr std::string_view kNewlineAndIndents =
@@ -153,6 +165,11 @@ private:
     std::vector<unsigned char> hasItems_;  // per open container: whether it holds an item yet
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> quoted_;  // text -> quoted form
     std::size_t rememberedBytes_ = 0;
+    struct Known {
+        std::shared_ptr<const std::string> copy;
+        const std::string* quoted;  // a value of quoted_ (its nodes stay where they are)
+    };
+    std::unordered_map<const std::string*, Known> byCopy_;  // a shared copy's address -> its quoted form
 };
 
 bool isEmpty(const std::string& v) { return v.empty(); }
