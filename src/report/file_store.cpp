@@ -586,21 +586,21 @@ void FileStore::BuildMergedOrder(const ValidationResult& result) {
     for (uint32_t r = 0; r < byKey.size(); ++r) rank[byKey[r]] = r;
     // A stable counting sort by that place: every rule in file order is
     // counted, then put after the rules of earlier places.
+    mergedKept_ = static_cast<uint32_t>(rules_.size());
+    heldStart_.assign(1, 0);
+    for (const FileResult& file : result.Results) {
+        heldStart_.push_back(heldStart_.back() + static_cast<uint32_t>(file.TriggeredRules.size()));
+    }
     const auto forEachRef = [&](const std::function<void(uint32_t pair, MergedRef ref)>& fn) {
-        for (std::size_t f = 0; f < files_.size(); ++f) {
-            const uint32_t count = files_[f].ruleCount + files_[f].attachedCount;
-            for (uint32_t position = 0; position < count; ++position) {
-                const MergedRef ref{static_cast<uint32_t>(f), position};
-                fn(keptRule(ref)->key, ref);
+        for (const KeptFile& kept : files_) {
+            for (uint32_t position = 0; position < kept.ruleCount; ++position) {
+                fn(rules_[kept.firstRule + position].key, kept.firstRule + position);
+            }
+            for (uint32_t position = 0; position < kept.attachedCount; ++position) {
+                fn(rules_[kept.firstAttached + position].key, kept.firstAttached + position);
             }
         }
-        std::size_t held = 0;
-        for (std::size_t j = 0; j < result.Results.size(); ++j) {
-            const uint32_t count = static_cast<uint32_t>(result.Results[j].TriggeredRules.size());
-            for (uint32_t position = 0; position < count; ++position) {
-                fn(heldPairs[held++], {static_cast<uint32_t>(files_.size() + j), position});
-            }
-        }
+        for (uint32_t held = 0; held < heldPairs.size(); ++held) fn(heldPairs[held], mergedKept_ + held);
     };
     std::vector<std::size_t> start(pairs_.size() + 1, 0);
     forEachRef([&](uint32_t pair, MergedRef) { ++start[rank[pair] + 1]; });
@@ -610,18 +610,18 @@ void FileStore::BuildMergedOrder(const ValidationResult& result) {
     forEachRef([&](uint32_t pair, MergedRef ref) { merged_[start[rank[pair]]++] = ref; });
 }
 
-const FileStore::KeptRule* FileStore::keptRule(const MergedRef& ref) const {
-    if (ref.file >= files_.size()) return nullptr;
-    const KeptFile& kept = files_[ref.file];
-    if (ref.position < kept.ruleCount) return &rules_[kept.firstRule + ref.position];
-    return &rules_[kept.firstAttached + ref.position - kept.ruleCount];
+const FileStore::KeptRule* FileStore::keptRule(MergedRef ref) const {
+    return ref < mergedKept_ ? &rules_[ref] : nullptr;
 }
 
-const TriggeredRule* FileStore::heldRule(const ValidationResult& result, const MergedRef& ref) const {
-    return &result.Results[ref.file - files_.size()].TriggeredRules[ref.position];
+const TriggeredRule* FileStore::heldRule(const ValidationResult& result, MergedRef ref) const {
+    const uint32_t number = ref - mergedKept_;
+    // The last file whose first rule number is not past this one.
+    const auto file = std::upper_bound(heldStart_.begin(), heldStart_.end(), number) - heldStart_.begin() - 1;
+    return &result.Results[static_cast<std::size_t>(file)].TriggeredRules[number - heldStart_[file]];
 }
 
-bool FileStore::refFailed(const ValidationResult& result, const MergedRef& ref) const {
+bool FileStore::refFailed(const ValidationResult& result, MergedRef ref) const {
     if (const KeptRule* rule = keptRule(ref)) return rule->failed;
     return heldRule(result, ref)->Result == "FAIL";
 }
@@ -629,13 +629,13 @@ bool FileStore::refFailed(const ValidationResult& result, const MergedRef& ref) 
 bool FileStore::HasMergedRules(const ValidationResult& result, bool onlyFailed) const {
     if (!onlyFailed) return !merged_.empty();
     return std::any_of(merged_.begin(), merged_.end(),
-                       [&](const MergedRef& ref) { return refFailed(result, ref); });
+                       [&](MergedRef ref) { return refFailed(result, ref); });
 }
 
 Error FileStore::ForEachMergedRule(const ValidationResult& result, bool onlyFailed,
                                    const std::function<bool(const TriggeredRule&)>& fn) const {
     TriggeredRule scratch;
-    for (const MergedRef& ref : merged_) {
+    for (const MergedRef ref : merged_) {
         if (onlyFailed && !refFailed(result, ref)) continue;
         const TriggeredRule* rule = nullptr;
         if (const KeptRule* kept = keptRule(ref)) {

@@ -113,10 +113,10 @@ private:
         uint32_t attachedCount = 0;
         uint32_t state = 0;  // states_ index
     };
-    struct MergedRef {
-        uint32_t file = 0;
-        uint32_t position = 0;  // in the file's rules: its own, then attached ones
-    };
+    // A rule of the merged list by its number: below mergedKept_, its place in
+    // rules_; from there on, the rules of the files held in Results, counted in
+    // file order.
+    using MergedRef = uint32_t;
 
     explicit FileStore(int fd);
     uint32_t keyOf(const std::string& text);
@@ -129,11 +129,11 @@ private:
     void flushAttached();
     Error read(uint64_t offset, uint32_t length, std::string& into) const;
     Error loadRule(const KeptRule& rule, TriggeredRule& out) const;
-    const TriggeredRule* heldRule(const ValidationResult& result, const MergedRef& ref) const;
-    const KeptRule* keptRule(const MergedRef& ref) const;
+    const TriggeredRule* heldRule(const ValidationResult& result, MergedRef ref) const;
+    const KeptRule* keptRule(MergedRef ref) const;
     KeptRule keepRule(uint64_t base, const std::string& bytes, store_detail::Encoder& encoder, TriggeredRule& rule,
                       FileCounts& counts);
-    bool refFailed(const ValidationResult& result, const MergedRef& ref) const;
+    bool refFailed(const ValidationResult& result, MergedRef ref) const;
 
     int fd_ = -1;
     // Writes a text into a record: by reference when many findings share it.
@@ -161,6 +161,8 @@ private:
     std::vector<SharedText> texts_;
     std::unordered_map<const std::string*, uint32_t> textIds_;
     std::vector<MergedRef> merged_;
+    uint32_t mergedKept_ = 0;            // the kept rules when the merged list was made
+    std::vector<uint32_t> heldStart_;  // each held file's first rule number, less mergedKept_
 };
 
 // Calls fn(i, file) with every file of the run in file order: a kept one as its
