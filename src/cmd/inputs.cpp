@@ -27,15 +27,14 @@ std::string joinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
-FileEntry makeEntry(const std::string& absPath, std::string_view workDir, const struct stat& st,
-                    PathBlocks& blocks) {
+FileEntry makeEntry(const std::string& absPath, std::string_view workDir, PathBlocks& blocks) {
     FileEntry e;
     blocks.Place(e, absPath);
     e.SetRelPath(normalizeRelativePath(absPath, workDir));
-    e.device = st.st_dev;
-    e.inode = st.st_ino;
     return e;
 }
+
+FileIdentity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // An entry listed a moment ago that is no longer there (or whose folder was
 // replaced by a file): a folder in use changes under the walk, which is not an
@@ -85,8 +84,9 @@ void walkEntries(const std::string& dir, const std::vector<std::string>& names, 
             continue;
         }
         if (isXMLPath(name)) {
-            out.entries.push_back(makeEntry(child, workDir, st, out.blocks));
+            out.entries.push_back(makeEntry(child, workDir, out.blocks));
             out.entries.back().foundInFolder = true;
+            out.identities.push_back(identityOf(st));
         }
     }
 }
@@ -290,13 +290,20 @@ bool RelPathBefore(const FileEntry& a, const FileEntry& b) {
 // The entries' places are sorted, with the keys compared as they are read, and
 // the entries then moved into their places in the list itself: a long list
 // is never held twice.
-void sortPaths(FileEntries& entries) {
+namespace {
+
+// The places of the entries in sorted order.
+std::vector<std::size_t> sortedOrder(const FileEntries& entries) {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
         return RelPathBefore(entries[a], entries[b]);
     });
-    // Entry order[i] goes to place i, one cycle of places at a time.
+    return order;
+}
+
+// Entry order[i] goes to place i, one cycle of places at a time (order is used up).
+void applyOrder(FileEntries& entries, std::vector<std::size_t>& order) {
     for (std::size_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) continue;
         FileEntry held = std::move(entries[start]);
@@ -310,6 +317,23 @@ void sortPaths(FileEntries& entries) {
         entries[place] = std::move(held);
         order[place] = place;
     }
+}
+
+}  // namespace
+
+void sortPaths(FileEntries& entries) {
+    std::vector<std::size_t> order = sortedOrder(entries);
+    applyOrder(entries, order);
+}
+
+void sortPaths(ExpandedInputs& inputs) {
+    std::vector<std::size_t> order = sortedOrder(inputs.entries);
+    if (inputs.identities.size() == order.size()) {
+        std::vector<FileIdentity> sorted(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = inputs.identities[order[i]];
+        inputs.identities = std::move(sorted);
+    }
+    applyOrder(inputs.entries, order);
 }
 
 CollectedFiles collectXMLFiles(const std::string& folder, const std::string& workDir) {
@@ -333,7 +357,8 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
         }
         walkEntries(root, names, workDir, out);
     } else if (!S_ISLNK(st.st_mode) && isXMLPath(root)) {
-        out.entries.push_back(makeEntry(root, workDir, st, out.blocks));
+        out.entries.push_back(makeEntry(root, workDir, out.blocks));
+        out.identities.push_back(identityOf(st));
     }
     return out;
 }
@@ -341,13 +366,17 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
 // The entries' places sorted by identity (and by place within one) find the
 // repeats with a few bytes an entry, where a set of identities would take a
 // node each.
-void dropRepeatedFiles(FileEntries& entries) {
+void dropRepeatedFiles(ExpandedInputs& inputs) {
+    FileEntries& entries = inputs.entries;
+    const std::vector<FileIdentity>& ids = inputs.identities;
     std::vector<std::size_t> byIdentity;
-    byIdentity.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].device != 0 || entries[i].inode != 0) byIdentity.push_back(i);  // unknown: kept
+    if (ids.size() == entries.size()) {
+        byIdentity.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (ids[i].device != 0 || ids[i].inode != 0) byIdentity.push_back(i);  // unknown: kept
+        }
     }
-    const auto identity = [&entries](std::size_t i) { return std::pair{entries[i].device, entries[i].inode}; };
+    const auto identity = [&ids](std::size_t i) { return std::pair{ids[i].device, ids[i].inode}; };
     std::sort(byIdentity.begin(), byIdentity.end(), [&identity](std::size_t a, std::size_t b) {
         return identity(a) != identity(b) ? identity(a) < identity(b) : a < b;
     });
@@ -356,6 +385,7 @@ void dropRepeatedFiles(FileEntries& entries) {
         if (identity(byIdentity[k]) == identity(byIdentity[k - 1])) repeated[byIdentity[k]] = true;
     }
     std::vector<std::size_t>().swap(byIdentity);
+    std::vector<FileIdentity>().swap(inputs.identities);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (repeated[i]) continue;
@@ -371,6 +401,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
     PathBlocks named;  // the paths of the files named one by one
     auto fail = [&out](errors::ExitCode code, std::string message) {
         out.entries.clear();
+        out.identities.clear();
         out.problems.clear();
         out.code = code;
         out.error = std::move(message);
@@ -389,14 +420,17 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
             if (!found.error.empty()) return fail(errors::kExitIO, std::move(found.error));
             if (out.entries.empty()) {
                 out.entries = std::move(found.entries);
+                out.identities = std::move(found.identities);
             } else {
                 for (auto& e : found.entries) out.entries.push_back(std::move(e));
+                out.identities.insert(out.identities.end(), found.identities.begin(), found.identities.end());
             }
             for (auto& p : found.problems) out.problems.push_back(std::move(p));
             continue;
         }
         if (!isXMLPath(arg)) return fail(errors::kExitUsage, "non-XML input: " + arg);
-        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir, st, named));
+        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir, named));
+        out.identities.push_back(identityOf(st));
     }
     return out;
 }

@@ -26,10 +26,6 @@ struct FileEntry {
     std::shared_ptr<const std::string> pathBlock;
     std::uint32_t pathAt = 0;
     std::uint32_t pathSize = 0;
-    // The file's identity when it was listed (0 and 0 when unknown): two
-    // entries with the same pair are one file reached by two paths.
-    dev_t device = 0;
-    ino_t inode = 0;
     std::uint32_t relAt = 0;   // where the end of the path that ends the relative path starts
     std::uint16_t relUps = 0;  // the "../" before it
     // Found by walking a folder rather than named on the command line: such a
@@ -67,8 +63,17 @@ bool RelPathBefore(const FileEntry& a, const FileEntry& b);
 // A list that gives back the room of each entry taken from its front.
 using FileEntries = std::deque<FileEntry>;
 
+// A file's identity when it was listed (0 and 0 when unknown): two entries with
+// the same pair are one file reached by two paths. Needed only until repeated
+// files are dropped, so the entries themselves do not carry it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 struct ExpandedInputs {
     FileEntries entries;  // empty on error
+    std::vector<FileIdentity> identities;  // the entries', in the same order
     errors::ExitCode code = errors::kExitPass;  // 0, or 10 / 12 with an error
     std::string error;
     // Parts of a named folder that could not be walked (an unreadable
@@ -86,6 +91,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
 
 struct CollectedFiles {
     FileEntries entries;
+    std::vector<FileIdentity> identities;  // the entries', in the same order
     PathBlocks blocks;  // where the entries' paths are
     std::string error;  // empty on success: the folder itself could not be read
     std::vector<std::string> problems;  // parts below it that could not be walked
@@ -100,8 +106,8 @@ CollectedFiles collectXMLFiles(const std::string& folder, const std::string& wor
 
 // Keeps the first entry of every file (same device and inode) and drops the
 // later ones, so a file reached by several arguments is validated once, at its
-// first path in the list's order.
-void dropRepeatedFiles(FileEntries& entries);
+// first path in the list's order. The identities are let go of afterwards.
+void dropRepeatedFiles(ExpandedInputs& inputs);
 
 // The extension of the last path element ("/" or "\" ends an element) is ".xml"
 // in any letter case.
@@ -115,8 +121,10 @@ std::string cleanAbsPath(std::string_view path);
 // target itself when no relative path exists (the current folder is unknown).
 std::string normalizeRelativePath(std::string_view path, std::string_view base);
 std::string asciiLower(std::string_view text);
-// Stable, by RelPath with only A-Z lower-cased, in byte order.
+// Stable, by RelPath with only A-Z lower-cased, in byte order; the identities
+// of an expansion keep in step with its entries.
 void sortPaths(FileEntries& entries);
+void sortPaths(ExpandedInputs& inputs);
 // The process's current folder; empty when it cannot be obtained.
 std::string currentFolder();
 

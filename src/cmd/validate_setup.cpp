@@ -183,8 +183,8 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
             return errors::kExitUsage;
         }
     }
-    sortPaths(expanded.entries);
-    dropRepeatedFiles(expanded.entries);
+    sortPaths(expanded);
+    dropRepeatedFiles(expanded);
     setup.inputs = std::move(expanded.entries);
     return setup;
 }

@@ -218,8 +218,8 @@ TEST_F(ExpandInputs, RepeatedFilesAreDroppedAfterTheirFirstPath) {
                                      (root_ / "other.xml").string()},
                                     root_.string(), notices_);
     ASSERT_EQ(in.code, 0) << in.error;
-    cmd::sortPaths(in.entries);
-    cmd::dropRepeatedFiles(in.entries);
+    cmd::sortPaths(in);
+    cmd::dropRepeatedFiles(in);
     EXPECT_EQ(rels(in), (std::vector<std::string>{"in/b.xml", "in/sub/again.xml", "in/sub/c.Xml",
                                                     "in/sub/Deeper/d.xml"}));  // other.xml is again.xml
 }
