@@ -42,7 +42,7 @@ constexpr std::size_t kMaxAttributesPerTag = 1000;
 // thousand "=" is no invoice either. The line is counted only for the message.
 std::optional<errors::ValidationError> checkAttributeCount(std::string_view bytes) {
     // No tag can have more "=" than the whole document: an invoice has a few
-    // dozen, counted eight bytes at a time.
+    // dozen, counted in one quick pass.
     if (textutil::CountByte(bytes, '=') <= kMaxAttributesPerTag) {
         return std::nullopt;
     }
