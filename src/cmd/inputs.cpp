@@ -220,14 +220,36 @@ std::string asciiLower(std::string_view text) {
 constexpr std::size_t kPathBlockBytes = 64 * 1024;
 
 void PathBlocks::Place(FileEntry& entry, std::string_view path) {
-    if (!current_ || current_->capacity() - current_->size() < path.size()) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+    const std::string_view name = path.substr(folder.size());
+    // The files of a folder come one after another: its path is written once.
+    bool folderHere = current_ && std::string_view(*current_).substr(folderAt_, folderSize_) == folder;
+    if (!current_ || current_->capacity() - current_->size() < name.size() + (folderHere ? 0 : folder.size())) {
         current_ = std::make_shared<std::string>();
         current_->reserve(std::max(kPathBlockBytes, path.size()));
+        folderHere = false;
     }
-    entry.pathAt = static_cast<std::uint32_t>(current_->size());
-    entry.pathSize = static_cast<std::uint32_t>(path.size());
-    current_->append(path);  // within the reserved room: the block never moves
+    // Within the reserved room: the block never moves.
+    if (!folderHere) {
+        folderAt_ = static_cast<std::uint32_t>(current_->size());
+        folderSize_ = static_cast<std::uint32_t>(folder.size());
+        current_->append(folder);
+    }
+    entry.folderAt = folderAt_;
+    entry.folderSize = folderSize_;
+    entry.nameAt = static_cast<std::uint32_t>(current_->size());
+    entry.nameSize = static_cast<std::uint32_t>(name.size());
+    current_->append(name);
     entry.pathBlock = current_;
+}
+
+std::string FileEntry::Path() const {
+    std::string path;
+    path.reserve(std::size_t{folderSize} + nameSize);
+    path.append(Folder());
+    path.append(Name());
+    return path;
 }
 
 FileEntry::FileEntry(std::string_view absolute, std::string relative) {
@@ -238,7 +260,7 @@ FileEntry::FileEntry(std::string_view absolute, std::string relative) {
 
 std::string FileEntry::RelPath() const {
     if (relOwn) return *relOwn;
-    const std::string_view path = Path();
+    const std::string path = Path();
     std::string out;
     out.reserve(3 * std::size_t{relUps} + path.size() - relAt);
     for (std::uint16_t i = 0; i < relUps; ++i) out += "../";
@@ -247,7 +269,7 @@ std::string FileEntry::RelPath() const {
 }
 
 void FileEntry::SetRelPath(std::string relative) {
-    const std::string_view path = Path();
+    const std::string path = Path();
     std::string_view rest = relative;
     std::size_t ups = 0;
     while (rest.starts_with("../")) {
@@ -265,20 +287,36 @@ void FileEntry::SetRelPath(std::string relative) {
 
 namespace {
 
-// The relative path of an entry read one byte at a time, without making it.
+// The relative path of an entry read one byte at a time, without making it:
+// its "../", then the end of its folder and its name.
 class RelBytes {
 public:
-    explicit RelBytes(const FileEntry& e)
-        : own_(e.relOwn ? std::string_view(*e.relOwn) : std::string_view()),
-          ups_(e.relOwn ? 0 : 3 * std::size_t{e.relUps}),
-          tail_(e.relOwn ? own_ : e.Path().substr(e.relAt)) {}
-    std::size_t size() const { return ups_ + tail_.size(); }
-    char operator[](std::size_t i) const { return i < ups_ ? "../"[i % 3] : tail_[i - ups_]; }
+    explicit RelBytes(const FileEntry& e) {
+        if (e.relOwn) {
+            name_ = *e.relOwn;
+            return;
+        }
+        ups_ = 3 * std::size_t{e.relUps};
+        const std::string_view folder = e.Folder();
+        const std::string_view name = e.Name();
+        if (e.relAt < folder.size()) {
+            folder_ = folder.substr(e.relAt);
+            name_ = name;
+        } else {
+            name_ = name.substr(std::min<std::size_t>(e.relAt - folder.size(), name.size()));
+        }
+    }
+    std::size_t size() const { return ups_ + folder_.size() + name_.size(); }
+    char operator[](std::size_t i) const {
+        if (i < ups_) return "../"[i % 3];
+        i -= ups_;
+        return i < folder_.size() ? folder_[i] : name_[i - folder_.size()];
+    }
 
 private:
-    std::string_view own_;
-    std::size_t ups_;
-    std::string_view tail_;
+    std::size_t ups_ = 0;
+    std::string_view folder_;
+    std::string_view name_;
 };
 
 }  // namespace

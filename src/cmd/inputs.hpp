@@ -19,13 +19,16 @@ namespace valmoro::cmd {
 
 // One input file. A run lists every file before it starts, so an entry is kept
 // small: its absolute path lies in a block of characters shared with the
-// entries listed beside it (freed with the last of them), and its relative
-// path is most often some "../" and the end of the absolute one, held as their
-// count and where that end starts.
+// entries listed beside it (freed with the last of them), as its folder, held
+// once for the files of the folder listed one after another, and its name; its
+// relative path is most often some "../" and the end of the absolute one, held
+// as their count and where that end starts.
 struct FileEntry {
     std::shared_ptr<const std::string> pathBlock;
-    std::uint32_t pathAt = 0;
-    std::uint32_t pathSize = 0;
+    std::uint32_t folderAt = 0;
+    std::uint32_t folderSize = 0;  // up to and with the last "/"
+    std::uint32_t nameAt = 0;
+    std::uint32_t nameSize = 0;
     std::uint32_t relAt = 0;   // where the end of the path that ends the relative path starts
     std::uint16_t relUps = 0;  // the "../" before it
     // Found by walking a folder rather than named on the command line: such a
@@ -38,8 +41,13 @@ struct FileEntry {
     FileEntry(std::string_view absolute, std::string relative);
 
     // Absolute, cleaned.
-    std::string_view Path() const {
-        return pathBlock ? std::string_view(*pathBlock).substr(pathAt, pathSize) : std::string_view();
+    std::string Path() const;
+    // The path's two parts in the block: its folder and its name.
+    std::string_view Folder() const {
+        return pathBlock ? std::string_view(*pathBlock).substr(folderAt, folderSize) : std::string_view();
+    }
+    std::string_view Name() const {
+        return pathBlock ? std::string_view(*pathBlock).substr(nameAt, nameSize) : std::string_view();
     }
     // Relative to the working folder, "/" separators, may start with "../".
     std::string RelPath() const;
@@ -54,6 +62,9 @@ public:
 
 private:
     std::shared_ptr<std::string> current_;
+    // The folder last written into the current block.
+    std::uint32_t folderAt_ = 0;
+    std::uint32_t folderSize_ = 0;
 };
 
 // Whether a's relative path is before b's with only A-Z lower-cased, in byte

@@ -74,6 +74,7 @@ TEST(InputPaths, RelativePathIsGivenBackAsItWasSet) {
         {"/a.xml", "/a.xml", false},              // no relative path: the path itself
         {"/w/a.xml", "../elsewhere.xml", true},   // not an end of the path
         {"/w/a.xml", "..//w/a.xml", false},      // an odd form is still given back as it was
+        {"/w/in/a.xml", "a.xml", false},          // the name alone: from the end of the folder
     };
     std::vector<cmd::FileEntry> entries;
     for (const Case& c : cases) {
@@ -88,6 +89,26 @@ TEST(InputPaths, RelativePathIsGivenBackAsItWasSet) {
                 << a.RelPath() << " / " << b.RelPath();
         }
     }
+}
+
+// Files of one folder placed one after another share its path's characters;
+// each entry still gives its whole path back.
+TEST(InputPaths, FilesOfAFolderShareItsPath) {
+    cmd::PathBlocks blocks;
+    cmd::FileEntry a, b, c, d;
+    blocks.Place(a, "/data/2026/01/a.xml");
+    blocks.Place(b, "/data/2026/01/b.xml");
+    blocks.Place(c, "/data/2026/02/c.xml");
+    blocks.Place(d, "/data/2026/02/d.xml");
+    EXPECT_EQ(a.Path(), "/data/2026/01/a.xml");
+    EXPECT_EQ(b.Path(), "/data/2026/01/b.xml");
+    EXPECT_EQ(c.Path(), "/data/2026/02/c.xml");
+    EXPECT_EQ(d.Path(), "/data/2026/02/d.xml");
+    EXPECT_EQ(a.Folder().data(), b.Folder().data());
+    EXPECT_EQ(c.Folder().data(), d.Folder().data());
+    EXPECT_NE(a.Folder().data(), c.Folder().data());
+    EXPECT_EQ(a.pathBlock, d.pathBlock);
+    EXPECT_EQ(a.pathBlock->size(), std::string("/data/2026/01/a.xmlb.xml/data/2026/02/c.xmld.xml").size());
 }
 
 TEST(InputPaths, ReferenceDateMustNameAnExistingDay) {
