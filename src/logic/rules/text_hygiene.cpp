@@ -198,55 +198,31 @@ std::vector<TextField> collectTextFields(const RuleContext& ctx) {
 
 namespace {
 
-// One text the screens read, with what names it in a finding: the element, or
-// for an invoice line's P_7 the line's number.
-struct ScreenedText {
-    std::string text;
-    std::string_view name;
-    std::size_t line = 0;
-
-    std::string label() const {
-        return line == 0 ? std::string(name) : "P_7(line_" + std::to_string(line) + ")";
-    }
-};
-
-// The texts of a file the five screens read, gathered once per file on each
-// thread that screens it (the screens of a file mostly run on one thread, one
-// after another).
-const std::vector<ScreenedText>& screenedTexts(const RuleContext& ctx) {
+// The fields collectTextFields lists for a file, made once per file on each
+// thread that screens it (the five screens of a file mostly run on one thread,
+// one after another).
+const std::vector<TextField>& screenedFields(const RuleContext& ctx) {
     thread_local std::uint64_t gatheredFor = 0;
-    thread_local std::vector<ScreenedText> texts;
+    thread_local std::vector<TextField> fields;
     if (gatheredFor != ctx.Serial()) {
-        texts.clear();
         gatheredFor = 0;
-        for (const std::string_view single : {"P_2", "PrzyczynaKorekty"}) {
-            std::string value = FirstElementValue(ctx, single);
-            if (!value.empty()) texts.push_back({std::move(value), single, 0});
-        }
-        const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (!lines[i].P_7.empty()) texts.push_back({lines[i].P_7, "P_7", i + 1});
-        }
-        for (const std::string_view repeated : {"Nazwa", "AdresL1", "AdresL2", "StopkaFaktury"}) {
-            VisitElementValues(ctx, repeated, [&](std::string_view value) {
-                texts.push_back({std::string(value), repeated, 0});
-                return true;
-            });
-        }
+        fields = collectTextFields(ctx);
         gatheredFor = ctx.Serial();
     }
-    return texts;
+    return fields;
 }
 
-// Whether any screened text holds two SQL keywords in a row. The texts are
-// matched as one, joined by a byte that no match can hold: one run of the
+// Whether any text of the fields holds two SQL keywords in a row. The texts
+// are matched as one, joined by a byte that no match can hold: one run of the
 // pattern instead of one a text.
-bool anySQLKeywordPair(const std::vector<ScreenedText>& texts) {
+bool anySQLKeywordPair(const std::vector<TextField>& fields) {
     thread_local std::string joined;
     joined.clear();
-    for (const ScreenedText& t : texts) {
-        joined.append(t.text);
-        joined.push_back('\x01');
+    for (const TextField& field : fields) {
+        for (const std::string& text : field.Texts) {
+            joined.append(text);
+            joined.push_back('\x01');
+        }
     }
     return RE2::PartialMatch(re2::StringPiece(joined.data(), joined.size()), injectionPatterns().sqlKeywordPair);
 }
@@ -256,24 +232,15 @@ std::optional<std::string> findSQLTautology(std::string_view text) {
     return findFirstPattern(text, {{&injectionPatterns().sqlTautology, "'="}});
 }
 
-// screenTextFields over collectTextFields, reading the same texts in the same
-// order without building the fields.
 Outcome screenInvoiceTexts(const RuleContext& ctx, TextScreen screen) {
-    const std::vector<ScreenedText>& texts = screenedTexts(ctx);
-    ScreenSpec spec = screenSpec(screen);
-    if (screen == TextScreen::SQLPattern && !anySQLKeywordPair(texts)) spec.find = findSQLTautology;
-    for (const ScreenedText& t : texts) {
-        if (const auto finding = spec.find(t.text)) {
-            return Outcome::Fail(std::string(spec.codeName) + ": " + *finding + " in " + t.label());
-        }
-    }
-    return Outcome::Pass();
+    return screenTextFields(screenedFields(ctx), screen);
 }
 
 }  // namespace
 
 Outcome screenTextFields(const std::vector<TextField>& fields, TextScreen screen) {
-    const ScreenSpec spec = screenSpec(screen);
+    ScreenSpec spec = screenSpec(screen);
+    if (screen == TextScreen::SQLPattern && !anySQLKeywordPair(fields)) spec.find = findSQLTautology;
     for (const TextField& field : fields) {
         for (const std::string& text : field.Texts) {
             if (const auto finding = spec.find(text)) {
