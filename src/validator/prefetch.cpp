@@ -104,35 +104,45 @@ void work(const std::shared_ptr<State>& state) {
     for (;;) {
         s.workAvailable.wait(lock, [&] { return s.stopping || mayStart(s); });
         if (s.stopping) break;
-        const std::size_t index = s.nextToStart++;
-        Job& job = s.job(index);
-        job.started = Clock::now();
-        const bool startAwaited = index == s.awaited;
-        // Condition variables are signalled once the lock is given up, so the
-        // thread woken does not at once wait for it.
-        lock.unlock();
-        if (startAwaited) s.progress.notify_all();
+        std::size_t index = s.nextToStart++;
+        Job* job = &s.job(index);
+        job->started = Clock::now();
+        bool wakeRun = index == s.awaited;
+        // Files follow one another without a wait while the window lets them:
+        // one file's end and the next one's start take the lock once.
         xmlaccess::Document parsed;
-        FileValidation outcome = validateFileInternal(s.inputs, job.path, &parsed, &contexts);
-        if (s.afterPipeline) s.afterPipeline(outcome);
-        // Moved into its room before the lock is taken, so that the lock is
-        // held for as short a time as can be: nobody else touches the room of
-        // a job under way.
-        *job.room = std::move(outcome);
-        lock.lock();
-        // An abandoned worker has been replaced and is no longer counted.
-        if (job.abandoned) {
-            job.workerGone = true;
+        for (;;) {
+            // Condition variables are signalled once the lock is given up, so
+            // the thread woken does not at once wait for it.
             lock.unlock();
-            return;
+            if (wakeRun) s.progress.notify_all();
+            // The last file's tree goes after its outcome is out, and outside the lock.
+            parsed = xmlaccess::Document();
+            FileValidation outcome = validateFileInternal(s.inputs, job->path, &parsed, &contexts);
+            if (s.afterPipeline) s.afterPipeline(outcome);
+            // Moved into its room before the lock is taken, so that the lock is
+            // held for as short a time as can be: nobody else touches the room
+            // of a job under way.
+            *job->room = std::move(outcome);
+            lock.lock();
+            // An abandoned worker has been replaced and is no longer counted.
+            if (job->abandoned) {
+                job->workerGone = true;
+                lock.unlock();
+                return;
+            }
+            job->outcome = std::move(job->room);
+            job->finished = true;
+            wakeRun = s.awaitedThrough != SIZE_MAX && index >= s.taken && index <= s.awaitedThrough &&
+                      awaitedDone(s);
+            if (s.stopping || !mayStart(s)) break;
+            index = s.nextToStart++;
+            job = &s.job(index);
+            job->started = Clock::now();
+            wakeRun = wakeRun || index == s.awaited;
         }
-        job.outcome = std::move(job.room);
-        job.finished = true;
-        const bool wake = s.awaitedThrough != SIZE_MAX && index >= s.taken && index <= s.awaitedThrough &&
-                          awaitedDone(s);
         lock.unlock();
-        if (wake) s.progress.notify_all();
-        // The tree goes after the outcome is out, and outside the lock.
+        if (wakeRun) s.progress.notify_all();
         parsed = xmlaccess::Document();
         lock.lock();
     }
@@ -183,18 +193,18 @@ Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValid
 Prefetcher::~Prefetcher() { Stop(); }
 
 void Prefetcher::Add(std::string path) {
-    State& s = *state_;
-    std::unique_lock lock(s.mutex);
-    s.jobs.emplace_back().path = std::move(path);
-    ++s.count;
-    const bool startOne = mayStart(s);
-    lock.unlock();
-    if (startOne) s.workAvailable.notify_one();
+    // Listed with the next take, under the lock that one takes anyway: the
+    // window keeps the workers that many files ahead of the run, so a file
+    // listed a little later is not waited for.
+    incoming_.push_back(std::move(path));
 }
 
 std::optional<FileValidation> Prefetcher::TakeIfNext(const std::string& path) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
+    for (std::string& more : incoming_) s.jobs.emplace_back().path = std::move(more);
+    s.count += incoming_.size();
+    incoming_.clear();
     if (next_ >= s.count || s.job(next_).path != path) return std::nullopt;
     Job& job = s.job(next_);
     std::unique_ptr<FileValidation> finished;  // a worker's outcome, moved out once the lock is given up

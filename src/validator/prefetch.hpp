@@ -35,7 +35,8 @@ public:
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
-    // Adds a file at the end of the list.
+    // Adds a file at the end of the list; it is listed for the workers when
+    // the next file is taken.
     void Add(std::string path);
 
     // The next file's outcome when `path` is the next file of the list (none
@@ -53,6 +54,7 @@ public:
 private:
     std::shared_ptr<State> state_;
     std::size_t next_ = 0;
+    std::vector<std::string> incoming_;  // added since the last take
 };
 
 }  // namespace valmoro::validator

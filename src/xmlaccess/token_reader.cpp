@@ -159,11 +159,10 @@ bool TokenReader::failEOF() {
     return fail("unexpected EOF");
 }
 
-Token TokenReader::errorToken() const {
-    Token t;
-    t.Kind = TokenKind::Error;
-    t.Offset = errorOffset_;
-    return t;
+void TokenReader::markError(Token& token) const {
+    token = Token();
+    token.Kind = TokenKind::Error;
+    token.Offset = errorOffset_;
 }
 
 void TokenReader::skipSpace() {
@@ -658,67 +657,75 @@ bool TokenReader::readMarkupDeclaration(Token& token, bool& produced) {
     return skipDirective(pos_);
 }
 
+// One Token for every way out, so that it is built where the caller keeps it
+// rather than copied there.
 Token TokenReader::Next() {
+    Token token;
     if (stopped_) {
-        if (failed_) return errorToken();
-        Token t;
-        t.Offset = size_;
-        return t;
+        if (failed_) {
+            markError(token);
+        } else {
+            token.Offset = size_;
+        }
+        return token;
     }
     if (closePending_) {
         closePending_ = false;
         const OpenElement top = open_.back();
         bindings_.resize(top.BindingsBefore);
         open_.pop_back();
-        Token t;
-        t.Kind = TokenKind::EndElement;
-        t.Prefix = top.Prefix;
-        t.Local = top.Local;
-        t.Offset = pos_;
-        return t;
+        token.Kind = TokenKind::EndElement;
+        token.Prefix = top.Prefix;
+        token.Local = top.Local;
+        token.Offset = pos_;
+        return token;
     }
+    bool read = true;
     while (true) {
         if (pos_ >= size_) {
-            if (!open_.empty()) {
-                failEOF();
-                return errorToken();
+            if (open_.empty()) {
+                stopped_ = true;
+                token.Offset = size_;
+                return token;
             }
-            stopped_ = true;
-            Token t;
-            t.Offset = size_;
-            return t;
+            read = failEOF();
+            break;
         }
-        Token token;
         if (data_[pos_] != '<') {
             token.Offset = pos_;
             std::string_view text;
-            if (!readText(0, false, textBuffer_, text)) return errorToken();
+            read = readText(0, false, textBuffer_, text);
             token.Kind = TokenKind::CharData;
             token.Text = text;
-            return token;
+            break;
         }
         if (pos_ + 1 >= size_) {
-            failEOF();
-            return errorToken();
+            read = failEOF();
+            break;
         }
-        switch (data_[pos_ + 1]) {
-        case '/':
-            if (!readEndTag(token)) return errorToken();
-            return token;
-        case '?':
-            if (!skipProcessingInstruction()) return errorToken();
+        const unsigned char next = data_[pos_ + 1];
+        if (next == '/') {
+            read = readEndTag(token);
+            break;
+        }
+        if (next == '?') {
+            if (!skipProcessingInstruction()) {
+                read = false;
+                break;
+            }
             continue;
-        case '!': {
+        }
+        if (next == '!') {
             bool produced = false;
-            if (!readMarkupDeclaration(token, produced)) return errorToken();
-            if (produced) return token;
+            read = readMarkupDeclaration(token, produced);
+            if (!read || produced) break;
             continue;
         }
-        default:
-            if (!readStartTag(token)) return errorToken();
-            return token;
-        }
+        read = readStartTag(token);
+        break;
     }
+    if (!read) markError(token);
+    return token;
 }
 
 std::string FirstStartTagLocalName(std::string_view bytes) {
