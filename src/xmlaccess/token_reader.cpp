@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "textutil/textutil.hpp"
 
@@ -32,18 +33,21 @@ constexpr bool plainTextByteRule(unsigned char c) {
 // Both classes as one table, looked up once per byte in the reader's loops.
 constexpr unsigned char kNameByte = 1;
 constexpr unsigned char kPlainTextByte = 2;
+constexpr unsigned char kNameOrHighByte = 4;  // a name byte or any byte >= 0x80
 constexpr std::array<unsigned char, 256> kByteClass = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 256; ++c) {
         const auto b = static_cast<unsigned char>(c);
         table[b] = static_cast<unsigned char>((nameByteRule(b) ? kNameByte : 0) |
-                                              (plainTextByteRule(b) ? kPlainTextByte : 0));
+                                              (plainTextByteRule(b) ? kPlainTextByte : 0) |
+                                              (nameByteRule(b) || b >= 0x80 ? kNameOrHighByte : 0));
     }
     return table;
 }();
 
 constexpr bool isNameByte(unsigned char c) { return (kByteClass[c] & kNameByte) != 0; }
 constexpr bool isPlainTextByte(unsigned char c) { return (kByteClass[c] & kPlainTextByte) != 0; }
+constexpr bool isNameOrHighByte(unsigned char c) { return (kByteClass[c] & kNameOrHighByte) != 0; }
 
 constexpr bool isSpaceByte(unsigned char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
@@ -194,25 +198,34 @@ bool TokenReader::checkChars(std::size_t from, std::size_t to) {
 }
 
 // A name: a run of ASCII name bytes and non-ASCII bytes, then checked as an XML
-// Name. Returns false without an error when no name starts here.
-bool TokenReader::readName(std::string_view& name) {
+// Name. Returns false without an error when no name starts here. `colon` is set
+// to the position of the name's first ":" (npos without one) and `colons` to
+// whether it has more than one.
+bool TokenReader::readName(std::string_view& name, std::size_t& colon, bool& colons) {
     if (pos_ >= size_) return failEOF();
     const std::size_t start = pos_;
-    if (data_[pos_] < 0x80 && !isNameByte(data_[pos_])) return false;
-    bool ascii = data_[pos_] < 0x80;
-    ++pos_;
-    while (true) {
-        // A name is always followed by something: the input may not end in one.
-        if (pos_ >= size_) return failEOF();
-        const unsigned char c = data_[pos_];
-        if (c < 0x80 && !isNameByte(c)) break;
-        ascii = ascii && c < 0x80;
-        ++pos_;
+    if (!isNameOrHighByte(data_[start])) return false;
+    // The bytes of the run OR-ed together tell whether any of them is not ASCII.
+    unsigned char seen = data_[start];
+    colon = std::string_view::npos;
+    colons = false;
+    std::size_t i = start;
+    if (data_[i] == ':') colon = 0;
+    for (++i; i < size_ && isNameOrHighByte(data_[i]); ++i) {
+        seen |= data_[i];
+        if (data_[i] == ':') {
+            colons = colons || colon != std::string_view::npos;
+            if (colon == std::string_view::npos) colon = i - start;
+        }
     }
-    name = std::string_view(reinterpret_cast<const char*>(data_) + start, pos_ - start);
+    pos_ = i;
+    // A name is always followed by something: the input may not end in one.
+    if (i >= size_) return failEOF();
+    name = std::string_view(reinterpret_cast<const char*>(data_) + start, i - start);
     // Every ASCII name byte may continue a name; only the first needs a check.
     const unsigned char first = data_[start];
-    const bool valid = ascii ? !(first == '-' || first == '.' || (first >= '0' && first <= '9')) : isXMLName(name);
+    const bool valid =
+        seen < 0x80 ? !(first == '-' || first == '.' || (first >= '0' && first <= '9')) : isXMLName(name);
     if (!valid) {
         pos_ = start;
         return fail("invalid XML name: " + std::string(name));
@@ -220,14 +233,20 @@ bool TokenReader::readName(std::string_view& name) {
     return true;
 }
 
+bool TokenReader::readName(std::string_view& name) {
+    std::size_t colon = 0;
+    bool colons = false;
+    return readName(name, colon, colons);
+}
+
 bool TokenReader::readQualifiedName(std::string_view& prefix, std::string_view& local) {
     std::string_view name;
-    if (!readName(name)) return false;
+    std::size_t colon = 0;
+    bool colons = false;
+    if (!readName(name, colon, colons)) return false;
     prefix = {};
     local = name;
-    const std::size_t colon = name.find(':');
-    if (colon != std::string_view::npos && name.find(':', colon + 1) == std::string_view::npos &&
-        colon > 0 && colon + 1 < name.size()) {
+    if (colon != std::string_view::npos && !colons && colon > 0 && colon + 1 < name.size()) {
         prefix = name.substr(0, colon);
         local = name.substr(colon + 1);
     }
@@ -492,6 +511,27 @@ bool TokenReader::readStartTag(Token& token) {
 
 bool TokenReader::readEndTag(Token& token) {
     const std::size_t tagStart = pos_;
+    // Most end tags repeat their start tag's name byte for byte and close right
+    // after it: the name was checked at the start tag.
+    if (!open_.empty()) {
+        const OpenElement& top = open_.back();
+        const std::string_view name =
+            top.Prefix.empty() ? top.Local
+                               : std::string_view(top.Prefix.data(),
+                                                  static_cast<std::size_t>(top.Local.data() + top.Local.size() -
+                                                                           top.Prefix.data()));
+        const std::size_t close = tagStart + 2 + name.size();
+        if (close < size_ && data_[close] == '>' && std::memcmp(data_ + tagStart + 2, name.data(), name.size()) == 0) {
+            pos_ = close + 1;
+            bindings_.resize(top.BindingsBefore);
+            token.Kind = TokenKind::EndElement;
+            token.Prefix = top.Prefix;
+            token.Local = top.Local;
+            token.Offset = tagStart;
+            open_.pop_back();
+            return true;
+        }
+    }
     pos_ += 2;  // "</"
     std::string_view prefix, local;
     if (!readQualifiedName(prefix, local)) {

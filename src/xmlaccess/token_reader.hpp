@@ -82,6 +82,7 @@ private:
     bool readText(char quote, bool cdata, std::string& buffer, std::string_view& out);
     bool readEntity(std::size_t& i, std::string& out);
     bool readName(std::string_view& name);
+    bool readName(std::string_view& name, std::size_t& colon, bool& colons);
     bool readQualifiedName(std::string_view& prefix, std::string_view& local);
     void skipSpace();
     bool checkChars(std::size_t from, std::size_t to);
