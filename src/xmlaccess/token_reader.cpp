@@ -332,9 +332,12 @@ bool TokenReader::readEntity(std::size_t& i, std::string& out) {
 // a CDATA section (ends after "]]>"). The result is a view of the input when
 // nothing had to be decoded, else a view of `buffer`.
 bool TokenReader::readText(char quote, bool cdata, std::string& buffer, std::string_view& out) {
-    const std::size_t start = pos_;
+    std::size_t start = pos_;
+    // Text that opens with CR LF (the line break after a tag, in a file saved
+    // with CR LF line ends) reads as its LF on: a view one byte further on.
+    if (quote == 0 && !cdata && start + 1 < size_ && data_[start] == '\r' && data_[start + 1] == '\n') ++start;
     bool copying = false;
-    std::size_t i = pos_;
+    std::size_t i = start;
     // The two previous raw bytes, for "]]>"; a reference resets them.
     unsigned char b0 = 0, b1 = 0;
     auto startCopy = [&] {

@@ -57,6 +57,11 @@ const Case kWellFormed[] = {
     {"character references", "<a>&#65;&#x42;&#x1F600;</a>", "S:a C:AB\xF0\x9F\x98\x80 E:a END"},
     {"CR and CRLF become LF", "<a>1\r\n2\r3\n\r4</a>", "S:a C:1\n2\n3\n\n4 E:a END"},
     {"reference to CR is kept", "<a>&#13;</a>", "S:a C:\r E:a END"},
+    {"line breaks of a CR LF file", "<a>\r\n\t<b>1</b>\r\n</a>\r\n", "S:a C:\n\t S:b C:1 E:b C:\n E:a C:\n END"},
+    {"CR LF text with a later CR", "<a>\r\nx\ry\r\n</a>", "S:a C:\nx\ny\n E:a END"},
+    {"CR LF text with a reference", "<a>\r\n&amp;</a>", "S:a C:\n& E:a END"},
+    {"names with several colons or an empty part are all local", "<a:b:c><:d/><e:/></a:b:c>",
+     "S:a:b:c S::d E::d S:e: E:e: E:a:b:c END"},
     {"CDATA taken literally", "<a><![CDATA[x<y&z]]]></a>", "S:a C:x<y&z] E:a END"},
     {"comment skipped", "<a>1<!-- <b> -->2</a>", "S:a C:1 C:2 E:a END"},
     {"empty comment", "<a><!----></a>", "S:a E:a END"},
@@ -119,6 +124,9 @@ const Case kMalformed[] = {
     {"other namespace under same local name", "<p:a xmlns:p=\"u\"></a>", "S:p|a ERR"},
     {"different unbound prefixes", "<p:a></q:a>", "S:p|a ERR"},
     {"improper nesting", "<a><b></a></b>", "S:a S:b ERR"},
+    {"end tag shorter than its start", "<ab></a>", "S:ab ERR"},
+    {"end tag longer than its start", "<a></ab>", "S:a ERR"},
+    {"end tag without its prefix", "<p:a xmlns:p=\"u\"></a>", "S:p|a ERR"},
 };
 INSTANTIATE_TEST_SUITE_P(Malformed, TokenReaderTable, ::testing::ValuesIn(kMalformed));
 
@@ -146,6 +154,17 @@ TEST(TokenReader, OffsetsPointAtTokens) {
     EXPECT_EQ(reader.Next().Offset, 10u);        // </b>
     EXPECT_EQ(reader.Next().Offset, 14u);        // </a>
     EXPECT_EQ(reader.Next().Kind, TokenKind::End);
+}
+
+TEST(TokenReader, LineBreakOfACRLFFileIsReadInPlace) {
+    const std::string input = "<a>\r\n  <b/></a>";
+    TokenReader reader(input);
+    ASSERT_EQ(reader.Next().Kind, TokenKind::StartElement);
+    const Token text = reader.Next();
+    ASSERT_EQ(text.Kind, TokenKind::CharData);
+    EXPECT_EQ(text.Text, "\n  ");
+    EXPECT_EQ(text.Offset, 3u);  // the token still begins at its CR
+    EXPECT_EQ(text.Text.data(), input.data() + 4);
 }
 
 TEST(TokenReader, DeepNestingUsesNoStack) {
