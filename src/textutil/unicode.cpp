@@ -54,8 +54,21 @@ bool IsSpace(char32_t r) {
            r == 0x202F || r == 0x205F || r == 0x3000;
 }
 
+namespace {
+
+// The ASCII characters IsSpace counts: TAB, LF, VT, FF, CR and space.
+constexpr bool isASCIISpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 std::string_view TrimLeftSpace(std::string_view s) {
     while (!s.empty()) {
+        const auto c = static_cast<unsigned char>(s.front());
+        if (c < 0x80) {
+            if (!isASCIISpace(c)) break;
+            s.remove_prefix(1);
+            continue;
+        }
         const DecodedRune d = DecodeRune(s);
         if (!IsSpace(d.rune)) break;
         s.remove_prefix(d.size);
@@ -65,6 +78,13 @@ std::string_view TrimLeftSpace(std::string_view s) {
 
 std::string_view TrimRightSpace(std::string_view s) {
     while (!s.empty()) {
+        // A last byte below 0x80 is a character of its own, whatever precedes it.
+        const auto c = static_cast<unsigned char>(s.back());
+        if (c < 0x80) {
+            if (!isASCIISpace(c)) break;
+            s.remove_suffix(1);
+            continue;
+        }
         const DecodedRune d = DecodeLastRune(s);
         if (!IsSpace(d.rune)) break;
         s.remove_suffix(d.size);

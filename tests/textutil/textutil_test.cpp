@@ -126,6 +126,8 @@ TEST(TextUtilSpace, TrimsUnicodeWhiteSpaceOnly) {
         {"\u200bx\u200b", "\u200bx\u200b"},  // nor is the zero-width space
         {"   ", ""},
         {"\xff ", "\xff"},
+        {" \u00a0\t x \u3000\n ", "x"},  // ASCII and other white space mixed at both ends
+        {" x \x80", "x \x80"},          // a stray continuation byte is not white space
         {"", ""},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(tu::TrimSpace(in), want) << tu::Quote(in);
