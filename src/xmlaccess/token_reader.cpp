@@ -331,6 +331,20 @@ bool TokenReader::readEntity(std::size_t& i, std::string& out) {
 // of the input), a quoted attribute value (ends after the quote) or the inside of
 // a CDATA section (ends after "]]>"). The result is a view of the input when
 // nothing had to be decoded, else a view of `buffer`.
+// Most text is plain bytes up to the next tag, often after the CR LF of a line
+// break: read here as a view of the input. False, with nothing read, for any
+// other text.
+bool TokenReader::readPlainText(std::string_view& out) {
+    std::size_t start = pos_;
+    if (start + 1 < size_ && data_[start] == '\r' && data_[start + 1] == '\n') ++start;
+    std::size_t end = start;
+    while (end < size_ && isPlainTextByte(data_[end])) ++end;
+    if (end >= size_ || data_[end] != '<') return false;
+    out = std::string_view(reinterpret_cast<const char*>(data_) + start, end - start);
+    pos_ = end;
+    return true;
+}
+
 bool TokenReader::readText(char quote, bool cdata, std::string& buffer, std::string_view& out) {
     std::size_t start = pos_;
     // Text that opens with CR LF (the line break after a tag, in a file saved
@@ -737,7 +751,7 @@ Token TokenReader::Next() {
         if (data_[pos_] != '<') {
             token.Offset = pos_;
             std::string_view text;
-            read = readText(0, false, textBuffer_, text);
+            read = readPlainText(text) || readText(0, false, textBuffer_, text);
             token.Kind = TokenKind::CharData;
             token.Text = text;
             break;

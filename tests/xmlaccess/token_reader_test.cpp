@@ -60,6 +60,8 @@ const Case kWellFormed[] = {
     {"line breaks of a CR LF file", "<a>\r\n\t<b>1</b>\r\n</a>\r\n", "S:a C:\n\t S:b C:1 E:b C:\n E:a C:\n END"},
     {"CR LF text with a later CR", "<a>\r\nx\ry\r\n</a>", "S:a C:\nx\ny\n E:a END"},
     {"CR LF text with a reference", "<a>\r\n&amp;</a>", "S:a C:\n& E:a END"},
+    {"two line breaks of a CR LF file", "<a>\r\n\r\n<b/></a>", "S:a C:\n\n S:b E:b E:a END"},
+    {"text that ends the input", "<a/>\r\n", "S:a E:a C:\n END"},
     {"names with several colons or an empty part are all local", "<a:b:c><:d/><e:/></a:b:c>",
      "S:a:b:c S::d E::d S:e: E:e: E:a:b:c END"},
     {"CDATA taken literally", "<a><![CDATA[x<y&z]]]></a>", "S:a C:x<y&z] E:a END"},
