@@ -169,6 +169,17 @@ void addField(std::vector<TextField>& fields, std::string label, std::vector<std
 // A processing instruction's target ends at "?" or ASCII white space.
 bool endsTarget(char c) { return c == '?' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The first "<?" at or after `from`. Found by its "?", which an invoice seldom
+// holds, rather than by its "<", which opens every tag.
+std::size_t findInstruction(std::string_view content, std::size_t from) {
+    for (std::size_t q = from + 1; q < content.size(); ++q) {
+        q = content.find('?', q);
+        if (q == std::string_view::npos) break;
+        if (content[q - 1] == '<') return q - 1;
+    }
+    return std::string_view::npos;
+}
+
 // Targets are reported by at most this many bytes (a cut may split a character;
 // the report writers replace a broken sequence).
 constexpr std::size_t kMaxTargetBytes = 31;
@@ -281,7 +292,7 @@ Outcome evaluateBUS202(const RuleContext& ctx) {
     if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
     std::size_t from = 0;
     while (true) {
-        const std::size_t at = content.find("<?", from);
+        const std::size_t at = findInstruction(content, from);
         if (at == std::string_view::npos) return Outcome::Pass();
         if (at == 0 && content.starts_with("<?xml")) {
             const std::size_t close = content.find("?>");

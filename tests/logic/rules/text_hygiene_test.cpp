@@ -146,6 +146,10 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?xml ...?> at byte 0"},
         {"instruction at the start without declaration", "KSEF-BUS-202", "<?pi\tdata?><Faktura/>",
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?pi ...?> at byte 0"},
+        {"question marks in texts before an instruction", "KSEF-BUS-202",
+         InsertBefore(SellerName("Czy? &lt;?"), "<Fa>", "<?pi x?>"),
+         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?pi ...?> at byte " +
+             std::to_string(SellerName("Czy? &lt;?").find("<Fa>"))},
         {"instruction taken for the declaration", "KSEF-BUS-202", "<?xml-stylesheet href=\"a\"?><Faktura/>", "OK"},
         {"empty target at the end", "KSEF-BUS-202", "<Faktura/><?",
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <? ...?> at byte 10"},
