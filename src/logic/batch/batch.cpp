@@ -192,6 +192,7 @@ bool ViolationAttacher::Attach(std::size_t fileNumber, report::FileResult& file)
     if (fileNumber + 1 >= firstOf_.size()) return false;
     const std::size_t begin = firstOf_[fileNumber];
     const std::size_t end = firstOf_[fileNumber + 1];
+    file.TriggeredRules.reserve(file.TriggeredRules.size() + (end - begin));
     for (std::size_t i = begin; i < end; ++i) {
         file.TriggeredRules.push_back(records_[findingsOf_[i]]);
         // A batch finding fails its file whatever its severity: the files only

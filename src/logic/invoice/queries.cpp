@@ -5,6 +5,8 @@
 #include "logic/invoice/queries.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "textutil/textutil.hpp"
 
@@ -84,9 +86,22 @@ std::string FirstElementValue(const RuleContext& ctx, std::string_view name) {
     const InvoiceIndex& index = ctx.Index();
     const auto id = index.NameID(name);
     if (!id) return {};
-    const std::uint32_t first = index.Tags(*id).front();  // a start tag precedes its end tag
-    if (!index.Closed(first)) return {};
-    return index.Value(first);
+    // The rules ask for the same few elements over and over (the total, the
+    // kind of invoice, the dates): each thread keeps the values it has read of
+    // the invoice it is on.
+    thread_local std::uint64_t readFor = 0;
+    thread_local std::vector<std::optional<std::string>> read;
+    if (readFor != ctx.Serial()) {
+        readFor = 0;
+        read.assign(index.NameCount(), std::nullopt);
+        readFor = ctx.Serial();
+    }
+    std::optional<std::string>& value = read[*id];
+    if (!value) {
+        const std::uint32_t first = index.Tags(*id).front();  // a start tag precedes its end tag
+        value = index.Closed(first) ? index.Value(first) : std::string();
+    }
+    return *value;
 }
 
 std::vector<std::string> AllElementValues(const RuleContext& ctx, std::string_view name) {

@@ -8,6 +8,7 @@
 #include "logic/invoice/invoice_index.hpp"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace valmoro::logic {
@@ -81,6 +82,25 @@ TEST(Queries, ValueIsOwnTextTrimmed) {
     EXPECT_EQ(FirstElementValue(ctx, "r"), "<A");
     EXPECT_EQ(FirstElementValue(ctx, "a"), "");
     EXPECT_EQ(FirstElementValue(ctx, "missing"), "");
+}
+
+TEST(Queries, ValuesAskedAgainAreEachInvoiceOwn) {
+    // Two invoices open side by side on one thread, asked in turns; the second
+    // has its names in another order, so the same name has another number.
+    const RuleContext first("<a><P_1>2026-01-01</P_1><P_15>10</P_15><open>");
+    const RuleContext second("<a><P_15>20</P_15><P_1>2026-02-02</P_1></a>");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(FirstElementValue(first, "P_15"), "10");
+        EXPECT_EQ(FirstElementValue(second, "P_15"), "20");
+        EXPECT_EQ(FirstElementValue(first, "P_1"), "2026-01-01");
+        EXPECT_EQ(FirstElementValue(second, "P_1"), "2026-02-02");
+        EXPECT_EQ(FirstElementValue(first, "open"), "");  // never closed: no value
+        EXPECT_EQ(FirstElementValue(second, "open"), "");
+    }
+    // Asked on another thread, the same answers.
+    std::string fromThread;
+    std::thread([&] { fromThread = FirstElementValue(first, "P_15") + FirstElementValue(second, "P_15"); }).join();
+    EXPECT_EQ(fromThread, "1020");
 }
 
 TEST(Queries, EmptyValuesLeftOutOrKept) {
