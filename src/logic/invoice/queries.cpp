@@ -169,6 +169,10 @@ int CountChildElements(const RuleContext& ctx, std::string_view parent, std::str
 
 TokenScan::TokenScan(const RuleContext& ctx) : index_(&ctx.Index()) {}
 
+std::uint32_t NameNumber(const RuleContext& ctx, std::string_view name) {
+    return ctx.Index().NameID(name).value_or(InvoiceIndex::kNone);
+}
+
 std::optional<std::string> TokenScan::ReadValue() {
     if (!IsStart()) return std::nullopt;
     if (!index_->Closed(current_)) {

@@ -61,6 +61,11 @@ int CountChildElements(const RuleContext& ctx, std::string_view parent, std::str
 //             ...
 //         }
 //     }
+// Number of a local name in the invoice's index; InvoiceIndex::kNone, which no
+// tag has, for a name the invoice does not use. A rule that walks every tag
+// compares these numbers instead of the names.
+std::uint32_t NameNumber(const RuleContext& ctx, std::string_view name);
+
 class TokenScan {
 public:
     explicit TokenScan(const RuleContext& ctx);
@@ -90,6 +95,12 @@ public:
     std::string_view Name() const {
         if (current_ == InvoiceIndex::kNone) return {};
         return index_->Name(index_->Events()[current_].name);
+    }
+    // Number of the current tag's local name in the index (InvoiceIndex::kNone
+    // past the end): the same as NameNumber gives for that name.
+    std::uint32_t NameNumber() const {
+        if (current_ == InvoiceIndex::kNone) return InvoiceIndex::kNone;
+        return index_->Events()[current_].name;
     }
     // Byte offset of the current tag in the content.
     std::size_t Offset() const {

@@ -75,10 +75,9 @@ std::vector<std::string>* authorisedPartyField(podmiotUpowaznionyData& record, s
 
 // The parties whose identifiers rule 124 names: seller, buyer, third parties,
 // authorised party and the corrected seller and buyer data of a correction.
-bool isNIPParty(std::string_view name) {
-    return name == "Podmiot1" || name == "Podmiot2" || name == "Podmiot3" || name == "PodmiotUpowazniony" ||
-           name == "Podmiot1K" || name == "Podmiot2K";
-}
+// The parties whose NIP findings name them.
+constexpr std::array<std::string_view, 6> kNIPParties = {"Podmiot1",           "Podmiot2",  "Podmiot3",
+                                                         "PodmiotUpowazniony", "Podmiot1K", "Podmiot2K"};
 
 // A NIP judged whole; an IDWew by the NIP before its dash. An IDWew that does
 // not start with ten digits and a dash is a matter of its format, which the
@@ -266,17 +265,22 @@ Outcome evaluateBUS122(const RuleContext& ctx) {
 // bad one with its party, "Podmiot2/NIP=1234567890; Podmiot3/IDWew=...", so that
 // a buyer's NIP is not reported as the seller's.
 Outcome evaluateBUS124(const RuleContext& ctx) {
+    std::array<std::uint32_t, kNIPParties.size()> parties{};
+    for (std::size_t i = 0; i < kNIPParties.size(); ++i) parties[i] = NameNumber(ctx, kNIPParties[i]);
+    const std::uint32_t nip = NameNumber(ctx, "NIP");
+    const std::uint32_t internalID = NameNumber(ctx, "IDWew");
+    if (nip == InvoiceIndex::kNone && internalID == InvoiceIndex::kNone) return Outcome::Pass();
     std::string found;
     std::string_view party;
     TokenScan scan(ctx);
     while (scan.Next()) {
-        const std::string_view name = scan.Name();
-        if (isNIPParty(name)) {
-            party = scan.IsStart() ? name : std::string_view();
+        const std::uint32_t number = scan.NameNumber();
+        if (std::find(parties.begin(), parties.end(), number) != parties.end()) {
+            party = scan.IsStart() ? scan.Name() : std::string_view();
             continue;
         }
-        if (!scan.IsStart() || (name != "NIP" && name != "IDWew")) continue;
-        const std::string_view element = name;
+        if (!scan.IsStart() || (number != nip && number != internalID)) continue;
+        const std::string_view element = scan.Name();
         std::optional<std::string> value = scan.ReadValue();
         if (!value) break;
         if (value->empty() || !invalidTaxNumber(element, *value)) continue;
@@ -358,24 +362,29 @@ Outcome evaluateBUS199(const RuleContext& ctx) {
             return nullptr;
         }
     } block;
+    const std::uint32_t thirdParty = NameNumber(ctx, "Podmiot3");
+    if (thirdParty == InvoiceIndex::kNone) return Outcome::Pass();
+    const std::uint32_t role = NameNumber(ctx, "Rola");
+    const std::uint32_t noID = NameNumber(ctx, "BrakID");
+    const std::uint32_t nip = NameNumber(ctx, "NIP");
     bool inside = false;
     long depth = 0;
     TokenScan scan(ctx);
     while (scan.Next()) {
-        const std::string_view name = scan.Name();
+        const std::uint32_t number = scan.NameNumber();
         if (scan.IsStart()) {
-            if (name == "Podmiot3") {
+            if (number == thirdParty) {
                 ++depth;
                 inside = true;
                 block = Block{};
                 continue;
             }
-            std::string* field = inside ? block.field(name) : nullptr;
-            if (field == nullptr) continue;
+            if (!inside || (number != role && number != noID && number != nip)) continue;
+            std::string* field = block.field(scan.Name());
             std::optional<std::string> value = scan.ReadValue();
             if (!value) break;
             *field = std::move(*value);
-        } else if (inside && name == "Podmiot3") {
+        } else if (inside && number == thirdParty) {
             if (--depth > 0) continue;
             if (block.role == "11" && block.noID != "1") {
                 if (!textutil::IsBlank(block.nip)) {

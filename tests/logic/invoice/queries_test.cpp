@@ -103,6 +103,23 @@ TEST(Queries, ValuesAskedAgainAreEachInvoiceOwn) {
     EXPECT_EQ(fromThread, "1020");
 }
 
+TEST(Queries, TagsAreNumberedByTheirLocalNames) {
+    const RuleContext ctx("<f:a xmlns:f=\"u\"><b>1</b><f:b/><c/></f:a>");
+    TokenScan scan(ctx);
+    std::vector<std::uint32_t> numbers;
+    while (scan.Next()) {
+        EXPECT_EQ(scan.NameNumber(), NameNumber(ctx, scan.Name())) << scan.Name();
+        numbers.push_back(scan.NameNumber());
+    }
+    ASSERT_EQ(numbers.size(), 8u);
+    EXPECT_EQ(numbers[1], numbers[2]);  // <b> and </b>
+    EXPECT_EQ(numbers[1], numbers[3]);  // b and f:b share their local name
+    EXPECT_NE(numbers[5], numbers[1]);  // c
+    EXPECT_EQ(NameNumber(ctx, "f:b"), InvoiceIndex::kNone);
+    EXPECT_EQ(NameNumber(ctx, "missing"), InvoiceIndex::kNone);
+    EXPECT_EQ(scan.NameNumber(), InvoiceIndex::kNone);  // past the end
+}
+
 TEST(Queries, EmptyValuesLeftOutOrKept) {
     const RuleContext ctx("<a><x></x><x> x </x><x/></a>");
     EXPECT_EQ(AllElementValues(ctx, "x"), Strings({"x"}));
