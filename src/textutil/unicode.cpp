@@ -118,6 +118,16 @@ std::string ToLower(std::string_view s) { return mapRunes(s, ToLowerRune); }
 
 bool EqualFold(std::string_view a, std::string_view b) {
     while (!a.empty() && !b.empty()) {
+        // Two ASCII bytes fold by their letters alone; anything else is decoded
+        // (an ASCII letter may equal another script's character, as k the Kelvin sign).
+        const auto ca = static_cast<unsigned char>(a.front());
+        const auto cb = static_cast<unsigned char>(b.front());
+        if ((ca | cb) < 0x80) {
+            if (ca != cb && FoldRune(ca) != FoldRune(cb)) return false;
+            a.remove_prefix(1);
+            b.remove_prefix(1);
+            continue;
+        }
         const DecodedRune ra = DecodeRune(a);
         const DecodedRune rb = DecodeRune(b);
         a.remove_prefix(ra.size);

@@ -183,6 +183,8 @@ TEST(TextUtilCase, EqualFoldBySimpleFolding) {
         {"", "", true},
         {"\xff", "\xfe", true},  // both read as U+FFFD
         {"kor", "KOR_ZAL", false},
+        {"Kor\u212a", "KORk", true},  // ASCII and the Kelvin sign in one text
+        {"a@[", "A`{", false},         // only letters fold, not the bytes 0x20 apart
     };
     for (const auto& c : cases) EXPECT_EQ(tu::EqualFold(c.a, c.b), c.equal) << c.a << " vs " << c.b;
     EXPECT_EQ(tu::FoldRune(0x212A), U'k');
