@@ -145,8 +145,9 @@ ReadResult FileReader::Read(const std::string& path) const {
     // Sized for the file as it is now, plus one byte to notice growth; grown up
     // to the limit plus one only when the file turns out longer.
     const std::size_t cap = static_cast<std::size_t>(kMaxFileSize) + 1;
+    const auto sizeWhenOpened = static_cast<std::size_t>(std::max<off_t>(opened.st_size, 0));
     std::string bytes;
-    bytes.resize(std::min(static_cast<std::size_t>(std::max<off_t>(opened.st_size, 0)) + 1, cap));
+    bytes.resize(std::min(sizeWhenOpened + 1, cap));
     std::size_t total = 0;
     while (true) {
         if (total == bytes.size()) {
@@ -166,6 +167,11 @@ ReadResult FileReader::Read(const std::string& path) const {
             break;
         }
         total += static_cast<std::size_t>(n);
+        // A read that stops short at the size the file had when it was opened
+        // has reached its end: the read that would only say so is saved.
+        if (total == sizeWhenOpened && total < bytes.size()) {
+            break;
+        }
     }
     if (total > static_cast<std::size_t>(kMaxFileSize)) {
         // The file grew past the limit after its size was checked.
