@@ -102,6 +102,10 @@ std::vector<std::size_t> FileResultOrder(const std::vector<FileResult>& files) {
 void SortFileResults(std::vector<FileResult>& files) {
     if (files.size() < 2) return;
     const std::vector<std::size_t> order = FileResultOrder(files);
+    // Files in order already (a run's usually are) stay where they are.
+    bool inPlace = true;
+    for (std::size_t i = 0; i < order.size() && inPlace; ++i) inPlace = order[i] == i;
+    if (inPlace) return;
     std::vector<FileResult> sorted;
     sorted.reserve(files.size());
     for (const std::size_t i : order) sorted.push_back(std::move(files[i]));
