@@ -157,7 +157,9 @@ SourceContextMap BuildSourceContext(std::string_view content, const std::vector<
 
     // Lines end at line feeds only: a carriage return stays with its line, and
     // a trailing line feed opens one last, empty line.
-    std::vector<std::size_t> starts{0};
+    std::vector<std::size_t> starts;
+    starts.reserve(content.size() / 32 + 1);  // room for the lines of an indented document, made once
+    starts.push_back(0);
     for (std::size_t i = content.find('\n'); i != std::string_view::npos; i = content.find('\n', i + 1)) {
         starts.push_back(i + 1);
     }

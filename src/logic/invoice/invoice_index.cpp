@@ -40,6 +40,7 @@ std::uint64_t hashName(std::string_view name) {
 }
 
 constexpr std::size_t kInitialNameSlots = 256;  // an invoice uses fewer than a hundred names
+constexpr std::size_t kTypicalDepth = 16;       // an invoice nests about eight deep
 
 }  // namespace
 
@@ -70,8 +71,12 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     if (content.size() >= kNone) throw std::length_error("invoice too large to index");
     nameSlots_.assign(kInitialNameSlots, kNone);
     xmlaccess::TokenReader reader(content);
-    std::vector<std::uint32_t> open;
+    // Room for the names and the depth an invoice has, made once.
+    names_.reserve(kInitialNameSlots / 2);
     std::vector<std::uint32_t> tagCounts;
+    tagCounts.reserve(kInitialNameSlots / 2);
+    std::vector<std::uint32_t> open;
+    open.reserve(kTypicalDepth);
     // Every tag and most texts begin at a "<" or right after one.
     events_.reserve(2 * textutil::CountByte(content, '<') + 1);
     const char* base = content.data();

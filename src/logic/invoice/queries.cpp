@@ -20,8 +20,10 @@ void collectValues(const InvoiceIndex& index, std::string_view name, bool keepEm
                    std::vector<std::string>& out) {
     const auto id = index.NameID(name);
     if (!id) return;
+    const std::span<const std::uint32_t> tags = index.Tags(*id);
+    out.reserve(out.size() + tags.size() / 2);  // a start and an end tag an element
     std::uint32_t consumedUntil = 0;  // tags before this index lie inside an element already read
-    for (const std::uint32_t i : index.Tags(*id)) {
+    for (const std::uint32_t i : tags) {
         if (i < consumedUntil || index.Events()[i].kind != Kind::Start) continue;
         if (!index.Closed(i)) return;  // the reader stopped inside it: the scan ends here
         std::string value = index.Value(i);
