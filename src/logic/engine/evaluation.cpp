@@ -37,7 +37,7 @@ void addRuleTexts(report::TriggeredRule& r, const RegistryRule& rule) {
     r.FixEN = rule.WhatToFixEN;
 }
 
-bool isSkip(const Outcome& outcome) { return outcome.ReasonCode.rfind("SKIP:", 0) == 0; }
+bool isSkip(const Outcome& outcome) { return std::string_view(outcome.ReasonCode).starts_with("SKIP:"); }
 
 // The record of a rule whose evaluator ran, from the record of its brief result.
 void completeFromOutcome(report::TriggeredRule& result, const RegistryRule& rule, const RuleContext& invoice,
@@ -97,7 +97,7 @@ report::TriggeredRule evaluateResolvedRule(const RegistryRule& rule, const RuleC
 
 std::optional<report::TriggeredRule> safeEvaluateUnlessPassed(const RegistryRule& rule, const RuleContext* invoice,
                                                               Evaluator evaluate) {
-    if (invoice == nullptr || evaluate == nullptr || rule.ValidationType != "LOGIC_RULE") {
+    if (invoice == nullptr || evaluate == nullptr || std::string_view(rule.ValidationType) != "LOGIC_RULE") {
         return safeEvaluateResolvedRule(rule, invoice, evaluate, PassDetail::Brief);
     }
     try {
