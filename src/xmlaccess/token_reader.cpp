@@ -327,10 +327,6 @@ bool TokenReader::readEntity(std::size_t& i, std::string& out) {
                 std::string(reinterpret_cast<const char*>(data_) + i, k - i + (data_[k] == ';')));
 }
 
-// Character data from pos_: element text (quote 0, ends before "<" or at the end
-// of the input), a quoted attribute value (ends after the quote) or the inside of
-// a CDATA section (ends after "]]>"). The result is a view of the input when
-// nothing had to be decoded, else a view of `buffer`.
 // Most text is plain bytes up to the next tag, often after the CR LF of a line
 // break: read here as a view of the input. False, with nothing read, for any
 // other text.
@@ -345,6 +341,10 @@ bool TokenReader::readPlainText(std::string_view& out) {
     return true;
 }
 
+// Character data from pos_: element text (quote 0, ends before "<" or at the end
+// of the input), a quoted attribute value (ends after the quote) or the inside of
+// a CDATA section (ends after "]]>"). The result is a view of the input when
+// nothing had to be decoded, else a view of `buffer`.
 bool TokenReader::readText(char quote, bool cdata, std::string& buffer, std::string_view& out) {
     std::size_t start = pos_;
     // Text that opens with CR LF (the line break after a tag, in a file saved
