@@ -50,6 +50,11 @@ std::vector<std::string> AllChildValuesRaw(const RuleContext& ctx, std::string_v
                                            std::string_view child);
 int CountChildElements(const RuleContext& ctx, std::string_view parent, std::string_view child);
 
+// Number of a local name in the invoice's index; InvoiceIndex::kNone, which no
+// tag has, for a name the invoice does not use. A rule that walks every tag
+// compares these numbers instead of the names.
+std::uint32_t NameNumber(const RuleContext& ctx, std::string_view name);
+
 // A cursor for rules that walk the tags themselves, with the semantics of a
 // fresh token reader over the content:
 //
@@ -61,11 +66,6 @@ int CountChildElements(const RuleContext& ctx, std::string_view parent, std::str
 //             ...
 //         }
 //     }
-// Number of a local name in the invoice's index; InvoiceIndex::kNone, which no
-// tag has, for a name the invoice does not use. A rule that walks every tag
-// compares these numbers instead of the names.
-std::uint32_t NameNumber(const RuleContext& ctx, std::string_view name);
-
 class TokenScan {
 public:
     explicit TokenScan(const RuleContext& ctx);

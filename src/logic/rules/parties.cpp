@@ -75,7 +75,6 @@ std::vector<std::string>* authorisedPartyField(podmiotUpowaznionyData& record, s
 
 // The parties whose identifiers rule 124 names: seller, buyer, third parties,
 // authorised party and the corrected seller and buyer data of a correction.
-// The parties whose NIP findings name them.
 constexpr std::array<std::string_view, 6> kNIPParties = {"Podmiot1",           "Podmiot2",  "Podmiot3",
                                                          "PodmiotUpowazniony", "Podmiot1K", "Podmiot2K"};
 
