@@ -327,12 +327,18 @@ bool TokenReader::readEntity(std::size_t& i, std::string& out) {
                 std::string(reinterpret_cast<const char*>(data_) + i, k - i + (data_[k] == ';')));
 }
 
+// Where element text at pos_ starts reading: text that opens with CR LF (the
+// line break after a tag, in a file saved with CR LF line ends) reads as its
+// LF on, so it is a view of the input one byte further on.
+std::size_t TokenReader::textStart() const {
+    return pos_ + 1 < size_ && data_[pos_] == '\r' && data_[pos_ + 1] == '\n' ? pos_ + 1 : pos_;
+}
+
 // Most text is plain bytes up to the next tag, often after the CR LF of a line
 // break: read here as a view of the input. False, with nothing read, for any
 // other text.
 bool TokenReader::readPlainText(std::string_view& out) {
-    std::size_t start = pos_;
-    if (start + 1 < size_ && data_[start] == '\r' && data_[start + 1] == '\n') ++start;
+    const std::size_t start = textStart();
     std::size_t end = start;
     while (end < size_ && isPlainTextByte(data_[end])) ++end;
     if (end >= size_ || data_[end] != '<') return false;
@@ -346,10 +352,7 @@ bool TokenReader::readPlainText(std::string_view& out) {
 // a CDATA section (ends after "]]>"). The result is a view of the input when
 // nothing had to be decoded, else a view of `buffer`.
 bool TokenReader::readText(char quote, bool cdata, std::string& buffer, std::string_view& out) {
-    std::size_t start = pos_;
-    // Text that opens with CR LF (the line break after a tag, in a file saved
-    // with CR LF line ends) reads as its LF on: a view one byte further on.
-    if (quote == 0 && !cdata && start + 1 < size_ && data_[start] == '\r' && data_[start + 1] == '\n') ++start;
+    const std::size_t start = quote == 0 && !cdata ? textStart() : pos_;
     bool copying = false;
     std::size_t i = start;
     // The two previous raw bytes, for "]]>"; a reference resets them.

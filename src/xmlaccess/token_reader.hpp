@@ -79,6 +79,7 @@ private:
     bool fail(std::string message);
     bool failEOF();
     void markError(Token& token) const;  // makes token the error token
+    std::size_t textStart() const;
     bool readPlainText(std::string_view& out);
     bool readText(char quote, bool cdata, std::string& buffer, std::string_view& out);
     bool readEntity(std::size_t& i, std::string& out);
