@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace valmoro::report::json {
 
@@ -11,9 +14,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Reports are mostly plain ASCII text; eight bytes are looked at in one go, and
-// a word counts as plain when none of its bytes is a control, '"', '\\' or
-// non-ASCII.
+// Reports are mostly plain ASCII text; sixteen bytes (eight without SSE2) are
+// looked at in one go, and a word counts as plain when none of its bytes is a
+// control, '"', '\\' or non-ASCII.
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -28,6 +31,33 @@ bool isPlainWord(std::uint64_t w) {
 
 // ASCII that goes out unescaped: everything but controls, '"' and '\\'.
 constexpr bool isSafeASCII(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// The end of the run of plain bytes (see isPlainWord) from i on, to within the
+// last few bytes of the text.
+std::size_t skipPlainBlocks(const unsigned char* s, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time. As signed bytes, controls and non-ASCII bytes
+    // are exactly those below 0x20.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(v, space),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i + 8 <= n) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        if (!isPlainWord(w)) break;
+        i += 8;
+    }
+    return i;
+}
 
 // Length (2-4) of the well-formed UTF-8 sequence at s; 0 when its bytes are
 // not one (overlong forms, surrogates and values past U+10FFFF included).
@@ -78,12 +108,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < n) {
         // Plain bytes are copied later, a run at a time.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, s + i, sizeof w);
-            if (!isPlainWord(w)) break;
-            i += 8;
-        }
+        i = skipPlainBlocks(s, i, n);
         while (i < n && isSafeASCII(s[i])) ++i;
         if (i >= n) break;
         const unsigned char b = s[i];

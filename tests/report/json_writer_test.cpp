@@ -293,6 +293,18 @@ TEST(JSONQuoteTest, EscapesLikeTheEstablishedEncoder) {
         {"abcdefgh\xe2\x80\xa8ijklmnopqr", R"("abcdefgh\u2028ijklmnopqr")"},
         {"abcdefgh\xf4\x90\x80\x80", R"("abcdefgh\ufffd\ufffd\ufffd\ufffd")"},
         {"abcdefghijklmnopqrstuvwxyz0123456789 ~", R"("abcdefghijklmnopqrstuvwxyz0123456789 ~")"},
+        // ... and sixteen at a time where the processor allows: a byte to look
+        // at as the first, the last and a middle byte of a block, and after
+        // whole blocks and words of plain bytes.
+        {"\"bcdefghijklmnopqrstuvwxyz0123456", R"("\"bcdefghijklmnopqrstuvwxyz0123456")"},
+        {"abcdefghijklmno\\qrstuvwxyz0123456", R"("abcdefghijklmno\\qrstuvwxyz0123456")"},
+        {"abcdefg\x1fijklmnopqrstuvwxyz0123456", R"("abcdefg\u001fijklmnopqrstuvwxyz0123456")"},
+        {"abcdefghijklmnopqrstuvwxyz012345\x80", R"("abcdefghijklmnopqrstuvwxyz012345\ufffd")"},
+        {"abcdefghijklmnopqrstuvwxyz01234\xc3\xb3 and more after it",
+         "\"abcdefghijklmnopqrstuvwxyz01234\xc3\xb3 and more after it\""},
+        {"abcdefghijklmnopqrstuvwx\tz", R"("abcdefghijklmnopqrstuvwx\tz")"},
+        {"0123456789abcdef\x7f\x20!#$%&'()*+,-./:;<=>?@[]^_`{|}~",
+         "\"0123456789abcdef\x7f !#$%&'()*+,-./:;<=>?@[]^_`{|}~\""},
     };
     for (const Case& c : cases) {
         std::string out;
