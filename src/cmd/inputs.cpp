@@ -86,6 +86,7 @@ void walkEntries(const std::string& dir, const std::vector<std::string>& names, 
         if (isXMLPath(name)) {
             out.entries.push_back(makeEntry(child, workDir, out.blocks));
             out.entries.back().foundInFolder = true;
+            out.entries.back().listedRegular = S_ISREG(st.st_mode);
             out.identities.push_back(identityOf(st));
         }
     }

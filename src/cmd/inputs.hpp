@@ -34,6 +34,9 @@ struct FileEntry {
     // Found by walking a folder rather than named on the command line: such a
     // file may be a temporary one that is gone by the time it is read.
     bool foundInFolder = false;
+    // Found in a folder as a regular file, not a link (its intake may open it
+    // at once; see validator::FileReader::Read).
+    bool listedRegular = false;
     std::unique_ptr<std::string> relOwn;  // the relative path when it has another form
 
     FileEntry() = default;

@@ -269,8 +269,12 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inpu
     const std::size_t ahead = engine.PrefetchAhead(total);
     std::size_t announced = std::min(ahead, total);
     std::vector<std::string> first;
-    for (std::size_t i = 0; i < announced; ++i) first.emplace_back(inputs[i].Path());
-    engine.Prefetch(std::move(first), total);
+    std::vector<bool> firstListedRegular;
+    for (std::size_t i = 0; i < announced; ++i) {
+        first.emplace_back(inputs[i].Path());
+        firstListedRegular.push_back(inputs[i].listedRegular);
+    }
+    engine.Prefetch(std::move(first), total, firstListedRegular);
     // Each entry leaves the list as its file is taken: the list gives its room
     // back as the results take theirs.
     while (!inputs.empty()) {
@@ -280,9 +284,12 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inpu
         }
         FileEntry entry = std::move(inputs.front());
         inputs.pop_front();
-        validator::FileValidation outcome = engine.ValidateFile(std::string(entry.Path()));
+        validator::FileValidation outcome = engine.ValidateFile(std::string(entry.Path()), entry.listedRegular);
         ++done;
-        if (ahead > 0 && announced < total) engine.PrefetchAlso(std::string(inputs[announced++ - done].Path()));
+        if (ahead > 0 && announced < total) {
+            const FileEntry& next = inputs[announced++ - done];
+            engine.PrefetchAlso(std::string(next.Path()), next.listedRegular);
+        }
         if (showProgress) std::fprintf(stderr, "\rValidating: %zu/%zu...", done, total);
         // A file found in a folder that is gone when it is read was a temporary
         // file (an editor's or a sync tool's): passed over, not reported missing.

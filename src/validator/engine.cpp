@@ -86,20 +86,22 @@ std::size_t Engine::PrefetchAhead(std::size_t total) const {
     return workers < 2 ? 0 : prefetchWindow(workers) + 1;
 }
 
-void Engine::Prefetch(std::vector<std::string> paths, std::size_t total) const {
+void Engine::Prefetch(std::vector<std::string> paths, std::size_t total,
+                      const std::vector<bool>& listedRegular) const {
     stopPrefetch();
     const std::size_t workers = prefetchWorkers(std::max(total, paths.size()));
     if (workers < 2 || paths.empty()) return;
     try {
         prefetch_ = std::make_unique<Prefetcher>(pipelineInputs(), options_.afterPipeline, std::move(paths),
-                                                 options_.fileTimeout, workers, prefetchWindow(workers));
+                                                 listedRegular, options_.fileTimeout, workers,
+                                                 prefetchWindow(workers));
     } catch (const std::system_error&) {
         // No thread to be had: the files are validated one by one as they come.
     }
 }
 
-void Engine::PrefetchAlso(std::string path) const {
-    if (prefetch_) prefetch_->Add(std::move(path));
+void Engine::PrefetchAlso(std::string path, bool listedRegular) const {
+    if (prefetch_) prefetch_->Add(std::move(path), listedRegular);
 }
 
 void Engine::stopPrefetch() const {
@@ -109,7 +111,7 @@ void Engine::stopPrefetch() const {
     }
 }
 
-FileValidation Engine::ValidateFile(const std::string& path) const {
+FileValidation Engine::ValidateFile(const std::string& path, bool listedRegular) const {
     if (prefetch_) {
         if (std::optional<FileValidation> outcome = prefetch_->TakeIfNext(path)) return std::move(*outcome);
         // Asked for something else than the list promised: validate as asked.
@@ -123,14 +125,14 @@ FileValidation Engine::ValidateFile(const std::string& path) const {
         if (!lane_) {
             // No thread to be had (the system is out of them): validate here,
             // without the time limit, rather than fail a file that may be fine.
-            return validateFileInternal(inputs, path);
+            return validateFileInternal(inputs, path, nullptr, nullptr, listedRegular);
         }
     }
     auto slot = std::make_shared<ResultSlot>();
-    lane_->Submit([slot, inputs = std::move(inputs), path, after = options_.afterPipeline,
+    lane_->Submit([slot, inputs = std::move(inputs), path, listedRegular, after = options_.afterPipeline,
                    contexts = laneContexts_]() {
         xmlaccess::Document parsed;  // freed once the outcome is handed over
-        FileValidation outcome = validateFileInternal(inputs, path, &parsed, contexts.get());
+        FileValidation outcome = validateFileInternal(inputs, path, &parsed, contexts.get(), listedRegular);
         if (after) {
             after(outcome);
         }

@@ -71,7 +71,9 @@ public:
     // Validates one file (the run passes the cleaned absolute path) on the
     // engine's worker thread and waits at most the file time limit for it. The
     // result's Path is the path as passed. Call from one thread at a time.
-    FileValidation ValidateFile(const std::string& path) const;
+    // `listedRegular`: the run's listing found the path to be a regular file
+    // and no link (see FileReader::Read).
+    FileValidation ValidateFile(const std::string& path, bool listedRegular = false) const;
 
     // Announces the files that ValidateFile will be asked for next, in that
     // order: spare cores then validate them ahead (at most a few files ahead),
@@ -83,10 +85,12 @@ public:
     // worker starts on it. A list of `total` files (0: paths.size()) may be
     // announced in parts: the first paths here, each next one with
     // PrefetchAlso, PrefetchAhead(total) of them listed beyond the next file
-    // to be taken, so that a long list is never held twice.
-    void Prefetch(std::vector<std::string> paths, std::size_t total = 0) const;
+    // to be taken, so that a long list is never held twice. `listedRegular`
+    // holds ValidateFile's flag for each path (none: false).
+    void Prefetch(std::vector<std::string> paths, std::size_t total = 0,
+                  const std::vector<bool>& listedRegular = {}) const;
     // Announces the next file of the list after those announced so far.
-    void PrefetchAlso(std::string path) const;
+    void PrefetchAlso(std::string path, bool listedRegular = false) const;
     // How many files the validation ahead of a list of `total` files needs
     // announced beyond the next one to be taken (0: none runs for it).
     std::size_t PrefetchAhead(std::size_t total) const;

@@ -77,6 +77,8 @@ public:
         }
     }
     int get() const { return fd_; }
+    // Takes `fd` in place of a descriptor that failed to open.
+    void reset(int fd) { fd_ = fd; }
 
 private:
     int fd_;
@@ -100,40 +102,48 @@ std::string baseName(std::string_view path) {
     return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
-ReadResult FileReader::Read(const std::string& path) const {
+ReadResult FileReader::Read(const std::string& path, bool listedRegular) const {
     ReadResult result;
     result.Filename = baseName(path);
 
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        if (err == ENOENT) {
-            result.Missing = true;
-            return failWithPath(std::move(result), kNotFound, path);
-        }
-        return failWithPath(std::move(result), permissionDenied(err) ? kPermission : kStatFailed, path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return failWithPath(std::move(result), kDirectory, path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return failWithPath(std::move(result), kNotRegular, path);
-    }
-    if (st.st_size > kMaxFileSize) {
-        return failWithSize(std::move(result), st.st_size);
-    }
-
-    // O_NONBLOCK: should the path have been swapped for a FIFO since the
-    // check above, opening must not wait for a writer; the descriptor is then
+    // O_NONBLOCK: should the path have been swapped for a FIFO since it was
+    // checked, opening must not wait for a writer; the descriptor is then
     // checked again and the read is bounded, so intake never blocks or reads
     // more than the limit plus one byte.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0 && errno == ENOENT) {
-        result.Missing = true;  // removed since the check above
-        return failWithPath(std::move(result), kNotFound, path);
-    }
+    constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    // A file the run's listing found a moment ago to be a regular file, and no
+    // link, is opened at once, without following a link that may have taken
+    // its place since: the checks below would look its path up once more.
+    // Should that open fail, the file takes the checked way, with the outcome
+    // and messages of any other file.
+    FileDescriptor fd(listedRegular ? ::open(path.c_str(), kOpenFlags | O_NOFOLLOW) : -1);
     if (fd.get() < 0) {
-        return failWithPath(std::move(result), permissionDenied(errno) ? kPermission : kReadFailed, path);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT) {
+                result.Missing = true;
+                return failWithPath(std::move(result), kNotFound, path);
+            }
+            return failWithPath(std::move(result), permissionDenied(err) ? kPermission : kStatFailed, path);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return failWithPath(std::move(result), kDirectory, path);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return failWithPath(std::move(result), kNotRegular, path);
+        }
+        if (st.st_size > kMaxFileSize) {
+            return failWithSize(std::move(result), st.st_size);
+        }
+        fd.reset(::open(path.c_str(), kOpenFlags));
+        if (fd.get() < 0 && errno == ENOENT) {
+            result.Missing = true;  // removed since the check above
+            return failWithPath(std::move(result), kNotFound, path);
+        }
+        if (fd.get() < 0) {
+            return failWithPath(std::move(result), permissionDenied(errno) ? kPermission : kReadFailed, path);
+        }
     }
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) {
@@ -141,6 +151,10 @@ ReadResult FileReader::Read(const std::string& path) const {
     }
     if (!S_ISREG(opened.st_mode)) {
         return failWithPath(std::move(result), S_ISDIR(opened.st_mode) ? kDirectory : kNotRegular, path);
+    }
+    // A listed file's size is first seen here.
+    if (opened.st_size > kMaxFileSize) {
+        return failWithSize(std::move(result), opened.st_size);
     }
     // Sized for the file as it is now, plus one byte to notice growth; grown up
     // to the limit plus one only when the file turns out longer.

@@ -32,7 +32,11 @@ public:
     // Checks, in order: the path can be queried (links followed), it names a
     // regular file, the file is at most kMaxFileSize bytes, it can be read, and
     // its bytes are UTF-8. Every message names the path as passed.
-    ReadResult Read(const std::string& path) const;
+    // `listedRegular`: the run's listing found the path to be a regular file
+    // and no link; it is then opened without those first checks and without
+    // following a link, and only when that fails are they made. The outcome is
+    // the same either way.
+    ReadResult Read(const std::string& path, bool listedRegular = false) const;
 };
 
 // Last element of a path, "/" and "\" both counting as separators.

@@ -64,7 +64,7 @@ FileValidation validatedFile(ReadResult& read, const std::string& path, std::str
 }
 
 FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path, xmlaccess::Document* parsedOut,
-                           WorkerContexts* contexts) {
+                           WorkerContexts* contexts, bool listedRegular) {
     if (inputs.beforePipeline) {
         inputs.beforePipeline(path);
     }
@@ -73,7 +73,7 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
                           errors::kExitSchema);
     }
 
-    ReadResult read = FileReader{}.Read(path);
+    ReadResult read = FileReader{}.Read(path, listedRegular);
     if (read.Error) {
         FileValidation failed = failedFile(read.Filename, path, *read.Error, read.ExitCode);
         failed.missing = read.Missing;
@@ -188,11 +188,11 @@ FileValidation failedFile(const std::string& filename, const std::string& path, 
 }
 
 FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path,
-                                    xmlaccess::Document* parsedOut, WorkerContexts* contexts) {
+                                    xmlaccess::Document* parsedOut, WorkerContexts* contexts, bool listedRegular) {
     // One broken file must never end the run: whatever escapes the pipeline
     // (the parsed document is released on the way out) becomes its finding.
     try {
-        return runPipeline(inputs, path, parsedOut, contexts);
+        return runPipeline(inputs, path, parsedOut, contexts, listedRegular);
     } catch (const std::exception& e) {
         return internalFailure(path, e.what());
     } catch (...) {

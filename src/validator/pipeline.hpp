@@ -38,9 +38,10 @@ struct PipelineInputs {
 // schema-validated is moved there instead of being freed: freeing the tree of
 // a large invoice takes a good part of its validation time, and the worker can
 // do it after handing the outcome over. With `contexts`, the worker's own
-// contexts parse and validate the file.
+// contexts parse and validate the file. `listedRegular`: see FileReader::Read.
 FileValidation validateFileInternal(const PipelineInputs& inputs, const std::string& path,
-                                    xmlaccess::Document* parsedOut = nullptr, WorkerContexts* contexts = nullptr);
+                                    xmlaccess::Document* parsedOut = nullptr, WorkerContexts* contexts = nullptr,
+                                    bool listedRegular = false);
 
 // A failed file result holding one finding, named and placed as the engine
 // names every file it could not validate.

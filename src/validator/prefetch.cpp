@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Job {
     std::string path;
+    bool listedRegular = false;  // see FileReader::Read
     // Room for the outcome, made by the thread that lists the job: the worker
     // fills it, and the run, which takes it, frees it where it was made (a
     // block freed by another thread than the one that took it waits for that
@@ -118,7 +119,8 @@ void work(const std::shared_ptr<State>& state) {
             if (wakeRun) s.progress.notify_all();
             // The last file's tree goes after its outcome is out, and outside the lock.
             parsed = xmlaccess::Document();
-            FileValidation outcome = validateFileInternal(s.inputs, job->path, &parsed, &contexts);
+            FileValidation outcome =
+                validateFileInternal(s.inputs, job->path, &parsed, &contexts, job->listedRegular);
             if (s.afterPipeline) s.afterPipeline(outcome);
             // Moved into its room before the lock is taken, so that the lock is
             // held for as short a time as can be: nobody else touches the room
@@ -171,8 +173,8 @@ void abandon(const std::shared_ptr<State>& state, Job& job) {
 }  // namespace
 
 Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValidation&)> afterPipeline,
-                       std::vector<std::string> paths, std::chrono::nanoseconds timeout, std::size_t workers,
-                       std::size_t window)
+                       std::vector<std::string> paths, const std::vector<bool>& listedRegular,
+                       std::chrono::nanoseconds timeout, std::size_t workers, std::size_t window)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.inputs = std::move(inputs);
@@ -181,7 +183,10 @@ Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValid
     s.window = std::max<std::size_t>(window, 1);
     s.count = paths.size();
     s.jobs.resize(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) s.jobs[i].path = std::move(paths[i]);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        s.jobs[i].path = std::move(paths[i]);
+        s.jobs[i].listedRegular = i < listedRegular.size() && listedRegular[i];
+    }
     std::vector<std::string>().swap(paths);
     const std::lock_guard lock(s.mutex);
     for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
@@ -192,17 +197,21 @@ Prefetcher::Prefetcher(PipelineInputs inputs, std::function<void(const FileValid
 
 Prefetcher::~Prefetcher() { Stop(); }
 
-void Prefetcher::Add(std::string path) {
+void Prefetcher::Add(std::string path, bool listedRegular) {
     // Listed with the next take, under the lock that one takes anyway: the
     // window keeps the workers that many files ahead of the run, so a file
     // listed a little later is not waited for.
-    incoming_.push_back(std::move(path));
+    incoming_.emplace_back(std::move(path), listedRegular);
 }
 
 std::optional<FileValidation> Prefetcher::TakeIfNext(const std::string& path) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    for (std::string& more : incoming_) s.jobs.emplace_back().path = std::move(more);
+    for (auto& [more, listed] : incoming_) {
+        Job& job = s.jobs.emplace_back();
+        job.path = std::move(more);
+        job.listedRegular = listed;
+    }
     s.count += incoming_.size();
     incoming_.clear();
     if (next_ >= s.count || s.job(next_).path != path) return std::nullopt;
@@ -230,7 +239,7 @@ std::optional<FileValidation> Prefetcher::TakeIfNext(const std::string& path) {
             ++s.nextToStart;
             job.started = Clock::now();
             lock.unlock();
-            outcome = validateFileInternal(s.inputs, job.path);
+            outcome = validateFileInternal(s.inputs, job.path, nullptr, nullptr, job.listedRegular);
             if (s.afterPipeline) s.afterPipeline(*outcome);
             lock.lock();
             job.finished = true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "textutil/cores.hpp"
@@ -28,16 +29,17 @@ public:
     // Starts `workers` threads (at least one) on `paths`, at most `window` files
     // ahead of the next one to be taken. Throws std::system_error when not even
     // one thread can be started.
+    // `listedRegular` holds each path's flag for FileReader::Read (none: false).
     Prefetcher(PipelineInputs inputs, std::function<void(const FileValidation&)> afterPipeline,
-               std::vector<std::string> paths, std::chrono::nanoseconds timeout, std::size_t workers,
-               std::size_t window);
+               std::vector<std::string> paths, const std::vector<bool>& listedRegular,
+               std::chrono::nanoseconds timeout, std::size_t workers, std::size_t window);
     ~Prefetcher();
     Prefetcher(const Prefetcher&) = delete;
     Prefetcher& operator=(const Prefetcher&) = delete;
 
     // Adds a file at the end of the list; it is listed for the workers when
     // the next file is taken.
-    void Add(std::string path);
+    void Add(std::string path, bool listedRegular = false);
 
     // The next file's outcome when `path` is the next file of the list (none
     // otherwise, and nothing is taken): waits for it, or fails the file for its
@@ -54,7 +56,7 @@ public:
 private:
     std::shared_ptr<State> state_;
     std::size_t next_ = 0;
-    std::vector<std::string> incoming_;  // added since the last take
+    std::vector<std::pair<std::string, bool>> incoming_;  // added since the last take, with their flags
 };
 
 }  // namespace valmoro::validator

@@ -1,6 +1,7 @@
 #include "cmd/inputs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -167,6 +168,21 @@ TEST_F(ExpandInputs, FolderWalkIsDepthFirstInByteOrderAndSkipsLinksSilently) {
                                                     "in/sub/c.Xml"}));
     EXPECT_EQ(in.entries[1].Path(), (root_ / "in" / "A.XML").string());
     EXPECT_EQ(notices(), "");
+}
+
+// Only a folder's regular files are marked as such for their intake; a FIFO
+// with an XML name is listed too, unmarked, and so is a file named on the
+// command line.
+TEST_F(ExpandInputs, FolderWalkMarksItsRegularFiles) {
+    ASSERT_EQ(::mkfifo((root_ / "in" / "pipe.xml").c_str(), 0600), 0);
+    const auto in = cmd::expandInputPaths({(root_ / "in").string(), (root_ / "other.xml").string()}, root_.string(),
+                                          notices_);
+    ASSERT_EQ(in.code, 0) << in.error;
+    ASSERT_EQ(rels(in), (std::vector<std::string>{"in/.xml", "in/A.XML", "in/b.xml", "in/pipe.xml",
+                                                    "in/sub/Deeper/d.xml", "in/sub/c.Xml", "other.xml"}));
+    std::vector<bool> marked;
+    for (const auto& e : in.entries) marked.push_back(e.listedRegular);
+    EXPECT_EQ(marked, (std::vector<bool>{true, true, true, false, true, true, false}));
 }
 
 TEST_F(ExpandInputs, ArgumentsKeepOrderDuplicatesAndLinkNotices) {

@@ -61,6 +61,47 @@ TEST(FileReader, PathsThatAreNotReadableFiles) {
     expectFailure(FileReader{}.Read("/dev/null"), "FA3-IO-E001", "Not a regular file: /dev/null", "null");
 }
 
+// A path the listing found to be a regular file may be something else by the
+// time it is read: whatever it has become, its outcome is that of a path not
+// listed so, and a FIFO put in its place is not waited on.
+TEST(FileReader, ListedRegularFileReadsAsAnyOther) {
+    TempFolder dir;
+    writeFile(dir.file("plain.xml"), "\xEF\xBB\xBF<Faktura/>");
+    writeFile(dir.file("target.xml"), "<Faktura>linked</Faktura>");
+    writeFile(dir.file("over.xml"), std::string(3145729, 'a'));
+    writeFile(dir.file("cp1250.xml"), "<a>\xB3</a>");
+    ASSERT_EQ(::symlink(dir.file("target.xml").c_str(), dir.file("link.xml").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("gone.xml").c_str(), dir.file("dangling.xml").c_str()), 0);
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.xml").c_str(), 0600), 0);
+    const char* names[] = {"plain.xml", "target.xml", "over.xml",   "cp1250.xml", "link.xml",
+                           "dangling.xml", "missing.xml", "folder.xml", "pipe.xml"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const ReadResult checked = FileReader{}.Read(dir.file(name));
+        const ReadResult listed = FileReader{}.Read(dir.file(name), true);
+        EXPECT_EQ(listed.Content, checked.Content);
+        EXPECT_EQ(listed.Filename, checked.Filename);
+        EXPECT_EQ(listed.ExitCode, checked.ExitCode);
+        EXPECT_EQ(listed.Missing, checked.Missing);
+        EXPECT_EQ(listed.ByteOrderMark, checked.ByteOrderMark);
+        EXPECT_EQ(listed.SizeOnDisk, checked.SizeOnDisk);
+        ASSERT_EQ(listed.Error.has_value(), checked.Error.has_value());
+        if (checked.Error) {
+            EXPECT_EQ(listed.Error->Code, checked.Error->Code);
+            EXPECT_EQ(listed.Error->MessagePL, checked.Error->MessagePL);
+            EXPECT_EQ(listed.Error->MessageEN, checked.Error->MessageEN);
+        }
+    }
+    // The cases differ from one another as they should.
+    EXPECT_EQ(FileReader{}.Read(dir.file("link.xml"), true).Content, "<Faktura>linked</Faktura>");
+    EXPECT_TRUE(FileReader{}.Read(dir.file("dangling.xml"), true).Missing);
+    expectFailure(FileReader{}.Read(dir.file("pipe.xml"), true), "FA3-IO-E001",
+                  "Not a regular file: " + dir.file("pipe.xml"), "pipe.xml");
+    expectFailure(FileReader{}.Read(dir.file("over.xml"), true), "FA3-IO-E003",
+                  "File exceeds 3MB size limit: 3145729 bytes", "over.xml");
+}
+
 TEST(FileReader, PermissionDenied) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
