@@ -10,7 +10,7 @@
 # examples at each of --memory-counts files ("" skips it), PDF at --memory-pdf.
 #
 #   bench/run.sh [--binary PATH] [--runs N] [--count N] [--seed N] [--large-lines N]
-#                [--examples-dir DIR] [--example-copies N]
+#                [--examples-dir DIR] [--example-copies N] [--example-runs N]
 #                [--memory-counts "20000 100000"] [--memory-pdf N]
 #   bench/run.sh --check [--save-reference] [--reference DIR] [--binary PATH]
 #
@@ -29,6 +29,7 @@ REFERENCE=""
 SCHEMA_DIR="${VALMORO_SCHEMA_DIR:-}"
 EXAMPLES_DIR="$ROOT/../shared/fa3-examples"
 EXAMPLE_COPIES=77  # of the 26 examples: 2,002 files
+EXAMPLE_RUNS=11    # pairs of runs on them: xmllint's time on one core moves with the machine
 MEMORY_COUNTS="20000 100000"
 MEMORY_PDF=0
 REFERENCE_DATE=2026-12-01  # fixed, so date rules give the same answers every day
@@ -45,6 +46,7 @@ while [ $# -gt 0 ]; do
     --schema-dir) SCHEMA_DIR=$2; shift 2 ;;
     --examples-dir) EXAMPLES_DIR=$2; shift 2 ;;
     --example-copies) EXAMPLE_COPIES=$2; shift 2 ;;
+    --example-runs) EXAMPLE_RUNS=$2; shift 2 ;;
     --memory-counts) MEMORY_COUNTS=$2; shift 2 ;;
     --memory-pdf) MEMORY_PDF=$2; shift 2 ;;
     --check) MODE=check; shift ;;
@@ -264,18 +266,28 @@ if [ -f "${examples[0]}" ]; then
     done
   done
   official_files=("$WORK"/official/*.xml)
-  wall_cpu() {  # command...: runs it, prints "wall_ms cpu_ms"
-    local code=0
-    /usr/bin/time -o "$WORK/time.out" -f '%e %U %S' "$@" >/dev/null 2>&1 || code=$?
-    [ "$code" -le 2 ] || { echo "bench: $1 ended with exit code $code" >&2; return 1; }
-    tail -1 "$WORK/time.out" | awk '{printf "%.0f %.0f\n", $1 * 1000, ($2 + $3) * 1000}'
+  wall_cpu() {  # command...: runs it, prints "wall_ms cpu_ms" to the millisecond
+    # The C library's resource usage of the child (microseconds), where
+    # /usr/bin/time rounds to 10 ms, 5 % of xmllint's time on these files.
+    "$PYTHON" - "$@" <<'PY'
+import resource, subprocess, sys, time
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
+start = time.monotonic()
+code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+wall = time.monotonic() - start
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+if code < 0 or code > 2:
+    sys.exit(f"bench: {sys.argv[1]} ended with exit code {code}")
+cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+print(f"{wall * 1000:.0f} {cpu * 1000:.0f}")
+PY
   }
   official_valmoro=("$BINARY" validate --format json --output "$WORK/report.json" --no-update-check "$WORK/official")
   official_xmllint=(xmllint --noout --schema "$XSD" "${official_files[@]}")
   wall_cpu "${official_xmllint[@]}" >/dev/null || exit 1
   wall_cpu "${official_valmoro[@]}" >/dev/null || exit 1
   xw=(); xc=(); vw=(); vc=()
-  for _ in $(seq "$RUNS"); do
+  for _ in $(seq "$EXAMPLE_RUNS"); do
     pair=$(wall_cpu "${official_xmllint[@]}") || exit 1
     xw+=("${pair% *}"); xc+=("${pair#* }")
     pair=$(wall_cpu "${official_valmoro[@]}") || exit 1
@@ -283,7 +295,7 @@ if [ -f "${examples[0]}" ]; then
   done
   mxw=$(median "${xw[@]}"); mxc=$(median "${xc[@]}"); mvw=$(median "${vw[@]}"); mvc=$(median "${vc[@]}")
   rw=$(ratio "$mvw" "$mxw"); rc=$(ratio "$mvc" "$mxc")
-  echo "official examples: ${#official_files[@]} files ($EXAMPLE_COPIES copies of ${#examples[@]}), $RUNS paired runs"
+  echo "official examples: ${#official_files[@]} files ($EXAMPLE_COPIES copies of ${#examples[@]}), $EXAMPLE_RUNS pairs of runs"
   echo "official, xmllint median: wall $(seconds "$mxw") s, CPU $(seconds "$mxc") s (wall runs: ${xw[*]} ms; CPU runs: ${xc[*]} ms)"
   echo "official, valmoro median: wall $(seconds "$mvw") s, CPU $(seconds "$mvc") s (wall runs: ${vw[*]} ms; CPU runs: ${vc[*]} ms)"
   echo "official, wall ratio valmoro/xmllint: $rw (target at most 1.0: $(verdict "$rw" 1.0))"
