@@ -171,6 +171,31 @@ int CountChildElements(const RuleContext& ctx, std::string_view parent, std::str
 
 TokenScan::TokenScan(const RuleContext& ctx) : index_(&ctx.Index()) {}
 
+TokenScan::TokenScan(const RuleContext& ctx, std::span<const std::uint32_t> names)
+    : index_(&ctx.Index()), filtered_(true) {
+    for (const std::uint32_t name : names) {
+        if (name >= index_->NameCount()) continue;
+        const std::span<const std::uint32_t> tags = index_->Tags(name);
+        listed_.insert(listed_.end(), tags.begin(), tags.end());
+    }
+    std::sort(listed_.begin(), listed_.end());
+    // A name given twice lists its tags twice.
+    listed_.erase(std::unique(listed_.begin(), listed_.end()), listed_.end());
+}
+
+bool TokenScan::nextListed() {
+    // Tags inside an element that ReadValue consumed lie before next_.
+    while (listedAt_ < listed_.size() && listed_[listedAt_] < next_) ++listedAt_;
+    if (listedAt_ >= listed_.size()) {
+        done_ = true;
+        current_ = InvoiceIndex::kNone;
+        return false;
+    }
+    current_ = listed_[listedAt_++];
+    next_ = current_ + 1;
+    return true;
+}
+
 std::uint32_t NameNumber(const RuleContext& ctx, std::string_view name) {
     return ctx.Index().NameID(name).value_or(InvoiceIndex::kNone);
 }

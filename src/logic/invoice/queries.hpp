@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,12 +70,18 @@ std::uint32_t NameNumber(const RuleContext& ctx, std::string_view name);
 class TokenScan {
 public:
     explicit TokenScan(const RuleContext& ctx);
+    // A scan that meets only the tags with these name numbers (NameNumber;
+    // kNone is left out): a rule that looks at no other tag walks a few of
+    // them instead of all. Everything else is as for the full scan, ReadValue
+    // included (it consumes what lies inside the element read).
+    TokenScan(const RuleContext& ctx, std::span<const std::uint32_t> names);
 
     // Moves to the next start or end tag; false at the end of the input or where
     // the reader stopped. (Defined here: rules walk every tag of an invoice
     // with these, so each call must cost next to nothing.)
     bool Next() {
         if (done_) return false;
+        if (filtered_) return nextListed();
         const auto& events = index_->Events();
         while (next_ < events.size() && events[next_].kind == InvoiceIndex::Kind::Text) ++next_;
         if (next_ >= events.size()) {
@@ -114,10 +121,16 @@ public:
     std::optional<std::string> ReadValue();
 
 private:
+    bool nextListed();
+
     const InvoiceIndex* index_;
     std::uint32_t next_ = 0;
     std::uint32_t current_ = InvoiceIndex::kNone;
     bool done_ = false;
+    bool filtered_ = false;
+    // A filtered scan's tags, in document order, and the next one to look at.
+    std::vector<std::uint32_t> listed_;
+    std::size_t listedAt_ = 0;
 };
 
 template <class Visit>

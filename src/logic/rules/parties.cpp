@@ -264,14 +264,17 @@ Outcome evaluateBUS122(const RuleContext& ctx) {
 // bad one with its party, "Podmiot2/NIP=1234567890; Podmiot3/IDWew=...", so that
 // a buyer's NIP is not reported as the seller's.
 Outcome evaluateBUS124(const RuleContext& ctx) {
-    std::array<std::uint32_t, kNIPParties.size()> parties{};
-    for (std::size_t i = 0; i < kNIPParties.size(); ++i) parties[i] = NameNumber(ctx, kNIPParties[i]);
-    const std::uint32_t nip = NameNumber(ctx, "NIP");
-    const std::uint32_t internalID = NameNumber(ctx, "IDWew");
+    // The parties' numbers, then those of the two identifiers: the only tags
+    // the walk looks at.
+    std::array<std::uint32_t, kNIPParties.size() + 2> names{};
+    for (std::size_t i = 0; i < kNIPParties.size(); ++i) names[i] = NameNumber(ctx, kNIPParties[i]);
+    const std::uint32_t nip = names[kNIPParties.size()] = NameNumber(ctx, "NIP");
+    const std::uint32_t internalID = names[kNIPParties.size() + 1] = NameNumber(ctx, "IDWew");
     if (nip == InvoiceIndex::kNone && internalID == InvoiceIndex::kNone) return Outcome::Pass();
+    const auto parties = std::span(names).first(kNIPParties.size());
     std::string found;
     std::string_view party;
-    TokenScan scan(ctx);
+    TokenScan scan(ctx, names);
     while (scan.Next()) {
         const std::uint32_t number = scan.NameNumber();
         if (std::find(parties.begin(), parties.end(), number) != parties.end()) {
@@ -368,7 +371,8 @@ Outcome evaluateBUS199(const RuleContext& ctx) {
     const std::uint32_t nip = NameNumber(ctx, "NIP");
     bool inside = false;
     long depth = 0;
-    TokenScan scan(ctx);
+    const std::array<std::uint32_t, 4> looked{thirdParty, role, noID, nip};
+    TokenScan scan(ctx, looked);
     while (scan.Next()) {
         const std::uint32_t number = scan.NameNumber();
         if (scan.IsStart()) {

@@ -7,6 +7,7 @@
 
 #include "logic/invoice/invoice_index.hpp"
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +234,43 @@ TEST(TokenScan, WalksTagsAndConsumesWhatItReads) {
     }
     EXPECT_EQ(seen, Strings({"B@3", "Z=k1", "x=", "/B", "Z=k3", "/tail", "/r"}));
     EXPECT_FALSE(scan.Next());
+}
+
+// A scan of a few names meets exactly the tags the full scan meets with those
+// names, and reads and consumes them the same way.
+TEST(TokenScan, ScanOfSomeNamesMeetsTheirTagsAsTheFullScan) {
+    const char* docs[] = {
+        "<r><B><Z> k1 </Z><x><Z>k2</Z><B/></x></B><Z>k3</Z><tail/></r>",
+        "<r><x><Z>1</Z></x><Z>2</Z><x>3<B>4</B></x></r>",
+        "<r><Z>1</Z><x><Z>2</Z>",  // cut inside x: its value cannot be read
+        "<r><B>",
+    };
+    const auto walk = [](TokenScan& scan, const RuleContext& ctx, const std::vector<std::uint32_t>& names) {
+        std::vector<std::string> seen;
+        while (scan.Next()) {
+            const std::uint32_t n = scan.NameNumber();
+            if (std::find(names.begin(), names.end(), n) == names.end()) continue;
+            std::string tag = (scan.IsStart() ? "" : "/") + std::string(scan.Name()) + "@" +
+                              std::to_string(scan.Offset());
+            // Reading x consumes what lies inside it.
+            if (scan.IsStart() && n == NameNumber(ctx, "x")) tag += "=" + scan.ReadValue().value_or("<cut>");
+            seen.push_back(tag);
+        }
+        return seen;
+    };
+    for (const char* doc : docs) {
+        SCOPED_TRACE(doc);
+        const RuleContext ctx(doc);
+        for (const std::vector<std::string> names : {Strings({"Z", "x"}), Strings({"B", "x", "missing"}),
+                                                      Strings({"B", "B"}), Strings({"tail"}), Strings({})}) {
+            std::vector<std::uint32_t> numbers;
+            for (const std::string& name : names) numbers.push_back(NameNumber(ctx, name));
+            TokenScan full(ctx);
+            TokenScan some(ctx, numbers);
+            EXPECT_EQ(walk(some, ctx, numbers), walk(full, ctx, numbers));
+            EXPECT_FALSE(some.Next());
+        }
+    }
 }
 
 TEST(TokenScan, ReadValueCutEndsTheScan) {
