@@ -173,8 +173,12 @@ TokenScan::TokenScan(const RuleContext& ctx) : index_(&ctx.Index()) {}
 
 TokenScan::TokenScan(const RuleContext& ctx, std::span<const std::uint32_t> names)
     : index_(&ctx.Index()), filtered_(true) {
+    const auto known = [this](std::uint32_t name) { return name < index_->NameCount(); };
+    std::size_t count = 0;
+    for (const std::uint32_t name : names) count += known(name) ? index_->Tags(name).size() : 0;
+    listed_.reserve(count);
     for (const std::uint32_t name : names) {
-        if (name >= index_->NameCount()) continue;
+        if (!known(name)) continue;
         const std::span<const std::uint32_t> tags = index_->Tags(name);
         listed_.insert(listed_.end(), tags.begin(), tags.end());
     }
