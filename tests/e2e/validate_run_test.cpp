@@ -350,7 +350,9 @@ void waitForText(const Child& child, const std::string& text) {
     }
 }
 
-constexpr int kManyFiles = 300;
+// Enough files that a run is still under way when the signal sent on its
+// second progress line arrives: files that fail at their root element go fast.
+constexpr int kManyFiles = 3000;
 
 class InterruptedRun : public ValidateRun {
 protected:
@@ -388,7 +390,8 @@ TEST_F(InterruptedRun, FirstSignalStillWritesAWellFormedPartialReport) {
               std::string::npos)
         << r.err;
     // The last progress line counts the whole list, also after an early stop.
-    EXPECT_NE(r.err.find("\rValidated: 300/300 files.   \n"), std::string::npos) << r.err;
+    const std::string total = std::to_string(kManyFiles);
+    EXPECT_NE(r.err.find("\rValidated: " + total + "/" + total + " files.   \n"), std::string::npos) << r.err;
     // The report holds exactly the files that progress counted, in order:
     // none of the files that were being validated ahead when the run stopped.
     const std::size_t last = r.err.rfind("\rValidating: ");
