@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "textutil/textutil.hpp"
 
@@ -48,6 +51,29 @@ constexpr std::array<unsigned char, 256> kByteClass = [] {
 constexpr bool isNameByte(unsigned char c) { return (kByteClass[c] & kNameByte) != 0; }
 constexpr bool isPlainTextByte(unsigned char c) { return (kByteClass[c] & kPlainTextByte) != 0; }
 constexpr bool isNameOrHighByte(unsigned char c) { return (kByteClass[c] & kNameOrHighByte) != 0; }
+
+// The end of the run of plain text bytes (see plainTextByteRule) from i on: the
+// first byte at or after i that is not one, or size.
+std::size_t plainRunEnd(const unsigned char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time. As signed bytes, controls and non-ASCII bytes
+    // are exactly those below 0x20; TAB and LF are plain among them.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    while (i + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i control = _mm_andnot_si128(_mm_or_si128(is(v, '\t'), is(v, '\n')), _mm_cmplt_epi8(v, space));
+        const __m128i markup =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(is(v, '<'), is(v, '&')), _mm_or_si128(is(v, '>'), is(v, ']'))),
+                         _mm_or_si128(is(v, '"'), is(v, '\'')));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(control, markup));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i < size && isPlainTextByte(data[i])) ++i;
+    return i;
+}
 
 constexpr bool isSpaceByte(unsigned char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
@@ -339,8 +365,7 @@ std::size_t TokenReader::textStart() const {
 // other text.
 bool TokenReader::readPlainText(std::string_view& out) {
     const std::size_t start = textStart();
-    std::size_t end = start;
-    while (end < size_ && isPlainTextByte(data_[end])) ++end;
+    const std::size_t end = plainRunEnd(data_, start, size_);
     if (end >= size_ || data_[end] != '<') return false;
     out = std::string_view(reinterpret_cast<const char*>(data_) + start, end - start);
     pos_ = end;
@@ -377,8 +402,7 @@ bool TokenReader::readText(char quote, bool cdata, std::string& buffer, std::str
         // A run of plain bytes at once; a line feed right after a carriage return
         // is left to the byte-by-byte path, which drops it.
         if (isPlainTextByte(data_[i]) && !(data_[i] == '\n' && b1 == '\r')) {
-            std::size_t j = i + 1;
-            while (j < size_ && isPlainTextByte(data_[j])) ++j;
+            const std::size_t j = plainRunEnd(data_, i + 1, size_);
             if (copying) buffer.append(reinterpret_cast<const char*>(data_) + i, j - i);
             b0 = j - i >= 2 ? data_[j - 2] : b1;
             b1 = data_[j - 1];

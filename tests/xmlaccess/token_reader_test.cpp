@@ -86,6 +86,22 @@ const Case kWellFormed[] = {
      "S:\xC5\xBC\xC3\xB3\xC5\x82w C:\xC5\xBC E:\xC5\xBC\xC3\xB3\xC5\x82w END"},
     {"legal discouraged characters", "<a>\xC2\x85&#x7F;\xEF\xB7\x90</a>", "S:a C:\xC2\x85\x7F\xEF\xB7\x90 E:a END"},
     {"empty input", "", "END"},
+    // Runs of plain text are scanned sixteen bytes at a time where the processor
+    // allows: what ends a run at several places of a block and after whole
+    // blocks, and a run that ends with the input.
+    {"long plain text", "<a>0123456789abcdef0123456789abcdef!</a>", "S:a C:0123456789abcdef0123456789abcdef! E:a END"},
+    {"long text with a reference after a block", "<a>0123456789abcdef&amp;0123456789abcdef</a>",
+     "S:a C:0123456789abcdef&0123456789abcdef E:a END"},
+    {"long text with quotes, > and ] inside a block", "<a>0123456'89\"bcdef>0123]56789abcdef</a>",
+     "S:a C:0123456'89\"bcdef>0123]56789abcdef E:a END"},
+    {"long text with a CR in a block", "<a>0123456789abcde\r\n0123456789abcdef</a>",
+     "S:a C:0123456789abcde\n0123456789abcdef E:a END"},
+    {"long text with TAB, LF and DEL", "<a>\t\n\x7f" "3456789abcdef\t\n\x7f" "3456789abcdef</a>",
+     "S:a C:\t\n\x7f" "3456789abcdef\t\n\x7f" "3456789abcdef E:a END"},
+    {"long text with non-ASCII inside a block", "<a>0123456789ab\xC5\x82" "ef0123456789abcdef</a>",
+     "S:a C:0123456789ab\xC5\x82" "ef0123456789abcdef E:a END"},
+    {"long text that ends the input", "<a/>0123456789abcdef0123456789abcdef",
+     "S:a E:a C:0123456789abcdef0123456789abcdef END"},
 };
 INSTANTIATE_TEST_SUITE_P(WellFormed, TokenReaderTable, ::testing::ValuesIn(kWellFormed));
 
@@ -104,6 +120,7 @@ const Case kMalformed[] = {
     {"reference to surrogate", "<a>&#xD800;</a>", "S:a ERR"},
     {"reference to U+FFFE", "<a>&#xFFFE;</a>", "S:a ERR"},
     {"control character", "<a>x\x01</a>", "S:a ERR"},
+    {"control character in a long text", "<a>0123456789abcdef0123\x1f56789abcdef</a>", "S:a ERR"},
     {"U+FFFF written directly", "<a>\xEF\xBF\xBF</a>", "S:a ERR"},
     {"invalid UTF-8 byte", "<a>\xFF</a>", "S:a ERR"},
     {"overlong UTF-8", "<a>\xC0\x80</a>", "S:a ERR"},
