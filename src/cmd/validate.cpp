@@ -182,6 +182,9 @@ public:
         dispatcher_->Reference = reference;
         dispatcher_->ReportPassedRules = reportPassedRules;
         evaluation_.emplace(*dispatcher_, batchRun);
+        // Only the JSON report shows the run's merged list, and it makes it from
+        // the files' records as it writes them: no copy of every finding is held.
+        evaluation_->MergeRulesWhenWritten();
     }
     SubstantivePass(const SubstantivePass&) = delete;
     SubstantivePass& operator=(const SubstantivePass&) = delete;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -302,6 +303,59 @@ void prepareFile(FileResult& file, bool includeAllRules) {
     SortTriggeredRules(file.TriggeredRules);
 }
 
+// The run's merged list of findings made from its files' records, which are
+// sorted already: files that were in the order `before` (their order in
+// Results when the run was evaluated, as FileResultOrder gives it) are taken
+// in that order, and their findings stably sorted by rule ID and reason code,
+// as the merged list of the evaluation is.
+std::vector<const TriggeredRule*> mergedFromFiles(const ValidationResult& result,
+                                                  const std::vector<std::size_t>& before) {
+    std::vector<std::size_t> now(before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) now[before[k]] = k;
+    std::size_t count = 0;
+    for (const FileResult& file : result.Results) count += file.TriggeredRules.size();
+    std::vector<const TriggeredRule*> merged;
+    merged.reserve(count);
+    for (const std::size_t k : now) {
+        for (const TriggeredRule& rule : result.Results[k].TriggeredRules) merged.push_back(&rule);
+    }
+    std::stable_sort(merged.begin(), merged.end(), [](const TriggeredRule* a, const TriggeredRule* b) {
+        return std::tie(a->RuleID, a->ReasonCode) < std::tie(b->RuleID, b->ReasonCode);
+    });
+    return merged;
+}
+
+// The run's record with its merged list of findings given as `merged`.
+void writeRunRecord(IndentedWriter& w, const ValidationResult& result,
+                    const std::vector<const TriggeredRule*>& merged) {
+    const std::vector<std::string>& keys = quotedKeys<ValidationResult>();
+    w.beginObject();
+    for (std::size_t i = 0; i < json::Record<ValidationResult>::fields.size(); ++i) {
+        const json::Field<ValidationResult>& field = json::Record<ValidationResult>::fields[i];
+        std::visit(
+            [&](auto member) {
+                using Member = decltype(member);
+                if constexpr (std::is_same_v<Member, std::vector<TriggeredRule> ValidationResult::*>) {
+                    if (field.omit == json::Omit::WhenEmpty && merged.empty()) return;
+                    w.quotedKey(keys[i]);
+                    w.beginArray();
+                    for (const TriggeredRule* rule : merged) {
+                        w.element();
+                        writeRecord(w, *rule);
+                    }
+                    w.endArray();
+                } else {
+                    const auto& value = result.*member;
+                    if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
+                    w.quotedKey(keys[i]);
+                    writeValue(w, value);
+                }
+            },
+            field.member);
+    }
+    w.endObject();
+}
+
 // The report of a run whose files are kept in a store: the same fields in the
 // same order, the merged findings and the files read back one at a time. The
 // merged list is already in report order (stably sorted by rule ID and reason
@@ -364,6 +418,8 @@ std::string MarshalReport(const ValidationResult& result) {
 }
 
 Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
+    const bool mergeNow = !result.Store && result.MergeRulesWhenWritten;
+    std::vector<const TriggeredRule*> merged;
     if (!result.Store) {
         // Dropping the passed rules first leaves less to sort; the stable sort and an
         // order-keeping filter give the same list in either order.
@@ -372,12 +428,17 @@ Error JSONEncoder::Encode(ValidationResult& result, std::ostream& out) const {
         } else {
             filterViolationsOnly(result);
         }
+        std::vector<std::size_t> before;
+        if (mergeNow) before = FileResultOrder(result.Results);
         SortResult(result);
+        if (mergeNow) merged = mergedFromFiles(result, before);
     }
     errno = 0;
     IndentedWriter w(&out);
     if (result.Store) {
         if (auto failure = writeKeptResult(w, result, includeAllRules_)) return failure;
+    } else if (mergeNow) {
+        writeRunRecord(w, result, merged);
     } else {
         writeRecord(w, result);
     }

@@ -181,6 +181,11 @@ struct ValidationResult {
     std::vector<std::string> OnlineDependentUnchecked;
     std::string BlockerReason;
     std::vector<TriggeredRule> TriggeredRules;
+    // TriggeredRules is the files' findings merged (stably by rule ID and reason
+    // code, the files in the order of Results), made from the files' own records
+    // when the JSON report is written instead of held as copies: it stays empty
+    // until then. Only the JSON report shows the run's list.
+    bool MergeRulesWhenWritten = false;
     int64_t ProcessingTimeMs = 0;
     // A run stopped by a signal reports only the files done before it; the
     // report says so, and how many files of the input list it leaves out.

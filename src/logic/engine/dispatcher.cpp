@@ -452,6 +452,9 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     // Kept files' findings stay in the store: the list is kept as positions.
     if (result.Store) {
         result.Store->BuildMergedOrder(result);
+    } else if (mergeWhenWritten_) {
+        result.TriggeredRules.clear();
+        result.MergeRulesWhenWritten = true;
     } else {
         result.TriggeredRules = mergeFileRules(result.Results);
     }

@@ -92,6 +92,9 @@ public:
     // Once every file is evaluated: the batch rules (for several files) and the
     // run's flags, merged lists and summary counters.
     void Finish(report::ValidationResult& result);
+    // Finish leaves the run's merged list of findings to the JSON report, which
+    // makes it from the files' records (ValidationResult::MergeRulesWhenWritten).
+    void MergeRulesWhenWritten() { mergeWhenWritten_ = true; }
 
 private:
     // The batch index of the run: its paths read back from the run's store
@@ -102,6 +105,7 @@ private:
     const Dispatcher::RuleSelection selection_;
     const std::vector<std::string> onlineUnchecked_;
     const bool batchRun_;
+    bool mergeWhenWritten_ = false;
     // A rule's prose is held once for the whole run, not once per file.
     report::TextPool texts_;
     std::size_t evaluated_ = 0;

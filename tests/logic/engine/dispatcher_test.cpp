@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "logic/invoice/read_invoice.hpp"
 #include "logic/rule_test_support.hpp"
 #include "report/json_writer.hpp"
+#include "report/order.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -471,7 +473,10 @@ private:
 // with the embedded registry and a profile that turns one error into a warning.
 // With a group size, the files are added and evaluated that many at a time, as
 // the validate loop hands them over.
-report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::size_t group = 0) {
+// With `mergeWhenWritten` (and groups), the run leaves its merged list to the
+// JSON report, as the validate run does.
+report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::size_t group = 0,
+                                  bool mergeWhenWritten = false) {
     const auto registry = LoadEmbeddedRegistry();
     EXPECT_TRUE(registry);
     auto d = NewDispatcherFromRegistry(&*registry);
@@ -505,6 +510,7 @@ report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::siz
         std::vector<report::FileResult> files = std::move(run.Results);
         run.Results.clear();
         RunEvaluation evaluation(*d, true);
+        if (mergeWhenWritten) evaluation.MergeRulesWhenWritten();
         for (std::size_t i = 0; i < files.size(); ++i) {
             run.Results.push_back(std::move(files[i]));
             if (run.Results.size() % group == 0) evaluation.EvaluateNewFiles(run, &cache);
@@ -566,6 +572,32 @@ TEST(DispatcherEmbedded, RunEvaluatedInGroupsReportsWhatTheWholeRunDoes) {
                             [](const report::TriggeredRule& r) { return r.ReasonCode == "DUPLICATE_P2"; }));
     for (const std::size_t group : {1u, 4u, 1000u}) {
         EXPECT_EQ(report::MarshalReport(mixedRun(false, false, group)), expected) << "group of " << group;
+    }
+}
+
+// The validate run leaves the run's merged list of findings to the JSON report,
+// which makes it from the files' own records as it writes them; the files here
+// are not in report order and one invoice comes twice (batch findings on both).
+// With passed rules and without, the report reads byte for byte as the one of
+// the list made when the run was evaluated.
+TEST(DispatcherEmbedded, MergedListMadeWhenWrittenReadsAsTheOneMadeAtOnce) {
+    for (const bool allRules : {false, true}) {
+        SCOPED_TRACE(allRules ? "all rules" : "failed rules");
+        report::ValidationResult atOnce = mixedRun(false, allRules, 4);
+        report::ValidationResult whenWritten = mixedRun(false, allRules, 4, true);
+        ASSERT_FALSE(atOnce.TriggeredRules.empty());
+        EXPECT_TRUE(whenWritten.TriggeredRules.empty());
+        EXPECT_TRUE(whenWritten.MergeRulesWhenWritten);
+        const std::vector<std::size_t> order = report::FileResultOrder(whenWritten.Results);
+        ASSERT_FALSE(std::is_sorted(order.begin(), order.end()));
+        report::JSONEncoder encoder;
+        encoder.SetIncludeAllRules(allRules);
+        std::ostringstream expected;
+        std::ostringstream got;
+        ASSERT_FALSE(encoder.Encode(atOnce, expected));
+        ASSERT_FALSE(encoder.Encode(whenWritten, got));
+        EXPECT_GT(expected.str().size(), 100000u);
+        EXPECT_EQ(got.str(), expected.str());
     }
 }
 
