@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -114,6 +115,12 @@ TEST(BuildSourceContextTest, LinesAroundEachRequestedLine) {
         {"a\r\nb\r\n", {3}, {{3, {"a\r", "b\r", ""}}}},
         {"", {1}, {}},
         {"a", {}, {}},
+        // Lines are looked for only as far as the last one shown needs.
+        {tenLines, {3}, {{3, {"1", "2", "3", "4", "5"}}}},
+        {tenLines, {1, 8}, {{1, {"1", "2", "3"}}, {8, {"6", "7", "8", "9", "10"}}}},
+        {tenLines, {7}, {{7, {"5", "6", "7", "8", "9"}}}},
+        {tenLines + "\n", {9, 11}, {{9, {"7", "8", "9", "10", ""}}, {11, {"9", "10", ""}}}},
+        {tenLines, {3, std::numeric_limits<int64_t>::max()}, {{3, {"1", "2", "3", "4", "5"}}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BuildSourceContext(c.content, c.lines), c.expected) << c.content;
