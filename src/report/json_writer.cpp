@@ -251,14 +251,18 @@ const std::vector<std::string>& quotedKeys() {
     return keys;
 }
 
-template <class R>
-void writeRecord(IndentedWriter& w, const R& record) {
+// A record's fields in order. `own(member, field, quotedKey)` may put a field
+// out itself (its key included) and say so; any other field is written from
+// the record.
+template <class R, class Own>
+void writeFields(IndentedWriter& w, const R& record, Own&& own) {
     const std::vector<std::string>& keys = quotedKeys<R>();
     w.beginObject();
     for (std::size_t i = 0; i < json::Record<R>::fields.size(); ++i) {
         const json::Field<R>& field = json::Record<R>::fields[i];
         std::visit(
             [&](auto member) {
+                if (own(member, field, keys[i])) return;
                 const auto& value = record.*member;
                 if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
                 w.quotedKey(keys[i]);
@@ -267,6 +271,11 @@ void writeRecord(IndentedWriter& w, const R& record) {
             field.member);
     }
     w.endObject();
+}
+
+template <class R>
+void writeRecord(IndentedWriter& w, const R& record) {
+    writeFields(w, record, [](auto, const json::Field<R>&, const std::string&) { return false; });
 }
 
 template <class Rules>
@@ -328,32 +337,23 @@ std::vector<const TriggeredRule*> mergedFromFiles(const ValidationResult& result
 // The run's record with its merged list of findings given as `merged`.
 void writeRunRecord(IndentedWriter& w, const ValidationResult& result,
                     const std::vector<const TriggeredRule*>& merged) {
-    const std::vector<std::string>& keys = quotedKeys<ValidationResult>();
-    w.beginObject();
-    for (std::size_t i = 0; i < json::Record<ValidationResult>::fields.size(); ++i) {
-        const json::Field<ValidationResult>& field = json::Record<ValidationResult>::fields[i];
-        std::visit(
-            [&](auto member) {
-                using Member = decltype(member);
-                if constexpr (std::is_same_v<Member, std::vector<TriggeredRule> ValidationResult::*>) {
-                    if (field.omit == json::Omit::WhenEmpty && merged.empty()) return;
-                    w.quotedKey(keys[i]);
-                    w.beginArray();
-                    for (const TriggeredRule* rule : merged) {
-                        w.element();
-                        writeRecord(w, *rule);
+    writeFields(w, result,
+                [&](auto member, const json::Field<ValidationResult>& field, const std::string& quotedKey) {
+                    using Member = decltype(member);
+                    if constexpr (std::is_same_v<Member, std::vector<TriggeredRule> ValidationResult::*>) {
+                        if (field.omit == json::Omit::WhenEmpty && merged.empty()) return true;
+                        w.quotedKey(quotedKey);
+                        w.beginArray();
+                        for (const TriggeredRule* rule : merged) {
+                            w.element();
+                            writeRecord(w, *rule);
+                        }
+                        w.endArray();
+                        return true;
+                    } else {
+                        return false;
                     }
-                    w.endArray();
-                } else {
-                    const auto& value = result.*member;
-                    if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
-                    w.quotedKey(keys[i]);
-                    writeValue(w, value);
-                }
-            },
-            field.member);
-    }
-    w.endObject();
+                });
 }
 
 // The report of a run whose files are kept in a store: the same fields in the
