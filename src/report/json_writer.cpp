@@ -3,6 +3,7 @@
 #include "report/json_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -74,7 +75,14 @@ public:
             string(value);
             return;
         }
-        if (const auto known = byCopy_.find(text.copy().get()); known != byCopy_.end()) {
+        const std::string* copy = text.copy().get();
+        Recent& recent = recent_[recentSlot(copy)];
+        if (recent.copy == copy) {
+            out_.append(*recent.quoted);
+            return;
+        }
+        if (const auto known = byCopy_.find(copy); known != byCopy_.end()) {
+            recent = {copy, known->second.quoted};
             out_.append(*known->second.quoted);
             return;
         }
@@ -91,7 +99,10 @@ public:
         }
         // The copy is held while its address is remembered, so that no other
         // text can take that address.
-        if (byCopy_.size() < kMaxRememberedCopies) byCopy_.emplace(text.copy().get(), Known{text.copy(), &found->second});
+        if (byCopy_.size() < kMaxRememberedCopies) {
+            byCopy_.emplace(copy, Known{text.copy(), &found->second});
+            recent = {copy, &found->second};
+        }
     }
     void integer(int64_t value) {
         char buf[24];
@@ -171,6 +182,19 @@ private:
         const std::string* quoted;  // a value of quoted_ (its nodes stay where they are)
     };
     std::unordered_map<const std::string*, Known> byCopy_;  // a shared copy's address -> its quoted form
+    // The addresses met last, a slot each by a hash of the address, in front of
+    // byCopy_: a report writes the same few texts again and again. Only
+    // addresses byCopy_ holds (and keeps the copies of) come in here.
+    struct Recent {
+        const std::string* copy = nullptr;
+        const std::string* quoted = nullptr;
+    };
+    static constexpr std::size_t kRecentSlots = 256;
+    static std::size_t recentSlot(const std::string* copy) {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(copy));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 56) % kRecentSlots;
+    }
+    std::array<Recent, kRecentSlots> recent_{};
 };
 
 bool isEmpty(const std::string& v) { return v.empty(); }
