@@ -86,7 +86,9 @@ protected:
     int sync() override { return drain() ? 0 : -1; }
 
 private:
-    static constexpr std::size_t kSize = 1 << 16;
+    // As large as the pieces the JSON writer hands on, so that a piece goes
+    // out in one write.
+    static constexpr std::size_t kSize = 1 << 18;
     int fd_;
     std::vector<char> buffer_;
     int failedErrno_ = 0;

@@ -139,7 +139,9 @@ private:
         for (std::size_t i = 0; i < depth; ++i) out_.append(kIndent);
     }
 
-    static constexpr std::size_t kFlushBytes = 1 << 16;
+    // Large enough that a report of tens of megabytes takes a few hundred
+    // writes (each write to a file costs its fixed part in the kernel).
+    static constexpr std::size_t kFlushBytes = 1 << 18;
     // Shorter texts cost less to quote than to look up.
     static constexpr std::size_t kMinRememberedText = 24;
     // Bounds what the remembered texts and their quoted forms hold: a run's
