@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -354,9 +353,8 @@ std::vector<const TriggeredRule*> mergedFromFiles(const ValidationResult& result
     for (const std::size_t k : now) {
         for (const TriggeredRule& rule : result.Results[k].TriggeredRules) merged.push_back(&rule);
     }
-    std::stable_sort(merged.begin(), merged.end(), [](const TriggeredRule* a, const TriggeredRule* b) {
-        return std::tie(a->RuleID, a->ReasonCode) < std::tie(b->RuleID, b->ReasonCode);
-    });
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const TriggeredRule* a, const TriggeredRule* b) { return TriggeredRuleBefore(*a, *b); });
     return merged;
 }
 

@@ -127,10 +127,12 @@ void SortHints(std::vector<ValidationHint>& hints) {
 // Rule lists usually arrive sorted (the rules run in ID order); a record is large,
 // so a sorted list is left alone and any other is ordered through pointers and
 // then moved into place once.
+bool TriggeredRuleBefore(const TriggeredRule& a, const TriggeredRule& b) {
+    return std::tie(a.RuleID, a.ReasonCode) < std::tie(b.RuleID, b.ReasonCode);
+}
+
 void SortTriggeredRules(std::vector<TriggeredRule>& rules) {
-    const auto before = [](const TriggeredRule& a, const TriggeredRule& b) {
-        return std::tie(a.RuleID, a.ReasonCode) < std::tie(b.RuleID, b.ReasonCode);
-    };
+    const auto before = [](const TriggeredRule& a, const TriggeredRule& b) { return TriggeredRuleBefore(a, b); };
     if (std::is_sorted(rules.begin(), rules.end(), before)) return;
     std::vector<TriggeredRule*> order;
     order.reserve(rules.size());

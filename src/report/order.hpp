@@ -32,6 +32,9 @@ std::vector<std::size_t> FileOrder(std::size_t count, const std::function<FileNa
 void SortErrors(std::vector<ValidationError>& errors);
 // By Code, XPath, then Line.
 void SortHints(std::vector<ValidationHint>& hints);
+// Whether finding a comes before b: by RuleID, then ReasonCode (the run's
+// merged list is in this order too).
+bool TriggeredRuleBefore(const TriggeredRule& a, const TriggeredRule& b);
 // By RuleID, then ReasonCode.
 void SortTriggeredRules(std::vector<TriggeredRule>& rules);
 // Plain byte-wise order of the texts.

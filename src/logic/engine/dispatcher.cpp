@@ -15,6 +15,7 @@
 #include "logic/engine/rule_table.hpp"
 #include "errors/errors.hpp"
 #include "report/file_store.hpp"
+#include "report/order.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -55,8 +56,7 @@ std::vector<report::TriggeredRule> mergeFileRules(const std::vector<report::File
         for (const report::TriggeredRule& r : file.TriggeredRules) order.push_back(&r);
     }
     std::stable_sort(order.begin(), order.end(), [](const report::TriggeredRule* a, const report::TriggeredRule* b) {
-        if (a->RuleID != b->RuleID) return a->RuleID < b->RuleID;
-        return a->ReasonCode < b->ReasonCode;
+        return report::TriggeredRuleBefore(*a, *b);
     });
     std::vector<report::TriggeredRule> merged;
     merged.reserve(order.size());
