@@ -1,12 +1,15 @@
-# valmoro_embed(<target> <symbol> <file>)
+# valmoro_embed(<target> <symbol> <file> [GENERATED])
 #
 # Embeds <file> byte for byte into <target> and generates the header
 # <valmoro/embedded/<symbol>.hpp> with `std::string_view valmoro::embedded::<symbol>()`.
 # The bytes are pulled in with the assembler's .incbin, which costs nothing at
 # compile time however large the file is; the object is rebuilt when the file changes.
+# GENERATED: the file is made by a build step (an output of add_custom_command in
+# the same folder), so it need not exist yet when the build is configured.
 function(valmoro_embed target symbol file)
+  cmake_parse_arguments(E "GENERATED" "" "" ${ARGN})
   get_filename_component(abs "${file}" ABSOLUTE)
-  if(NOT EXISTS "${abs}")
+  if(NOT E_GENERATED AND NOT EXISTS "${abs}")
     message(FATAL_ERROR "valmoro_embed: file to embed not found: ${abs}")
   endif()
   set(gen "${CMAKE_BINARY_DIR}/generated")

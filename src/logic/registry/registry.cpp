@@ -12,7 +12,6 @@
 
 #include "textutil/textutil.hpp"
 #include "logic/registry/registry_validation.hpp"
-#include "valmoro/embedded/registry_json.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -267,23 +266,6 @@ std::optional<Registry> LoadRegistryFromJSON(std::string_view document, std::str
     std::stable_sort(registry->Rules.begin(), registry->Rules.end(),
                      [](const RegistryRule& a, const RegistryRule& b) { return a.RuleID < b.RuleID; });
     return registry;
-}
-
-std::optional<Registry> LoadEmbeddedRegistry(std::string* error) {
-    // The embedded document is part of the program, so its decoding and checks
-    // give the same answer every time: they run once, and each caller gets a
-    // copy (a validate run asks for it four times).
-    struct Decoded {
-        std::optional<Registry> registry;
-        std::string error;
-    };
-    static const Decoded decoded = [] {
-        Decoded d;
-        d.registry = LoadRegistryFromJSON(embedded::registry_json(), &d.error);
-        return d;
-    }();
-    if (!decoded.registry && error != nullptr) *error = decoded.error;
-    return decoded.registry;
 }
 
 bool IsRuleEnforceable(const RegistryRule& rule) {

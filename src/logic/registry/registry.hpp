@@ -1,7 +1,7 @@
 // The rule registry: the one catalogue of business rules with their review
-// status, classification, default severity, tag and legal provenance. It is
-// embedded as JSON, decoded, checked for provenance and sorted by rule ID on
-// every load; nothing is cached.
+// status, classification, default severity, tag and legal provenance. Its JSON
+// document is decoded, checked for provenance and sorted by rule ID when the
+// program is built, and embedded in that form (registry_pack.hpp).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@ struct LegalBasisStep {
     report::SharedText SourceEN;
     int64_t PageEN = 0;
     std::string ArticleRef;
+
+    friend bool operator==(const LegalBasisStep&, const LegalBasisStep&) = default;
 };
 
 // One rule of the registry. Absent or null keys leave the zero value; only
@@ -63,20 +65,25 @@ struct RegistryRule {
     report::SharedText SourcePassageEN;
     report::SharedText PassageHash;
     std::vector<LegalBasisStep> LegalBasis;
+
+    friend bool operator==(const RegistryRule&, const RegistryRule&) = default;
 };
 
 struct Registry {
     std::string RegistryVersion;
     std::string BrochureSHA256;
     std::vector<RegistryRule> Rules;
+
+    friend bool operator==(const Registry&, const Registry&) = default;
 };
 
-// Decodes, checks (ValidateRegistry) and sorts the embedded registry. Returns
-// a fresh copy owned by the caller, or std::nullopt with *error (when given)
-// set to the decoding or provenance error.
+// The embedded registry: decoded, checked (ValidateRegistry) and sorted when
+// the program was built. Returns a fresh copy owned by the caller, or
+// std::nullopt with *error (when given) set when the embedded bytes are damaged.
 std::optional<Registry> LoadEmbeddedRegistry(std::string* error = nullptr);
 
-// The same steps on any registry document (used by tests and tools).
+// Decodes, checks (ValidateRegistry) and sorts any registry document (used by
+// the build, tests and tools).
 std::optional<Registry> LoadRegistryFromJSON(std::string_view document, std::string* error = nullptr);
 
 // Decoding only, with Go encoding/json semantics: unknown keys ignored,
