@@ -70,6 +70,9 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Only the JSON report shows the executable's hash (sidecar_sha256).
+bool reportShowsExecutableHash(const std::string& format) { return format == "json"; }
+
 // Runs fn when the scope ends, on every way out.
 template <typename Fn>
 class ScopeExit {
@@ -90,7 +93,8 @@ private:
 void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     const std::string reason = "Schema loading failed: " + error;
     std::fprintf(stderr, "Błąd / Error: %s\n", reason.c_str());
-    report::ValidationResult result = report::NewValidationResult(kVersion, schema::kRulesetID, "");
+    report::ValidationResult result =
+        report::NewValidationResult(kVersion, schema::kRulesetID, "", reportShowsExecutableHash(setup.format));
     report::ValidationError finding;
     finding.Code = std::string(errors::kSchemaChecksum);
     finding.MessagePL = errors::GetMessages(errors::kSchemaChecksum).MessagePL;
@@ -462,19 +466,22 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     warnUnknownRuleIDs(setup.ruleFilter, o.quietMode);
     std::optional<update::BackgroundCheck> versionCheck = startVersionCheck(o);
 
-    // The rule registry is decoded once per process; doing it on a spare core
+    // The rule registry is unpacked once per process; doing it on a spare core
     // while the schema compiles and the files are validated takes it off the
     // run's path (it is waited for at the latest when this function returns).
-    // Without a thread to spare it is decoded when first needed.
+    // Without a thread to spare it is unpacked when first needed.
     std::future<void> registryDecoded;
     try {
         registryDecoded = std::async(std::launch::async, [] { (void)logic::LoadEmbeddedRegistry(); });
     } catch (const std::system_error&) {
     }
-    // So is the executable's hash, which the report carries.
+    // So is the executable's hash, when the report carries it.
+    const bool hashExecutable = reportShowsExecutableHash(setup.format);
     std::future<void> executableHashed;
     try {
-        executableHashed = std::async(std::launch::async, [] { (void)report::ComputeSidecarSHA256(); });
+        if (hashExecutable) {
+            executableHashed = std::async(std::launch::async, [] { (void)report::ComputeSidecarSHA256(); });
+        }
     } catch (const std::system_error&) {
     }
 
@@ -509,7 +516,8 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     // run (Main), and tearing down a large batch's result, hundreds of thousands
     // of small strings, takes longer than writing its report.
     report::ValidationResult& result =
-        *new report::ValidationResult(report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256));
+        *new report::ValidationResult(
+            report::NewValidationResult(kVersion, schemas->RulesetID, schemas->MainSHA256, hashExecutable));
     // Only the JSON report with all rules shows passed rules; the others count them.
     const bool reportPassedRules = o.allRules && setup.format == "json";
     // The PDF layout needs every file at hand, so its runs keep them in memory.

@@ -44,12 +44,12 @@ std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 ValidationResult NewValidationResult(std::string_view version, std::string_view rulesetID,
-                                     std::string_view rulesetSHA256) {
+                                     std::string_view rulesetSHA256, bool hashExecutable) {
     ValidationResult result;
     result.ValidatorVersion = std::string(version);
     result.ValidationTimestamp = utcTimestampNow();
     result.ReportSchemaVersion = std::string(kReportSchemaVersion);
-    result.SidecarSHA256 = ComputeSidecarSHA256();
+    if (hashExecutable) result.SidecarSHA256 = ComputeSidecarSHA256();
     result.RulesetID = std::string(rulesetID);
     result.RulesetSHA256 = std::string(rulesetSHA256);
     result.ExperimentalMathEnabled = false;

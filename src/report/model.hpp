@@ -207,8 +207,10 @@ struct ValidationResult {
 };
 
 // A new run result stamped with the current UTC time and the executable's hash.
+// Only the JSON report shows the hash: a run writing another format passes
+// hashExecutable false and is spared reading the executable (several megabytes).
 ValidationResult NewValidationResult(std::string_view version, std::string_view rulesetID,
-                                     std::string_view rulesetSHA256);
+                                     std::string_view rulesetSHA256, bool hashExecutable = true);
 FileResult NewXSDPassResult(std::string_view filename);
 FileResult NewStructuralFailResult(std::string_view filename, std::vector<ValidationError> errors);
 

@@ -25,6 +25,11 @@ const std::string kUsageLines =
 const fs::path kFixtures = fs::path(VALMORO_FIXTURES_DIR) / "run";
 const fs::path kExamples = VALMORO_EXAMPLES_DIR;
 
+// The SHA-256 of the built binary, as sha256sum gives it.
+std::string binaryHash() {
+    return valmoro::testing::CommandOutput("sha256sum '" + std::string(VALMORO_BINARY) + "'").substr(0, 64);
+}
+
 class ValidateRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,6 +87,8 @@ TEST_F(ValidateRun, OfficialExamplesPassAndReportRelativePaths) {
     const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", kExamples.string()});
     ASSERT_EQ(r.exitCode, 2) << r.err;
     const auto report = nlohmann::json::parse(r.out);
+    // The report names the program that made it by its hash.
+    EXPECT_EQ(report["sidecar_sha256"], binaryHash());
     ASSERT_EQ(report["results"].size(), 27u);
     for (const auto& file : report["results"]) {
         EXPECT_TRUE(file["structural_pass"].get<bool>()) << file["path"];
@@ -177,6 +184,7 @@ TEST_F(ValidateRun, UnloadableSchemaFailsEveryInputEvenWhenQuiet) {
     EXPECT_EQ(r.err.rfind("Błąd / Error: Schema loading failed: ", 0), 0u) << r.err;
     const auto report = nlohmann::json::parse(r.out);
     EXPECT_EQ(report["structural_pass"], false);
+    EXPECT_EQ(report["sidecar_sha256"], binaryHash());
     ASSERT_EQ(report["results"].size(), 2u);
     for (const char* path : {"a.xml", "b.xml"}) {  // in sorted order
         const auto& file = report["results"][path == std::string("a.xml") ? 0 : 1];

@@ -52,6 +52,11 @@ TEST(ComputeSidecarSHA256Test, HashesTheRunningExecutable) {
     EXPECT_EQ(ComputeSidecarSHA256(), std::string(expected.data(), 64));
 }
 
+TEST(ComputeSidecarSHA256Test, NewResultCarriesTheHashUnlessToldItIsNotShown) {
+    EXPECT_EQ(NewValidationResult("1.0.0", "id", "").SidecarSHA256, ComputeSidecarSHA256());
+    EXPECT_EQ(NewValidationResult("1.0.0", "id", "", false).SidecarSHA256, "");
+}
+
 TEST(FileResultConstructorsTest, PassAndStructuralFail) {
     const FileResult pass = NewXSDPassResult("a.xml");
     EXPECT_EQ(pass.Filename, "a.xml");
