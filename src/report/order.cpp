@@ -124,20 +124,20 @@ void SortHints(std::vector<ValidationHint>& hints) {
     });
 }
 
-// Rule lists usually arrive sorted (the rules run in ID order); a record is large,
-// so a sorted list is left alone and any other is ordered through pointers and
-// then moved into place once.
 bool TriggeredRuleBefore(const TriggeredRule& a, const TriggeredRule& b) {
     return std::tie(a.RuleID, a.ReasonCode) < std::tie(b.RuleID, b.ReasonCode);
 }
 
+// Rule lists usually arrive sorted (the rules run in ID order); a record is large,
+// so a sorted list is left alone and any other is ordered through pointers and
+// then moved into place once.
 void SortTriggeredRules(std::vector<TriggeredRule>& rules) {
-    const auto before = [](const TriggeredRule& a, const TriggeredRule& b) { return TriggeredRuleBefore(a, b); };
-    if (std::is_sorted(rules.begin(), rules.end(), before)) return;
+    if (std::is_sorted(rules.begin(), rules.end(), TriggeredRuleBefore)) return;
     std::vector<TriggeredRule*> order;
     order.reserve(rules.size());
     for (TriggeredRule& rule : rules) order.push_back(&rule);
-    std::stable_sort(order.begin(), order.end(), [&](const TriggeredRule* a, const TriggeredRule* b) { return before(*a, *b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TriggeredRule* a, const TriggeredRule* b) { return TriggeredRuleBefore(*a, *b); });
     std::vector<TriggeredRule> sorted;
     sorted.reserve(rules.size());
     for (TriggeredRule* rule : order) sorted.push_back(std::move(*rule));

@@ -23,7 +23,8 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::filesystem::path kRegistryDocument = std::filesystem::path(VALMORO_SOURCE_DIR) / "src/logic/data/registry.json";
+const std::filesystem::path kRegistryDocument =
+    std::filesystem::path(VALMORO_SOURCE_DIR) / "src/logic/data/registry.json";
 
 Registry sourceRegistry() {
     std::string error;
