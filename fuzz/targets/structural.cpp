@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     valmoro::fuzz::WriteScratch(fixture->path, bytes);
 
-    const v::PipelineInputs inputs{true, fixture->validator->CompiledSchema(), {}};
+    const v::PipelineInputs inputs{true, fixture->validator->Compiled(), {}};
     v::FileValidation outcome = v::validateFileInternal(inputs, fixture->path);
 
     if (holdsInternalError(outcome.result)) Fail("an exception escaped the pipeline");

@@ -71,7 +71,7 @@ std::optional<std::string> Engine::Initialize(const std::string& schemaFolder) {
 const schema::LoadedSchemas* Engine::GetSchemas() const { return schemas_ ? &*schemas_ : nullptr; }
 
 PipelineInputs Engine::pipelineInputs() const {
-    return PipelineInputs{initialized_, xsdValidator_ ? xsdValidator_->CompiledSchema() : nullptr,
+    return PipelineInputs{initialized_, xsdValidator_ ? xsdValidator_->Compiled() : nullptr,
                           options_.beforePipeline};
 }
 

@@ -91,20 +91,22 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
         stripped = strippedStorage;
     }
 
-    xmlaccess::SchemaValidator* validator = nullptr;
-    if (contexts != nullptr) {
-        if (!contexts->validator || contexts->validator->schema() != inputs.schema) {
-            contexts->validator.emplace(inputs.schema);
-        }
-        validator = &*contexts->validator;
-    }
+    // The worker's validator of a schema, made anew when the run's schema is another.
+    const auto validatorFor = [](std::optional<xmlaccess::SchemaValidator>& kept,
+                                 const std::shared_ptr<const xmlaccess::Schema>& schema) {
+        if (!kept || kept->schema() != schema) kept.emplace(schema);
+        return &*kept;
+    };
+    const std::shared_ptr<const xmlaccess::Schema> screen = inputs.schemas ? inputs.schemas->Screen() : nullptr;
+    xmlaccess::SchemaValidator* validator = contexts != nullptr ? validatorFor(contexts->screen, screen) : nullptr;
     // The reader found the bytes to be UTF-8; only a copy without its signature
     // is checked again.
     const bool knownUTF8 = strippedStorage.empty();
 
     // Most files of a batch are well-formed and valid: one read of the parser
-    // with the schema's validation attached, building no tree, settles those.
-    // Any other file is read again below, in full, for its findings; so is one
+    // with the validation of the schema's screen attached, building no tree,
+    // settles those. Any other file is read again below, in full, and validated
+    // against the set as published for its findings; so is one
     // over KSeF's size limit, as only its tree tells whether it has an
     // attachment.
     if (validator != nullptr && read.SizeOnDisk <= kKSeFMaxInvoiceSize && !checkRootElement(stripped) &&
@@ -128,7 +130,9 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.
-    XSDValidation validation = ValidateParsed(inputs.schema, parsed.Document, stripped, validator);
+    const std::shared_ptr<const xmlaccess::Schema> published = inputs.schemas ? inputs.schemas->Published() : nullptr;
+    if (contexts != nullptr && published != screen) validator = validatorFor(contexts->published, published);
+    XSDValidation validation = ValidateParsed(published, parsed.Document, stripped, validator);
     if (validation.error) {
         errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
         err.WithRawMessage(*validation.error);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "validator/engine.hpp"
+#include "validator/xsd_validator.hpp"
 #include "xmlaccess/document.hpp"
 #include "xmlaccess/xsd.hpp"
 
@@ -22,14 +23,16 @@ namespace valmoro::validator {
 // they are never shared between threads.
 struct WorkerContexts {
     xmlaccess::Parser parser;
-    // For the schema of the worker's last file.
-    std::optional<xmlaccess::SchemaValidator> validator;
+    // For the schemas of the worker's last files: the screen of the one read,
+    // and the published set of a full validation (made when first needed).
+    std::optional<xmlaccess::SchemaValidator> screen;
+    std::optional<xmlaccess::SchemaValidator> published;
 };
 
 struct PipelineInputs {
     bool initialized = false;
-    // The worker's own reference: the schema lives until the last worker using it ends.
-    std::shared_ptr<const xmlaccess::Schema> schema;
+    // The worker's own reference: the schemas live until the last worker using them ends.
+    std::shared_ptr<const CompiledSchemas> schemas;
     std::function<void(const std::string& path)> beforePipeline;
 };
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -107,41 +108,134 @@ std::string rewriteSchemaLocation(std::string_view text, std::string_view file) 
     return out;
 }
 
+namespace {
+
+xmlaccess::SchemaParseResult compileSet(std::string_view main, const SchemaFiles& files) {
+    xmlaccess::SchemaTexts texts;
+    for (const auto& [name, text] : files) texts.emplace(name, text);
+    return xmlaccess::ParseSchemaFromMemory(main, texts);
+}
+
+}  // namespace
+
+CompiledSchemas::CompiledSchemas(std::shared_ptr<const xmlaccess::Schema> published)
+    : screen_(published), published_(std::move(published)) {
+    std::call_once(compileOnce_, [] {});
+    compiled_ = true;
+}
+
+CompiledSchemas::CompiledSchemas(std::shared_ptr<const xmlaccess::Schema> screen, std::string main,
+                                 SchemaFiles publishedTexts)
+    : screen_(std::move(screen)), main_(std::move(main)), texts_(std::move(publishedTexts)) {}
+
+std::shared_ptr<const xmlaccess::Schema> CompiledSchemas::Published() const {
+    std::call_once(compileOnce_, [this] {
+        xmlaccess::SchemaParseResult compiled = compileSet(main_, texts_);
+        published_ = compiled.schema ? std::move(compiled.schema) : screen_;
+        SchemaFiles().swap(texts_);
+        compiled_ = true;
+    });
+    return published_;
+}
+
+bool CompiledSchemas::PublishedCompiled() const { return compiled_; }
+
+std::string CommonValuesFirst(std::string_view text, std::string_view type,
+                              std::initializer_list<std::string_view> values) {
+    const std::string open = "<xsd:simpleType name=\"" + std::string(type) + "\"";
+    const std::size_t begin = text.find(open);
+    if (begin == std::string_view::npos) return std::string(text);
+    const std::size_t end = text.find("</xsd:simpleType>", begin);
+    if (end == std::string_view::npos) return std::string(text);
+    std::string block(text.substr(begin, end - begin));
+    constexpr std::string_view kEnumeration = "<xsd:enumeration ";
+    constexpr std::string_view kEnumerationEnd = "</xsd:enumeration>";
+    // The last value first, so that the first ends up in front.
+    for (auto it = std::rbegin(values); it != std::rend(values); ++it) {
+        const std::string tag = std::string(kEnumeration) + "value=\"" + std::string(*it) + "\"";
+        const std::size_t at = block.find(tag);
+        const std::size_t front = block.find(kEnumeration);
+        if (at == std::string::npos || at == front) continue;
+        const std::size_t tagEnd = block.find('>', at);
+        if (tagEnd == std::string::npos) continue;
+        std::size_t elementEnd = tagEnd + 1;
+        if (block[tagEnd - 1] != '/') {
+            const std::size_t close = block.find(kEnumerationEnd, tagEnd);
+            if (close == std::string::npos) continue;
+            elementEnd = close + kEnumerationEnd.size();
+        }
+        const std::string element = block.substr(at, elementEnd - at);
+        block.erase(at, elementEnd - at);
+        block.insert(front, element);
+    }
+    std::string out(text.substr(0, begin));
+    out += block;
+    out += text.substr(end);
+    return out;
+}
+
+namespace {
+
+// Polish invoices name Poland and the złoty far more often than anything else
+// (the seller's and the buyer's address, the seller's VAT prefix, the
+// currency), and the euro is the foreign currency they name most; in the
+// published lists these values come 168th of 254 countries, 21st of 28 EU
+// countries, 119th and 49th of 182 currencies.
+std::string screenCountryCodes(std::string_view text) { return CommonValuesFirst(text, "TKodKraju", {"PL"}); }
+std::string screenMain(std::string_view text) {
+    return CommonValuesFirst(CommonValuesFirst(text, "TKodWaluty", {"PLN", "EUR"}), "TKodyKrajowUE", {"PL"});
+}
+
+}  // namespace
+
 std::optional<std::string> XSDValidator::ParseSchema() {
     // The compiler is handed the set from memory, the remote import and include
     // locations rewritten to the sibling names; no copy goes to disk.
-    const std::string files[] = {
-        loader_.GetCountryCodesSchema(),
-        rewriteSchemaLocation(loader_.GetElementaryTypesSchema(), schema::kCountryCodesSchemaFile),
-        rewriteSchemaLocation(loader_.GetTypesSchema(), schema::kElementaryTypesSchemaFile),
-        rewriteSchemaLocation(loader_.GetMainSchema(), schema::kTypesSchemaFile),
+    SchemaFiles files = {
+        {std::string(schema::kCountryCodesSchemaFile), loader_.GetCountryCodesSchema()},
+        {std::string(schema::kElementaryTypesSchemaFile),
+         rewriteSchemaLocation(loader_.GetElementaryTypesSchema(), schema::kCountryCodesSchemaFile)},
+        {std::string(schema::kTypesSchemaFile),
+         rewriteSchemaLocation(loader_.GetTypesSchema(), schema::kElementaryTypesSchemaFile)},
+        {std::string(schema::kMainSchemaFile),
+         rewriteSchemaLocation(loader_.GetMainSchema(), schema::kTypesSchemaFile)},
     };
-    const xmlaccess::SchemaTexts texts = {
-        {std::string(schema::kCountryCodesSchemaFile), files[0]},
-        {std::string(schema::kElementaryTypesSchemaFile), files[1]},
-        {std::string(schema::kTypesSchemaFile), files[2]},
-        {std::string(schema::kMainSchemaFile), files[3]},
-    };
-    xmlaccess::SchemaParseResult compiled = xmlaccess::ParseSchemaFromMemory(schema::kMainSchemaFile, texts);
+    // The screen is made of the embedded set alone: its files are the published
+    // ones (their checksums were verified), which compile cleanly, so it is
+    // known to mean the same. A set from a folder is compiled once, as it is.
+    if (loader_.GetSource() == schema::SchemaSource::Embedded) {
+        SchemaFiles screen = files;
+        screen[0].second = screenCountryCodes(screen[0].second);
+        screen[3].second = screenMain(screen[3].second);
+        if (screen != files) {
+            xmlaccess::SchemaParseResult compiled = compileSet(schema::kMainSchemaFile, screen);
+            if (compiled.schema) {
+                schemas_ = std::make_shared<const CompiledSchemas>(
+                    std::move(compiled.schema), std::string(schema::kMainSchemaFile), std::move(files));
+                return std::nullopt;
+            }
+        }
+    }
+    xmlaccess::SchemaParseResult compiled = compileSet(schema::kMainSchemaFile, files);
     if (!compiled.schema) {
         return "failed to parse main schema: " + compiled.error;
     }
-    schema_ = std::move(compiled.schema);
+    schemas_ = std::make_shared<const CompiledSchemas>(std::move(compiled.schema));
     return std::nullopt;
 }
 
 XSDValidation XSDValidator::Validate(std::string_view bytes) const {
-    if (!schema_) {
+    if (!schemas_) {
         return {{}, "schema not parsed: call ParseSchema() first"};
     }
     xmlaccess::ParseResult parsed = xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
     if (!parsed.document) {
         return {{}, "XML parsing error: " + parsed.error};
     }
-    return ValidateParsed(schema_, parsed.document, bytes);
+    return ValidateParsed(schemas_->Published(), parsed.document, bytes);
 }
 
-void XSDValidator::Free() { schema_.reset(); }
+void XSDValidator::Free() { schemas_.reset(); }
 
 XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& schema,
                              const xmlaccess::Document& document, std::string_view bytes,

@@ -1,15 +1,20 @@
 // The compiled FA(3) schema set of one run and document validation against it.
 // The set is compiled from memory (remote import and include locations
-// rewritten to the sibling files; nothing is written to disk) once, and then
-// shared read-only by every validation; libxml2's validity errors become
+// rewritten to the sibling files; nothing is written to disk) once for each of
+// its two uses (see CompiledSchemas), and then shared read-only by every
+// validation; libxml2's validity errors become
 // findings, one per place and message, with the element's location path, line
 // and own value.
 #pragma once
 
+#include <atomic>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "schema/loaded_schemas.hpp"
@@ -26,6 +31,7 @@ public:
     const std::string& GetTypesSchema() const { return schemas_.TypesSchema; }
     const std::string& GetElementaryTypesSchema() const { return schemas_.ElementaryTypesSchema; }
     const std::string& GetCountryCodesSchema() const { return schemas_.CountryCodesSchema; }
+    schema::SchemaSource GetSource() const { return schemas_.Source; }
 
 private:
     const schema::LoadedSchemas& schemas_;
@@ -55,6 +61,56 @@ struct XSDValidation {
     std::size_t omitted = 0;
 };
 
+// The compiled set of a run in the two forms its validations use. A file is
+// first read once with the schema's validation attached, which only tells
+// whether it is valid: that read uses the screen, the set compiled with the
+// values most invoices carry moved to the front of two long enumerations (see
+// CommonValuesFirst), where libxml2, which looks an enumerated value up in
+// document order, finds them first. An enumeration is a set, so the screen
+// accepts exactly what the published set accepts. A file the screen does not
+// accept is validated again for its findings against the set as published,
+// whose messages list an enumeration's values in their published order; it is
+// compiled the first time a file needs it, as a batch of valid invoices never
+// does. Both are immutable once compiled and shared by every worker.
+// The texts of a schema set: file name -> text.
+using SchemaFiles = std::vector<std::pair<std::string, std::string>>;
+
+class CompiledSchemas {
+public:
+    // One schema for both uses.
+    explicit CompiledSchemas(std::shared_ptr<const xmlaccess::Schema> published);
+    // The screen, and the published set's texts (its main schema named `main`)
+    // to compile when it is first needed.
+    CompiledSchemas(std::shared_ptr<const xmlaccess::Schema> screen, std::string main, SchemaFiles publishedTexts);
+    CompiledSchemas(const CompiledSchemas&) = delete;
+    CompiledSchemas& operator=(const CompiledSchemas&) = delete;
+
+    const std::shared_ptr<const xmlaccess::Schema>& Screen() const { return screen_; }
+    // The published set, compiled on the first call (by one caller; others wait
+    // for it). Should that compilation fail, the screen serves: it accepts the
+    // same documents, only an enumeration's values are listed in another order.
+    std::shared_ptr<const xmlaccess::Schema> Published() const;
+    // Whether the published set is held compiled, without compiling it.
+    bool PublishedCompiled() const;
+
+private:
+    std::shared_ptr<const xmlaccess::Schema> screen_;
+    mutable std::once_flag compileOnce_;
+    mutable std::atomic<bool> compiled_{false};
+    // Set once, under compileOnce_; read after it.
+    mutable std::shared_ptr<const xmlaccess::Schema> published_;
+    std::string main_;
+    mutable SchemaFiles texts_;  // freed once compiled
+};
+
+// `text` with the enumeration values `values` of the simple type `type` moved,
+// in that order, in front of its other values, each with its annotation; the
+// other values keep their order. A value the type does not list is passed over;
+// the text comes back unchanged without the type. Only the published set's
+// notation is read (the "xsd" prefix, an enumeration element per value).
+std::string CommonValuesFirst(std::string_view text, std::string_view type,
+                              std::initializer_list<std::string_view> values);
+
 class XSDValidator {
 public:
     explicit XSDValidator(EntityLoader loader) : loader_(loader) {}
@@ -70,15 +126,19 @@ public:
     // ParseSchema() first", "XML parsing error: ..." as errors).
     XSDValidation Validate(std::string_view bytes) const;
 
-    // The compiled schema, shared: a holder keeps it alive past Free.
-    std::shared_ptr<const xmlaccess::Schema> CompiledSchema() const { return schema_; }
+    // The compiled set, shared: a holder keeps it alive past Free.
+    std::shared_ptr<const CompiledSchemas> Compiled() const { return schemas_; }
+    // The published set (compiled now if it was not yet); null before ParseSchema.
+    std::shared_ptr<const xmlaccess::Schema> CompiledSchema() const {
+        return schemas_ ? schemas_->Published() : nullptr;
+    }
 
     // Lets go of the compiled schema; any number of calls.
     void Free();
 
 private:
     EntityLoader loader_;
-    std::shared_ptr<const xmlaccess::Schema> schema_;
+    std::shared_ptr<const CompiledSchemas> schemas_;
 };
 
 // Validates an already parsed document (parsed from `bytes`) against a compiled

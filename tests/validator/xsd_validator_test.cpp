@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -14,6 +17,7 @@
 
 #include "schema/loader.hpp"
 #include "validator/error_conversion.hpp"
+#include "validator/pipeline.hpp"
 #include "validator/temp_folder.hpp"
 #include "validator/xsd_validator.hpp"
 #include "xmlaccess/document.hpp"
@@ -54,6 +58,141 @@ TEST(RewriteSchemaLocation, FirstPublishedLocationOnly) {
               "<include schemaLocation=\"A.xsd\"/><include schemaLocation=\"" + kRemote + "A.xsd\"/>");
     EXPECT_EQ(rewriteSchemaLocation("<include schemaLocation=\"local/A.xsd\"/>", "A.xsd"),
               "<include schemaLocation=\"local/A.xsd\"/>");
+}
+
+TEST(CommonValuesFirst, MovesTheValuesOfOneTypeToTheFront) {
+    const std::string other = "<xsd:simpleType name=\"TInne\"><xsd:restriction><xsd:enumeration value=\"B\"/>"
+                              "<xsd:enumeration value=\"A\"/></xsd:restriction></xsd:simpleType>";
+    const std::string type =
+        "<xsd:simpleType name=\"TKod\">\n<xsd:restriction base=\"xsd:normalizedString\">\n"
+        "<xsd:enumeration value=\"AA\">\n<xsd:annotation><xsd:documentation>a</xsd:documentation></xsd:annotation>\n"
+        "</xsd:enumeration>\n<xsd:enumeration value=\"PLN\"/>\n"
+        "<xsd:enumeration value=\"PL\">\n<xsd:annotation><xsd:documentation>p</xsd:documentation></xsd:annotation>\n"
+        "</xsd:enumeration>\n<xsd:enumeration value=\"ZZ\"/>\n</xsd:restriction>\n</xsd:simpleType>";
+    const std::string text = other + type + other;
+    const std::string pl =
+        "<xsd:enumeration value=\"PL\">\n<xsd:annotation><xsd:documentation>p</xsd:documentation></xsd:annotation>\n"
+        "</xsd:enumeration>";
+    const std::string aa =
+        "<xsd:enumeration value=\"AA\">\n<xsd:annotation><xsd:documentation>a</xsd:documentation></xsd:annotation>\n"
+        "</xsd:enumeration>";
+    // The values in the order the text lists them, and the text around the type.
+    auto order = [](const std::string& xml) {
+        std::vector<std::string> values;
+        for (std::size_t at = xml.find("value=\""); at != std::string::npos; at = xml.find("value=\"", at + 1)) {
+            values.push_back(xml.substr(at + 7, xml.find('"', at + 7) - at - 7));
+        }
+        return values;
+    };
+    using Values = std::vector<std::string>;
+    // Element for element, annotations along: "PL" and "PLN" are told apart.
+    const std::string plFirst = CommonValuesFirst(text, "TKod", {"PL"});
+    EXPECT_NE(plFirst.find(pl + aa), std::string::npos);
+    EXPECT_EQ(order(plFirst), (Values{"B", "A", "PL", "AA", "PLN", "ZZ", "B", "A"}));
+    struct Case {
+        const char* name;
+        std::string_view type;
+        std::initializer_list<std::string_view> values;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"in the order given", "TKod", {"ZZ", "PL"}, {"B", "A", "ZZ", "PL", "AA", "PLN", "B", "A"}},
+        {"a self-closed value", "TKod", {"PLN"}, {"B", "A", "PLN", "AA", "PL", "ZZ", "B", "A"}},
+        {"one already first", "TKod", {"AA", "PL"}, {"B", "A", "AA", "PL", "PLN", "ZZ", "B", "A"}},
+        {"a value it does not list", "TKod", {"XX", "PL"}, {"B", "A", "PL", "AA", "PLN", "ZZ", "B", "A"}},
+        {"only the type named", "TInne", {"A"}, {"A", "B", "AA", "PLN", "PL", "ZZ", "B", "A"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(order(CommonValuesFirst(text, c.type, c.values)), c.expected) << c.name;
+    }
+    EXPECT_EQ(CommonValuesFirst(text, "TBrak", {"PL"}), text);
+    EXPECT_EQ(CommonValuesFirst(text, "TKod", {}), text);
+}
+
+// The embedded set's screen holds every value of the published lists, the common
+// ones first.
+TEST(CommonValuesFirst, PublishedListsKeepTheirValues) {
+    const std::optional<schema::LoadedSchemas> set = schema::LoadEmbedded();
+    ASSERT_TRUE(set);
+    auto values = [](std::string_view xml, std::string_view type) {
+        const std::size_t begin = xml.find("<xsd:simpleType name=\"" + std::string(type) + "\"");
+        const std::string_view block = xml.substr(begin, xml.find("</xsd:simpleType>", begin) - begin);
+        std::vector<std::string> out;
+        for (std::size_t at = block.find("<xsd:enumeration value=\""); at != std::string_view::npos;
+             at = block.find("<xsd:enumeration value=\"", at + 1)) {
+            const std::size_t from = at + 24;
+            out.emplace_back(block.substr(from, block.find('"', from) - from));
+        }
+        return out;
+    };
+    const struct {
+        std::string_view text;
+        std::string_view type;
+        std::initializer_list<std::string_view> common;
+        std::size_t count;
+    } lists[] = {{set->CountryCodesSchema, "TKodKraju", {"PL"}, 254},
+                 {set->MainSchema, "TKodWaluty", {"PLN", "EUR"}, 182},
+                 {set->MainSchema, "TKodyKrajowUE", {"PL"}, 28}};
+    for (const auto& list : lists) {
+        std::vector<std::string> published = values(list.text, list.type);
+        std::vector<std::string> screen = values(CommonValuesFirst(list.text, list.type, list.common), list.type);
+        ASSERT_EQ(published.size(), list.count) << list.type;
+        EXPECT_TRUE(std::equal(list.common.begin(), list.common.end(), screen.begin())) << list.type;
+        std::sort(published.begin(), published.end());
+        std::sort(screen.begin(), screen.end());
+        EXPECT_EQ(screen, published) << list.type;
+    }
+}
+
+// A worker's one read checks a file against the screen; the published set is
+// compiled only when a file the screen refuses is validated again, and its
+// messages list an enumeration in its published order.
+TEST(CompiledSchemas, PublishedSetCompiledForTheFirstFileTheScreenRefuses) {
+    xmlaccess::InitializeLibrary();
+    const std::optional<schema::LoadedSchemas> set = schema::LoadEmbedded();
+    ASSERT_TRUE(set);
+    XSDValidator own{EntityLoader(*set)};
+    ASSERT_FALSE(own.ParseSchema());
+    const std::shared_ptr<const CompiledSchemas> compiled = own.Compiled();
+    EXPECT_FALSE(compiled->PublishedCompiled());
+
+    testing::TempFolder tmp;
+    const std::string valid = testing::readFile(testing::structuralFixture("valid.xml"));
+    std::string foreign = valid;
+    foreign.replace(foreign.find("<KodKraju>PL<"), 13, "<KodKraju>XX<");
+    testing::writeFile(tmp.file("valid.xml"), valid);
+    testing::writeFile(tmp.file("foreign.xml"), foreign);
+    const PipelineInputs inputs{true, compiled, {}};
+    WorkerContexts contexts;
+    EXPECT_EQ(validateFileInternal(inputs, tmp.file("valid.xml"), nullptr, &contexts).exitCode, errors::kExitPass);
+    EXPECT_FALSE(compiled->PublishedCompiled());
+
+    const FileValidation refused = validateFileInternal(inputs, tmp.file("foreign.xml"), nullptr, &contexts);
+    EXPECT_TRUE(compiled->PublishedCompiled());
+    ASSERT_EQ(refused.exitCode, errors::kExitStructural);
+    ASSERT_EQ(refused.result.Errors.size(), 1u);
+    const std::string& message = refused.result.Errors[0].RawLibxml2Msg;
+    EXPECT_NE(message.find("is not an element of the set {'AF', "), std::string::npos) << message;
+    EXPECT_EQ(message.find("{'PL', "), std::string::npos) << message;
+
+    const std::shared_ptr<const xmlaccess::Schema> published = compiled->Published();
+    EXPECT_EQ(compiled->Published(), published);
+    EXPECT_NE(published, compiled->Screen());
+    EXPECT_EQ(own.CompiledSchema(), published);
+    // A worker validates the next files as before.
+    EXPECT_EQ(validateFileInternal(inputs, tmp.file("valid.xml"), nullptr, &contexts).exitCode, errors::kExitPass);
+}
+
+// A set from a folder is compiled once, as it is, for both uses.
+TEST(CompiledSchemas, AFolderSetIsCompiledOnce) {
+    xmlaccess::InitializeLibrary();
+    std::optional<schema::LoadedSchemas> set = schema::LoadEmbedded();
+    ASSERT_TRUE(set);
+    set->Source = schema::SchemaSource::Option;
+    XSDValidator own{EntityLoader(*set)};
+    ASSERT_FALSE(own.ParseSchema());
+    EXPECT_TRUE(own.Compiled()->PublishedCompiled());
+    EXPECT_EQ(own.Compiled()->Screen(), own.Compiled()->Published());
 }
 
 TEST_F(XSDValidatorTest, ValidInvoiceHasNoFindings) {
@@ -148,6 +287,13 @@ TEST_F(XSDValidatorTest, OneReadWithoutATreeAcceptsWhatTheFullValidationFindsVal
     withDoctype.replace(withDoctype.find(">FV/2026/11/0042<") + 1, 15, "&n;");
     std::vector<std::pair<std::string, std::string>> documents = {
         {"valid", valid},
+        {"another country", changed("<KodKraju>PL</KodKraju>", "<KodKraju>DE</KodKraju>")},
+        {"no such country", changed("<KodKraju>PL</KodKraju>", "<KodKraju>XX</KodKraju>")},
+        {"country in lower case", changed("<KodKraju>PL</KodKraju>", "<KodKraju>pl</KodKraju>")},
+        {"country with a blank", changed("<KodKraju>PL</KodKraju>", "<KodKraju>PL </KodKraju>")},
+        {"the euro", changed("<KodWaluty>PLN</KodWaluty>", "<KodWaluty>EUR</KodWaluty>")},
+        {"the dollar", changed("<KodWaluty>PLN</KodWaluty>", "<KodWaluty>USD</KodWaluty>")},
+        {"no such currency", changed("<KodWaluty>PLN</KodWaluty>", "<KodWaluty>PLZ</KodWaluty>")},
         {"bad date", changed("<P_1>2026-11-30", "<P_1>2026-13-30")},
         {"missing child", changed("<P_1>2026-11-30</P_1>", "")},
         {"unexpected element", changed("<P_1M>", "<Uwagi>x</Uwagi><P_1M>")},
@@ -177,13 +323,17 @@ TEST_F(XSDValidatorTest, OneReadWithoutATreeAcceptsWhatTheFullValidationFindsVal
         }
     }
 
+    // The one read checks against the screen, the full validation against the
+    // set as published.
     xmlaccess::Parser parser;
+    xmlaccess::SchemaValidator screen(validator_->Compiled()->Screen());
     xmlaccess::SchemaValidator validator(validator_->CompiledSchema());
+    ASSERT_NE(screen.schema(), validator.schema());
     std::size_t accepted = 0;
     for (const auto& [name, xml] : documents) {
         const xmlaccess::ParseResult full = parser.Parse(xml, xmlaccess::kInvoiceParseOptions);
         const bool validInFull = full.document && validator.Validate(full.document).valid;
-        const bool acceptedAtOnce = validator.Accepts(parser, xml, xmlaccess::kInvoiceParseOptions);
+        const bool acceptedAtOnce = screen.Accepts(parser, xml, xmlaccess::kInvoiceParseOptions);
         if (acceptedAtOnce) ++accepted;
         if (name == "entity of a document type") {
             EXPECT_FALSE(acceptedAtOnce) << "a document type's entities are left to the full parse";
@@ -191,9 +341,10 @@ TEST_F(XSDValidatorTest, OneReadWithoutATreeAcceptsWhatTheFullValidationFindsVal
         }
         EXPECT_EQ(acceptedAtOnce, validInFull) << name;
     }
-    // Not a check that accepts nothing: the valid invoice, the other valid
-    // fixtures and every official example went through it.
-    EXPECT_GE(accepted, 27u);
+    // Not a check that accepts nothing: the valid invoice, another country,
+    // other currencies, the other valid fixtures and every official example went
+    // through it.
+    EXPECT_GE(accepted, 30u);
 }
 
 TEST_F(XSDValidatorTest, CompiledFromMemoryAndFreedOnDemand) {
