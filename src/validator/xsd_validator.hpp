@@ -2,9 +2,8 @@
 // The set is compiled from memory (remote import and include locations
 // rewritten to the sibling files; nothing is written to disk) once for each of
 // its two uses (see CompiledSchemas), and then shared read-only by every
-// validation; libxml2's validity errors become
-// findings, one per place and message, with the element's location path, line
-// and own value.
+// validation; libxml2's validity errors become findings, one per place and
+// message, with the element's location path, line and own value.
 #pragma once
 
 #include <atomic>
@@ -61,20 +60,20 @@ struct XSDValidation {
     std::size_t omitted = 0;
 };
 
+// The texts of a schema set: file name -> text.
+using SchemaFiles = std::vector<std::pair<std::string, std::string>>;
+
 // The compiled set of a run in the two forms its validations use. A file is
 // first read once with the schema's validation attached, which only tells
 // whether it is valid: that read uses the screen, the set compiled with the
-// values most invoices carry moved to the front of two long enumerations (see
-// CommonValuesFirst), where libxml2, which looks an enumerated value up in
-// document order, finds them first. An enumeration is a set, so the screen
+// values most invoices carry moved to the front of the long lists of country
+// and currency codes (see CommonValuesFirst), where libxml2, which looks an
+// enumerated value up in document order, finds them first. An enumeration is a set, so the screen
 // accepts exactly what the published set accepts. A file the screen does not
 // accept is validated again for its findings against the set as published,
 // whose messages list an enumeration's values in their published order; it is
 // compiled the first time a file needs it, as a batch of valid invoices never
 // does. Both are immutable once compiled and shared by every worker.
-// The texts of a schema set: file name -> text.
-using SchemaFiles = std::vector<std::pair<std::string, std::string>>;
-
 class CompiledSchemas {
 public:
     // One schema for both uses.
