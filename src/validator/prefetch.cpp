@@ -86,6 +86,24 @@ constexpr std::size_t kMaxFilesPerWakeUp = 8;
 
 std::size_t filesPerWakeUp(const State& s) { return std::clamp<std::size_t>(s.window / 2, 1, kMaxFilesPerWakeUp); }
 
+// The files a sleeping worker is woken for at least: it goes through them one
+// after another, so that a wake-up (which on a virtual machine can cost as much
+// as validating a small file) comes once for a few files.
+constexpr std::size_t kMinFilesPerWorkerWakeUp = 4;
+
+// The files that may start now.
+std::size_t startable(const State& s) {
+    const std::size_t end = std::min(s.taken + s.window, s.count);
+    return end > s.nextToStart ? end - s.nextToStart : 0;
+}
+
+// Whether the run wakes a worker: when a few files may start, or the last
+// files of the list.
+bool wakeWorker(const State& s) {
+    const std::size_t ready = startable(s);
+    return ready >= std::min(kMinFilesPerWorkerWakeUp, s.window) || (ready > 0 && s.nextToStart + ready == s.count);
+}
+
 // Whether the jobs the run waits for are done with: the next one to be taken
 // has its outcome and every other one up to awaitedThrough is finished or
 // abandoned.
@@ -244,7 +262,9 @@ std::optional<FileValidation> Prefetcher::TakeIfNext(const std::string& path) {
             lock.lock();
             job.finished = true;
         } else {
+            // The file has not started: a worker is woken for it whatever the count.
             s.awaited = next_;
+            if (mayStart(s)) s.workAvailable.notify_one();
             s.progress.wait(lock, [&] { return job.outcome != nullptr || job.started || s.working == 0; });
             s.awaited = SIZE_MAX;
         }
@@ -260,9 +280,10 @@ std::optional<FileValidation> Prefetcher::TakeIfNext(const std::string& path) {
         s.jobs.pop_front();
         ++s.dropped;
     }
-    // The window moved on by one file: one worker may start it. Waking them all
-    // would have every idle worker take the lock only to go back to sleep.
-    const bool startOne = mayStart(s);
+    // The window moved on by one file: once it has moved by a few, one worker
+    // is woken for them. Waking them all would have every idle worker take the
+    // lock only to go back to sleep.
+    const bool startOne = wakeWorker(s);
     lock.unlock();
     if (startOne) s.workAvailable.notify_one();
     if (finished) return std::move(*finished);
