@@ -116,6 +116,16 @@ xmlaccess::SchemaParseResult compileSet(std::string_view main, const SchemaFiles
     return xmlaccess::ParseSchemaFromMemory(main, texts);
 }
 
+// Polish invoices name Poland and the złoty far more often than anything else
+// (the seller's and the buyer's address, the seller's VAT prefix, the
+// currency), and the euro is the foreign currency they name most; in the
+// published lists these values come 168th of 254 countries, 21st of 28 EU
+// countries, 119th and 49th of 182 currencies.
+std::string screenCountryCodes(std::string_view text) { return CommonValuesFirst(text, "TKodKraju", {"PL"}); }
+std::string screenMain(std::string_view text) {
+    return CommonValuesFirst(CommonValuesFirst(text, "TKodWaluty", {"PLN", "EUR"}), "TKodyKrajowUE", {"PL"});
+}
+
 }  // namespace
 
 CompiledSchemas::CompiledSchemas(std::shared_ptr<const xmlaccess::Schema> published)
@@ -173,20 +183,6 @@ std::string CommonValuesFirst(std::string_view text, std::string_view type,
     out += text.substr(end);
     return out;
 }
-
-namespace {
-
-// Polish invoices name Poland and the złoty far more often than anything else
-// (the seller's and the buyer's address, the seller's VAT prefix, the
-// currency), and the euro is the foreign currency they name most; in the
-// published lists these values come 168th of 254 countries, 21st of 28 EU
-// countries, 119th and 49th of 182 currencies.
-std::string screenCountryCodes(std::string_view text) { return CommonValuesFirst(text, "TKodKraju", {"PL"}); }
-std::string screenMain(std::string_view text) {
-    return CommonValuesFirst(CommonValuesFirst(text, "TKodWaluty", {"PLN", "EUR"}), "TKodyKrajowUE", {"PL"});
-}
-
-}  // namespace
 
 std::optional<std::string> XSDValidator::ParseSchema() {
     // The compiler is handed the set from memory, the remote import and include
