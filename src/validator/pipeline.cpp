@@ -97,7 +97,10 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
         if (!kept || kept->schema() != schema) kept.emplace(schema);
         return &*kept;
     };
-    const std::shared_ptr<const xmlaccess::Schema> screen = inputs.schemas ? inputs.schemas->Screen() : nullptr;
+    // Referred to, not copied: a copy per file would have every worker count
+    // the same schema's owners up and down.
+    static const std::shared_ptr<const xmlaccess::Schema> kNoSchema;
+    const std::shared_ptr<const xmlaccess::Schema>& screen = inputs.schemas ? inputs.schemas->Screen() : kNoSchema;
     xmlaccess::SchemaValidator* validator = contexts != nullptr ? validatorFor(contexts->screen, screen) : nullptr;
     // The reader found the bytes to be UTF-8; only a copy without its signature
     // is checked again.
@@ -130,7 +133,8 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.
-    const std::shared_ptr<const xmlaccess::Schema> published = inputs.schemas ? inputs.schemas->Published() : nullptr;
+    const std::shared_ptr<const xmlaccess::Schema>& published =
+        inputs.schemas ? inputs.schemas->Published() : kNoSchema;
     if (contexts != nullptr && published != screen) validator = validatorFor(contexts->published, published);
     XSDValidation validation = ValidateParsed(published, parsed.Document, stripped, validator);
     if (validation.error) {

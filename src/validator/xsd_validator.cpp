@@ -138,7 +138,7 @@ CompiledSchemas::CompiledSchemas(std::shared_ptr<const xmlaccess::Schema> screen
                                  SchemaFiles publishedTexts)
     : screen_(std::move(screen)), main_(std::move(main)), texts_(std::move(publishedTexts)) {}
 
-std::shared_ptr<const xmlaccess::Schema> CompiledSchemas::Published() const {
+const std::shared_ptr<const xmlaccess::Schema>& CompiledSchemas::Published() const {
     std::call_once(compileOnce_, [this] {
         xmlaccess::SchemaParseResult compiled = compileSet(main_, texts_);
         published_ = compiled.schema ? std::move(compiled.schema) : screen_;

@@ -88,7 +88,7 @@ public:
     // The published set, compiled on the first call (by one caller; others wait
     // for it). Should that compilation fail, the screen serves: it accepts the
     // same documents, only an enumeration's values are listed in another order.
-    std::shared_ptr<const xmlaccess::Schema> Published() const;
+    const std::shared_ptr<const xmlaccess::Schema>& Published() const;
     // Whether the published set is held compiled, without compiling it.
     bool PublishedCompiled() const;
 
