@@ -11,6 +11,10 @@
 
 #include <charconv>
 #include <climits>
+#include <map>
+#include <unordered_map>
+
+#include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::xmlaccess {
 namespace {
@@ -69,6 +73,35 @@ void setError(std::string* error, std::string text) {
     }
 }
 
+std::string_view text(const xmlChar* s) { return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s); }
+
+const xmlNode* firstElement(const xmlNode* n) {
+    for (; n != nullptr; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) return n;
+    }
+    return nullptr;
+}
+
+// The element after `n` in document order within `root`'s tree; entity
+// references are not entered.
+const xmlNode* nextElement(const xmlNode* n, const xmlNode* root) {
+    if (const xmlNode* child = firstElement(n->children)) return child;
+    for (; n != nullptr && n != root; n = n->parent) {
+        if (const xmlNode* sibling = firstElement(n->next)) return sibling;
+    }
+    return nullptr;
+}
+
+// Line ends in bytes [from, to): a line feed, a carriage return and the pair
+// of both each count once.
+long countLineEnds(std::string_view bytes, std::size_t from, std::size_t to) {
+    long count = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string Node::TextContent() const {
@@ -85,6 +118,73 @@ std::string Node::TextContent() const {
 }
 
 long Node::Line() const { return node_ == nullptr ? 0 : xmlGetLineNo(node_); }
+
+std::string_view Node::LocalName() const { return node_ == nullptr ? std::string_view() : text(node_->name); }
+
+std::string_view Node::Namespace() const {
+    return node_ == nullptr || node_->ns == nullptr ? std::string_view() : text(node_->ns->href);
+}
+
+Node Node::Parent() const {
+    return Node(node_ != nullptr && node_->parent != nullptr && node_->parent->type == XML_ELEMENT_NODE ? node_->parent
+                                                                                                         : nullptr);
+}
+
+bool Node::HasChildElement(std::string_view localName) const {
+    if (node_ == nullptr) return false;
+    for (const xmlNode* child = node_->children; child != nullptr; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && text(child->name) == localName) return true;
+    }
+    return false;
+}
+
+std::vector<long> StartTagLines(const Document& document, std::string_view bytes, const std::vector<Node>& elements) {
+    std::vector<long> lines(elements.size(), 0);
+    const xmlNode* root = document ? xmlDocGetRootElement(document.raw()) : nullptr;
+    if (root == nullptr) return lines;
+    // An element's number in document order is that of its start tag in the text.
+    std::unordered_map<const xmlNode*, std::size_t> numberOf;
+    for (const Node& e : elements) {
+        if (e.raw() != nullptr && e.raw()->type == XML_ELEMENT_NODE) numberOf.emplace(e.raw(), 0);
+    }
+    std::size_t count = 0;
+    std::size_t numbered = 0;
+    for (const xmlNode* n = root; n != nullptr && numbered < numberOf.size(); n = nextElement(n, root)) {
+        ++count;
+        if (auto it = numberOf.find(n); it != numberOf.end()) {
+            it->second = count;
+            ++numbered;
+        }
+    }
+    struct Tag {
+        std::string_view name;
+        long line = 0;
+    };
+    std::map<std::size_t, Tag> tags;  // by number, so in the order of the text
+    for (const auto& [node, number] : numberOf) {
+        if (number > 0) tags.emplace(number, Tag{text(node->name)});
+    }
+    TokenReader reader(bytes);
+    std::size_t tag = 0;
+    std::size_t counted = 0;
+    long line = 1;
+    for (auto it = tags.begin(); it != tags.end();) {
+        const Token token = reader.Next();
+        if (token.Kind == TokenKind::End || token.Kind == TokenKind::Error) break;
+        if (token.Kind != TokenKind::StartElement || ++tag != it->first) continue;
+        // Another name: the text is not numbered as the tree is; no later line is trusted.
+        if (token.Local != it->second.name) break;
+        line += countLineEnds(bytes, counted, token.Offset);
+        counted = token.Offset;
+        (it++)->second.line = line;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto number = numberOf.find(elements[i].raw());
+        if (number == numberOf.end()) continue;
+        if (const auto found = tags.find(number->second); found != tags.end()) lines[i] = found->second.line;
+    }
+    return lines;
+}
 
 Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {

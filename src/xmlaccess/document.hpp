@@ -35,8 +35,17 @@ public:
     explicit Node(xmlNode* node) : node_(node) {}
     // XPath string value: for an element, all descendant text in document order.
     std::string TextContent() const;
-    // Line of the node as libxml2 recorded it (0 when unknown).
+    // Line of the node as libxml2 recorded it (0 when unknown): for an element,
+    // the line on which its start tag ends.
     long Line() const;
+    // An element's local name and namespace name ("" when it has none).
+    std::string_view LocalName() const;
+    std::string_view Namespace() const;
+    // The parent element; a null node for the root.
+    Node Parent() const;
+    // Whether the element has a child element of that local name, in any namespace.
+    bool HasChildElement(std::string_view localName) const;
+    explicit operator bool() const { return node_ != nullptr; }
     xmlNode* raw() const { return node_; }
 
 private:
@@ -66,6 +75,14 @@ public:
 private:
     xmlDoc* doc_ = nullptr;
 };
+
+// The lines on which the start tags of `elements` begin in `bytes`, the text
+// `document` was parsed from: libxml2 records the line on which a start tag
+// ends, and counts only line feeds. Here a line feed, a carriage return and the
+// pair of both each end one line. 0 for an element whose tag is not found (a
+// document whose elements the token reader cannot follow, one with entities of
+// its own).
+std::vector<long> StartTagLines(const Document& document, std::string_view bytes, const std::vector<Node>& elements);
 
 struct ParseResult {
     Document document;  // empty on failure

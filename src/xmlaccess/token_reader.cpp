@@ -498,6 +498,12 @@ std::string_view TokenReader::resolveNamespace(std::string_view prefix, std::str
     return space;
 }
 
+std::string_view TokenReader::StartNamespace(const Token& start) const {
+    // An unbound prefix resolves to itself for matching end tags; it names no namespace.
+    const std::string_view space = resolveNamespace(start.Prefix, start.Local);
+    return !start.Prefix.empty() && space.data() == start.Prefix.data() ? std::string_view() : space;
+}
+
 bool TokenReader::readStartTag(Token& token) {
     const std::size_t tagStart = pos_;
     ++pos_;  // "<"

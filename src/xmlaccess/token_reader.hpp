@@ -64,6 +64,12 @@ public:
     std::size_t ErrorOffset() const { return errorOffset_; }
     // Number of elements open after the last token.
     std::size_t Depth() const { return open_.size(); }
+    // Offset just past the last token read (past the ">" of a tag).
+    std::size_t Consumed() const { return pos_; }
+    // The namespace name of the element of `start`, the StartElement token just
+    // returned, as its prefix resolves through the xmlns declarations in scope
+    // (its own included); "" for none.
+    std::string_view StartNamespace(const Token& start) const;
 
 private:
     struct OpenElement {

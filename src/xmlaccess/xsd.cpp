@@ -6,6 +6,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -56,7 +57,7 @@ void accumulateStructuredError(void* userData, xmlErrorPtr error) {
         if (message.ends_with('\n')) {
             message.remove_suffix(1);
         }
-        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}});
+        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}, Node(nullptr)});
         acc->nodes.push_back(node);
     } catch (...) {
     }
@@ -128,6 +129,62 @@ struct SchemaValidCtxtDeleter {
     void operator()(xmlSchemaValidCtxtPtr p) const { xmlSchemaFreeValidCtxt(p); }
 };
 
+struct DocDeleter {
+    void operator()(xmlDocPtr p) const { xmlFreeDoc(p); }
+};
+
+// The attribute that a message names after its element ("Element 'X',
+// attribute '{ns}a': ..."), "" when it names none.
+std::string_view namedAttribute(std::string_view message) {
+    constexpr std::string_view kElement = "Element '";
+    constexpr std::string_view kAttribute = "', attribute '";
+    if (!message.starts_with(kElement)) return {};
+    const std::size_t at = message.find(kAttribute, kElement.size());
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + kAttribute.size();
+    const std::size_t end = message.find("': ", start);
+    return end == std::string_view::npos ? std::string_view() : message.substr(start, end - start);
+}
+
+// The attribute `qname` ("a" or "{ns}a") of the element.
+const xmlAttr* findAttribute(const xmlNode* element, std::string_view qname) {
+    std::string_view ns;
+    std::string_view local = qname;
+    if (qname.starts_with('{')) {
+        const std::size_t close = qname.find('}');
+        if (close == std::string_view::npos) return nullptr;
+        ns = qname.substr(1, close - 1);
+        local = qname.substr(close + 1);
+    }
+    for (const xmlAttr* a = element->properties; a != nullptr; a = a->next) {
+        const std::string_view space = a->ns == nullptr || a->ns->href == nullptr
+                                           ? std::string_view()
+                                           : reinterpret_cast<const char*>(a->ns->href);
+        if (a->name != nullptr && reinterpret_cast<const char*>(a->name) == local && space == ns) return a;
+    }
+    return nullptr;
+}
+
+// Locates an error at its node: the element's path and own text, or those of
+// the attribute the message names.
+void locate(StructuredError& e, const xmlNode* node) {
+    const xmlNode* element = node->type == XML_ATTRIBUTE_NODE ? node->parent : node;
+    e.located = true;
+    e.element = Node(const_cast<xmlNode*>(element));
+    const std::string_view attributeName = namedAttribute(e.message);
+    const xmlAttr* attribute = node->type == XML_ATTRIBUTE_NODE ? reinterpret_cast<const xmlAttr*>(node)
+                               : attributeName.empty()          ? nullptr
+                                                                : findAttribute(element, attributeName);
+    if (attribute != nullptr) {
+        const auto* attributeNode = reinterpret_cast<const xmlNode*>(attribute);
+        e.path = locationPath(attributeNode);
+        e.value = ownValue(attributeNode);
+    } else {
+        e.path = locationPath(element);
+        e.value = ownValue(element);
+    }
+}
+
 }  // namespace
 
 Schema::~Schema() {
@@ -166,12 +223,7 @@ ValidationOutcome validateWith(xmlSchemaValidCtxtPtr ctxt, const Document& docum
     }
     // Paths and values only for an invalid document, while its tree is alive.
     for (std::size_t i = 0; i < acc.errors.size(); ++i) {
-        if (const xmlNode* node = acc.nodes[i]) {
-            StructuredError& e = acc.errors[i];
-            e.located = true;
-            e.path = locationPath(node);
-            e.value = ownValue(node);
-        }
+        if (const xmlNode* node = acc.nodes[i]) locate(acc.errors[i], node);
     }
     ValidationOutcome out{false, std::move(acc.errors), 0};
     out.omitted = acc.omittedPlaces.size();
@@ -181,12 +233,14 @@ ValidationOutcome validateWith(xmlSchemaValidCtxtPtr ctxt, const Document& docum
 // The input fault ValidateDocument reports: the schema first, then the document.
 ValidationOutcome invalidInput(const Schema* schema) {
     if (schema == nullptr || schema->raw() == nullptr) {
-        return {false, {{"invalid schema", 0, 0, false, {}, {}}}, 0};
+        return {false, {{"invalid schema", 0, 0, false, {}, {}, Node(nullptr)}}, 0};
     }
-    return {false, {{"invalid document", 0, 0, false, {}, {}}}, 0};
+    return {false, {{"invalid document", 0, 0, false, {}, {}, Node(nullptr)}}, 0};
 }
 
-ValidationOutcome noValidator() { return {false, {{"failed to build validator", 0, 0, false, {}, {}}}, 0}; }
+ValidationOutcome noValidator() {
+    return {false, {{"failed to build validator", 0, 0, false, {}, {}, Node(nullptr)}}, 0};
+}
 
 }  // namespace
 
@@ -199,6 +253,88 @@ ValidationOutcome ValidateDocument(const Schema& schema, const Document& documen
         return noValidator();
     }
     return validateWith(ctxt.get(), document);
+}
+
+namespace {
+
+// A namespace named `href` in scope at `root` (declared there when none is).
+xmlNsPtr namespaceAt(xmlNodePtr root, const std::string& href) {
+    const auto* name = reinterpret_cast<const xmlChar*>(href.c_str());
+    if (xmlNsPtr ns = xmlSearchNsByHref(root->doc, root, name)) return ns;
+    for (int k = 0; k < 100; ++k) {
+        const std::string prefix = "t" + std::to_string(k);
+        if (xmlNsPtr ns = xmlNewNs(root, name, reinterpret_cast<const xmlChar*>(prefix.c_str()))) return ns;
+    }
+    return nullptr;
+}
+
+// Whether a trial validation met an element in a place the schema does not give it.
+void noteMisplaced(void* userData, xmlErrorPtr error) {
+    if (error == nullptr || error->message == nullptr) return;
+    const std::string_view message = error->message;
+    if (message.find("This element is not expected") != std::string_view::npos ||
+        message.find("No matching global declaration available") != std::string_view::npos) {
+        *static_cast<bool*>(userData) = true;
+    }
+}
+
+}  // namespace
+
+bool AcceptedWith(const Schema& schema, Node element, const PlacementTrial& trial) {
+    // A copy that large says no more than the error already does.
+    constexpr std::size_t kMaxCopies = 100'000;
+    const xmlNode* target = element.raw();
+    if (schema.raw() == nullptr || target == nullptr || target->type != XML_ELEMENT_NODE) return false;
+    std::vector<const xmlNode*> chain;  // the root, ..., the element
+    for (const xmlNode* n = target; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) chain.push_back(n);
+    std::reverse(chain.begin(), chain.end());
+    if (chain.size() < 2) return false;
+
+    std::unique_ptr<xmlDoc, DocDeleter> doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (!doc) return false;
+    // Each copy keeps the attributes and namespace declarations of its element.
+    const auto copyOf = [&doc](const xmlNode* n) { return xmlDocCopyNode(const_cast<xmlNode*>(n), doc.get(), 2); };
+    xmlNodePtr copy = copyOf(chain.front());
+    if (copy == nullptr) return false;
+    xmlDocSetRootElement(doc.get(), copy);
+    const xmlNodePtr root = copy;
+    std::size_t copies = 1;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const xmlNodePtr parentCopy = copy;
+        for (const xmlNode* sibling = chain[i]->parent->children; sibling != nullptr; sibling = sibling->next) {
+            if (sibling->type != XML_ELEMENT_NODE) continue;
+            xmlNodePtr c = copyOf(sibling);
+            if (c == nullptr || ++copies > kMaxCopies) {
+                xmlFreeNode(c);
+                return false;
+            }
+            xmlAddChild(parentCopy, c);
+            if (sibling == chain[i]) {
+                copy = c;
+                break;
+            }
+        }
+    }
+    xmlNsPtr ns = trial.ns.empty() ? nullptr : namespaceAt(root, trial.ns);
+    if (!trial.ns.empty() && ns == nullptr) return false;
+    if (trial.change == PlacementTrial::Change::MoveToNamespace) {
+        xmlSetNs(copy, ns);
+    } else {
+        xmlNodePtr inserted =
+            xmlNewDocNode(doc.get(), ns, reinterpret_cast<const xmlChar*>(trial.local.c_str()), nullptr);
+        if (inserted == nullptr) return false;
+        xmlAddPrevSibling(copy, inserted);
+    }
+
+    std::unique_ptr<xmlSchemaValidCtxt, SchemaValidCtxtDeleter> ctxt(xmlSchemaNewValidCtxt(schema.raw()));
+    if (!ctxt) return false;
+    // Every element copied is where the document has it, and the document
+    // placed all of them but this one: any misplaced element is this one, or
+    // the one inserted before it.
+    bool misplaced = false;
+    xmlSchemaSetValidStructuredErrors(ctxt.get(), noteMisplaced, &misplaced);
+    xmlSchemaValidateDoc(ctxt.get(), doc.get());
+    return !misplaced;
 }
 
 SchemaValidator::~SchemaValidator() {

@@ -49,9 +49,12 @@ SchemaParseResult ParseSchemaFromMemory(std::string_view main, const SchemaTexts
 // line and its column (libxml2's second integer field). When libxml2 names the
 // node of the error, `located` is set and `path` is that node's location from
 // the root with local names, a position where siblings of the name repeat
-// ("/Faktura/Fa/FaWiersz[3]/P_7", "/Faktura/Podmiot1/@attr"); `value` is its
-// own text: an element's character data when it has no child elements ("" when
-// it has), an attribute's value.
+// ("/Faktura/Fa/FaWiersz[3]/P_7"); `value` is its own text: an element's
+// character data when it has no child elements ("" when it has). An error
+// about an attribute the element has (libxml2 names it after the element:
+// "Element 'X', attribute 'a': ...") is located at the attribute
+// ("/Faktura/Naglowek/KodFormularza/@wersjaSchemy"), with the attribute's value.
+// `element` is the element of a located error, usable while the document lives.
 struct StructuredError {
     std::string message;
     long line = 0;
@@ -59,6 +62,7 @@ struct StructuredError {
     bool located = false;
     std::string path;
     std::string value;
+    Node element{nullptr};
 };
 
 struct ValidationOutcome {
@@ -74,6 +78,22 @@ struct ValidationOutcome {
 // Validates a parsed document against the schema. Every validity error goes to
 // the outcome; nothing is printed.
 ValidationOutcome ValidateDocument(const Schema& schema, const Document& document);
+
+// A change tried at the place of an element that the schema did not expect
+// where it stands: an element inserted right before it, or the element itself
+// put in another namespace.
+struct PlacementTrial {
+    enum class Change { InsertBefore, MoveToNamespace };
+    Change change = Change::InsertBefore;
+    std::string ns;     // the inserted element's namespace, or the one to move to
+    std::string local;  // the inserted element's local name
+};
+
+// Whether the schema accepts `element` where it stands once `trial` is made.
+// Judged on a copy of the element's ancestors and of every element before it
+// in each of them, all without content: what an element's place allows depends
+// on those alone. False when the copy cannot be made.
+bool AcceptedWith(const Schema& schema, Node element, const PlacementTrial& trial);
 
 // Validation against one schema with its libxml2 context kept from one document
 // to the next, for a worker that validates many; outcomes are those of

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "xmlaccess/document.hpp"
 #include "xmlaccess/library.hpp"
@@ -79,6 +80,33 @@ TEST_F(DocumentTest, LineNumbersPastLine65535AreKept) {
     const auto nodes = r.document.Find("//deep");
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].Line(), 70001);
+}
+
+// An element's line is where its start tag begins, each kind of line end
+// counted once; an element the token reader cannot reach has none.
+TEST_F(DocumentTest, StartTagLinesCountEveryKindOfLineEnd) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::vector<long> lines;  // of //b, //c
+    };
+    const std::vector<Case> cases{
+        {"tag over three lines", "<r>\n<b\n x='1'\n>t</b><c/></r>", {2, 4}},
+        {"CR LF", "<r>\r\n<b/>\r\n\r\n<c/></r>", {2, 4}},
+        {"lone CR", "<r>\r<b/>\r\r<c\r/></r>", {2, 4}},
+        {"one line", "<r><b/><c/></r>", {1, 1}},
+        {"an entity of its own before c",
+         "<!DOCTYPE r [<!ENTITY e '<x/>'>]>\n<r>\n<b/>&e;\n<c/></r>", {3, 0}},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = Parse(c.xml, kInvoiceParseOptions);
+        ASSERT_TRUE(r.document) << c.name << ": " << r.error;
+        std::vector<Node> elements = r.document.Find("//b");
+        const std::vector<Node> more = r.document.Find("//c");
+        elements.insert(elements.end(), more.begin(), more.end());
+        ASSERT_EQ(elements.size(), 2u) << c.name;
+        EXPECT_EQ(StartTagLines(r.document, c.xml, elements), c.lines) << c.name;
+    }
 }
 
 // A kept parser starts a new context once its dictionary is large; trees read

@@ -175,6 +175,29 @@ TEST(TokenReader, OffsetsPointAtTokens) {
     EXPECT_EQ(reader.Next().Kind, TokenKind::End);
 }
 
+// An element's namespace as the declarations in scope resolve its prefix, and
+// where each tag ends.
+TEST(TokenReader, NamespaceOfAStartTagAndWhereATagEnds) {
+    const std::string input = "<a xmlns='urn:a' xmlns:p = \"urn:p\"><p:b/><c xmlns=''/><q:d/></a>";
+    TokenReader reader(input);
+    const Token a = reader.Next();
+    EXPECT_EQ(reader.StartNamespace(a), "urn:a");
+    EXPECT_EQ(reader.Consumed(), input.find("<p:b"));
+    const Token b = reader.Next();
+    EXPECT_EQ(reader.StartNamespace(b), "urn:p");
+    EXPECT_EQ(reader.Next().Kind, TokenKind::EndElement);  // of <p:b/>: ends with it
+    EXPECT_EQ(reader.Consumed(), input.find("<c"));
+    const Token c = reader.Next();
+    EXPECT_EQ(reader.StartNamespace(c), "");
+    EXPECT_EQ(reader.Next().Kind, TokenKind::EndElement);
+    // An unbound prefix names no namespace.
+    const Token d = reader.Next();
+    EXPECT_EQ(reader.StartNamespace(d), "");
+    EXPECT_EQ(reader.Next().Kind, TokenKind::EndElement);
+    EXPECT_EQ(reader.Next().Kind, TokenKind::EndElement);  // </a>
+    EXPECT_EQ(reader.Consumed(), input.size());
+}
+
 TEST(TokenReader, LineBreakOfACRLFFileIsReadInPlace) {
     const std::string input = "<a>\r\n  <b/></a>";
     TokenReader reader(input);

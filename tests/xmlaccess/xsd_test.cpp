@@ -57,6 +57,65 @@ TEST_F(XsdTest, KeepsTheFirst32ErrorsInReportingOrder) {
     EXPECT_TRUE(ValidateDocument(*compiled.schema, valid.document).valid);
 }
 
+const std::string kPlacesSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"
+    targetNamespace="urn:t" elementFormDefault="qualified">
+  <xs:element name="r"><xs:complexType>
+    <xs:sequence>
+      <xs:element name="a" type="xs:string"/>
+      <xs:element name="b" type="xs:string"/>
+      <xs:element name="c" type="xs:string" minOccurs="0"/>
+      <xs:element name="d" type="xs:string"/>
+    </xs:sequence>
+    <xs:attribute name="v" type="xs:string" fixed="1"/>
+  </xs:complexType></xs:element>
+</xs:schema>)";
+
+// An error about an attribute of an element is located at the attribute; one
+// about a missing attribute, at its element.
+TEST_F(XsdTest, AttributeErrorsAreLocatedAtTheAttribute) {
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kPlacesSchema}});
+    ASSERT_TRUE(compiled.schema) << compiled.error;
+    const ParseResult doc =
+        Parse("<r xmlns='urn:t' v='2' w=\"it's\"><a/><b/><d/></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(doc.document) << doc.error;
+    const ValidationOutcome outcome = ValidateDocument(*compiled.schema, doc.document);
+    ASSERT_EQ(outcome.errors.size(), 2u);
+    EXPECT_EQ(outcome.errors[0].path, "/r/@v");
+    EXPECT_EQ(outcome.errors[0].value, "2");
+    EXPECT_EQ(outcome.errors[1].path, "/r/@w");
+    EXPECT_EQ(outcome.errors[1].value, "it's");
+    EXPECT_EQ(outcome.errors[1].element.LocalName(), "r");
+}
+
+// Trials at the place of an element the schema does not expect: with an
+// element inserted before it, or in another namespace.
+TEST_F(XsdTest, PlacementTrials) {
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kPlacesSchema}});
+    ASSERT_TRUE(compiled.schema) << compiled.error;
+    using Change = PlacementTrial::Change;
+    // b is missing before c (the error names c, where b is expected).
+    const ParseResult missing = Parse("<r xmlns='urn:t'><a>1</a><c/><d/></r>", kInvoiceParseOptions);
+    const ValidationOutcome first = ValidateDocument(*compiled.schema, missing.document);
+    ASSERT_FALSE(first.errors.empty());
+    const Node c = first.errors[0].element;
+    ASSERT_EQ(c.LocalName(), "c");
+    EXPECT_TRUE(AcceptedWith(*compiled.schema, c, {Change::InsertBefore, "urn:t", "b"}));
+    EXPECT_FALSE(AcceptedWith(*compiled.schema, c, {Change::InsertBefore, "urn:t", "d"}));
+    EXPECT_FALSE(AcceptedWith(*compiled.schema, c, {Change::InsertBefore, "", "b"}));
+    // b in no namespace: in urn:t it is in place.
+    const ParseResult foreign = Parse("<r xmlns='urn:t'><a/><b xmlns=''/><d/></r>", kInvoiceParseOptions);
+    const ValidationOutcome second = ValidateDocument(*compiled.schema, foreign.document);
+    ASSERT_FALSE(second.errors.empty());
+    const Node b = second.errors[0].element;
+    ASSERT_EQ(b.LocalName(), "b");
+    EXPECT_EQ(b.Namespace(), "");
+    EXPECT_TRUE(AcceptedWith(*compiled.schema, b, {Change::MoveToNamespace, "urn:t", ""}));
+    EXPECT_FALSE(AcceptedWith(*compiled.schema, b, {Change::MoveToNamespace, "urn:other", ""}));
+    // The trials leave the document as it was.
+    EXPECT_EQ(ValidateDocument(*compiled.schema, foreign.document).errors.size(), second.errors.size());
+    EXPECT_EQ(b.Namespace(), "");
+}
+
 TEST_F(XsdTest, ErrorLinesPastLine65535AreReal) {
     const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kIntListSchema}});
     ASSERT_TRUE(compiled.schema);
