@@ -11,11 +11,10 @@
 
 namespace valmoro::validator {
 
-// The bytes with every XML Signature element blanked out whose own start tag
-// declares the XML Signature namespace in double quotes: each of its bytes but
-// line feeds and carriage returns becomes a space, so what follows keeps its
-// line and column. Unchanged bytes when there is none. Each blanked element
-// runs to the first closing Signature tag.
+// The bytes with every Signature element of the XML Signature namespace
+// blanked out, its namespace resolved as an XML parser resolves it: each of its
+// bytes but line feeds and carriage returns becomes a space, so what follows
+// keeps its line and column. Unchanged bytes when there is none.
 std::string StripXMLSignature(std::string_view bytes);
 
 // Local name of the first start tag, read with the strict token reader; "" when
