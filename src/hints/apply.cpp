@@ -85,22 +85,55 @@ void applyMissingElement(report::ValidationError& e) {
     }
 }
 
-// What libxml2 says is wrong, read from its message: the explanation must
-// follow it (an element that is not expected is no missing element).
+// What is wrong, read from libxml2's message and from what the schema check
+// found out about the element's place: the explanation must follow it (an
+// element that is not expected is no missing element, an attribute's fault no
+// fault of the element's value).
 enum class SchemaErrorKind {
     Other,
-    Unexpected,      // "This element is not expected."
-    WrongNamespace,  // not expected, though an element of its local name is
-    TextInElements,  // character data where only child elements may stand
-    ElementsInValue, // child elements where only a value may stand
-    UnknownRoot,     // the root element is not declared (name or namespace)
+    Unexpected,        // "This element is not expected."
+    MissingBefore,     // not expected, because an element before it is missing
+    WrongNamespace,    // not expected, though in the right namespace it would be in place
+    TextInElements,    // character data where only child elements may stand
+    ElementsInValue,   // child elements where only a value may stand
+    UnknownRoot,       // the root element is not declared (name or namespace)
+    AttributeNotAllowed,
+    AttributeFixed,    // a value other than the attribute's fixed one
+    AttributeMissing,  // a required attribute is absent
+    AttributeValue,    // any other fault of an attribute's value
 };
 
-SchemaErrorKind kindOf(std::string_view raw, const SchemaErrorEvidence& ev) {
+// The attribute a message names: "Element 'X', attribute 'a': ..." or "The
+// attribute 'a' is required but missing."; "" when it names none.
+std::string_view attributeOf(std::string_view raw) {
+    for (std::string_view marker : {std::string_view("', attribute '"), std::string_view("The attribute '")}) {
+        const std::size_t at = raw.find(marker);
+        if (at == std::string_view::npos) continue;
+        const std::size_t start = at + marker.size();
+        const std::size_t end = raw.find('\'', start);
+        if (end != std::string_view::npos && end > start) return raw.substr(start, end - start);
+    }
+    return {};
+}
+
+SchemaErrorKind kindOf(const report::ValidationError& e, const SchemaErrorEvidence& ev) {
+    const std::string_view raw = e.RawLibxml2Msg;
     if (raw.find("No matching global declaration available for the validation root") != std::string_view::npos) {
         return SchemaErrorKind::UnknownRoot;
     }
+    if (raw.find("' is required but missing") != std::string_view::npos && !attributeOf(raw).empty()) {
+        return SchemaErrorKind::AttributeMissing;
+    }
+    if (raw.starts_with("Element '") && raw.find("', attribute '") != std::string_view::npos) {
+        if (raw.find("is not allowed") != std::string_view::npos) return SchemaErrorKind::AttributeNotAllowed;
+        if (raw.find("does not match the fixed value constraint") != std::string_view::npos) {
+            return SchemaErrorKind::AttributeFixed;
+        }
+        return SchemaErrorKind::AttributeValue;
+    }
     if (raw.find("This element is not expected") != std::string_view::npos) {
+        if (!e.ExpectedNamespace.empty()) return SchemaErrorKind::WrongNamespace;
+        if (!e.MissingBefore.empty()) return SchemaErrorKind::MissingBefore;
         const std::string found = localName(ev.Element);
         for (const std::string& name : ev.Expected) {
             if (localName(name) == found) {
@@ -118,6 +151,11 @@ SchemaErrorKind kindOf(std::string_view raw, const SchemaErrorEvidence& ev) {
     return SchemaErrorKind::Other;
 }
 
+bool isAttributeKind(SchemaErrorKind kind) {
+    return kind == SchemaErrorKind::AttributeNotAllowed || kind == SchemaErrorKind::AttributeFixed ||
+           kind == SchemaErrorKind::AttributeMissing || kind == SchemaErrorKind::AttributeValue;
+}
+
 // The namespace of the first expected name ("( {ns}P_1 )"), "" when none.
 std::string expectedNamespace(std::string_view raw) {
     const std::size_t expected = raw.find("Expected is");
@@ -128,22 +166,109 @@ std::string expectedNamespace(std::string_view raw) {
     return std::string(raw.substr(open + 1, close - open - 1));
 }
 
-// Texts of the content-model errors: the element found and what the schema
-// expects in its place. True when the error was one of them.
-bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev) {
+// The fixed value a message quotes last ("... the fixed value constraint '1-0E'.").
+std::string fixedValue(std::string_view raw) {
+    constexpr std::string_view kMarker = "fixed value constraint '";
+    const std::size_t at = raw.find(kMarker);
+    const std::size_t end = raw.rfind('\'');
+    if (at == std::string_view::npos || end < at + kMarker.size()) return {};
+    return std::string(raw.substr(at + kMarker.size(), end - at - kMarker.size()));
+}
+
+// The names, the first five of them and the count of the others.
+std::string listed(const std::vector<std::string>& names, std::string_view more) {
+    std::string out = join(names, names.size() > 5 ? 5 : names.size());
+    if (names.size() > 5) out += " (+" + decimal(names.size() - 5) + " " + std::string(more) + ")";
+    return out;
+}
+
+void applyMissingBefore(report::ValidationError& e, const std::string& found) {
+    const std::vector<std::string>& names = e.MissingBefore;
+    if (names.size() == 1) {
+        setMessages(e, "Brak elementu " + names.front() + ", który musi poprzedzać element " + found + ".",
+                    "Element " + names.front() + ", which must come before element " + found + ", is missing.");
+        setSuggestions(e, "Dodaj element " + names.front() + " przed elementem " + found + ".",
+                       "Add element " + names.front() + " before element " + found + ".");
+    } else {
+        const std::string pl = listed(names, "więcej");
+        const std::string en = listed(names, "more");
+        setMessages(e, "Brak elementu, który musi poprzedzać element " + found + ": jednego z " + pl + ".",
+                    "An element that must come before element " + found + " is missing: one of " + en + ".");
+        setSuggestions(e,
+                       "Dodaj przed elementem " + found + " jeden z elementów " + pl +
+                           " — ten, który odpowiada danym faktury.",
+                       "Add one of the elements " + en + " before element " + found +
+                           ": the one that fits the invoice's data.");
+    }
+    e.SchemaFacet = "minOccurs";
+    e.SchemaAllowed = names;
+}
+
+void applyAttribute(report::ValidationError& e, SchemaErrorKind kind, const std::string& element) {
+    const std::string attribute = localName(attributeOf(e.RawLibxml2Msg));
+    switch (kind) {
+        case SchemaErrorKind::AttributeNotAllowed:
+            setMessages(e, "Atrybut " + attribute + " nie jest dozwolony w elemencie " + element + ".",
+                        "The attribute " + attribute + " is not allowed on element " + element + ".");
+            setSuggestions(e, "Usuń atrybut " + attribute + " z elementu " + element + ".",
+                           "Remove the attribute " + attribute + " from element " + element + ".");
+            return;
+        case SchemaErrorKind::AttributeMissing:
+            setMessages(e, "Brak wymaganego atrybutu " + attribute + " w elemencie " + element + ".",
+                        "Element " + element + " lacks the required attribute " + attribute + ".");
+            setSuggestions(e, "Dodaj atrybut " + attribute + " do elementu " + element + ".",
+                           "Add the attribute " + attribute + " to element " + element + ".");
+            return;
+        case SchemaErrorKind::AttributeFixed: {
+            const std::string fixed = fixedValue(e.RawLibxml2Msg);
+            e.SchemaConstraint = fixed;
+            setMessages(e, "Atrybut " + attribute + " elementu " + element + " musi mieć wartość " + fixed + ".",
+                        "The attribute " + attribute + " of element " + element + " must have the value " + fixed +
+                            ".");
+            setSuggestions(e, "Wpisz w elemencie " + element + " " + attribute + "=\"" + fixed + "\".",
+                           "Write " + attribute + "=\"" + fixed + "\" on element " + element + ".");
+            return;
+        }
+        default:
+            break;
+    }
+    const std::string of = attribute + " elementu " + element;
+    const std::string ofEN = "the attribute " + attribute + " of element " + element;
+    if (e.SchemaFacet == "enumeration" && !e.SchemaAllowed.empty()) {
+        setMessages(e, "Wartość atrybutu " + of + " nie jest jedną z dozwolonych.",
+                    "The value of " + ofEN + " is not one of the allowed values.");
+        setSuggestions(e,
+                       "Wpisz w atrybucie " + attribute + " jedną z wartości: " + listed(e.SchemaAllowed, "więcej") +
+                           ".",
+                       "Enter one of these values in the attribute " + attribute + ": " +
+                           listed(e.SchemaAllowed, "more") + ".");
+    } else {
+        setMessages(e, "Wartość atrybutu " + of + " jest niezgodna ze schematem.",
+                    "The value of " + ofEN + " does not conform to the schema.");
+        setSuggestions(e, "Popraw wartość atrybutu " + of + ".", "Correct the value of " + ofEN + ".");
+    }
+}
+
+// Texts of the content-model and attribute errors: the element found and what
+// the schema expects in its place. True when the error was one of them.
+bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev, SchemaErrorKind kind) {
     const std::string found = localName(ev.Element.empty() ? e.NodeName : ev.Element);
-    switch (kindOf(e.RawLibxml2Msg, ev)) {
+    if (isAttributeKind(kind)) {
+        applyAttribute(e, kind, found);
+        return true;
+    }
+    switch (kind) {
         case SchemaErrorKind::Unexpected: {
             std::string pl = "Element " + found + " nie jest oczekiwany w tym miejscu";
             std::string en = "Element " + found + " is not expected here";
+            // Without a list libxml2 says no more (it gives none at a counted
+            // repeat, where further elements may well follow).
             if (ev.Expected.empty()) {
-                pl += ": w tym elemencie nie może już wystąpić żaden element.";
-                en += ": no further element may follow in this element.";
+                pl += ".";
+                en += ".";
             } else {
-                const std::string names = join(ev.Expected, ev.Expected.size() > 5 ? 5 : ev.Expected.size());
-                const std::string more = ev.Expected.size() > 5 ? " (+" + decimal(ev.Expected.size() - 5) : "";
-                pl += ". Oczekiwano: " + names + (more.empty() ? "" : more + " więcej)") + ".";
-                en += ". Expected: " + names + (more.empty() ? "" : more + " more)") + ".";
+                pl += ". Oczekiwano: " + listed(ev.Expected, "więcej") + ".";
+                en += ". Expected: " + listed(ev.Expected, "more") + ".";
             }
             setMessages(e, std::move(pl), std::move(en));
             setSuggestions(e,
@@ -153,8 +278,12 @@ bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev
                                " to the place the schema gives it, or remove it if it does not belong in this element.");
             return true;
         }
+        case SchemaErrorKind::MissingBefore:
+            applyMissingBefore(e, found);
+            return true;
         case SchemaErrorKind::WrongNamespace: {
-            const std::string ns = expectedNamespace(e.RawLibxml2Msg);
+            const std::string ns =
+                e.ExpectedNamespace.empty() ? expectedNamespace(e.RawLibxml2Msg) : e.ExpectedNamespace;
             setMessages(e, "Element " + found + " ma niewłaściwą przestrzeń nazw (oczekiwano: " + ns + ").",
                         "Element " + found + " is in the wrong namespace (expected: " + ns + ").");
             setSuggestions(e, "Umieść element " + found + " w przestrzeni nazw " + ns + " (sprawdź deklarację xmlns i prefiks).",
@@ -185,7 +314,7 @@ bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev
                            "Check the root element's name and its xmlns declaration: "
                            "<Faktura xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\">.");
             return true;
-        case SchemaErrorKind::Other:
+        default:
             break;
     }
     return false;
@@ -394,7 +523,9 @@ void applyHintsToError(report::ValidationError& e) {
     if (e.SchemaType.empty() && !ev.TypeName.empty()) {
         e.SchemaType = ev.TypeName;
     }
-    if (!e.NodeName.empty()) {
+    const SchemaErrorKind kind = isSchemaLike(e.Code) ? kindOf(e, ev) : SchemaErrorKind::Other;
+    // An attribute's type is not its element's.
+    if (!e.NodeName.empty() && !isAttributeKind(kind)) {
         // The knowledge base is keyed by the element's own type; the message may
         // name none, or a local type that has no entry.
         if (std::string_view type = GetElementType(localName(e.NodeName)); !type.empty()) {
@@ -414,10 +545,11 @@ void applyHintsToError(report::ValidationError& e) {
         e.SchemaAllowed = ev.Expected;
     }
 
-    // Errors of the element structure (an unexpected element, text or child
-    // elements where they may not stand, an undeclared root) are explained as
-    // such; the element's value texts do not apply to them.
-    if (isSchemaLike(e.Code) && applyContentModel(e, ev)) {
+    // Errors of the element structure (an unexpected or missing element, text
+    // or child elements where they may not stand, an undeclared root) and of
+    // attributes are explained as such; the element's value texts do not apply
+    // to them.
+    if (applyContentModel(e, ev, kind)) {
         finish(e);
         return;
     }

@@ -155,20 +155,28 @@ SourceContextMap BuildSourceContext(std::string_view content, const std::vector<
     SourceContextMap context;
     if (content.empty() || lines.empty()) return context;
 
-    // Lines end at line feeds only: a carriage return stays with its line, and
-    // a trailing line feed opens one last, empty line. The starts are looked
-    // for up to that of the line after the last one shown: n is then the count
-    // of lines of the content, or a count it has at least, past every line shown.
-    // (No content has more lines than bytes and one.)
+    // Lines end at line feeds and at carriage returns not followed by one (the
+    // line ends of old Mac files): the carriage return of a pair stays with its
+    // line, and a trailing line end opens one last, empty line. The starts are
+    // looked for up to that of the line after the last one shown: n is then the
+    // count of lines of the content, or a count it has at least, past every line
+    // shown. (No content has more lines than bytes and one.)
     const int64_t lastLine = std::min(*std::max_element(lines.begin(), lines.end()),
                                       static_cast<int64_t>(content.size()) + 1);
     const std::size_t wanted = lastLine < 1 ? 1 : static_cast<std::size_t>(lastLine) + 3;
     std::vector<std::size_t> starts;
     starts.reserve(std::min(content.size() / 32 + 1, wanted));  // room for an indented document's lines, made once
     starts.push_back(0);
-    for (std::size_t i = content.find('\n'); i != std::string_view::npos && starts.size() < wanted;
-         i = content.find('\n', i + 1)) {
-        starts.push_back(i + 1);
+    if (content.find('\r') == std::string_view::npos) {
+        for (std::size_t i = content.find('\n'); i != std::string_view::npos && starts.size() < wanted;
+             i = content.find('\n', i + 1)) {
+            starts.push_back(i + 1);
+        }
+    } else {
+        for (std::size_t i = content.find_first_of("\r\n"); i != std::string_view::npos && starts.size() < wanted;
+             i = content.find_first_of("\r\n", i + 1)) {
+            if (content[i] == '\n' || i + 1 == content.size() || content[i + 1] != '\n') starts.push_back(i + 1);
+        }
     }
     const auto n = static_cast<int64_t>(starts.size());
     const auto lineText = [&](int64_t number) {

@@ -55,6 +55,12 @@ struct ValidationError {
     std::string SchemaConstraint;
     std::string SourceRef;
     std::string SourceURL;
+    // What the schema check found out about an element the schema does not
+    // expect where it stands, beyond libxml2's message: the elements missing
+    // right before it (any one of them would do), or the namespace it belongs
+    // in. Read by the hints that explain the finding; no report writes them.
+    std::vector<std::string> MissingBefore;
+    std::string ExpectedNamespace;
 };
 
 // The outcome of one business rule on one file (or of a batch rule).

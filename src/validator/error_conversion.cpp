@@ -101,4 +101,11 @@ errors::ValidationError schemaErrorToValidationError(const XSDError& e) {
     return err;
 }
 
+report::ValidationError schemaErrorToReportError(const XSDError& e) {
+    report::ValidationError out = errorToReportError(schemaErrorToValidationError(e));
+    out.MissingBefore = e.MissingBefore;
+    out.ExpectedNamespace = e.ExpectedNamespace;
+    return out;
+}
+
 }  // namespace valmoro::validator

@@ -27,4 +27,8 @@ std::string extractXPathFromError(std::string_view message);
 // libxml2 gave no node.
 errors::ValidationError schemaErrorToValidationError(const XSDError& e);
 
+// The report record of one kept schema error, with what the check found out
+// about the element's place.
+report::ValidationError schemaErrorToReportError(const XSDError& e);
+
 }  // namespace valmoro::validator

@@ -43,7 +43,7 @@ FileValidation validatedFile(ReadResult& read, const std::string& path, std::str
         std::vector<int64_t> lines;
         converted.reserve(validation.errors.size() + intake.size());
         for (const XSDError& e : validation.errors) {
-            converted.push_back(errorToReportError(schemaErrorToValidationError(e)));
+            converted.push_back(schemaErrorToReportError(e));
             if (e.Line > 0) {
                 lines.push_back(e.Line);
             }

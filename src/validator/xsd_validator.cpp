@@ -59,13 +59,19 @@ std::optional<std::string> extractValueFromDocument(const xmlaccess::Document& d
     return nodes.front().TextContent();
 }
 
-// Values of the errors libxml2 gave a node for are filled in by reduceErrors;
-// the line window and the document search remain for those without one.
+// Values of the errors libxml2 gave a node for are the node's own text, filled
+// in by reduceErrors: the text as written, where a quote in the message would
+// be cut at an apostrophe and a type that collapses white space would show it
+// collapsed. The message, the line window and the document search remain for
+// errors without a node.
 void fillValues(std::vector<XSDError>& errors, const xmlaccess::Document& document, std::string_view bytes) {
     for (XSDError& e : errors) {
-        if (auto value = extractValueFromMessage(e.Message)) {
+        if (!e.Path.empty()) {
+            // A missing attribute has no value; the element's text is not one.
+            if (e.Message.find("' is required but missing") != std::string::npos) e.Value.clear();
+        } else if (auto value = extractValueFromMessage(e.Message)) {
             e.Value = std::move(*value);
-        } else if (e.Path.empty() && !e.Node.empty()) {
+        } else if (!e.Node.empty()) {
             const std::string_view local = afterLastBrace(e.Node);
             std::optional<std::string> value;
             if (e.Line > 0) {
@@ -93,7 +99,91 @@ bool isValueError(std::string_view message) {
            message.find("is not a valid value of the local atomic type") != std::string_view::npos;
 }
 
+// Trials of the places of elements the schema does not expect where they
+// stand, at most this many per document: each validates a copy of the
+// element's surroundings.
+constexpr int kMaxPlacementTrials = 48;
+
+// What an element that the schema does not expect where it stands is at fault
+// for, found by trials at its place: in its own namespace the schema may not
+// allow it there, though in the namespace of its parent or of an element
+// expected there it would be in place (libxml2's list of expected names cannot
+// tell: it stops at ten and leaves out the names of counted repeats); or
+// elements expected there are absent from the parent, and with one of them
+// inserted before it the element would be in place.
+void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Schema& schema, int& trials) {
+    const xmlaccess::Node parent = element.Parent();
+    if (!parent || e.Message.find("This element is not expected") == std::string::npos) return;
+    const std::vector<ExpectedName> expected = expectedNames(e.Message);
+    std::vector<std::string> spaces{std::string(parent.Namespace())};
+    for (const ExpectedName& name : expected) {
+        if (std::find(spaces.begin(), spaces.end(), name.ns) == spaces.end()) spaces.push_back(name.ns);
+    }
+    for (const std::string& ns : spaces) {
+        if (ns == element.Namespace() || trials <= 0) continue;
+        --trials;
+        if (xmlaccess::AcceptedWith(schema, element, {xmlaccess::PlacementTrial::Change::MoveToNamespace, ns, {}})) {
+            e.ExpectedNamespace = ns;
+            return;
+        }
+    }
+    for (const ExpectedName& name : expected) {
+        if (parent.HasChildElement(name.local) || trials <= 0) continue;
+        --trials;
+        if (xmlaccess::AcceptedWith(schema, element,
+                                    {xmlaccess::PlacementTrial::Change::InsertBefore, name.ns, name.local})) {
+            e.MissingBefore.push_back(name.local);
+        }
+    }
+}
+
+// What only the parsed document tells of the kept errors: the line on which an
+// element's start tag begins (libxml2 gives the one where it ends, counting
+// line feeds alone), and the placement of elements that are not expected.
+void inspectElements(std::vector<XSDError>& errors, const std::vector<std::size_t>& sources,
+                     const std::vector<xmlaccess::StructuredError>& raw, const xmlaccess::Schema& schema,
+                     const xmlaccess::Document& document, std::string_view bytes) {
+    std::vector<xmlaccess::Node> elements;
+    std::vector<std::size_t> of;  // index in errors of each element
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        const xmlaccess::Node element = raw[sources[i]].element;
+        if (!element) continue;
+        elements.push_back(element);
+        of.push_back(i);
+    }
+    const std::vector<long> lines = xmlaccess::StartTagLines(document, bytes, elements);
+    int trials = kMaxPlacementTrials;
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        XSDError& e = errors[of[k]];
+        if (lines[k] > 0) e.Line = static_cast<int>(lines[k]);
+        placeUnexpected(e, elements[k], schema, trials);
+    }
+}
+
 }  // namespace
+
+std::vector<ExpectedName> expectedNames(std::string_view message) {
+    std::vector<ExpectedName> names;
+    const std::size_t expected = message.find("Expected is");
+    const std::size_t open = message.find('(', expected == std::string_view::npos ? message.size() : expected);
+    const std::size_t close = message.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return names;
+    std::string_view list = message.substr(open + 1, close - open - 1);
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = textutil::TrimSpace(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (item.empty() || item.starts_with("##") || item.find('*') != std::string_view::npos) continue;
+        if (item.starts_with('{')) {
+            const std::size_t brace = item.find('}');
+            if (brace == std::string_view::npos || brace + 1 == item.size()) continue;
+            names.push_back({std::string(item.substr(1, brace - 1)), std::string(item.substr(brace + 1))});
+        } else {
+            names.push_back({{}, std::string(item)});
+        }
+    }
+    return names;
+}
 
 std::string rewriteSchemaLocation(std::string_view text, std::string_view file) {
     std::string published = "schemaLocation=\"";
@@ -247,20 +337,24 @@ XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& sch
     }
     XSDValidation result;
     result.omitted = outcome.omitted;
-    result.errors = reduceErrors(outcome.errors);
+    std::vector<std::size_t> sources;
+    result.errors = reduceErrors(outcome.errors, &sources);
     if (result.errors.empty()) {
         // libxml2 called the document invalid without saying why; it still fails.
-        result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}, {}});
+        result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}, {}, {}, {}});
         return result;
     }
+    inspectElements(result.errors, sources, outcome.errors, *schema, document, bytes);
     fillValues(result.errors, document, bytes);
     return result;
 }
 
-std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors) {
+std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors,
+                                   std::vector<std::size_t>* sources) {
     std::vector<XSDError> kept;
     std::set<std::string, std::less<>> seen;
-    for (const auto& e : errors) {
+    for (std::size_t index = 0; index < errors.size(); ++index) {
+        const xmlaccess::StructuredError& e = errors[index];
         const std::string_view message = textutil::TrimSpace(e.message);
         if (message.empty() || message == "schema validation failed" || message == "Schema validation failed") {
             continue;
@@ -284,6 +378,7 @@ std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>
             out.Value = e.value;
         }
         kept.push_back(std::move(out));
+        if (sources != nullptr) sources->push_back(index);
     }
     return kept;
 }

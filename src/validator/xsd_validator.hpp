@@ -43,9 +43,15 @@ struct XSDError {
     int Column = 0;
     std::string Node;   // local name of the element named, "" when none
     std::string Value;  // the offending value, "" when none was found
-    // The location path of the node libxml2 named ("/Faktura/Fa/FaWiersz[3]/P_7");
-    // "" when it named none.
+    // The location path of the node libxml2 named ("/Faktura/Fa/FaWiersz[3]/P_7",
+    // ".../KodFormularza/@wersjaSchemy" for an attribute it has); "" when it
+    // named none.
     std::string Path;
+    // For an element the schema does not expect where it stands, what trials at
+    // its place found out: the elements whose absence right before it is the
+    // fault (any one of them would do), or the namespace in which it is in place.
+    std::vector<std::string> MissingBefore;
+    std::string ExpectedNamespace;
 };
 
 // Longest value a finding shows, in characters; a longer one is cut with "…".
@@ -156,8 +162,19 @@ std::string rewriteSchemaLocation(std::string_view text, std::string_view file);
 // each one's element, path and line, and keeps one error per place and message.
 // The place is the node's path (the line when libxml2 named no node); the value
 // errors of one node (a facet error and the type error libxml2 adds after it)
-// count as one message, the first kept.
-std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors);
+// count as one message, the first kept. With `sources`, the index in `errors`
+// of each kept error.
+std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>& errors,
+                                   std::vector<std::size_t>* sources = nullptr);
+
+// The names a message of an element that is not expected lists as expected
+// there ("{ns}local" as namespace and local name), in its order; wildcards are
+// left out.
+struct ExpectedName {
+    std::string ns;
+    std::string local;
+};
+std::vector<ExpectedName> expectedNames(std::string_view message);
 
 // Local name of the element a validity message names ("Element '{ns}P_1': ...").
 std::string extractNodeName(std::string_view message);

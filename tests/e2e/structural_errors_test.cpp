@@ -27,9 +27,9 @@ const std::string kEx1 = "FA_3_Przykład_1.xml";
 const std::string kEx24 = "FA_3_Przykład_24.xml";  // with tables in its attachment
 const std::vector<std::string> kValidate = {"validate", "--no-update-check", "--reference-date", "2026-03-15"};
 
-// A change of the example's text: the `occurrence`-th (1-based) `from` becomes
+// A change of the example's text: the `occurrence`-th (1-based; 0: every) `from` becomes
 // `to`; with an empty `from`, every line break and the indentation after it go
-// (the whole invoice on one line).
+// (the whole invoice on one line). The examples end their lines with CR LF.
 struct Edit {
     std::string from;
     std::string to;
@@ -41,6 +41,7 @@ std::string collapseLines(const std::string& text) {
     std::string out;
     bool blank = false;
     for (char c : text) {
+        if (c == '\r') continue;
         if (c == '\n') {
             blank = true;
         } else if (blank && (c == '\t' || c == ' ')) {
@@ -58,6 +59,12 @@ std::string applyEdits(std::string text, const std::vector<Edit>& edits) {
     for (const Edit& e : edits) {
         if (e.from.empty()) {
             text = collapseLines(text);
+            continue;
+        }
+        if (e.occurrence == 0) {
+            for (std::size_t at = text.find(e.from); at != std::string::npos; at = text.find(e.from, at + e.to.size())) {
+                text.replace(at, e.from.size(), e.to);
+            }
             continue;
         }
         std::size_t at = std::string::npos;
@@ -88,9 +95,14 @@ struct Case {
     std::vector<Finding> findings;  // all of the file's findings, in report order
 };
 
-const std::string kSignature =
-    "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"s\">\n<ds:SignedInfo>\n"
-    "</ds:SignedInfo>\n<ds:SignatureValue>AAAA</ds:SignatureValue>\n</ds:Signature>\n\t<Naglowek>";
+// A signature of five lines before the header, its namespace declared as `declaration` says.
+std::string signature(const std::string& declaration) {
+    return "<ds:Signature" + declaration + " Id=\"s\">\n<ds:SignedInfo>\n"
+           "</ds:SignedInfo>\n<ds:SignatureValue>AAAA</ds:SignatureValue>\n</ds:Signature>\n\t<Naglowek>";
+}
+const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
+const std::string kSignature = signature(" xmlns:ds=\"" + kDsig + "\"");
+const std::string kFa3Namespace = "http://crd.gov.pl/wzor/2025/06/25/13775/";
 
 class StructuralErrors : public ::testing::Test {
 protected:
@@ -141,12 +153,78 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
         {"SecondValidNIP", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>9999999999</NIP><NIP>9999999999</NIP>"}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP[2]", 12, "9999999999", "Element NIP is not expected here",
            "Move element NIP", "10 digits"}}},
-        // A container has no value: not the text of the whole document.
+        // A container has no value: not the text of the whole document. The
+        // line is the one on which its start tag begins, not the one where its
+        // namespace declarations end.
         {"WrongNamespace", kEx1, {{"xmlns=\"http://crd.gov.pl/wzor/2025/06/25/13775/\"", "xmlns=\"urn:example:other\""}},
-         {{"/Faktura", 3, "", "not Faktura in the FA(3) namespace", "xmlns", ""}}},
+         {{"/Faktura", 2, "", "not Faktura in the FA(3) namespace", "xmlns", ""}}},
         // Lines of the file as it is, also after a removed signature.
         {"SignedInvoice", kEx1, {{"<Naglowek>", kSignature}, {"9999999999", "99-999"}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 17, "99-999", "Seller's NIP", "", ""}}},
+        // A signature's namespace as the parser resolves it, however declared:
+        // the signature is set aside and the invoice's own error is reported.
+        {"SignatureInSingleQuotes", kEx1, {{"<Naglowek>", signature(" xmlns:ds='" + kDsig + "'")}, {"9999999999", "99-999"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 17, "99-999", "Seller's NIP", "", "Signature"}}},
+        {"SignatureWithBlanksAroundTheSign", kEx1,
+         {{"<Naglowek>", signature(" xmlns:ds = \"" + kDsig + "\"")}, {"9999999999", "99-999"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 17, "99-999", "Seller's NIP", "", "Signature"}}},
+        {"SignatureNamespaceOnTheRoot", kEx1,
+         {{"<Naglowek>", signature("")}, {"<Faktura ", "<Faktura xmlns:ds=\"" + kDsig + "\" "}, {"9999999999", "99-999"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 17, "99-999", "Seller's NIP", "", "Signature"}}},
+        // An element the schema expects there is absent: it is missing, before
+        // the element found; nothing there is to be moved or removed.
+        {"MissingFormVariant", kEx1, {{"<WariantFormularza>3</WariantFormularza>", ""}},
+         {{"/Faktura/Naglowek/DataWytworzeniaFa", 7, "2026-02-01T00:00:00Z",
+           "Element WariantFormularza, which must come before element DataWytworzeniaFa, is missing.",
+           "Add element WariantFormularza before element DataWytworzeniaFa.", "Move"}}},
+        {"MissingInvoiceNumber", kEx1, {{"<P_2>FV2026/02/150</P_2>", ""}},
+         {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Element P_2, which must come before element P_6, is missing.",
+           "Add element P_2 before element P_6.", "Move"}}},
+        // The element expected there is present, later: this one is out of place.
+        {"ReorderedHeader", kEx1,
+         {{"<WariantFormularza>3</WariantFormularza>", "@@"},
+          {"<DataWytworzeniaFa>2026-02-01T00:00:00Z</DataWytworzeniaFa>", "<WariantFormularza>3</WariantFormularza>"},
+          {"@@", "<DataWytworzeniaFa>2026-02-01T00:00:00Z</DataWytworzeniaFa>"}},
+         {{"/Faktura/Naglowek/DataWytworzeniaFa", 6, "2026-02-01T00:00:00Z",
+           "Element DataWytworzeniaFa is not expected here. Expected: WariantFormularza.", "Move element DataWytworzeniaFa",
+           "missing"}}},
+        // An attribute's fault: its path, its value, its kind.
+        {"AttributeNotAllowed", kEx1, {{"<NIP>9999999999</NIP>", "<NIP id=\"n1\">9999999999</NIP>"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP/@id", 12, "n1", "The attribute id is not allowed on element NIP.",
+           "Remove the attribute id from element NIP.", "invalid format"}}},
+        {"AttributeWrongFixedValue", kEx1, {{"wersjaSchemy=\"1-0E\"", "wersjaSchemy=\"9-9\""}},
+         {{"/Faktura/Naglowek/KodFormularza/@wersjaSchemy", 5, "9-9",
+           "The attribute wersjaSchemy of element KodFormularza must have the value 1-0E.",
+           "Write wersjaSchemy=\"1-0E\" on element KodFormularza.", "The form code"}}},
+        {"AttributeMissing", kEx1, {{" wersjaSchemy=\"1-0E\"", ""}},
+         {{"/Faktura/Naglowek/KodFormularza", 5, "", "Element KodFormularza lacks the required attribute wersjaSchemy.",
+           "Add the attribute wersjaSchemy to element KodFormularza.", "The form code"}}},
+        // The right name in no namespace, where libxml2's list of expected names
+        // stops before it (ten names) or leaves it out (a repeat).
+        {"AmountDueInNoNamespace", kEx1, {{"<P_15>", "<P_15 xmlns=\"\">"}},
+         {{"/Faktura/Fa/P_15", 53, "2051", "Element P_15 is in the wrong namespace (expected: " + kFa3Namespace + ").",
+           "Put element P_15 in the namespace " + kFa3Namespace, "Move"}}},
+        {"SecondLineInNoNamespace", kEx1, {{"<FaWiersz>", "<FaWiersz xmlns=\"\">", 2}},
+         {{"/Faktura/Fa/FaWiersz[2]", 86, "", "Element FaWiersz is in the wrong namespace", "xmlns", "Move"}}},
+        // libxml2 names nothing expected at a counted repeat (eight more WKom follow).
+        {"UnknownAfterACountedRepeat", kEx24, {{"<WKom>1</WKom>", "<WKom>1</WKom><Foo>1</Foo>"}},
+         {{"/Faktura/Zalacznik/BlokDanych/Tabela[1]/Wiersz[2]/Foo", 196, "1", "Element Foo is not expected here.",
+           "Move element Foo", "no further element"}}},
+        // The element's own text, not the message's quote of it.
+        {"ApostropheInAValue", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>99'99</NIP>"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99'99", "Seller's NIP", "", ""}}},
+        {"ApostropheInCDATA", kEx1, {{"<NIP>9999999999</NIP>", "<NIP><![CDATA[99'99]]></NIP>"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99'99", "Seller's NIP", "", ""}}},
+        {"ApostropheAsAReference", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>99&#39;99</NIP>"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99'99", "Seller's NIP", "", ""}}},
+        {"BlanksOfACollapsingType", kEx1, {{"<Email>abc@abc.pl</Email>", "<Email>  abc   abc.pl  </Email>"}},
+         {{"/Faktura/Podmiot1/DaneKontaktowe/Email", 21, "  abc   abc.pl  ", "", "", ""}}},
+        // The line of a start tag that runs over two lines; lone carriage
+        // returns end lines as line feeds do.
+        {"StartTagOverTwoLines", kEx1, {{"<NIP>9999999999</NIP>", "<NIP\r\n>99-999</NIP>"}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99-999", "Seller's NIP", "", ""}}},
+        {"LoneCarriageReturns", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>99-999</NIP>"}, {"\r\n", "\r", 0}},
+         {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99-999", "Seller's NIP", "", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +256,13 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
                 const auto& context = file["source_context"][std::to_string(f.line)];
                 ASSERT_FALSE(context.empty()) << f.xpath;
                 const std::string shown = context.dump();
-                EXPECT_NE(shown.find(f.xpath.substr(f.xpath.rfind('/') + 1, 3)), std::string::npos) << shown;
+                std::string last = f.xpath.substr(f.xpath.rfind('/') + 1);
+                if (last.starts_with('@')) last.erase(0, 1);
+                EXPECT_NE(shown.find(last.substr(0, 3)), std::string::npos) << shown;
+                // The middle line shown is the line itself.
+                EXPECT_NE(context[std::min<std::size_t>(2, f.line - 1)].get<std::string>().find(last.substr(0, 3)),
+                          std::string::npos)
+                    << shown;
             }
         }
         // The same findings in CSV: a file every reader can take, one row each.

@@ -158,7 +158,6 @@ TEST(ApplyHints, ElementContextWins) {
         {"NetSumFractionDigits", "P_13_1", "najwyżej 2 miejscami po przecinku"},
         {"AmountDecimalComma", "P_11", "z kropką dziesiętną"},
         {"RegonUnion", "REGON", "9 albo 14 cyfr"},
-        {"FormCodeFixedAttribute", "KodFormularza", "wersjaSchemy=\"1-0E\""},
     };
     for (const Row& row : rows) {
         report::ValidationError e = hinted(row.caseName);
@@ -255,6 +254,78 @@ TEST(ApplyHints, MalformedXml) {
     EXPECT_EQ(truncated.SuggestionPL, "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.");
     EXPECT_EQ(bare.SuggestionPL, "Nieoczekiwany koniec dokumentu XML");
     EXPECT_EQ(bare.SuggestionEN, "Unexpected end of XML document");
+}
+
+// An attribute's fault is explained as the attribute's, never as a fault of its
+// element's value (whose own explanation KodFormularza and NIP have).
+TEST(ApplyHints, AttributeErrorsNameTheAttribute) {
+    const std::vector<Expected> rows{
+        {"AttributeNotAllowed", "Atrybut id nie jest dozwolony w elemencie NIP.",
+         "The attribute id is not allowed on element NIP.", "Usuń atrybut id z elementu NIP.",
+         "Remove the attribute id from element NIP.", "", ""},
+        {"FormCodeFixedAttribute", "Atrybut wersjaSchemy elementu KodFormularza musi mieć wartość 1-0E.",
+         "The attribute wersjaSchemy of element KodFormularza must have the value 1-0E.",
+         "Wpisz w elemencie KodFormularza wersjaSchemy=\"1-0E\".", "Write wersjaSchemy=\"1-0E\" on element KodFormularza.",
+         "", "1-0E"},
+        {"AttributeMissing", "Brak wymaganego atrybutu wersjaSchemy w elemencie KodFormularza.",
+         "Element KodFormularza lacks the required attribute wersjaSchemy.",
+         "Dodaj atrybut wersjaSchemy do elementu KodFormularza.",
+         "Add the attribute wersjaSchemy to element KodFormularza.", "", ""},
+        {"AttributeEnumeration", "Wartość atrybutu Typ elementu Kol nie jest jedną z dozwolonych.",
+         "The value of the attribute Typ of element Kol is not one of the allowed values.",
+         "Wpisz w atrybucie Typ jedną z wartości: date, datetime, dec, int, time (+1 więcej).",
+         "Enter one of these values in the attribute Typ: date, datetime, dec, int, time (+1 more).", "enumeration",
+         ""},
+    };
+    for (const Expected& row : rows) {
+        const report::ValidationError e = hinted(row.caseName);
+        EXPECT_EQ(e.MessagePL, row.messagePL) << row.caseName;
+        EXPECT_EQ(e.MessageEN, row.messageEN) << row.caseName;
+        EXPECT_EQ(e.SuggestionPL, row.suggestionPL) << row.caseName;
+        EXPECT_EQ(e.SuggestionEN, row.suggestionEN) << row.caseName;
+        EXPECT_EQ(e.SchemaFacet, row.facet) << row.caseName;
+        EXPECT_EQ(e.SchemaConstraint, row.constraint) << row.caseName;
+    }
+    // The element's type is not the attribute's.
+    EXPECT_EQ(hinted("AttributeNotAllowed").SchemaType, "");
+}
+
+// What the schema check found out about an element's place decides its
+// explanation: a missing element before it, its namespace, or only that it is
+// not expected there.
+TEST(ApplyHints, PlacementOfAnUnexpectedElement) {
+    report::ValidationError one = schemaError(libxmlMessage("UnexpectedElement"));
+    one.MissingBefore = {"P_2"};
+    applyHintsToError(one);
+    EXPECT_EQ(one.MessagePL, "Brak elementu P_2, który musi poprzedzać element Foo.");
+    EXPECT_EQ(one.MessageEN, "Element P_2, which must come before element Foo, is missing.");
+    EXPECT_EQ(one.SuggestionPL, "Dodaj element P_2 przed elementem Foo.");
+    EXPECT_EQ(one.SuggestionEN, "Add element P_2 before element Foo.");
+    EXPECT_EQ(one.SchemaFacet, "minOccurs");
+    EXPECT_EQ(one.SchemaAllowed, std::vector<std::string>{"P_2"});
+
+    report::ValidationError several = schemaError(libxmlMessage("UnexpectedElement"));
+    several.MissingBefore = {"NIP", "NrID", "BrakID"};
+    applyHintsToError(several);
+    EXPECT_EQ(several.MessageEN, "An element that must come before element Foo is missing: one of NIP, NrID, BrakID.");
+    EXPECT_EQ(several.SuggestionEN,
+              "Add one of the elements NIP, NrID, BrakID before element Foo: the one that fits the invoice's data.");
+    EXPECT_EQ(several.SuggestionPL,
+              "Dodaj przed elementem Foo jeden z elementów NIP, NrID, BrakID — ten, który odpowiada danym faktury.");
+
+    // libxml2's list does not name the element: the check found its namespace.
+    report::ValidationError ns = schemaError(libxmlMessage("UnexpectedElement"));
+    ns.ExpectedNamespace = "http://crd.gov.pl/wzor/2025/06/25/13775/";
+    applyHintsToError(ns);
+    EXPECT_EQ(ns.MessageEN, "Element Foo is in the wrong namespace (expected: http://crd.gov.pl/wzor/2025/06/25/13775/).");
+    EXPECT_EQ(ns.MessagePL,
+              "Element Foo ma niewłaściwą przestrzeń nazw (oczekiwano: http://crd.gov.pl/wzor/2025/06/25/13775/).");
+
+    // No list at a counted repeat: nothing is claimed about what may follow.
+    const report::ValidationError counted = hinted("UnexpectedAtCountedRepeat");
+    EXPECT_EQ(counted.MessagePL, "Element Foo nie jest oczekiwany w tym miejscu.");
+    EXPECT_EQ(counted.MessageEN, "Element Foo is not expected here.");
+    EXPECT_NE(counted.SuggestionEN.find("Move element Foo"), std::string::npos) << counted.SuggestionEN;
 }
 
 TEST(ApplyHints, NothingToSayLeavesTheErrorAlone) {

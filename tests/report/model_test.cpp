@@ -118,6 +118,9 @@ TEST(BuildSourceContextTest, LinesAroundEachRequestedLine) {
         {tenLines, {5, 5}, {{5, {"3", "4", "5", "6", "7"}}}},
         // Carriage returns stay; a final line feed opens an empty last line.
         {"a\r\nb\r\n", {3}, {{3, {"a\r", "b\r", ""}}}},
+        // A carriage return alone ends its line, as in files of old Macs.
+        {"a\rb\rc\rd", {2}, {{2, {"a", "b", "c", "d"}}}},
+        {"a\r\nb\rc\nd\r", {3}, {{3, {"a\r", "b", "c", "d", ""}}}},
         {"", {1}, {}},
         {"a", {}, {}},
         // Lines are looked for only as far as the last one shown needs.

@@ -416,6 +416,18 @@ TEST(ReduceErrors, OneFindingPerPlaceAndMessage) {
     EXPECT_EQ(errorToReportError(schemaErrorToValidationError(kept[1])).XPath, "/F/W[2]/P_7");
 }
 
+TEST(ExpectedNames, NamespaceAndLocalNameOfEachNameListed) {
+    const std::vector<ExpectedName> names = expectedNames(
+        "Element 'Foo': This element is not expected. Expected is one of ( {urn:a}P_1, P_2, ##other{urn:a}*, {urn:b}P_3 ).");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].ns, "urn:a");
+    EXPECT_EQ(names[0].local, "P_1");
+    EXPECT_EQ(names[1].ns, "");
+    EXPECT_EQ(names[1].local, "P_2");
+    EXPECT_EQ(names[2].local, "P_3");
+    EXPECT_TRUE(expectedNames("Element '{urn:a}Foo': This element is not expected.").empty());
+}
+
 TEST(ExtractValueAtLine, TakesTheNamedElementInTheWindow) {
     std::string doc;
     for (int line = 1; line <= 30; ++line) {
