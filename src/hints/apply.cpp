@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "errors/errors.hpp"
 #include "hints/evidence.hpp"
 #include "hints/knowledge.hpp"
 #include "hints/short_hint.hpp"
@@ -565,11 +566,12 @@ void applyHintsToError(report::ValidationError& e) {
         }
     }
 
-    if (e.Code == "FA3-XML-E001") {
-        setSuggestions(e, "Błąd struktury XML", "XML structure error");
-    }
-    if (e.Code == "FA3-XML-E002" && e.SuggestionPL.empty()) {
-        setSuggestions(e, "Nieoczekiwany koniec dokumentu XML", "Unexpected end of XML document");
+    // A document that does not read keeps the suggestion it was found with
+    // (what to check, or what to change in a document that is no invoice), or
+    // gets its code's: a suggestion that only names the fault says nothing to do.
+    if ((e.Code == errors::kXMLMalformed || e.Code == errors::kXMLUnexpectedEnd) && e.SuggestionPL.empty()) {
+        const errors::ErrorMessages& defaults = errors::GetMessages(e.Code);
+        setSuggestions(e, defaults.SuggestionPL, defaults.SuggestionEN);
     }
 
     if (e.SchemaFacet == "minOccurs" && !e.SchemaAllowed.empty()) {

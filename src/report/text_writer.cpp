@@ -136,6 +136,8 @@ constexpr std::string_view kGenericSchemaMessage = "Dokument nie jest zgodny ze 
 
 // Fifteen spaces put the English text under the Polish one after "Problem: ".
 constexpr std::string_view kEnglishIndent = "               ";
+// Sixteen under the Polish one after "    Suggestion: ".
+constexpr std::string_view kSuggestionIndent = "                ";
 
 bool writeRules(Output& out, const Palette& c, const FileResult& file) {
     for (const TriggeredRule& rule : file.TriggeredRules) {
@@ -186,8 +188,15 @@ bool writeErrors(Output& out, const Palette& c, const FileResult& file) {
             !out.write(Line() << "    " << printable(error.MessageEN) << "\n")) {
             return false;
         }
-        if (!error.SuggestionPL.empty() && !out.write(Line() << "    " << c.cyan << "Suggestion" << c.reset << ": "
-                                                             << printable(error.SuggestionPL) << "\n")) {
+        // In both languages, as the message above it: the English text under
+        // the Polish one (or alone when there is no Polish one).
+        const std::string& suggestion = error.SuggestionPL.empty() ? error.SuggestionEN : error.SuggestionPL;
+        if (!suggestion.empty() && !out.write(Line() << "    " << c.cyan << "Suggestion" << c.reset << ": "
+                                                     << printable(suggestion) << "\n")) {
+            return false;
+        }
+        if (!error.SuggestionEN.empty() && error.SuggestionEN != suggestion &&
+            !out.write(Line() << kSuggestionIndent << printable(error.SuggestionEN) << "\n")) {
             return false;
         }
         if (!error.Value.empty() && !out.write(Line() << "    Value: " << printable(error.Value) << "\n")) return false;

@@ -28,6 +28,8 @@ std::optional<errors::ValidationError> checkNulByte(std::string_view bytes) {
     errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, line, 0);
     err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
                        std::to_string(line) + ": parser error : Char 0x0 out of allowed range");
+    err.SuggestionPL = "Usuń z pliku znak NUL (bajt 0): dokument XML nie może go zawierać.";
+    err.SuggestionEN = "Remove the NUL character (byte 0) from the file: an XML document may not contain it.";
     return err;
 }
 
@@ -74,6 +76,9 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
             err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
                                std::to_string(tagLine) + ": parser error : more than " +
                                std::to_string(kMaxAttributesPerTag) + " attributes on one element");
+            err.SuggestionPL = "Usuń nadmiarowe atrybuty tego elementu: element faktury FA(3) ma ich najwyżej kilka.";
+            err.SuggestionEN =
+                "Remove the excess attributes of this element: an FA(3) invoice element has a few at most.";
             return err;
         }
         // A "<" ended the tag: the next one starts there.
@@ -148,6 +153,10 @@ std::optional<errors::ValidationError> XMLParser::CheckEncoding(std::string_view
         err.WithCustomMessages("Plik deklaruje wersję XML " + shown + ". Faktura KSeF musi być dokumentem XML 1.0.",
                                "File declares XML version " + shown + ". A KSeF invoice must be an XML 1.0 document.");
         err.WithRawMessage("unsupported XML version \"" + shown + "\"; only version 1.0 is supported");
+        err.SuggestionPL =
+            "Zapisz fakturę jako dokument XML 1.0 (deklaracja <?xml version=\"1.0\" encoding=\"UTF-8\"?>).";
+        err.SuggestionEN =
+            "Save the invoice as an XML 1.0 document (declaration <?xml version=\"1.0\" encoding=\"UTF-8\"?>).";
         return err;
     }
     const std::string_view encoding = xmlaccess::DeclarationParam(body, "encoding");

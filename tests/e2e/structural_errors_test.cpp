@@ -277,6 +277,30 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
     }
 }
 
+// The text report gives a finding's suggestion in both languages, as its
+// message, and a suggestion says what to do.
+TEST_F(StructuralErrors, TextReportSuggestsInBothLanguages) {
+    write("attribute.xml",
+          applyEdits(readWholeFile(kExamples / kEx1), {{"<NIP>9999999999</NIP>", "<NIP id=\"n1\">9999999999</NIP>"}}));
+    const RunResult attribute = run({"attribute.xml"});
+    EXPECT_EQ(attribute.exitCode, 1);
+    EXPECT_NE(attribute.out.find("    Suggestion: Usuń atrybut id z elementu NIP.\n"
+                                 "                Remove the attribute id from element NIP.\n"),
+              std::string::npos)
+        << attribute.out.substr(0, 4000);
+
+    // Not an invoice at all: what file to give, not the name of the fault.
+    write("other.xml", "<?xml version=\"1.0\"?>\n<Invoice/>\n");
+    const RunResult other = run({"other.xml"});
+    EXPECT_EQ(other.exitCode, 1);
+    const std::size_t at = other.out.find("    Suggestion: ");
+    ASSERT_NE(at, std::string::npos) << other.out;
+    const std::string suggestion = other.out.substr(at, other.out.find("\n", other.out.find("\n", at) + 1) - at);
+    EXPECT_EQ(suggestion.find("Błąd struktury XML"), std::string::npos) << suggestion;
+    EXPECT_NE(suggestion.find("zaczyna się elementem <Faktura>"), std::string::npos) << suggestion;
+    EXPECT_NE(suggestion.find("\n                Check that this is the right file"), std::string::npos) << suggestion;
+}
+
 // Past libxml2's cap on kept errors the report says how many more there are, in
 // every format.
 TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {

@@ -232,15 +232,23 @@ TEST(ApplyHints, NonSchemaCodesKeepTheirMessage) {
     EXPECT_EQ(io.SuggestionPL, "NIP: tylko 10 cyfr (bez myślników)");
 }
 
+// A document that does not read keeps the suggestion it was found with, or
+// gets its code's: never a text that only names the fault again.
 TEST(ApplyHints, MalformedXml) {
     report::ValidationError e;
     e.Code = "FA3-XML-E001";
-    e.SuggestionPL = "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.";
-    e.SuggestionEN = "Check XML syntax, especially that all tags are properly closed.";
-    e.RawLibxml2Msg = "Opening and ending tag mismatch: P_2 line 47 and Fa";
+    e.SuggestionPL = "Zapisz fakturę jako dokument XML 1.0.";
+    e.SuggestionEN = "Save the invoice as an XML 1.0 document.";
+    e.RawLibxml2Msg = "unsupported XML version \"1.1\"; only version 1.0 is supported";
+    report::ValidationError bareMalformed = e;
+    bareMalformed.SuggestionPL.clear();
+    bareMalformed.SuggestionEN.clear();
     applyHintsToError(e);
-    EXPECT_EQ(e.SuggestionPL, "Błąd struktury XML");
-    EXPECT_EQ(e.SuggestionEN, "XML structure error");
+    applyHintsToError(bareMalformed);
+    EXPECT_EQ(e.SuggestionPL, "Zapisz fakturę jako dokument XML 1.0.");
+    EXPECT_EQ(e.SuggestionEN, "Save the invoice as an XML 1.0 document.");
+    EXPECT_EQ(bareMalformed.SuggestionPL, "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.");
+    EXPECT_EQ(bareMalformed.SuggestionEN, "Check XML syntax, especially that all tags are properly closed.");
 
     report::ValidationError truncated;
     truncated.Code = "FA3-XML-E002";
@@ -252,8 +260,8 @@ TEST(ApplyHints, MalformedXml) {
     applyHintsToError(truncated);
     applyHintsToError(bare);
     EXPECT_EQ(truncated.SuggestionPL, "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.");
-    EXPECT_EQ(bare.SuggestionPL, "Nieoczekiwany koniec dokumentu XML");
-    EXPECT_EQ(bare.SuggestionEN, "Unexpected end of XML document");
+    EXPECT_EQ(bare.SuggestionPL, truncated.SuggestionPL);
+    EXPECT_EQ(bare.SuggestionEN, truncated.SuggestionEN);
 }
 
 // An attribute's fault is explained as the attribute's, never as a fault of its

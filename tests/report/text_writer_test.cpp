@@ -184,6 +184,34 @@ TEST(WriteTextTest, EnglishErrorMessageOnlyWhenItDiffersFromTheShownOne) {
     EXPECT_NE(text.find("  Error FA3-XSD-E001 (line 3, col 0): raw\n\n"), std::string::npos) << text;
 }
 
+// A finding's suggestion in both languages, the English one under the Polish
+// one, as its message; one line when they are the same or there is one only.
+TEST(WriteTextTest, SuggestionInBothLanguages) {
+    struct Case {
+        std::string pl, en, lines;
+    };
+    const std::vector<Case> cases{
+        {"Usuń atrybut id.", "Remove the attribute id.",
+         "    Suggestion: Usuń atrybut id.\n                Remove the attribute id.\n"},
+        {"Popraw", "", "    Suggestion: Popraw\n"},
+        {"", "Correct it", "    Suggestion: Correct it\n"},
+        {"Same", "Same", "    Suggestion: Same\n"},
+    };
+    for (const Case& c : cases) {
+        ValidationResult r;
+        FileResult file = NewXSDPassResult("x.xml");
+        ValidationError error;
+        error.Code = "FA3-XSD-E001";
+        error.MessagePL = "M";
+        error.SuggestionPL = c.pl;
+        error.SuggestionEN = c.en;
+        file.Errors = {error};
+        r.AddFileResult(file);
+        const std::string text = textOf(r, false);
+        EXPECT_NE(text.find("  Error FA3-XSD-E001: M\n" + c.lines + "\n"), std::string::npos) << text;
+    }
+}
+
 // Whatever an invoice, its name or a message holds, the report on a console
 // carries no control character but its own line ends and colours (a tab only
 // moves the cursor on, it stays), and stays UTF-8: such characters and invalid

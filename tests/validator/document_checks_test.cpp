@@ -93,6 +93,9 @@ TEST(RootElement, OnlyFakturaPasses) {
     EXPECT_EQ(err->Line, 0);
     EXPECT_EQ(err->MessageEN, "Document is not an FA(3) invoice. Root element: <Invoice> (expected: <Faktura>)");
     EXPECT_EQ(err->MessagePL, "Dokument nie jest fakturą FA(3). Element główny: <Invoice> (oczekiwano: <Faktura>)");
+    // What to do about it, not the name of the fault again.
+    EXPECT_NE(err->SuggestionEN.find("begins with the element <Faktura>"), std::string::npos) << err->SuggestionEN;
+    EXPECT_NE(err->SuggestionPL.find("zaczyna się elementem <Faktura>"), std::string::npos) << err->SuggestionPL;
 }
 
 }  // namespace
