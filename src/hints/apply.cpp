@@ -205,48 +205,67 @@ void applyMissingBefore(report::ValidationError& e, const std::string& found) {
     e.SchemaAllowed = names;
 }
 
+// The texts of attribute errors, with {a} for the attribute, {e} for its
+// element and {v} for the fixed value or the allowed values.
+struct AttributeTexts {
+    SchemaErrorKind kind;
+    bool allowedValues;  // for AttributeValue: the error lists the values allowed
+    std::string_view messagePL, messageEN, suggestionPL, suggestionEN;
+};
+
+constexpr std::array<AttributeTexts, 5> kAttributeTexts{{
+    {SchemaErrorKind::AttributeNotAllowed, false, "Atrybut {a} nie jest dozwolony w elemencie {e}.",
+     "The attribute {a} is not allowed on element {e}.", "Usuń atrybut {a} z elementu {e}.",
+     "Remove the attribute {a} from element {e}."},
+    {SchemaErrorKind::AttributeMissing, false, "Brak wymaganego atrybutu {a} w elemencie {e}.",
+     "Element {e} lacks the required attribute {a}.", "Dodaj atrybut {a} do elementu {e}.",
+     "Add the attribute {a} to element {e}."},
+    {SchemaErrorKind::AttributeFixed, false, "Atrybut {a} elementu {e} musi mieć wartość {v}.",
+     "The attribute {a} of element {e} must have the value {v}.", "Wpisz w elemencie {e} {a}=\"{v}\".",
+     "Write {a}=\"{v}\" on element {e}."},
+    {SchemaErrorKind::AttributeValue, true, "Wartość atrybutu {a} elementu {e} nie jest jedną z dozwolonych.",
+     "The value of the attribute {a} of element {e} is not one of the allowed values.",
+     "Wpisz w atrybucie {a} jedną z wartości: {v}.", "Enter one of these values in the attribute {a}: {v}."},
+    {SchemaErrorKind::AttributeValue, false, "Wartość atrybutu {a} elementu {e} jest niezgodna ze schematem.",
+     "The value of the attribute {a} of element {e} does not conform to the schema.",
+     "Popraw wartość atrybutu {a} elementu {e}.", "Correct the value of the attribute {a} of element {e}."},
+}};
+
+std::string filled(std::string_view format, const std::string& attribute, const std::string& element,
+                   const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const std::string_view rest = format.substr(i);
+        if (rest.starts_with("{a}") || rest.starts_with("{e}") || rest.starts_with("{v}")) {
+            out += rest[1] == 'a' ? attribute : rest[1] == 'e' ? element : value;
+            i += 2;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
 void applyAttribute(report::ValidationError& e, SchemaErrorKind kind, const std::string& element) {
     const std::string attribute = localName(attributeOf(e.RawLibxml2Msg));
-    switch (kind) {
-        case SchemaErrorKind::AttributeNotAllowed:
-            setMessages(e, "Atrybut " + attribute + " nie jest dozwolony w elemencie " + element + ".",
-                        "The attribute " + attribute + " is not allowed on element " + element + ".");
-            setSuggestions(e, "Usuń atrybut " + attribute + " z elementu " + element + ".",
-                           "Remove the attribute " + attribute + " from element " + element + ".");
-            return;
-        case SchemaErrorKind::AttributeMissing:
-            setMessages(e, "Brak wymaganego atrybutu " + attribute + " w elemencie " + element + ".",
-                        "Element " + element + " lacks the required attribute " + attribute + ".");
-            setSuggestions(e, "Dodaj atrybut " + attribute + " do elementu " + element + ".",
-                           "Add the attribute " + attribute + " to element " + element + ".");
-            return;
-        case SchemaErrorKind::AttributeFixed: {
-            const std::string fixed = fixedValue(e.RawLibxml2Msg);
-            e.SchemaConstraint = fixed;
-            setMessages(e, "Atrybut " + attribute + " elementu " + element + " musi mieć wartość " + fixed + ".",
-                        "The attribute " + attribute + " of element " + element + " must have the value " + fixed +
-                            ".");
-            setSuggestions(e, "Wpisz w elemencie " + element + " " + attribute + "=\"" + fixed + "\".",
-                           "Write " + attribute + "=\"" + fixed + "\" on element " + element + ".");
-            return;
-        }
-        default:
-            break;
+    const bool allowedValues = e.SchemaFacet == "enumeration" && !e.SchemaAllowed.empty();
+    std::string valuePL;
+    std::string valueEN;
+    if (kind == SchemaErrorKind::AttributeFixed) {
+        valuePL = valueEN = e.SchemaConstraint = fixedValue(e.RawLibxml2Msg);
+    } else if (allowedValues) {
+        valuePL = listed(e.SchemaAllowed, "więcej");
+        valueEN = listed(e.SchemaAllowed, "more");
     }
-    const std::string of = attribute + " elementu " + element;
-    const std::string ofEN = "the attribute " + attribute + " of element " + element;
-    if (e.SchemaFacet == "enumeration" && !e.SchemaAllowed.empty()) {
-        setMessages(e, "Wartość atrybutu " + of + " nie jest jedną z dozwolonych.",
-                    "The value of " + ofEN + " is not one of the allowed values.");
-        setSuggestions(e,
-                       "Wpisz w atrybucie " + attribute + " jedną z wartości: " + listed(e.SchemaAllowed, "więcej") +
-                           ".",
-                       "Enter one of these values in the attribute " + attribute + ": " +
-                           listed(e.SchemaAllowed, "more") + ".");
-    } else {
-        setMessages(e, "Wartość atrybutu " + of + " jest niezgodna ze schematem.",
-                    "The value of " + ofEN + " does not conform to the schema.");
-        setSuggestions(e, "Popraw wartość atrybutu " + of + ".", "Correct the value of " + ofEN + ".");
+    for (const AttributeTexts& row : kAttributeTexts) {
+        if (row.kind != kind || (kind == SchemaErrorKind::AttributeValue && row.allowedValues != allowedValues)) {
+            continue;
+        }
+        setMessages(e, filled(row.messagePL, attribute, element, valuePL),
+                    filled(row.messageEN, attribute, element, valueEN));
+        setSuggestions(e, filled(row.suggestionPL, attribute, element, valuePL),
+                       filled(row.suggestionEN, attribute, element, valueEN));
+        return;
     }
 }
 

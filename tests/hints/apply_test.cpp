@@ -54,6 +54,17 @@ struct Expected {
     std::string constraint;
 };
 
+// The hinted error of a case has the texts, facet and limit of its row.
+void expectTexts(const Expected& row) {
+    const report::ValidationError e = hinted(row.caseName);
+    EXPECT_EQ(e.MessagePL, row.messagePL) << row.caseName;
+    EXPECT_EQ(e.MessageEN, row.messageEN) << row.caseName;
+    EXPECT_EQ(e.SuggestionPL, row.suggestionPL) << row.caseName;
+    EXPECT_EQ(e.SuggestionEN, row.suggestionEN) << row.caseName;
+    EXPECT_EQ(e.SchemaFacet, row.facet) << row.caseName;
+    EXPECT_EQ(e.SchemaConstraint, row.constraint) << row.caseName;
+}
+
 // Errors the knowledge base, the missing-element texts, the bound texts or the
 // suggestion table explain; texts fixed by the hint rules are given whole.
 TEST(ApplyHints, TextsPerKindOfSchemaError) {
@@ -107,15 +118,7 @@ TEST(ApplyHints, TextsPerKindOfSchemaError) {
          "Field value is not one of the allowed values", "Wybierz jedną z dozwolonych wartości z listy.",
          "Choose one of the allowed values from the list.", "enumeration", ""},
     };
-    for (const Expected& row : rows) {
-        report::ValidationError e = hinted(row.caseName);
-        EXPECT_EQ(e.MessagePL, row.messagePL) << row.caseName;
-        EXPECT_EQ(e.MessageEN, row.messageEN) << row.caseName;
-        EXPECT_EQ(e.SuggestionPL, row.suggestionPL) << row.caseName;
-        EXPECT_EQ(e.SuggestionEN, row.suggestionEN) << row.caseName;
-        EXPECT_EQ(e.SchemaFacet, row.facet) << row.caseName;
-        EXPECT_EQ(e.SchemaConstraint, row.constraint) << row.caseName;
-    }
+    for (const Expected& row : rows) expectTexts(row);
 }
 
 // Texts taken from the knowledge base: the short hint as message, the type's
@@ -235,33 +238,31 @@ TEST(ApplyHints, NonSchemaCodesKeepTheirMessage) {
 // A document that does not read keeps the suggestion it was found with, or
 // gets its code's: never a text that only names the fault again.
 TEST(ApplyHints, MalformedXml) {
-    report::ValidationError e;
-    e.Code = "FA3-XML-E001";
-    e.SuggestionPL = "Zapisz fakturę jako dokument XML 1.0.";
-    e.SuggestionEN = "Save the invoice as an XML 1.0 document.";
-    e.RawLibxml2Msg = "unsupported XML version \"1.1\"; only version 1.0 is supported";
-    report::ValidationError bareMalformed = e;
-    bareMalformed.SuggestionPL.clear();
-    bareMalformed.SuggestionEN.clear();
-    applyHintsToError(e);
-    applyHintsToError(bareMalformed);
-    EXPECT_EQ(e.SuggestionPL, "Zapisz fakturę jako dokument XML 1.0.");
-    EXPECT_EQ(e.SuggestionEN, "Save the invoice as an XML 1.0 document.");
-    EXPECT_EQ(bareMalformed.SuggestionPL, "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.");
-    EXPECT_EQ(bareMalformed.SuggestionEN, "Check XML syntax, especially that all tags are properly closed.");
-
-    report::ValidationError truncated;
-    truncated.Code = "FA3-XML-E002";
-    truncated.SuggestionPL = "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.";
-    truncated.SuggestionEN = "Check that the document is not truncated and all tags are closed.";
-    report::ValidationError bare = truncated;
-    bare.SuggestionPL.clear();
-    bare.SuggestionEN.clear();
-    applyHintsToError(truncated);
-    applyHintsToError(bare);
-    EXPECT_EQ(truncated.SuggestionPL, "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.");
-    EXPECT_EQ(bare.SuggestionPL, truncated.SuggestionPL);
-    EXPECT_EQ(bare.SuggestionEN, truncated.SuggestionEN);
+    struct Row {
+        std::string code, rawMessage, defaultPL, defaultEN;
+    };
+    const std::vector<Row> rows{
+        {"FA3-XML-E001", "unsupported XML version \"1.1\"; only version 1.0 is supported",
+         "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.",
+         "Check XML syntax, especially that all tags are properly closed."},
+        {"FA3-XML-E002", "Premature end of data in tag Faktura line 2",
+         "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.",
+         "Check that the document is not truncated and all tags are closed."},
+    };
+    for (const Row& row : rows) {
+        report::ValidationError kept;
+        kept.Code = row.code;
+        kept.RawLibxml2Msg = row.rawMessage;
+        report::ValidationError bare = kept;
+        kept.SuggestionPL = "Zrób to.";
+        kept.SuggestionEN = "Do this.";
+        applyHintsToError(kept);
+        applyHintsToError(bare);
+        EXPECT_EQ(kept.SuggestionPL, "Zrób to.") << row.code;
+        EXPECT_EQ(kept.SuggestionEN, "Do this.") << row.code;
+        EXPECT_EQ(bare.SuggestionPL, row.defaultPL) << row.code;
+        EXPECT_EQ(bare.SuggestionEN, row.defaultEN) << row.code;
+    }
 }
 
 // An attribute's fault is explained as the attribute's, never as a fault of its
@@ -285,15 +286,7 @@ TEST(ApplyHints, AttributeErrorsNameTheAttribute) {
          "Enter one of these values in the attribute Typ: date, datetime, dec, int, time (+1 more).", "enumeration",
          ""},
     };
-    for (const Expected& row : rows) {
-        const report::ValidationError e = hinted(row.caseName);
-        EXPECT_EQ(e.MessagePL, row.messagePL) << row.caseName;
-        EXPECT_EQ(e.MessageEN, row.messageEN) << row.caseName;
-        EXPECT_EQ(e.SuggestionPL, row.suggestionPL) << row.caseName;
-        EXPECT_EQ(e.SuggestionEN, row.suggestionEN) << row.caseName;
-        EXPECT_EQ(e.SchemaFacet, row.facet) << row.caseName;
-        EXPECT_EQ(e.SchemaConstraint, row.constraint) << row.caseName;
-    }
+    for (const Expected& row : rows) expectTexts(row);
     // The element's type is not the attribute's.
     EXPECT_EQ(hinted("AttributeNotAllowed").SchemaType, "");
 }
