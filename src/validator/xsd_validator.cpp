@@ -110,7 +110,10 @@ constexpr int kMaxPlacementTrials = 48;
 // expected there it would be in place (libxml2's list of expected names cannot
 // tell: it stops at ten and leaves out the names of counted repeats); or
 // elements expected there are absent from the parent, and with one of them
-// inserted before it the element would be in place.
+// inserted before it the element would be in place. When an expected element
+// the parent does have would put it in place, the two are out of order and
+// nothing is missing (a NIP after the name, where the name must follow a NIP
+// or one of its alternatives).
 void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Schema& schema, int& trials) {
     const xmlaccess::Node parent = element.Parent();
     if (!parent || e.Message.find("This element is not expected") == std::string::npos) return;
@@ -127,13 +130,21 @@ void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Sche
             return;
         }
     }
-    for (const ExpectedName& name : expected) {
-        if (parent.HasChildElement(name.local) || trials <= 0) continue;
+    const auto placedAfter = [&](const ExpectedName& name) {
         --trials;
-        if (xmlaccess::AcceptedWith(schema, element,
-                                    {xmlaccess::PlacementTrial::Change::InsertBefore, name.ns, name.local})) {
-            e.MissingBefore.push_back(name.local);
+        return xmlaccess::AcceptedWith(schema, element,
+                                       {xmlaccess::PlacementTrial::Change::InsertBefore, name.ns, name.local});
+    };
+    std::vector<const ExpectedName*> absent;
+    for (const ExpectedName& name : expected) {
+        if (!parent.HasChildElement(name.local)) {
+            absent.push_back(&name);
+        } else if (trials <= 0 || placedAfter(name)) {
+            return;
         }
+    }
+    for (const ExpectedName* name : absent) {
+        if (trials > 0 && placedAfter(*name)) e.MissingBefore.push_back(name->local);
     }
 }
 

@@ -180,6 +180,19 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
         {"MissingInvoiceNumber", kEx1, {{"<P_2>FV2026/02/150</P_2>", ""}},
          {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Element P_2, which must come before element P_6, is missing.",
            "Add element P_2 before element P_6.", "Move"}}},
+        // Any one of several would do: the buyer's NIP or one of its alternatives.
+        {"MissingBuyerIdentifier", kEx1, {{"<NIP>1111111111</NIP>", ""}},
+         {{"/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28, "F.H.U. Jan Kowalski",
+           "An element that must come before element Nazwa is missing: one of NIP, NrID, BrakID.",
+           "Add one of the elements NIP, NrID, BrakID before element Nazwa", "Move"}}},
+        // The buyer's NIP is there, after the name: the two are out of order, no
+        // alternative of the NIP is missing.
+        {"NameBeforeNIP", kEx1,
+         {{"<NIP>1111111111</NIP>", "@@"},
+          {"<Nazwa>F.H.U. Jan Kowalski</Nazwa>", "<NIP>1111111111</NIP>"},
+          {"@@", "<Nazwa>F.H.U. Jan Kowalski</Nazwa>"}},
+         {{"/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 27, "F.H.U. Jan Kowalski",
+           "Element Nazwa is not expected here.", "Move element Nazwa", "missing"}}},
         // The element expected there is present, later: this one is out of place.
         {"ReorderedHeader", kEx1,
          {{"<WariantFormularza>3</WariantFormularza>", "@@"},
