@@ -1,6 +1,9 @@
 # valmoro: the two commands of the README.
 #   make run   install what is missing, build, validate the bundled example invoices
 #   make test  install what is missing, build with sanitizers, run every test
+# "What is missing" is the Debian packages and, without a schema folder beside
+# the project, the FA(3) schema set (downloaded once into build/, verified
+# against the digests pinned in cmake/fa3-schema.sha256).
 # Other targets are for development: build, bench, fuzz, clean, and
 #   make schema-checksum SCHEMA_DIR=<folder>  writes CHECKSUM.sha256 for a
 #   folder of the four FA(3) schema files (to build with VALMORO_SCHEMA_DIR).
@@ -16,6 +19,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 CMAKE_ARGS ?=
+# Where configuring fetches the schema set when VALMORO_SCHEMA_DIR lacks it.
+SCHEMA_DOWNLOAD := -DVALMORO_SCHEMA_DOWNLOAD_DIR=$(CURDIR)/build/fa3-schema
 
 .PHONY: run test deps build bench fuzz clean schema-checksum
 
@@ -25,12 +30,12 @@ run: build
 	./$(RELEASE_DIR)/valmoro validate examples/ || [ $$? -le 2 ]
 
 test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMORO_SANITIZE=ON $(CMAKE_ARGS)
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALMORO_SANITIZE=ON $(SCHEMA_DOWNLOAD) $(CMAKE_ARGS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 build: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(SCHEMA_DOWNLOAD) $(CMAKE_ARGS)
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # valmoro against xmllint on a generated corpus: medians, ratios, peak memory,
@@ -46,7 +51,8 @@ fuzz:
 
 # The four files are the Ministry's: schemat.xsd from
 # http://crd.gov.pl/wzor/2025/06/25/13775/ and the three others from the
-# DefinicjeTypy folder of http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/.
+# DefinicjeTypy folder of http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2022/01/05/eD/
+# (cmake/Fa3Schema.cmake fetches them from there).
 schema-checksum:
 	@if [ -z "$(SCHEMA_DIR)" ]; then echo "usage: make schema-checksum SCHEMA_DIR=<folder>" >&2; exit 2; fi
 	tools/schema-checksum.sh "$(SCHEMA_DIR)"
