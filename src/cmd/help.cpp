@@ -111,7 +111,7 @@ PRESETS:
 SCHEMA RESOLUTION ORDER:
     1. --schema <PATH> (if provided)
     2. KSEF_SCHEMA_PATH environment variable
-    3. ~/.valmoro/schemas/fa3/ (local cache)
+    3. ~/.valmoro/schemas/fa3/ (local cache; ~ is USERPROFILE when set, else HOME)
     4. Embedded schemas (fallback))HELP";
 
 constexpr const char* kRenderPDFHelp = R"HELP(valmoro render-pdf - Render PDF from JSON validation result

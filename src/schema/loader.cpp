@@ -145,8 +145,12 @@ std::optional<LoadedSchemas> Loader::Load(std::string* error) const {
         }
         return set;
     }
-    if (const std::string profile = environment_("USERPROFILE"); !profile.empty()) {
-        const std::filesystem::path folder = std::filesystem::path(profile) / ".valmoro" / "schemas" / "fa3";
+    // The home folder as the configuration file's per-user place takes it:
+    // USERPROFILE (Windows) when set, else HOME, the "~" a Linux user reads in help.
+    std::string home = environment_("USERPROFILE");
+    if (home.empty()) home = environment_("HOME");
+    if (!home.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(home) / ".valmoro" / "schemas" / "fa3";
         std::error_code ec;
         if (std::filesystem::exists(folder, ec)) {
             // A stale or damaged per-user copy must never stop a run: the

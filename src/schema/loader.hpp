@@ -1,7 +1,8 @@
 // Where the FA(3) schema set comes from, and its verification. Resolution, first
 // match wins: the --schema folder; the folder named by KSEF_SCHEMA_PATH; the
-// per-user folder %USERPROFILE%/.valmoro/schemas/fa3 when it loads cleanly; the
-// set compiled into the program. Every folder is verified against its own
+// per-user folder <home>/.valmoro/schemas/fa3 when it loads cleanly (home is
+// USERPROFILE when set and not empty, otherwise HOME); the set compiled into
+// the program. Every folder is verified against its own
 // CHECKSUM.sha256, the embedded set against the embedded list.
 #pragma once
 

@@ -45,7 +45,7 @@ struct EngineOptions {
     // Called on the worker thread before and after the file's pipeline.
     std::function<void(const std::string& path)> beforePipeline;
     std::function<void(const FileValidation& outcome)> afterPipeline;
-    // Where KSEF_SCHEMA_PATH and USERPROFILE are read from.
+    // Where KSEF_SCHEMA_PATH, USERPROFILE and HOME are read from.
     schema::EnvironmentLookup environment = schema::ProcessEnvironment;
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "e2e/run_binary.hpp"
 
 #include "support/sha256.hpp"
+#include "validator/temp_folder.hpp"
 
 namespace valmoro {
 namespace {
@@ -19,7 +21,7 @@ namespace {
 using testing::RunValmoro;
 
 // No schema folder from the environment or a per-user folder: the embedded set.
-const testing::ChildOptions kEmbeddedSchemas{"", "", {"KSEF_SCHEMA_PATH=", "USERPROFILE="}, false};
+const testing::ChildOptions kEmbeddedSchemas{"", "", {"KSEF_SCHEMA_PATH=", "USERPROFILE=", "HOME="}, false};
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -111,8 +113,31 @@ TEST(Version, PrintsProgramSchemaAndRuleIdentity) {
                      "Business Rules: 128 active (124 single-file + 4 batch) (registry v1.0.0)\n");
 }
 
+// The per-user folder validate --help names, ~/.valmoro/schemas/fa3, is read
+// from HOME when USERPROFILE is not set: its own main schema's digest shows.
+TEST(Version, PerUserSchemaFolderIsFoundThroughHome) {
+    namespace fs = std::filesystem;
+    testing::TempFolder home;
+    const fs::path folder = home.path() / ".valmoro" / "schemas" / "fa3";
+    fs::create_directories(folder);
+    std::string list;
+    for (const char* name :
+         {"schemat.xsd", "StrukturyDanych_v10-0E.xsd", "ElementarneTypyDanych_v10-0E.xsd", "KodyKrajow_v10-0E.xsd"}) {
+        std::string bytes = testing::readWholeFile(std::string(VALMORO_SCHEMA_DIR) + "/" + name);
+        if (std::string(name) == "schemat.xsd") bytes += "<!-- a per-user copy -->\n";
+        testing::writeFile((folder / name).string(), bytes);
+        list += testing::Sha256Hex(bytes) + "  " + name + "\n";
+    }
+    testing::writeFile((folder / "CHECKSUM.sha256").string(), list);
+    const std::string ownDigest = testing::Sha256Hex(testing::readWholeFile((folder / "schemat.xsd").string()));
+
+    const auto r = RunValmoro({"--version"}, {"", "", {"KSEF_SCHEMA_PATH=", "USERPROFILE=", "HOME=" + home.path().string()}, false});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Schema SHA-256: " + ownDigest + "\n"), std::string::npos) << r.out;
+}
+
 TEST(Version, UnloadableSchemaSetIsReportedInItsLineAndStillSucceeds) {
-    const testing::ChildOptions missingFolder{"", "", {"KSEF_SCHEMA_PATH=/nonexistent/valmoro-schemas", "USERPROFILE="}, false};
+    const testing::ChildOptions missingFolder{"", "", {"KSEF_SCHEMA_PATH=/nonexistent/valmoro-schemas", "USERPROFILE=", "HOME="}, false};
     const auto r = RunValmoro({"--version"}, missingFolder);
     EXPECT_EQ(r.exitCode, 0);
     const auto out = lines(r.out);

@@ -130,6 +130,35 @@ TEST(Loader, PerUserFolderIsUsedOnlyWhenItLoads) {
     EXPECT_EQ(set->MainSHA256, kPublishedMainSHA256);
 }
 
+// The per-user folder lies in the home folder: USERPROFILE when set and not
+// empty, otherwise HOME (the "~" that validate --help names).
+TEST(Loader, PerUserFolderIsInTheHomeFolder) {
+    TempFolder withSet;
+    TempFolder withoutSet;
+    copyPublishedSet(userFolder(withSet));
+    const std::string with = withSet.path().string();
+    const std::string without = withoutSet.path().string();
+    struct Case {
+        std::map<std::string, std::string> env;
+        SchemaSource source;
+    };
+    const Case cases[] = {
+        {{{"HOME", with}}, SchemaSource::UserFolder},
+        {{{"USERPROFILE", with}}, SchemaSource::UserFolder},
+        {{{"USERPROFILE", ""}, {"HOME", with}}, SchemaSource::UserFolder},
+        {{{"USERPROFILE", with}, {"HOME", without}}, SchemaSource::UserFolder},
+        {{{"USERPROFILE", without}, {"HOME", with}}, SchemaSource::Embedded},
+        {{{"HOME", ""}}, SchemaSource::Embedded},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto set = NewLoader().WithEnvironment(environment(c.env)).Load(&error);
+        ASSERT_TRUE(set) << error;
+        EXPECT_EQ(set->Source, c.source) << (c.env.count("USERPROFILE") ? "USERPROFILE=" + c.env.at("USERPROFILE") : "")
+                                         << (c.env.count("HOME") ? " HOME=" + c.env.at("HOME") : "");
+    }
+}
+
 TEST(LoadFolder, TheListMustVerifyEverySchemaFile) {
     TempFolder dir;
     copyPublishedSet(dir.path());
