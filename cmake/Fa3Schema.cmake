@@ -105,7 +105,7 @@ function(valmoro_fetch_schema dest)
         "valmoro embeds the Ministry of Finance's FA(3) schema set when it is built. Without access to "
         "${site}, put schemat.xsd, StrukturyDanych_v10-0E.xsd, ElementarneTypyDanych_v10-0E.xsd and "
         "KodyKrajow_v10-0E.xsd in one folder, write its list with 'make schema-checksum SCHEMA_DIR=<folder>' "
-        "and build with VALMORO_SCHEMA_DIR=<folder>.")
+        "and configure with -DVALMORO_SCHEMA_DIR=<folder> (with make: CMAKE_ARGS=-DVALMORO_SCHEMA_DIR=<folder>).")
     endif()
     file(SHA256 "${part}/${name}" found)
     if(NOT found STREQUAL digest)

@@ -236,7 +236,7 @@ TEST(SchemaDownload, FailuresStopAndLeaveNothingBehind) {
         {"an unreachable site", closed.url(), "",
          {"Could not download the FA(3) schema file schemat.xsd from " + closed.url() +
               "/wzor/2025/06/25/13775/schemat.xsd: Couldn't connect to server",
-          "VALMORO_SCHEMA_DIR=<folder>"}},
+          "configure with -DVALMORO_SCHEMA_DIR=<folder>"}},
     };
     valmoro::testing::writeFile(site.file("KodyKrajow_v10-0E.xsd").string(), changed);
     for (const Case& c : cases) {
