@@ -94,7 +94,8 @@ std::optional<std::chrono::year_month_day> parseReferenceDate(std::string_view t
     return day;
 }
 
-std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs parsed) {
+std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs parsed,
+                                                            const logic::ReferenceDate::Clock& clock) {
     RunSetup setup;
     setup.options = std::move(parsed.options);
     const ValidateOptions& o = setup.options;
@@ -112,7 +113,8 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         return errors::kExitUsage;
     }
     setup.ruleFilter = parseRuleFilter(o.ruleFilter);
-    setup.referenceDate = logic::ReferenceDate::Now();
+    // KSeF counts the day of sending in Polish time, whatever the machine's zone.
+    setup.referenceDate = logic::ReferenceDate::Now(clock);
     if (!o.referenceDate.empty()) {
         const auto day = parseReferenceDate(o.referenceDate);
         if (!day) {

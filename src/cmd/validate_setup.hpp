@@ -23,8 +23,8 @@ namespace valmoro::cmd {
 struct RunSetup {
     ValidateOptions options;
     std::string format;  // trimmed, lower-cased, "text" when empty
-    // "Today" for the date rules: the current local time, or the --reference-date
-    // day at 00:00 UTC; always set once the checks have passed.
+    // "Today" for the date rules: the current time read in Poland, or the
+    // --reference-date day at 00:00 UTC; always set once the checks have passed.
     std::optional<logic::ReferenceDate> referenceDate;
     // The process's current folder; empty when it cannot be obtained (the
     // input paths are then taken relative to "." and no configuration file is
@@ -39,8 +39,10 @@ struct RunSetup {
 };
 
 // A ready run, or the exit code to end with (the message is already printed;
-// help is printed with code 0).
-std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs parsed);
+// help is printed with code 0). "Now" is read from `clock` (the system clock
+// when empty).
+std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs parsed,
+                                                            const logic::ReferenceDate::Clock& clock = {});
 
 // "YYYY-MM-DD": exactly four, two and two digits naming an existing day.
 std::optional<std::chrono::year_month_day> parseReferenceDate(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/validate_setup.hpp"
+#include "logic/scoped_time_zone.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,36 @@ TEST(ValidateRunSetup, RuleFilterIsReadOnceIntoTheSetup) {
         auto prepared = cmd::prepareValidateRun(cmd::parseValidateArgs({"--rules", c.rules, "--quiet", file}));
         ASSERT_TRUE(std::holds_alternative<cmd::RunSetup>(prepared)) << c.rules;
         EXPECT_EQ(std::get<cmd::RunSetup>(prepared).ruleFilter, c.want) << c.rules;
+    }
+}
+
+// Without --reference-date the run's day is today in Poland, the day KSeF counts
+// the sending by: a machine west of Poland is already on it before its own
+// midnight, one east of Poland still on it after its own. --reference-date
+// stays the plain day it names.
+TEST(ValidateRunSetup, ReferenceDayIsTodayInPoland) {
+    using namespace std::chrono;
+    const std::string file = std::string(VALMORO_FIXTURES_DIR) + "/run/wrong_root.xml";
+    const auto referenceAt = [&](std::vector<std::string> args, sys_seconds now) {
+        args.push_back(file);
+        auto prepared =
+            cmd::prepareValidateRun(cmd::parseValidateArgs(args), [now] { return system_clock::time_point(now); });
+        EXPECT_TRUE(std::holds_alternative<cmd::RunSetup>(prepared));
+        return *std::get<cmd::RunSetup>(prepared).referenceDate;
+    };
+    // Polish midnight: 23:00 UTC in winter, 22:00 UTC in summer.
+    const sys_seconds winterEve = sys_days(2026y / January / 14d) + 22h + 59min + 59s;
+    const sys_seconds summerEve = sys_days(2026y / July / 14d) + 21h + 59min + 59s;
+    for (const char* tz : {valmoro::logic::testing::kNewYork, "<+14>-14", "UTC0"}) {
+        SCOPED_TRACE(tz);
+        const valmoro::logic::testing::ScopedTimeZone zone(tz);
+        EXPECT_EQ(referenceAt({}, winterEve).Day(), 2026y / January / 14d);
+        EXPECT_EQ(referenceAt({}, winterEve + 1s).Day(), 2026y / January / 15d);
+        EXPECT_EQ(referenceAt({}, summerEve).Day(), 2026y / July / 14d);
+        EXPECT_EQ(referenceAt({}, summerEve + 1s).Day(), 2026y / July / 15d);
+        const auto given = referenceAt({"--reference-date", "2026-01-10"}, winterEve + 1s);
+        EXPECT_EQ(given.Day(), 2026y / January / 10d);
+        EXPECT_EQ(given.Instant(), sys_days(2026y / January / 10d));
     }
 }
 

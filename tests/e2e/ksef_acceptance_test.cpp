@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <set>
 
 #include "e2e/run_binary.hpp"
+#include "logic/scoped_time_zone.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::readWholeFile;
@@ -169,6 +171,57 @@ TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
     ASSERT_EQ(r.exitCode, 1) << r.err;
     const auto errors = nlohmann::json::parse(r.out)["results"][0]["errors"];
     ASSERT_EQ(errors.size(), 2u) << errors.dump(1);
+
+// Without --reference-date the day of sending is today in Poland, where KSeF
+// counts it, whatever zone the machine is set to. At every moment at least one
+// of a machine on UTC-12 and one on UTC+14 is on another calendar day than
+// Poland, so an issue date of Poland's today must pass on both and
+// tomorrow's fail on both.
+TEST(KSeFAcceptanceToday, DayOfSendingIsTodayInPoland) {
+    // Poland's day, by the C library's own reading of the European rule.
+    const auto polishDay = [](int daysAhead) {
+        const valmoro::logic::testing::ScopedTimeZone zone(valmoro::logic::testing::kWarsaw);
+        const std::time_t now = std::time(nullptr);
+        std::tm day{};
+        localtime_r(&now, &day);
+        day.tm_mday += daysAhead;  // a calendar day on, at noon, normalised
+        day.tm_hour = 12;
+        day.tm_isdst = -1;
+        const std::time_t noon = std::mktime(&day);
+        localtime_r(&noon, &day);
+        char text[11];
+        std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+        return std::string(text);
+    };
+    const fs::path dir = fs::temp_directory_path() / ("valmoro-ksef-today-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string one = example("1");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string today = polishDay(0);
+        const std::string tomorrow = polishDay(1);
+        std::ofstream(dir / "today.xml", std::ios::binary)
+            << replaced(one, "<P_1>2026-02-15</P_1>", "<P_1>" + today + "</P_1>");
+        std::ofstream(dir / "tomorrow.xml", std::ios::binary)
+            << replaced(one, "<P_1>2026-02-15</P_1>", "<P_1>" + tomorrow + "</P_1>");
+        std::map<std::string, std::map<std::string, int>> exits;  // zone -> file -> exit code
+        for (const std::string tz : {"TZ=<-12>12", "TZ=<+14>-14"}) {
+            for (const std::string file : {"today.xml", "tomorrow.xml"}) {
+                const auto r = RunValmoro({"validate", "--no-update-check", "--quiet", "--rules", "KSEF-BUS-030", file},
+                                          {dir.string(), "", {tz}});
+                exits[tz][file] = r.exitCode;
+            }
+        }
+        // A run that crossed Polish midnight is tried once more.
+        if (attempt == 0 && polishDay(0) != today) continue;
+        for (const auto& [tz, byFile] : exits) {
+            EXPECT_EQ(byFile.at("today.xml"), 0) << tz << " " << today;
+            EXPECT_EQ(byFile.at("tomorrow.xml"), 2) << tz << " " << tomorrow;
+        }
+        break;
+    }
+    fs::remove_all(dir);
+}
     EXPECT_EQ(errors[0]["code"], "FA3-ENC-E002");
     EXPECT_NE(errors[0]["message_en"].get<std::string>().find("KSeF rejects"), std::string::npos);
     EXPECT_NE(errors[0]["suggestion_en"].get<std::string>().find("without BOM"), std::string::npos);

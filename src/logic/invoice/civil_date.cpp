@@ -227,6 +227,29 @@ std::int64_t LocalCivilToUnix(const CivilDate& date, int hour, int minute, int s
     return asUTC - offset;
 }
 
+namespace {
+
+// 01:00 UTC on the last Sunday of a month, when the summer time of the
+// European Union begins (March) and ends (October).
+std::int64_t lastSundayOneAMUTC(std::int64_t year, int month) {
+    const std::int64_t lastDay = DaysFromCivil(year, month, DaysInMonth(year, month));
+    const std::int64_t sunday = lastDay - floorMod(lastDay + 4, 7);  // 1970-01-01 was a Thursday
+    return sunday * kSecondsPerDay + 3600;
+}
+
+}  // namespace
+
+int PolishOffsetAt(std::int64_t unixSeconds) {
+    const std::int64_t year = UTCDateTime(unixSeconds).Date.Year;
+    const bool summer = unixSeconds >= lastSundayOneAMUTC(year, 3) && unixSeconds < lastSundayOneAMUTC(year, 10);
+    return summer ? 7200 : 3600;
+}
+
+std::int64_t PolishCivilToUnix(const CivilDate& date, int hour, int minute, int second) {
+    const std::int64_t asUTC = UnixSeconds(date, hour, minute, second);
+    return asUTC - PolishOffsetAt(asUTC - PolishOffsetAt(asUTC));
+}
+
 CivilDate FromChrono(std::chrono::year_month_day day) {
     return CivilDate{static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
                      static_cast<int>(static_cast<unsigned>(day.day()))};

@@ -1,7 +1,8 @@
 // Calendar days and time stamps for the date rules and the date hints: strict
 // reading of YYYY-MM-DD dates and RFC 3339 time stamps, proleptic Gregorian
 // arithmetic on day numbers (with the usual normalisation of overflowing months
-// and days), weekdays, and the machine's local time zone. Nothing here reads a
+// and days), weekdays, the machine's local time zone and Polish civil time.
+// Nothing here reads a
 // locale or relies on mktime/timegm normalisation; all results are exact integers.
 #pragma once
 
@@ -96,6 +97,20 @@ DateTime LocalDateTime(std::int64_t unixSeconds);
 // so a time skipped by a spring-forward change is read with the offset before it
 // (02:30 on that night in Warsaw is 03:30 summer time).
 std::int64_t LocalCivilToUnix(const CivilDate& date, int hour, int minute, int second);
+
+// ---- Polish civil time, the time by which KSeF counts its days ----
+//
+// Central European Time (UTC+1), with summer time (UTC+2) from 01:00 UTC on the
+// last Sunday of March to 01:00 UTC on the last Sunday of October: the rule of
+// the European Union, which Poland has kept since 1996 (earlier years are read
+// by it too). Computed here, so no zone database and no TZ setting is needed.
+
+// Offset east of UTC at an instant: 3600 or 7200.
+int PolishOffsetAt(std::int64_t unixSeconds);
+// The instant of a civil date and time in Poland, resolved as LocalCivilToUnix
+// resolves the local zone's (a time skipped in spring is read with the winter
+// offset; a repeated autumn hour is its second, winter occurrence).
+std::int64_t PolishCivilToUnix(const CivilDate& date, int hour, int minute, int second);
 
 // ---- conversions ----
 

@@ -1,6 +1,7 @@
 // Date rules: a table of failing and passing edits of the base invoice per rule,
-// every case with a fixed reference date (or none), plus the local-zone cases of
-// the future limit and of the creation-date fall-back under fixed TZ rules.
+// every case with a fixed reference date (or none), plus the Polish day of the
+// future limit and of the creation-date fall-back under machines' zones
+// east and west of Poland.
 #include <gtest/gtest.h>
 
 #include "../scoped_time_zone.hpp"
@@ -194,38 +195,37 @@ TEST_P(DateRules, Outcome) { ExpectOutcome(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, DateRules, ::testing::ValuesIn(Cases()));
 
-// A reference date read in the local zone (the current-time form).
-ReferenceDate LocalAt(int y, int m, int d, int hh, int mm) {
+// A reference date read in Poland (the current-time form), at a UTC instant.
+ReferenceDate PolandAt(int y, int m, int d, int hh, int mm) {
     return ReferenceDate(
         std::chrono::system_clock::time_point{std::chrono::seconds{UnixSeconds(CivilDate{y, m, d}, hh, mm, 0)}},
-        ReferenceDate::Zone::Local);
+        ReferenceDate::Zone::Poland);
 }
 
-TEST(DateRulesLocalZone, FutureLimitCountsFromTheLocalDay) {
-    {
-        const ScopedTimeZone zone(kWarsaw);
-        const ReferenceDate noon = LocalAt(2025, 3, 10, 12, 0);
+// The day of sending is Poland's, whatever the machine's zone: KSeF counts it so.
+TEST(DateRulesPolishDay, FutureLimitCountsFromThePolishDay) {
+    for (const char* tz : {kWarsaw, kNewYork, "UTC0", "<+14>-14"}) {
+        SCOPED_TRACE(tz);
+        const ScopedTimeZone zone(tz);
+        const ReferenceDate noon = PolandAt(2025, 3, 10, 12, 0);
         EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-03-10"), noon).Passed);
         EXPECT_FALSE(RunRule("KSEF-BUS-030", Dates("2025-03-11"), noon).Passed);
-        // 23:30 UTC is already 11 March in Warsaw.
-        const ReferenceDate lateEvening = LocalAt(2025, 3, 10, 23, 30);
+        // 23:30 UTC is already 11 March in Poland (winter time, UTC+1)...
+        const ReferenceDate lateEvening = PolandAt(2025, 3, 10, 23, 30);
         EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-03-11"), lateEvening).Passed);
         EXPECT_FALSE(RunRule("KSEF-BUS-030", Dates("2025-03-12"), lateEvening).Passed);
-    }
-    {
-        // 02:00 UTC is still 10 March in New York.
-        const ScopedTimeZone zone(kNewYork);
-        const ReferenceDate earlyUTC = LocalAt(2025, 3, 11, 2, 0);
-        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-03-10"), earlyUTC).Passed);
-        EXPECT_EQ(RunRule("KSEF-BUS-030", Dates("2025-03-11"), earlyUTC).ReasonCode, "KSEF-BUS-030_FUTURE_DATE");
+        // ... and 22:30 UTC in summer (UTC+2), while 21:30 UTC is still the day before.
+        EXPECT_TRUE(RunRule("KSEF-BUS-030", Dates("2025-07-11"), PolandAt(2025, 7, 10, 22, 30)).Passed);
+        EXPECT_EQ(RunRule("KSEF-BUS-030", Dates("2025-07-11"), PolandAt(2025, 7, 10, 21, 30)).ReasonCode,
+                  "KSEF-BUS-030_FUTURE_DATE");
     }
 }
 
-TEST(DateRulesLocalZone, CreationFallsBackToTheReferenceDayInItsZone) {
-    const ScopedTimeZone zone(kWarsaw);
-    // 2025-01-01 23:30 UTC is 2 January in Warsaw: P_1 on 3 March is then 60 days on.
+TEST(DateRulesPolishDay, CreationFallsBackToTheReferenceDayInItsZone) {
+    const ScopedTimeZone zone(kNewYork);
+    // 2025-01-01 23:30 UTC is 2 January in Poland: P_1 on 3 March is then 60 days on.
     const std::string xml = NotCreated(Dates("2025-03-03", "2025-03-03"));
-    EXPECT_TRUE(RunRule("KSEF-BUS-168", xml, LocalAt(2025, 1, 1, 23, 30)).Passed);
+    EXPECT_TRUE(RunRule("KSEF-BUS-168", xml, PolandAt(2025, 1, 1, 23, 30)).Passed);
     const ReferenceDate sameInstantUTC(
         std::chrono::system_clock::time_point{std::chrono::seconds{UnixSeconds(CivilDate{2025, 1, 1}, 23, 30, 0)}},
         ReferenceDate::Zone::UTC);
