@@ -192,6 +192,23 @@ const LawfulCase kCases[] = {
      {"KSEF-BUS-066"},
      {{"KSEF-BUS-167", "error", "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent", ""}}},
 
+    // A correction's content is its amounts and reason, no unit or quantity;
+    // a settlement invoice is still checked.
+    {"collective discount correction without a unit",
+     "FA_3_Przykład_7.xml",
+     {{"<P_8A>szt.</P_8A>", ""}},
+     "2026-07-15",
+     0,
+     {"KSEF-BUS-066", "KSEF-BUS-167"},
+     {}},
+    {"settlement invoice without a unit still fails",
+     "Fa_3_Przykład_17.xml",
+     {{"<P_8A>szt.</P_8A>", ""}},
+     "2026-08-17",
+     2,
+     {"KSEF-BUS-066"},
+     {{"KSEF-BUS-167", "error", "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent", ""}}},
+
     // Evidence carries the computed amounts.
     {"wrong VAT in the 23 % bracket",
      "FA_3_Przykład_1.xml",
@@ -262,7 +279,8 @@ TEST_P(LawfulInvoices, FindingsAsTheLawHasThem) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     const nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << r.out;
-    const nlohmann::json& rules = report["results"][0]["triggered_rules"];
+    // A file without findings has no list at all.
+    const nlohmann::json rules = report["results"][0].value("triggered_rules", nlohmann::json::array());
     for (const std::string& id : c.notFailed) {
         EXPECT_EQ(findRule(rules, id), nullptr) << id << " reported";
     }

@@ -252,6 +252,40 @@ TEST_F(ValidateRun, StdoutOnACharacterDeviceGivesNoRedirectWarning) {
     EXPECT_EQ(r.err, "");
 }
 
+// A line without a unit is reported once: by rule 167, or by rule 066 when
+// 167 is not evaluated in the run.
+TEST_F(ValidateRun, LineWithoutAUnitIsReportedOnceWhateverTheRulesRun) {
+    std::string invoice = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
+    invoice.erase(invoice.find("<P_8A>szt.</P_8A>"), std::string("<P_8A>szt.</P_8A>").size());
+    std::ofstream(dir_ / "a.xml", std::ios::binary) << invoice;
+    struct Case {
+        std::vector<std::string> args;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {{}, "KSEF-BUS-167"},
+        {{"--rules", "KSEF-BUS-066"}, "KSEF-BUS-066"},
+        {{"--rules", "KSEF-BUS-066,KSEF-BUS-167"}, "KSEF-BUS-167"},
+        {{"--preset", "essential"}, "KSEF-BUS-167"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"validate", "--no-update-check", "--reference-date", "2026-02-15", "--format",
+                                      "json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("a.xml");
+        const auto r = RunValmoro(args, inDir());
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        std::vector<std::string> unitFindings;
+        const auto report = nlohmann::json::parse(r.out);
+        for (const auto& rule : report["results"][0].value("triggered_rules", nlohmann::json::array())) {
+            if (rule["rule_id"] == "KSEF-BUS-066" || rule["rule_id"] == "KSEF-BUS-167") {
+                unitFindings.push_back(rule["rule_id"]);
+            }
+        }
+        EXPECT_EQ(unitFindings, std::vector<std::string>{c.reported}) << (c.args.empty() ? "" : c.args.back());
+    }
+}
+
 TEST_F(ValidateRun, ShowProfileValidatesThenPrintsOnlyTheProfile) {
     addFailing("a.xml");
     const auto r = RunValmoro({"validate", "--no-update-check", "--show-profile", "a.xml"}, inDir());

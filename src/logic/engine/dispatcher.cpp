@@ -121,7 +121,11 @@ Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
     std::stable_sort(selection.Rules.begin(), selection.Rules.end(),
                      [](const RegistryRule* a, const RegistryRule* b) { return a->RuleID < b->RuleID; });
     selection.RuleEvaluators.reserve(selection.Rules.size());
-    for (const RegistryRule* rule : selection.Rules) selection.RuleEvaluators.push_back(Evaluators(rule->RuleID));
+    selection.IDs.reserve(selection.Rules.size());
+    for (const RegistryRule* rule : selection.Rules) {
+        selection.RuleEvaluators.push_back(Evaluators(rule->RuleID));
+        selection.IDs.push_back(rule->RuleID);
+    }
     return selection;
 }
 
@@ -184,7 +188,7 @@ report::FileResult Dispatcher::evaluateFile(report::FileResult file, const RuleS
     std::string contextFailure;
     if (content) {
         try {
-            invoice = std::make_unique<RuleContext>(*content, Reference);
+            invoice = std::make_unique<RuleContext>(*content, Reference, &selection.IDs);
         } catch (const std::exception& e) {
             contextFailure = e.what();
         } catch (...) {

@@ -52,6 +52,7 @@ public:
     struct RuleSelection {
         std::vector<const RegistryRule*> Rules;  // in rule ID order
         std::vector<Evaluator> RuleEvaluators;    // per rule, looked up once; nullptr: none
+        RunRuleIDs IDs;                          // the rules' IDs, for the rule context
         bool DraftConflict = false;              // an active rule was left out as DRAFT_CONFLICT
     };
     RuleSelection collectEnforceableRules() const;

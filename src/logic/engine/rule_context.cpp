@@ -1,6 +1,7 @@
 // The per-file rule context: the token index and the invoice lines, built once.
 #include "logic/engine/rule_context.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace valmoro::logic {
@@ -14,7 +15,16 @@ std::uint64_t nextSerial() {
 
 }  // namespace
 
-RuleContext::RuleContext(std::string_view content, std::optional<ReferenceDate> reference)
-    : serial_(nextSerial()), index_(content), reference_(reference), lines_(parseFaWierszeFromIndex(index_)) {}
+RuleContext::RuleContext(std::string_view content, std::optional<ReferenceDate> reference,
+                         const RunRuleIDs* runRules)
+    : serial_(nextSerial()),
+      index_(content),
+      reference_(reference),
+      runRules_(runRules),
+      lines_(parseFaWierszeFromIndex(index_)) {}
+
+bool RuleContext::RunEvaluates(std::string_view ruleID) const {
+    return runRules_ == nullptr || std::binary_search(runRules_->begin(), runRules_->end(), ruleID);
+}
 
 }  // namespace valmoro::logic

@@ -35,10 +35,11 @@ bool isSimplified(std::string_view kind) { return isInvoiceType(kind, "UPR"); }
 
 // Invoices whose lines need no unit of measure: simplified invoices (art. 106e
 // ust. 5 pkt 3 VAT Act), advance invoices, whose content art. 106f ust. 1 lists
-// without unit and quantity, and corrections of advance and settlement invoices.
+// without unit and quantity, and every correction, whose content art. 106j
+// ust. 2 and 3 lists as the goods' name, the corrected amounts and the reason
+// (for a collective discount only the period), again without unit or quantity.
 bool unitNotRequired(std::string_view kind) {
-    return isSimplified(kind) || isInvoiceType(kind, "ZAL") || isInvoiceType(kind, "KOR_ZAL") ||
-           isInvoiceType(kind, "KOR_ROZ");
+    return isSimplified(kind) || isInvoiceType(kind, "ZAL") || isCorrection(kind);
 }
 
 // Period invoices (P_6_Od / OkresFa: utilities, subscriptions) describe
@@ -108,13 +109,14 @@ std::optional<std::int64_t> parseLineNumber(std::string_view text) {
 
 bool isLineMissingUnitBUS066(const RuleContext& ctx, const faWierszData& line) {
     if (line.P_8B.empty() || !line.P_8A.empty()) return false;
+    // A line that rule 167 names already has its one finding for the missing
+    // unit, but only when 167 runs too (--rules, a profile may leave it out).
+    if (!ctx.RunEvaluates("KSEF-BUS-167")) return true;
     return !unitNamedPerLine(line, isPeriodInvoice(ctx), isMarginInvoice(ctx));
 }
 
 Outcome evaluateBUS066(const RuleContext& ctx) {
     if (unitNotRequired(invoiceKind(ctx))) return Outcome::Pass();
-    // A line that rule 167 names already has its one finding for the missing
-    // unit; this rule reports the lines with a quantity that 167 leaves out.
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         if (isLineMissingUnitBUS066(ctx, line)) return Outcome::Fail("KSEF-BUS-066_LINE_MISSING_UNIT");
     }

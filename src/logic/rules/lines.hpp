@@ -22,7 +22,8 @@ Outcome evaluateBUS167(const RuleContext& ctx);  // line without unit (named)
 Outcome evaluateBUS195(const RuleContext& ctx);  // margin line with net or VAT
 
 // Whether rule 066 reports this line: it has a quantity and no unit, and rule
-// 167 does not name it (a line of a period invoice, a rate-less margin line).
+// 167 does not name it (167 is not evaluated in the run, or the line is one of a
+// period invoice or a rate-less margin line).
 bool isLineMissingUnitBUS066(const RuleContext& ctx, const faWierszData& line);
 
 // A line number (NrWierszaFa) as rule 070 compares them: an optional sign and

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "invoice_edits.hpp"
+#include "logic/guidance/evidence_builders.hpp"
+#include "logic/rules/lines.hpp"
 
 namespace valmoro::logic::testing {
 namespace {
@@ -43,6 +45,17 @@ std::vector<RuleCase> Cases() {
          WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "upr"), "OK"},
         {"quantity without unit on an advance invoice", "KSEF-BUS-066",
          WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "ZAL"), "OK"},
+        // A correction states the corrected amounts, no unit or quantity: every
+        // kind is exempt; a settlement invoice is not.
+        {"quantity without unit on a correction", "KSEF-BUS-066",
+         WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "KOR"), "OK"},
+        {"quantity without unit on a correction of an advance invoice", "KSEF-BUS-066",
+         WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "kor_zal"), "OK"},
+        {"quantity without unit on a correction of a settlement invoice", "KSEF-BUS-066",
+         WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "KOR_ROZ"), "OK"},
+        {"quantity without unit on a settlement invoice", "KSEF-BUS-066",
+         WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "ROZ"),
+         "KSEF-BUS-066_LINE_MISSING_UNIT"},
         {"no quantity, no unit", "KSEF-BUS-066", WithLines(Line({{"P_7", "Usługa"}, {"P_11", "20"}, {"P_12", "23"}})),
          "OK"},
 
@@ -136,14 +149,15 @@ std::vector<RuleCase> Cases() {
         {"zero quantity", "KSEF-BUS-140",
          WithLines(Line({{"P_7", "A"}, {"P_8B", "0"}, {"P_9A", "10"}, {"P_11", "0"}, {"P_12", "23"}})), "OK"},
 
-        // KSEF-BUS-167: every line names its unit (period invoices and UPR exempt).
+        // KSEF-BUS-167: every line names its unit (UPR, ZAL, corrections and period invoices exempt).
         {"clean base", "KSEF-BUS-167", Base(), "OK"},
         {"second line without unit", "KSEF-BUS-167", WithLines(kPaper + kNoUnit),
          "KSEF-BUS-167_MISSING_UNIT: line 2 P_8A is absent"},
         {"every offending line named, empty told from absent", "KSEF-BUS-167",
          WithLines(kNoUnit + kPaper + InsertBefore(kNoUnit, "<P_8B>", "<P_8A> </P_8A>")),
          "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent; line 3 P_8A is empty"},
-        {"correction not exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "KOR"),
+        {"correction exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "KOR"), "OK"},
+        {"settlement invoice not exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "ROZ"),
          "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent"},
         {"UPR exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "UPR"), "OK"},
         {"advance invoice exempt", "KSEF-BUS-167", WithKind(WithLines(kNoUnit), "zal"), "OK"},
@@ -182,6 +196,22 @@ class LineRules : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(LineRules, Outcome) { ExpectOutcome(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineRules, ::testing::ValuesIn(Cases()));
+
+// Rule 066 leaves the lines that 167 names to 167 only when the run evaluates
+// 167 too: a run of 066 alone reports them.
+TEST(MissingUnit, LeftTo167OnlyWhenItRuns) {
+    const std::string xml = WithLines(kPaper + kNoUnit);
+    const RunRuleIDs alone = {"KSEF-BUS-066"};
+    const RunRuleIDs both = {"KSEF-BUS-066", "KSEF-BUS-167"};
+    const RuleContext without167(xml, std::nullopt, &alone);
+    const RuleContext with167(xml, std::nullopt, &both);
+    EXPECT_EQ(evaluateBUS066(without167).ReasonCode, "KSEF-BUS-066_LINE_MISSING_UNIT");
+    EXPECT_TRUE(evaluateBUS066(with167).Passed);
+    EXPECT_FALSE(evaluateBUS167(with167).Passed);
+    // Its evidence names the quantity of the line it reports.
+    EXPECT_EQ(bus066Evidence(without167), "P_8B=2; P_8A=missing");
+    EXPECT_EQ(bus066Evidence(with167), "P_8B=present; P_8A=missing");
+}
 
 // A zero-value line is located at the i-th P_11 tag of the file when there is one.
 TEST(ZeroValueLine, PointsAtTheLinesNetTag) {
