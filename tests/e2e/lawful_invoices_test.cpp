@@ -209,6 +209,29 @@ const LawfulCase kCases[] = {
      {"KSEF-BUS-066"},
      {{"KSEF-BUS-167", "error", "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent", ""}}},
 
+    // Reverse charge on an advance invoice: the summary brackets are judged
+    // without invoice lines, the order lines' rates in their place.
+    {"reverse charge on an advance charging 23 % fails",
+     "FA_3_Przykład_10.xml",
+     {{"<P_18>2</P_18>", "<P_18>1</P_18>"}},
+     "2026-02-15",
+     2,
+     {},
+     {{"KSEF-BUS-051", "error", "KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET",
+       "P_18=1; P_13_10=missing; P_13_8=missing; P_13_9=missing"},
+      {"KSEF-BUS-046", "error", "KSEF-BUS-046_RC_NO_OO_RATE",
+       "P_18=1; all_order_line_P_12Z=23; accepted_P_12Z=oo (P_13_10), np I (P_13_8), np II (P_13_9)"}}},
+    {"reverse-charge advance in P_13_10 for an oo order",
+     "FA_3_Przykład_10.xml",
+     {{"<P_18>2</P_18>", "<P_18>1</P_18>"},
+      {"<P_13_1>16260.16</P_13_1>\n\t\t<P_14_1>3739.84</P_14_1>", "<P_13_10>20000</P_13_10>"},
+      {"<P_11VatZ>69000</P_11VatZ>\n\t\t\t\t<P_12Z>23</P_12Z>", "<P_12Z>oo</P_12Z>"},
+      {"<P_11VatZ>1150</P_11VatZ>\n\t\t\t\t<P_12Z>23</P_12Z>", "<P_12Z>oo</P_12Z>"}},
+     "2026-02-15",
+     0,
+     {"KSEF-BUS-046", "KSEF-BUS-051"},
+     {}},
+
     // Evidence carries the computed amounts.
     {"wrong VAT in the 23 % bracket",
      "FA_3_Przykład_1.xml",

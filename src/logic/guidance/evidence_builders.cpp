@@ -3,6 +3,7 @@
 // written with two decimals, locale-independently.
 #include "logic/guidance/evidence_builders.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "logic/invoice/queries.hpp"
 #include "logic/engine/rule_context.hpp"
 #include "logic/rules/lines.hpp"
+#include "logic/rules/markers.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -302,7 +304,9 @@ std::string bus050Evidence(const RuleContext& ctx) {
 }
 
 std::string bus051Evidence(const RuleContext& ctx) {
-    return kvJoin({kv("P_18", FirstElementValue(ctx, "P_18")), stateItem(ctx, "P_13_10")});
+    std::vector<std::string> items = {kv("P_18", FirstElementValue(ctx, "P_18"))};
+    for (const std::string_view bracket : kBuyerAccountsBuckets) items.push_back(stateItem(ctx, bracket));
+    return kvJoin(items);
 }
 
 std::string bus052Evidence(const RuleContext& ctx) {
@@ -338,21 +342,44 @@ std::string bus055Evidence(const RuleContext& ctx) {
     return kvJoin(items);
 }
 
-std::string lineRatesEvidence(const RuleContext& ctx) {
+namespace {
+
+// The distinct rate codes in first-seen order joined with ", "; "none" when
+// there is none.
+template <typename Rates>
+std::string distinctRates(const Rates& all) {
     std::vector<std::string_view> rates;
-    for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (line.P_12.empty()) continue;
-        bool seen = false;
-        for (const std::string_view r : rates) seen = seen || r == line.P_12;
-        if (!seen) rates.push_back(line.P_12);
+    for (const std::string_view rate : all) {
+        if (!rate.empty() && std::find(rates.begin(), rates.end(), rate) == rates.end()) rates.push_back(rate);
     }
     std::string list;
     for (const std::string_view r : rates) {
         if (!list.empty()) list += ", ";
         list += r;
     }
-    if (list.empty()) list = "none";
-    return "all_line_P_12=" + list;
+    return list.empty() ? std::string("none") : list;
+}
+
+}  // namespace
+
+std::string lineRatesEvidence(const RuleContext& ctx) {
+    std::vector<std::string_view> rates;
+    for (const faWierszData& line : parseFaWiersze(ctx)) rates.push_back(line.P_12);
+    return "all_line_P_12=" + distinctRates(rates);
+}
+
+std::string bus046Evidence(const RuleContext& ctx) {
+    const JudgedLineRates judged = reverseChargeLineRates(ctx);
+    const std::string_view field = judged.OrderLines ? "P_12Z" : "P_12";
+    std::string accepted;
+    for (std::size_t i = 0; i < kBuyerAccountsRateCodes.size(); ++i) {
+        if (i > 0) accepted += ", ";
+        accepted += std::string(kBuyerAccountsRateCodes[i]) + " (" + std::string(kBuyerAccountsBuckets[i]) + ")";
+    }
+    return kvJoin({kv("P_18", FirstElementValue(ctx, "P_18")),
+                   std::string(judged.OrderLines ? "all_order_line_" : "all_line_") + std::string(field) + "=" +
+                       distinctRates(judged.Rates),
+                   "accepted_" + std::string(field) + "=" + accepted});
 }
 
 std::string bus057Evidence(const RuleContext& ctx) {

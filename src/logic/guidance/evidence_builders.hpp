@@ -79,7 +79,12 @@ std::string exchangeRateFieldPresent(const RuleContext& ctx);
 std::string bus043Evidence(const RuleContext& ctx);
 // "P_19=%s; P_19A=%s; P_19B=%s; P_19C=%s", an empty basis shown as "absent".
 std::string bus050Evidence(const RuleContext& ctx);
-// P_18 and the state of P_13_10 ("missing", "present-empty" or its value).
+// P_18, the distinct rate codes of the lines rule 046 judges ("all_line_P_12=23",
+// for an advance invoice's order lines "all_order_line_P_12Z=23") and the codes
+// it accepts with their brackets.
+std::string bus046Evidence(const RuleContext& ctx);
+// P_18 and the state of each bracket rule 051 accepts, P_13_10, P_13_8 and
+// P_13_9 ("missing", "present-empty" or its value).
 std::string bus051Evidence(const RuleContext& ctx);
 // The total P_15 should have (the rounded sum of the 18 summary amounts) and
 // P_15 minus it.

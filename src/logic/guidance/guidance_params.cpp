@@ -276,6 +276,7 @@ struct NamedBuilder {
 
 constexpr NamedBuilder kEvidenceBuilders[] = {
     {"bus043", bus043Evidence},
+    {"bus046", bus046Evidence},
     {"bus050", bus050Evidence},
     {"bus051", bus051Evidence},
     {"bus052", bus052Evidence},

@@ -45,6 +45,11 @@ const std::vector<faWierszData>& parseFaWiersze(const RuleContext& ctx);
 // The reading itself, from a token index.
 std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index);
 
+// The rate codes of the order lines (ZamowienieWiersz) of an advance invoice, in
+// document order: each line's P_12Z, "XII" for a P_12Z_XII, "" for a line with
+// neither.
+std::vector<std::string> orderLineRates(const RuleContext& ctx);
+
 // Fraction of an exact P_12 code: "23" 0.23, "22" 0.22, "8" 0.08, "7" 0.07,
 // "5" 0.05, "4" 0.04, "3" 0.03; 0 (no computable rate) for every other text.
 double rateP12ToDecimal(std::string_view code);

@@ -20,11 +20,11 @@ constexpr std::string_view kNegativeMarkers[] = {"P_19N", "P_22N"};
 // Rate codes under which no VAT is due, so split payment cannot apply.
 constexpr std::string_view kNoVatRateCodes[] = {"zw", "0 EX", "0 WDT", "0 KR", "np I", "np II"};
 
-// Rate codes and net summary elements of supplies on which the buyer accounts
-// for the tax: domestic reverse charge, and services or goods taxed outside
-// Poland where the buyer settles them.
-constexpr std::string_view kBuyerAccountsRateCodes[] = {"oo", "np I", "np II"};
-constexpr std::string_view kBuyerAccountsBuckets[] = {"P_13_10", "P_13_8", "P_13_9"};
+// The net summary brackets (art. 106e ust. 1 pkt 13 VAT Act), one per rate or
+// kind of supply; an invoice states its sales in them with or without lines.
+constexpr std::string_view kNetBrackets[] = {"P_13_1",   "P_13_2",   "P_13_3", "P_13_4", "P_13_5",
+                                             "P_13_6_1", "P_13_6_2", "P_13_6_3", "P_13_7", "P_13_8",
+                                             "P_13_9",   "P_13_10",  "P_13_11"};
 
 constexpr std::string_view kExemptionBases[] = {"P_19A", "P_19B", "P_19C"};
 
@@ -51,6 +51,19 @@ int filledExemptionBases(const RuleContext& ctx) {
 bool isValidBoolean(std::string_view value) { return value == "1" || value == "2"; }
 
 }  // namespace
+
+JudgedLineRates reverseChargeLineRates(const RuleContext& ctx) {
+    JudgedLineRates judged;
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    if (lines.empty()) {
+        judged.Rates = orderLineRates(ctx);
+        judged.OrderLines = !judged.Rates.empty();
+        return judged;
+    }
+    judged.Rates.reserve(lines.size());
+    for (const faWierszData& line : lines) judged.Rates.push_back(line.P_12);
+    return judged;
+}
 
 std::vector<nstData> parseNST(const RuleContext& ctx) {
     std::vector<nstData> records;
@@ -95,12 +108,18 @@ Outcome evaluateBUS045(const RuleContext& ctx) {
 
 // "odwrotne obciążenie" is written whenever the buyer accounts for the tax: at
 // home ("oo") and for supplies taxed where the buyer is (art. 28b services and
-// the like, "np I" / "np II"). An invoice without lines (a collective
+// the like, "np I" / "np II"). An advance invoice states the rates of the order
+// in its order lines; an invoice with no lines of either kind (a collective
 // correction) has no rate to judge.
 Outcome evaluateBUS046(const RuleContext& ctx) {
-    if (!flagSet(ctx, "P_18") || parseFaWiersze(ctx).empty()) return Outcome::Pass();
-    for (const std::string_view rate : kBuyerAccountsRateCodes) {
-        if (anyLineWithRate(ctx, rate)) return Outcome::Pass();
+    if (!flagSet(ctx, "P_18")) return Outcome::Pass();
+    const JudgedLineRates judged = reverseChargeLineRates(ctx);
+    if (judged.Rates.empty()) return Outcome::Pass();
+    for (const std::string& rate : judged.Rates) {
+        if (std::find(kBuyerAccountsRateCodes.begin(), kBuyerAccountsRateCodes.end(), rate) !=
+            kBuyerAccountsRateCodes.end()) {
+            return Outcome::Pass();
+        }
     }
     return Outcome::Fail("KSEF-BUS-046_RC_NO_OO_RATE");
 }
@@ -122,13 +141,16 @@ Outcome evaluateBUS050(const RuleContext& ctx) {
     return Outcome::Pass();
 }
 
+// The summary brackets are judged, not the lines: an advance invoice has none
+// and still states its sales there. Where the buyer accounts for the tax the
+// sales belong in P_13_10 (at home) or P_13_8 / P_13_9 (abroad); an invoice
+// with no bracket at all has nothing stated to judge. Presence is enough: the
+// amount itself is the totals rules' business.
 Outcome evaluateBUS051(const RuleContext& ctx) {
-    // Presence is enough: the amount itself is the totals rules' business. The
-    // buyer-abroad supplies of rule 046 sit in P_13_8 or P_13_9.
-    if (!flagSet(ctx, "P_18") || parseFaWiersze(ctx).empty()) return Outcome::Pass();
-    for (const std::string_view bucket : kBuyerAccountsBuckets) {
-        if (ElementExists(ctx, bucket)) return Outcome::Pass();
-    }
+    if (!flagSet(ctx, "P_18")) return Outcome::Pass();
+    const auto present = [&ctx](std::string_view bracket) { return ElementExists(ctx, bracket); };
+    if (!std::any_of(std::begin(kNetBrackets), std::end(kNetBrackets), present)) return Outcome::Pass();
+    if (std::any_of(kBuyerAccountsBuckets.begin(), kBuyerAccountsBuckets.end(), present)) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET");
 }
 

@@ -3,7 +3,9 @@
 // against each other, against the invoice lines and for their own values.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logic/engine/evaluator.hpp"
@@ -26,11 +28,26 @@ struct nstData {
 // stopped is left out.
 std::vector<nstData> parseNST(const RuleContext& ctx);
 
+// The lines whose rates rule 046 judges: the invoice lines (FaWiersz P_12) or, on
+// an invoice without any, the order lines of an advance invoice
+// (ZamowienieWiersz P_12Z), whose rates it states in their place.
+struct JudgedLineRates {
+    bool OrderLines = false;         // the rates are the order lines'
+    std::vector<std::string> Rates;  // one per line, "" for a line without a rate
+};
+JudgedLineRates reverseChargeLineRates(const RuleContext& ctx);
+
+// The rate codes under which the buyer accounts for the tax ("oo", "np I",
+// "np II") and the summary brackets that hold such sales (P_13_10, P_13_8,
+// P_13_9), in the order rules 046 and 051 name them.
+inline constexpr std::array<std::string_view, 3> kBuyerAccountsRateCodes = {"oo", "np I", "np II"};
+inline constexpr std::array<std::string_view, 3> kBuyerAccountsBuckets = {"P_13_10", "P_13_8", "P_13_9"};
+
 Outcome evaluateBUS045(const RuleContext& ctx);  // "oo" line without P_18
 Outcome evaluateBUS046(const RuleContext& ctx);  // P_18 without an "oo" line
 Outcome evaluateBUS049(const RuleContext& ctx);  // "oo" and "0 WDT" together
 Outcome evaluateBUS050(const RuleContext& ctx);  // P_19 needs exactly one legal basis
-Outcome evaluateBUS051(const RuleContext& ctx);  // P_18 without P_13_10
+Outcome evaluateBUS051(const RuleContext& ctx);  // P_18 without P_13_10, P_13_8 or P_13_9
 Outcome evaluateBUS052(const RuleContext& ctx);  // margin invoice without P_13_11
 Outcome evaluateBUS053(const RuleContext& ctx);  // P_18A without an annex 15 line
 Outcome evaluateBUS057(const RuleContext& ctx);  // P_18A on an invoice without VAT

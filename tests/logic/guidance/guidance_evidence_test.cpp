@@ -119,8 +119,11 @@ TEST(EvidenceBuilders, Summary) {
     EXPECT_EQ(bus075Evidence(RuleContext(invoice("<P_19B> </P_19B>"))), "P_19B=(empty)");
     EXPECT_EQ(bus075Evidence(RuleContext(invoice(""))), "");
 
-    EXPECT_EQ(bus051Evidence(RuleContext(invoice("<P_18>1</P_18>"))), "P_18=1; P_13_10=missing");
-    EXPECT_EQ(bus051Evidence(RuleContext(invoice("<P_13_10/><P_18>1</P_18>"))), "P_18=1; P_13_10=present-empty");
+    // Every bracket rule 051 accepts is named.
+    EXPECT_EQ(bus051Evidence(RuleContext(invoice("<P_18>1</P_18>"))),
+              "P_18=1; P_13_10=missing; P_13_8=missing; P_13_9=missing");
+    EXPECT_EQ(bus051Evidence(RuleContext(invoice("<P_13_10/><P_18>1</P_18>"))),
+              "P_18=1; P_13_10=present-empty; P_13_8=missing; P_13_9=missing");
     EXPECT_EQ(bus052Evidence(RuleContext(invoice("<P_PMarzy>1</P_PMarzy><P_PMarzy_2>1</P_PMarzy_2>"))),
               "P_PMarzy=1; P_PMarzy_2=1; P_13_11=missing");
     EXPECT_EQ(bus053Evidence(RuleContext(invoice("<P_18A>1</P_18A>" + line("<P_12_Zal_15>2</P_12_Zal_15>")))),
@@ -140,6 +143,16 @@ TEST(EvidenceBuilders, SplitPayment) {
     EXPECT_EQ(bus055Evidence(pln), "KodWaluty=PLN; P_15=20000; P_12_Zal_15=1; P_18A=2");
     EXPECT_EQ(bus055Evidence(RuleContext(invoice(""))),
               "KodWaluty=missing; P_15=missing; P_12_Zal_15=missing; P_18A=missing");
+
+    // Rule 046 reads an advance invoice's order lines when it has no invoice
+    // lines, and names the rates it accepts with their brackets.
+    const std::string accepted = "oo (P_13_10), np I (P_13_8), np II (P_13_9)";
+    EXPECT_EQ(bus046Evidence(RuleContext(invoice("<P_18>1</P_18>" + line("<P_12>23</P_12>") + line("<P_12>8</P_12>")))),
+              "P_18=1; all_line_P_12=23, 8; accepted_P_12=" + accepted);
+    EXPECT_EQ(bus046Evidence(RuleContext(invoice("<P_18>1</P_18><Zamowienie><ZamowienieWiersz><P_12Z>23</P_12Z>"
+                                                 "</ZamowienieWiersz><ZamowienieWiersz><P_12Z_XII>1</P_12Z_XII>"
+                                                 "</ZamowienieWiersz></Zamowienie>"))),
+              "P_18=1; all_order_line_P_12Z=23, XII; accepted_P_12Z=" + accepted);
 
     const Doc rates(invoice(line("<P_12>23</P_12>") + line("<P_12>8</P_12>") + line("<P_12>23</P_12>")));
     EXPECT_EQ(bus057Evidence(rates), "all_line_P_12=23, 8");

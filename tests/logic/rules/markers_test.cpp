@@ -41,6 +41,15 @@ std::string Lines(std::initializer_list<std::string_view> rates) {
 
 const std::string kExemptLine = PricedLine("Szkolenie", "zw");
 
+// An advance invoice: no invoice lines, its order lines at these rates.
+std::string Advance(std::initializer_list<std::string_view> orderRates) {
+    std::string order = "<Zamowienie><WartoscZamowienia>1000</WartoscZamowienia>";
+    for (const std::string_view rate : orderRates) {
+        order += "<ZamowienieWiersz><P_7Z>Mieszkanie</P_7Z><P_12Z>" + std::string(rate) + "</P_12Z></ZamowienieWiersz>";
+    }
+    return InsertBefore(WithKind(WithLines(""), "ZAL"), "</Fa>", order + "</Zamowienie>");
+}
+
 std::vector<RuleCase> Cases() {
     return {
         // KSEF-BUS-045 / 046 / 049 / 051: reverse charge.
@@ -52,6 +61,11 @@ std::vector<RuleCase> Cases() {
         {"P_18 1 on domestic lines", "KSEF-BUS-046", Flag(Lines({"23", "8"}), "P_18", "1"),
          "KSEF-BUS-046_RC_NO_OO_RATE"},
         {"P_18 1 without lines has nothing to judge", "KSEF-BUS-046", Flag(WithLines(""), "P_18", "1"), "OK"},
+        {"P_18 1 on an advance for a 23 % order", "KSEF-BUS-046", Flag(Advance({"23", "8"}), "P_18", "1"),
+         "KSEF-BUS-046_RC_NO_OO_RATE"},
+        {"P_18 1 on an advance for an oo order", "KSEF-BUS-046", Flag(Advance({"23", "oo"}), "P_18", "1"), "OK"},
+        {"P_18 1 on an advance for an np II order", "KSEF-BUS-046", Flag(Advance({"np II"}), "P_18", "1"), "OK"},
+        {"P_18 2 on an advance", "KSEF-BUS-046", Advance({"23"}), "OK"},
         {"P_18 1 with an oo line", "KSEF-BUS-046", Flag(Lines({"23", "oo"}), "P_18", "1"), "OK"},
         {"P_18 1 with an np II service", "KSEF-BUS-046", Flag(Lines({"np II"}), "P_18", "1"), "OK"},
         {"P_18 1 with an np I line", "KSEF-BUS-046", Flag(Lines({"np I"}), "P_18", "1"), "OK"},
@@ -70,7 +84,15 @@ std::vector<RuleCase> Cases() {
          "OK"},
         {"np I sales in P_13_8", "KSEF-BUS-051", InsertBefore(Flag(Base(), "P_18", "1"), "<P_15>", "<P_13_8>10</P_13_8>"),
          "OK"},
-        {"no lines has nothing to judge", "KSEF-BUS-051", Flag(WithLines(""), "P_18", "1"), "OK"},
+        // The brackets are judged whether or not the invoice has lines.
+        {"no lines, a 23 % bracket", "KSEF-BUS-051", Flag(WithLines(""), "P_18", "1"),
+         "KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET"},
+        {"advance invoice with a 23 % bracket", "KSEF-BUS-051", Flag(Advance({"oo"}), "P_18", "1"),
+         "KSEF-BUS-051_REVERSE_CHARGE_MISSING_BUCKET"},
+        {"advance invoice with P_13_10", "KSEF-BUS-051",
+         Flag(WithSummary(Advance({"oo"}), "<P_13_10>100</P_13_10>"), "P_18", "1"), "OK"},
+        {"no bracket at all has nothing to judge", "KSEF-BUS-051", Flag(WithSummary(WithLines(""), ""), "P_18", "1"),
+         "OK"},
 
         // KSEF-BUS-050 / 073 / 074 / 075: exemption and its legal basis.
         {"clean base", "KSEF-BUS-050", Base(), "OK"},
