@@ -3,6 +3,7 @@
 // schema-set and rule-count identity block. Both only print; they validate nothing.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,12 @@ struct RuleEntry {
     std::string sourceArticle;
     std::string status;
     std::string scope;  // "single_file" or "batch"
+    // What a user deciding on a preset or a --disable-rule needs to know: the
+    // tag the presets select by, whether KSeF itself refuses what the rule
+    // finds (absent: the registry does not say) and whether it may be switched off.
+    std::string tag;
+    std::optional<bool> ksefEnforced;
+    bool disableable = false;
 };
 
 struct RuleCounts {
@@ -51,7 +58,8 @@ std::vector<RuleEntry> listedRules(const logic::Registry& registry) {
         } else {
             continue;
         }
-        entries.push_back({rule.RuleID, rule.TitleEN, rule.SourceRef, rule.AuditStatus, std::move(scope)});
+        entries.push_back({rule.RuleID, rule.TitleEN, rule.SourceRef, rule.AuditStatus, std::move(scope),
+                           rule.ClassificationTag, rule.KsefEnforced, rule.Disableable});
     }
     return entries;
 }
@@ -77,11 +85,17 @@ std::string padRight(std::string_view text, std::size_t width) {
     return out;
 }
 
-std::string tableRow(std::string_view id, std::string_view scope, std::string_view description,
-                     std::string_view legal) {
+std::string tableRow(std::string_view id, std::string_view scope, std::string_view tag, std::string_view ksef,
+                     std::string_view disable, std::string_view description, std::string_view legal) {
     std::string row = padRight(id, 16);
     row += ' ';
     row += padRight(scope, 12);
+    row += ' ';
+    row += padRight(tag, 14);
+    row += ' ';
+    row += padRight(ksef, 5);
+    row += ' ';
+    row += padRight(disable, 8);
     row += ' ';
     row += padRight(description, 50);
     row += ' ';
@@ -104,9 +118,14 @@ std::string textListing(const logic::Registry& registry, const std::vector<RuleE
                       " total: " + std::to_string(single) + " single-file + " + std::to_string(batch) +
                       " batch)\n";
     out += "Registry: " + registry.RegistryVersion + " | Schema: " + std::string(kSchemaVersion) + "\n\n";
-    out += tableRow("ID", "Scope", "Description", "Legal Basis");
-    out += tableRow(std::string(15, '-'), std::string(11, '-'), std::string(49, '-'), std::string(25, '-'));
-    for (const auto& e : entries) out += tableRow(e.id, e.scope, shortDescription(e.description), e.sourceArticle);
+    out += tableRow("ID", "Scope", "Tag", "KSeF", "Disable", "Description", "Legal Basis");
+    out += tableRow(std::string(15, '-'), std::string(11, '-'), std::string(13, '-'), std::string(4, '-'),
+                    std::string(7, '-'), std::string(49, '-'), std::string(25, '-'));
+    for (const auto& e : entries) {
+        const std::string_view ksef = !e.ksefEnforced ? "-" : *e.ksefEnforced ? "yes" : "no";
+        out += tableRow(e.id, e.scope, e.tag, ksef, e.disableable ? "yes" : "no", shortDescription(e.description),
+                        e.sourceArticle);
+    }
     return out;
 }
 
@@ -123,11 +142,16 @@ std::string jsonListing(const logic::Registry& registry, const std::vector<RuleE
     } else {
         auto& rules = doc["rules"] = nlohmann::ordered_json::array();
         for (const auto& e : entries) {
+            nlohmann::ordered_json ksef = nullptr;
+            if (e.ksefEnforced) ksef = *e.ksefEnforced;
             rules.push_back({{"id", e.id},
                              {"description", e.description},
                              {"source_article", e.sourceArticle},
                              {"status", e.status},
-                             {"scope", e.scope}});
+                             {"scope", e.scope},
+                             {"classification_tag", e.tag},
+                             {"ksef_enforced", ksef},
+                             {"disableable", e.disableable}});
         }
     }
     std::string text = doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

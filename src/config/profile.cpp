@@ -35,6 +35,12 @@ const PresetName* findPreset(std::string_view name) {
     return nullptr;
 }
 
+// The rule as a refusal names it: its ID and its real tag, whatever the tag
+// (the switch-off flag, not the tag, decides).
+std::string refusedRule(const std::string& id, const RuleConfig& rule) {
+    return rule.ClassificationTag.empty() ? id : id + " (" + rule.ClassificationTag + ")";
+}
+
 std::string deprecationWarning(std::string_view legacy) {
     return "preset " + textutil::Quote(legacy) + " is deprecated, use " +
            textutil::Quote(NormalizePreset(legacy)) + " instead";
@@ -68,7 +74,7 @@ ValidationProfile BuildProfileFromEntries(const std::vector<RuleEntry>& entries,
 
     ValidationProfile profile;
     for (const RuleEntry& e : entries) {
-        RuleConfig rc{e.RuleID, false, e.DefaultSeverity, e.ClassificationTag, e.Disableable};
+        RuleConfig rc{e.RuleID, false, e.DefaultSeverity, e.ClassificationTag, e.Disableable, e.KsefEnforced};
         if (e.Active) {
             rc.Enabled = !mandatedOnly || e.ClassificationTag == kGovMandated;
             if (rc.EffectiveSeverity.empty()) rc.EffectiveSeverity = "error";
@@ -91,12 +97,11 @@ std::vector<std::string> ApplyRuleOverrides(ValidationProfile& profile,
             continue;
         }
         RuleConfig& rule = it->second;
-        // The refusals test only the switch-off flag; the texts name GOV_MANDATED
-        // because that is the class of rules the registry marks this way.
         if (word == "off") {
             if (!rule.Disableable) {
-                warnings.push_back("nie mozna wylaczyc reguly GOV_MANDATED: " + id +
-                                   " / cannot disable GOV_MANDATED rule: " + id);
+                warnings.push_back("nie mozna wylaczyc reguly " + refusedRule(id, rule) +
+                                   ": tej reguly nie wolno wylaczac / cannot disable rule " + refusedRule(id, rule) +
+                                   ": the rule cannot be switched off");
             } else {
                 rule.Enabled = false;
             }
@@ -105,8 +110,9 @@ std::vector<std::string> ApplyRuleOverrides(ValidationProfile& profile,
             rule.Enabled = true;
         } else if (word == "warning") {
             if (!rule.Disableable) {
-                warnings.push_back("nie mozna zmienic waznosci reguly GOV_MANDATED: " + id +
-                                   " / cannot demote GOV_MANDATED rule: " + id);
+                warnings.push_back("nie mozna zmienic waznosci reguly " + refusedRule(id, rule) +
+                                   ": tej reguly nie wolno wylaczac ani oslabiac / cannot demote rule " +
+                                   refusedRule(id, rule) + ": the rule cannot be switched off or demoted");
             } else {
                 rule.EffectiveSeverity = "warning";
                 rule.Enabled = true;

@@ -91,28 +91,33 @@ TEST(ApplyRuleOverrides, EachSituation) {
                                            {"KSEF-BUS-030", "error"},
                                            {"KSEF-BUS-020", "Error"}});
     EXPECT_THAT(warnings,
-                ElementsAre("nie mozna wylaczyc reguly GOV_MANDATED: KSEF-BUS-001 / cannot disable "
-                            "GOV_MANDATED rule: KSEF-BUS-001",
+                ElementsAre("nie mozna wylaczyc reguly KSEF-BUS-001 (GOV_MANDATED): tej reguly nie wolno wylaczac / "
+                            "cannot disable rule KSEF-BUS-001 (GOV_MANDATED): the rule cannot be switched off",
                             "invalid severity value for KSEF-BUS-020: Error",
                             "unknown rule in overrides: KSEF-BUS-999"));
     EXPECT_EQ(enabledRules(p), (std::set<std::string>{"KSEF-BUS-001", "KSEF-BUS-020", "KSEF-BUS-030"}));
     EXPECT_EQ(p.Rules.at("KSEF-BUS-030").EffectiveSeverity, "error");
 
     warnings = ApplyRuleOverrides(p, {{"KSEF-BUS-001", "warning"}, {"KSEF-BUS-010", "warning"}});
-    EXPECT_THAT(warnings, ElementsAre("nie mozna zmienic waznosci reguly GOV_MANDATED: KSEF-BUS-001 / cannot "
-                                      "demote GOV_MANDATED rule: KSEF-BUS-001"));
+    EXPECT_THAT(warnings, ElementsAre("nie mozna zmienic waznosci reguly KSEF-BUS-001 (GOV_MANDATED): tej reguly "
+                                      "nie wolno wylaczac ani oslabiac / cannot demote rule KSEF-BUS-001 "
+                                      "(GOV_MANDATED): the rule cannot be switched off or demoted"));
     EXPECT_EQ(p.Rules.at("KSEF-BUS-001").EffectiveSeverity, "error");
     // Demoting also switches a rule back on.
     EXPECT_TRUE(p.Rules.at("KSEF-BUS-010").Enabled);
     EXPECT_EQ(p.Rules.at("KSEF-BUS-010").EffectiveSeverity, "warning");
 }
 
+// The refusal names the rule's own tag: a rule that cannot be switched off is
+// not necessarily a mandated one.
 TEST(ApplyRuleOverrides, RefusalFollowsTheFlagNotTheTag) {
     std::vector<RuleEntry> entries = {{"KSEF-BUS-050", true, "BEST_PRACTICE", "warning", false},
                                       {"KSEF-BUS-051", true, "GOV_MANDATED", "error", true}};
     ValidationProfile p = BuildProfileFromEntries(entries, "recommended");
     auto warnings = ApplyRuleOverrides(p, {{"KSEF-BUS-050", "off"}, {"KSEF-BUS-051", "off"}});
-    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings, ElementsAre("nie mozna wylaczyc reguly KSEF-BUS-050 (BEST_PRACTICE): tej reguly nie wolno "
+                                      "wylaczac / cannot disable rule KSEF-BUS-050 (BEST_PRACTICE): the rule cannot "
+                                      "be switched off"));
     EXPECT_TRUE(p.Rules.at("KSEF-BUS-050").Enabled);
     EXPECT_FALSE(p.Rules.at("KSEF-BUS-051").Enabled);
 }
@@ -174,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"BUS-001", "off"}, {"bus-040", "error"}, {"BUS-020", "Error"}}},
                        {}, "recommended", false, "registry+recommended",
                        {"KSEF-BUS-001", "KSEF-BUS-020", "KSEF-BUS-030"},
-                       {"nie mozna wylaczyc reguly GOV_MANDATED: KSEF-BUS-001 / cannot disable GOV_MANDATED rule: "
-                        "KSEF-BUS-001",
+                       {"nie mozna wylaczyc reguly KSEF-BUS-001 (GOV_MANDATED): tej reguly nie wolno wylaczac / "
+                        "cannot disable rule KSEF-BUS-001 (GOV_MANDATED): the rule cannot be switched off",
                         "unknown rule in overrides: bus-040"},
                        {{"KSEF-BUS-020", "warning"}, {"KSEF-BUS-030", "error"}}},
         ResolutionCase{"FileRulesIgnoredWithCliPreset", ConfigFile{"maximum", {{"BUS-010", "off"}}},
@@ -183,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolutionCase{"DisableRefusedForMandated", std::nullopt, {"", {"BUS-001", "KSEF-BUS-010"}},
                        "recommended", false, "registry+recommended+2-cli-overrides",
                        {"KSEF-BUS-001", "KSEF-BUS-020"},
-                       {"nie mozna wylaczyc reguly GOV_MANDATED: KSEF-BUS-001 / cannot disable GOV_MANDATED rule: "
-                        "KSEF-BUS-001"},
+                       {"nie mozna wylaczyc reguly KSEF-BUS-001 (GOV_MANDATED): tej reguly nie wolno wylaczac / "
+                        "cannot disable rule KSEF-BUS-001 (GOV_MANDATED): the rule cannot be switched off"},
                        {}},
         ResolutionCase{"DisableLowerCaseIsUnknown", std::nullopt, {"", {"bus-010"}}, "recommended", false,
                        "registry+recommended+1-cli-overrides", kActive, {"unknown rule in overrides: bus-010"}, {}},

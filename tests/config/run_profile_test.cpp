@@ -15,8 +15,8 @@ namespace {
 using ::testing::HasSubstr;
 
 const std::vector<RuleEntry> kEntries = {
-    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false},
-    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true},
+    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false, true},
+    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true, false},
     {"KSEF-BUS-030", false, "INFERRED", "", true},
 };
 
@@ -109,8 +109,8 @@ TEST_F(RunProfileTest, SwitchesAreApplied) {
     EXPECT_TRUE(profile->Rules.at("KSEF-BUS-030").Enabled);
     EXPECT_EQ(err.str(),
               "Warning: preset \"strict\" is deprecated, use \"maximum\" instead\n"
-              "Warning: nie mozna wylaczyc reguly GOV_MANDATED: KSEF-BUS-001 / cannot disable GOV_MANDATED rule: "
-              "KSEF-BUS-001\n");
+              "Warning: nie mozna wylaczyc reguly KSEF-BUS-001 (GOV_MANDATED): tej reguly nie wolno wylaczac / "
+              "cannot disable rule KSEF-BUS-001 (GOV_MANDATED): the rule cannot be switched off\n");
 }
 
 TEST(PrintProfile, ListsEveryRuleWithItsStoredSeverity) {
@@ -123,9 +123,11 @@ TEST(PrintProfile, ListsEveryRuleWithItsStoredSeverity) {
               "warnings_as_errors: true\n"
               "source: registry+recommended+1-cli-overrides\n"
               "rules:\n"
-              "  KSEF-BUS-001: enabled severity=error classification=GOV_MANDATED\n"
-              "  KSEF-BUS-010: disabled severity=warning classification=BEST_PRACTICE\n"
-              "  KSEF-BUS-030: disabled severity= classification=INFERRED\n");
+              "  KSEF-BUS-001: enabled severity=error classification=GOV_MANDATED disableable=false "
+              "ksef_enforced=true\n"
+              "  KSEF-BUS-010: disabled severity=warning classification=BEST_PRACTICE disableable=true "
+              "ksef_enforced=false\n"
+              "  KSEF-BUS-030: disabled severity= classification=INFERRED disableable=true ksef_enforced=\n");
 }
 
 TEST(RuleEntriesFromRegistry, CopiesTheFieldsInRegistryOrder) {

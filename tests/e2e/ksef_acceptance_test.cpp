@@ -86,6 +86,19 @@ std::vector<AcceptanceCase> Cases() {
         {"an invalid NIP in a third party's IDWew",
          {{"a.xml", replaced(thirdParty, "<NIP>2222222222</NIP>", "<IDWew>2222222223-00001</IDWew>")}}, {}, 2,
          {{"a.xml", {"KSEF-BUS-124 KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot3/IDWew=2222222223-00001"}}}},
+        // KSeF refuses it whatever the preset: essential runs the rule, and
+        // it cannot be switched off.
+        {"an invalid NIP in a third party's IDWew under the essential preset",
+         {{"a.xml", replaced(thirdParty, "<NIP>2222222222</NIP>", "<IDWew>2222222223-00001</IDWew>")}},
+         {"--preset", "essential"}, 2,
+         {{"a.xml", {"KSEF-BUS-124 KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot3/IDWew=2222222223-00001"}}}},
+        {"an invalid NIP with the rule switched off",
+         {{"a.xml", replaced(thirdParty, "<NIP>2222222222</NIP>", "<IDWew>2222222223-00001</IDWew>")}},
+         {"--disable-rule", "KSEF-BUS-124"}, 2,
+         {{"a.xml", {"KSEF-BUS-124 KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot3/IDWew=2222222223-00001"}}}},
+        {"a carrier's invalid NIP named with its party",
+         {{"a.xml", replaced(thirdParty, "<NIP>6666666666</NIP>", "<NIP>6666666667</NIP>")}}, {}, 2,
+         {{"a.xml", {"KSEF-BUS-124 KSEF-BUS-124_INVALID_NIP_FORMAT: Przewoznik/NIP=6666666667"}}}},
         {"every invalid NIP named with its party",
          {{"a.xml", replaced(replaced(thirdParty, "<NIP>1111111111</NIP>", "<NIP>1111111112</NIP>"),
                              "<NIP>2222222222</NIP>", "<NIP>2222222223</NIP>")}},
@@ -159,19 +172,6 @@ TEST_P(KSeFAcceptance, ExitCodeAndFindings) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, KSeFAcceptance, ::testing::ValuesIn(Cases()));
 
-// The intake findings in a reader's words: what is wrong, how to fix it, and
-// where KSeF says so.
-TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
-    const fs::path dir = fs::temp_directory_path() / ("valmoro-ksef-texts-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "a.xml", std::ios::binary) << kBOM + paddedTo(example("1"), 999'998);
-    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "a.xml"}, {dir.string(), "", {}});
-    fs::remove_all(dir);
-    ASSERT_EQ(r.exitCode, 1) << r.err;
-    const auto errors = nlohmann::json::parse(r.out)["results"][0]["errors"];
-    ASSERT_EQ(errors.size(), 2u) << errors.dump(1);
-
 // Without --reference-date the day of sending is today in Poland, where KSeF
 // counts it, whatever zone the machine is set to. At every moment at least one
 // of a machine on UTC-12 and one on UTC+14 is on another calendar day than
@@ -222,6 +222,19 @@ TEST(KSeFAcceptanceToday, DayOfSendingIsTodayInPoland) {
     }
     fs::remove_all(dir);
 }
+
+// The intake findings in a reader's words: what is wrong, how to fix it, and
+// where KSeF says so.
+TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
+    const fs::path dir = fs::temp_directory_path() / ("valmoro-ksef-texts-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "a.xml", std::ios::binary) << kBOM + paddedTo(example("1"), 999'998);
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "a.xml"}, {dir.string(), "", {}});
+    fs::remove_all(dir);
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    const auto errors = nlohmann::json::parse(r.out)["results"][0]["errors"];
+    ASSERT_EQ(errors.size(), 2u) << errors.dump(1);
     EXPECT_EQ(errors[0]["code"], "FA3-ENC-E002");
     EXPECT_NE(errors[0]["message_en"].get<std::string>().find("KSeF rejects"), std::string::npos);
     EXPECT_NE(errors[0]["suggestion_en"].get<std::string>().find("without BOM"), std::string::npos);

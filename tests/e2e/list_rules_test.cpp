@@ -39,14 +39,21 @@ TEST(ListRules, TextTableListsTheActiveRules) {
     EXPECT_EQ(out[0], "Valmoro - Active Business Rules (128 total: 124 single-file + 4 batch)");
     EXPECT_EQ(out[1], "Registry: 1.0.0 | Schema: FA(3) 1-0E");
     EXPECT_EQ(out[2], "");
-    EXPECT_EQ(out[3], "ID               Scope        Description                                        Legal Basis");
-    EXPECT_EQ(out[4], std::string(15, '-') + "  " + std::string(11, '-') + "  " + std::string(49, '-') + "  " +
+    EXPECT_EQ(out[3], "ID               Scope        Tag            KSeF  Disable  Description"
+                      "                                        Legal Basis");
+    EXPECT_EQ(out[4], std::string(15, '-') + "  " + std::string(11, '-') + "  " + std::string(13, '-') + "  " +
+                          std::string(4, '-') + "  " + std::string(7, '-') + "  " + std::string(49, '-') + "  " +
                           std::string(25, '-'));
     // A 79-byte title is cut to 46 bytes and "..."; a short one is padded to its column.
-    EXPECT_EQ(out[5].substr(0, 81),
-              "KSEF-BUS-003     single_file  All P_14_*W fields required for foreign curren...  ");
-    EXPECT_EQ(out[6].substr(0, 81),
-              "KSEF-BUS-004     single_file  P_14_*W fields forbidden when currency is PLN      ");
+    EXPECT_EQ(out[5].substr(0, 111), "KSEF-BUS-003     single_file  GOV_MANDATED   no    yes      "
+                                     "All P_14_*W fields required for foreign curren...  ");
+    EXPECT_EQ(out[6].substr(0, 111), "KSEF-BUS-004     single_file  GOV_MANDATED   no    yes      "
+                                     "P_14_*W fields forbidden when currency is PLN      ");
+    // KSeF refuses an invalid NIP, so rule 124 is mandated and cannot be switched off.
+    const auto nip =
+        std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("KSEF-BUS-124 ", 0) == 0; });
+    ASSERT_NE(nip, out.end());
+    EXPECT_EQ(nip->substr(0, 60), "KSEF-BUS-124     single_file  GOV_MANDATED   yes   no       ");
     EXPECT_EQ(out.back().substr(0, 30), "KSEF-BUS-303     batch        ");
     // Inactive rules are not listed; rows follow the rule IDs in byte order.
     EXPECT_EQ(r.out.find("KSEF-BUS-092"), std::string::npos);
@@ -83,7 +90,14 @@ TEST(ListRules, JsonListingAndVersionCountsAgree) {
     for (const auto& rule : doc["rules"]) {
         std::vector<std::string> ruleKeys;
         for (const auto& [k, v] : rule.items()) ruleKeys.push_back(k);
-        EXPECT_EQ(ruleKeys, (std::vector<std::string>{"id", "description", "source_article", "status", "scope"}));
+        EXPECT_EQ(ruleKeys, (std::vector<std::string>{"id", "description", "source_article", "status", "scope",
+                                                      "classification_tag", "ksef_enforced", "disableable"}));
+        if (rule["id"] == "KSEF-BUS-124") {
+            EXPECT_EQ(rule["classification_tag"], "GOV_MANDATED");
+            EXPECT_EQ(rule["ksef_enforced"], true);
+            EXPECT_EQ(rule["disableable"], false);
+        }
+        if (rule["id"] == "KSEF-BUS-032") EXPECT_TRUE(rule["ksef_enforced"].is_null());  // the registry does not say
         if (rule["scope"] == "batch") {
             ++batch;
             EXPECT_EQ(rule["status"], "HUMAN_VERIFIED");

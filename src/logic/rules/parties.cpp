@@ -74,9 +74,10 @@ std::vector<std::string>* authorisedPartyField(podmiotUpowaznionyData& record, s
 }
 
 // The parties whose identifiers rule 124 names: seller, buyer, third parties,
-// authorised party and the corrected seller and buyer data of a correction.
-constexpr std::array<std::string_view, 6> kNIPParties = {"Podmiot1",           "Podmiot2",  "Podmiot3",
-                                                         "PodmiotUpowazniony", "Podmiot1K", "Podmiot2K"};
+// authorised party, the corrected seller and buyer data of a correction and
+// the carrier of the transport terms.
+constexpr std::array<std::string_view, 7> kNIPParties = {"Podmiot1",  "Podmiot2",  "Podmiot3",  "PodmiotUpowazniony",
+                                                         "Podmiot1K", "Podmiot2K", "Przewoznik"};
 
 // A NIP judged whole; an IDWew by the NIP before its dash. An IDWew that does
 // not start with ten digits and a dash is a matter of its format, which the

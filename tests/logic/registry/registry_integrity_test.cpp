@@ -71,7 +71,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {115, "P2", "BEST_PRACTICE", "warning", true}, {117, "P2", "GOV_MANDATED", "error", true},
     {120, "P1", "GOV_MANDATED", "error", false},  {121, "P1", "GOV_MANDATED", "error", false},
     {122, "P1", "GOV_MANDATED", "error", true},   {123, "P1", "GOV_MANDATED", "error", false},
-    {124, "P2", "INFERRED", "error", true},       {125, "P1", "BEST_PRACTICE", "error", true},
+    {124, "P2", "GOV_MANDATED", "error", false}, {125, "P1", "BEST_PRACTICE", "error", true},
     {126, "P1", "GOV_MANDATED", "error", false},  {127, "P2", "INFERRED", "error", true},
     {128, "P2", "INFERRED", "error", false},      {129, "P2", "INFERRED", "error", false},
     {130, "P1", "GOV_MANDATED", "error", true},   {131, "P2", "BEST_PRACTICE", "warning", true},
@@ -108,7 +108,7 @@ const std::set<int> kInactive = {1, 2, 54, 56, 63, 64, 92, 117, 123, 137, 138, 1
 const std::set<int> kDeactivated = {1, 54, 56, 63, 64, 117, 123, 196};
 const std::set<int> kDraftConflict = {2};
 const std::set<int> kBatch = {300, 301, 302, 303};  // HUMAN_VERIFIED and BATCH_CHECK
-const std::set<int> kKsefTrue = {30,  58,  59,  74,  75,  128, 129, 133, 137, 149, 151, 152,
+const std::set<int> kKsefTrue = {30,  58,  59,  74,  75,  124, 128, 129, 133, 137, 149, 151, 152,
                                  153, 154, 155, 156, 157, 158, 159, 167, 171, 202, 300, 301};
 const std::set<int> kKsefAbsent = {1, 2, 32, 50, 54, 63, 64, 120, 121, 123, 126, 127, 136, 196};
 const std::set<int> kNoProblemFixOrBasis = {1, 2, 54, 63, 64, 117, 123, 149, 196};
@@ -207,12 +207,12 @@ TEST(RegistryIntegrity, CatalogueCountsAddUp) {
     }
     EXPECT_EQ(registry.Rules.size(), 143u);
     EXPECT_EQ(tiers, (std::map<std::string, int>{{"P1", 81}, {"P2", 62}}));
-    EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 83}, {"BEST_PRACTICE", 27}, {"INFERRED", 13},
+    EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 84}, {"BEST_PRACTICE", 27}, {"INFERRED", 12},
                                                 {"HEURISTIC", 13}, {"SECURITY", 6}, {"BATCH_CHECK", 1}}));
     EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 111}, {"warning", 32}}));
     EXPECT_EQ(statuses, (std::map<std::string, int>{{"IMPLEMENTED", 130}, {"DEACTIVATED", 8},
                                                     {"DRAFT_CONFLICT", 1}, {"HUMAN_VERIFIED", 4}}));
-    EXPECT_EQ(disableable, 107);
+    EXPECT_EQ(disableable, 106);
     EXPECT_EQ(active, 128);
     EXPECT_EQ(enforceable, 124);
     EXPECT_EQ(batch, 4);

@@ -180,6 +180,11 @@ std::vector<RuleCase> Cases() {
         {"IDWew without a NIP and dash is left to its format rule", "KSEF-BUS-124",
          WithParties(Podmiot3("<IDWew>22222-00001</IDWew>", "2")), "OK"},
         {"blank NIP is skipped", "KSEF-BUS-124", BuyerIDs("<NIP></NIP>"), "OK"},
+        {"the carrier's NIP named with its party", "KSEF-BUS-124",
+         InsertBefore(BaseInvoice(), "</Fa>",
+                      "<WarunkiTransakcji><Transport><Przewoznik><DaneIdentyfikacyjne><NIP>6666666667</NIP>"
+                      "<Nazwa>Przewoźnik</Nazwa></DaneIdentyfikacyjne></Przewoznik></Transport></WarunkiTransakcji>"),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT: Przewoznik/NIP=6666666667"},
 
         // KSEF-BUS-128: an at sign and 3 to 255 bytes.
         {"no e-mail", "KSEF-BUS-128", BaseInvoice(), "OK"},
