@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/errors.hpp"
+
 namespace valmoro::logic {
 struct Registry;
 }
@@ -69,8 +71,12 @@ std::set<std::string> parseRuleFilter(std::string_view raw);
 
 // IDs of the --rules filter that the registry does not know, sorted byte-wise.
 std::vector<std::string> unknownRuleIDs(const std::set<std::string>& filter, const logic::Registry& registry);
-// "Warning: unknown rule IDs ignored: ..." on standard error, at most once per
-// call; silent when quiet, when there is no filter or the registry cannot be loaded.
-void warnUnknownRuleIDs(const std::set<std::string>& filter, bool quiet);
+// The --rules filter against the registry: a filter that names no known rule
+// at all would evaluate nothing and fail every file, so it is refused with
+// its unknown IDs on standard error and the usage exit code. Otherwise
+// "Warning: unknown rule IDs ignored: ..." at most once, unless quiet. Nothing
+// when there is no filter or the registry cannot be loaded (the profile step
+// reports that).
+std::optional<errors::ExitCode> checkRuleFilter(const std::set<std::string>& filter, bool quiet);
 
 }  // namespace valmoro::cmd

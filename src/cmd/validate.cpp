@@ -460,10 +460,10 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     const ValidateOptions& o = setup.options;
     RedirectWarning redirectWarning;
 
+    if (const auto refused = checkRuleFilter(setup.ruleFilter, o.quietMode)) return *refused;
     if (versionCheckWanted(o)) update::InitializeNetwork();  // before any thread of the run starts
     InterruptWatcher interrupts(o.quietMode);
     const bool showProgress = !o.quietMode && setup.inputs.size() > 1 && StderrIsTerminal();
-    warnUnknownRuleIDs(setup.ruleFilter, o.quietMode);
     std::optional<update::BackgroundCheck> versionCheck = startVersionCheck(o);
 
     // The rule registry is unpacked once per process; doing it on a spare core

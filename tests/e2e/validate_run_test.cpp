@@ -286,6 +286,27 @@ TEST_F(ValidateRun, LineWithoutAUnitIsReportedOnceWhateverTheRulesRun) {
     }
 }
 
+// A --rules list that names no known rule would evaluate nothing and fail every
+// file: it is refused, with its IDs, before any file is validated (also with
+// --quiet, which never silences errors). One known rule among them is enough.
+TEST_F(ValidateRun, RuleListNamingNoKnownRuleIsRefused) {
+    addFailing("a.xml");
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> args{"validate", "--no-update-check", "--rules", "KSEF-BUS-999,bus-998"};
+        if (quiet) args.push_back("--quiet");
+        args.push_back("a.xml");
+        const auto r = RunValmoro(args, inDir());
+        EXPECT_EQ(r.exitCode, 10);
+        EXPECT_EQ(r.err, "Błąd / Error: --rules nie wskazuje zadnej znanej reguly / --rules names no known rule: "
+                         "KSEF-BUS-998, KSEF-BUS-999\n");
+        EXPECT_EQ(r.out, "");
+    }
+    const auto known = RunValmoro({"validate", "--no-update-check", "--rules", "KSEF-BUS-999,KSEF-BUS-126", "a.xml"},
+                                  inDir());
+    EXPECT_EQ(known.exitCode, 1) << known.err;
+    EXPECT_NE(known.err.find("Warning: unknown rule IDs ignored: KSEF-BUS-999\n"), std::string::npos) << known.err;
+}
+
 // A rule that cannot be switched off is refused with its own tag, and the
 // profile says which rules cannot be switched off and which KSeF enforces.
 TEST_F(ValidateRun, RefusalToSwitchARuleOffNamesItsTag) {
