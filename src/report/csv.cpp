@@ -188,6 +188,11 @@ std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
         append(row, {"XSD", "-", "info", "-", note.PL, note.EN, "", "", "", "", "", "", "", "", ""});
         rows.push_back(std::move(row));
     }
+    if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
+        Row row = fileColumns(file);
+        append(row, {"RULE", "-", "info", "-", note->PL, note->EN, "", "", "", "", "", "", "", "", ""});
+        rows.push_back(std::move(row));
+    }
     for (const TriggeredRule& r : file.TriggeredRules) {
         if (r.Result != "FAIL") continue;
         Row row = fileColumns(file);

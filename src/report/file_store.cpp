@@ -254,6 +254,7 @@ void ownPart(Io& io, FileResult& file) {
     names(io, file);
     io(file.FileSHA256);
     io(file.SchemaErrorsNotShown);
+    io(file.RulesNotEvaluated);
     io(file.OnlineDependentUnchecked);
     io(file.Errors);
     io(file.Hints);

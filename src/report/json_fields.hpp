@@ -132,7 +132,7 @@ template <>
 struct Record<FileResult> {
     using R = FileResult;
     static constexpr std::string_view name = "FileResult";
-    static constexpr std::array<Field<R>, 17> fields{{
+    static constexpr std::array<Field<R>, 18> fields{{
         {"filename", &R::Filename, kAlways},
         {"file_path", &R::FilePath, kOmitEmpty},
         {"path", &R::Path, kOmitEmpty},
@@ -145,6 +145,7 @@ struct Record<FileResult> {
         {"risk_score", &R::RiskScore, kAlways},
         {"online_dependent_unchecked", &R::OnlineDependentUnchecked, kAlways},
         {"blocker_reason", &R::BlockerReason, kOmitEmpty},
+        {"rules_not_evaluated", &R::RulesNotEvaluated, kOmitEmpty},
         {"triggered_rules", &R::TriggeredRules, kOmitEmpty},
         {"errors", &R::Errors, kAlways},
         {"schema_errors_not_shown", &R::SchemaErrorsNotShown, kOmitEmpty},

@@ -108,6 +108,28 @@ Note SchemaErrorsNotShownNote(int64_t count) {
                 " (the limit of reported errors was reached). Fix the errors shown and run the validation again."};
 }
 
+std::optional<Note> RulesNotEvaluatedNote(std::string_view reason) {
+    if (reason.empty()) return std::nullopt;
+    const std::string pl = "Reguły biznesowe nie zostały sprawdzone: ";
+    const std::string en = "Business rules were not evaluated: ";
+    if (reason == kRulesNotEvaluatedNotRead) {
+        return Note{pl + "pliku nie udało się odczytać.", en + "the file could not be read."};
+    }
+    if (reason == kRulesNotEvaluatedNotWellFormed) {
+        return Note{pl + "plik nie jest poprawnie zbudowanym dokumentem XML 1.0, więc jego treści nie da się "
+                         "odczytać w całości. Popraw błąd składni i uruchom walidację ponownie.",
+                    en + "the file is not a well-formed XML 1.0 document, so its content cannot be read in full. "
+                         "Fix the syntax error and run the validation again."};
+    }
+    if (reason == kRulesNotEvaluatedNotFA3) {
+        return Note{pl + "element główny pliku nie jest elementem Faktura struktury FA(3), więc plik nie jest "
+                         "fakturą FA(3).",
+                    en + "the file's root element is not the FA(3) Faktura, so the file is no FA(3) invoice."};
+    }
+    // A reason from another version's report, shown as it is.
+    return Note{pl + std::string(reason), en + std::string(reason)};
+}
+
 FileResult NewStructuralFailResult(std::string_view filename, std::vector<ValidationError> errors) {
     FileResult file;
     file.Filename = std::string(filename);

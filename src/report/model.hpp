@@ -141,6 +141,9 @@ struct FileResult {
     int64_t RiskScore = 0;
     std::vector<std::string> OnlineDependentUnchecked;
     std::string BlockerReason;
+    // Why no single-file rule was evaluated on the file although rules were to
+    // run (kRulesNotEvaluated...); "" when they were.
+    std::string RulesNotEvaluated;
     std::vector<TriggeredRule> TriggeredRules;
     std::vector<ValidationError> Errors;
     // Schema errors past the validator's cap, not among Errors (0: all shown).
@@ -226,6 +229,16 @@ struct Note {
     std::string EN;
 };
 Note SchemaErrorsNotShownNote(int64_t count);
+
+// Why a file's rules were not evaluated: the file was refused when it was read,
+// it is not well-formed XML (the rules would read only the part before the
+// fault), or its root is not the FA(3) Faktura (it is no invoice).
+inline constexpr std::string_view kRulesNotEvaluatedNotRead = "FILE_NOT_READ";
+inline constexpr std::string_view kRulesNotEvaluatedNotWellFormed = "NOT_WELL_FORMED";
+inline constexpr std::string_view kRulesNotEvaluatedNotFA3 = "NOT_FA3_INVOICE";
+// The note every report shows for a file with RulesNotEvaluated set; nullopt
+// when it is empty.
+std::optional<Note> RulesNotEvaluatedNote(std::string_view reason);
 
 // Makes the rule's texts and its legal basis share the pool's copies.
 void ShareRuleTexts(TriggeredRule& rule, TextPool& pool);

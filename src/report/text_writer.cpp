@@ -252,6 +252,11 @@ bool writeFile(Output& out, const Palette& c, const FileResult& file) {
     if (!file.BlockerReason.empty() && !out.write(Line() << "  Blocker: " << printable(file.BlockerReason) << "\n")) {
         return false;
     }
+    if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated);
+        note && !out.write(Line() << "  " << c.yellow << printable(note->PL) << c.reset << "\n"
+                                  << "    " << printable(note->EN) << "\n")) {
+        return false;
+    }
     return writeRules(out, c, file) && writeErrors(out, c, file) && writeHints(out, c, file) && out.write("\n");
 }
 

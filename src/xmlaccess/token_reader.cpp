@@ -818,11 +818,13 @@ Token TokenReader::Next() {
     return token;
 }
 
-std::string FirstStartTagLocalName(std::string_view bytes) {
+std::string FirstStartTagLocalName(std::string_view bytes) { return FirstStartTagName(bytes).Local; }
+
+ElementName FirstStartTagName(std::string_view bytes) {
     TokenReader reader(bytes);
     while (true) {
         const Token t = reader.Next();
-        if (t.Kind == TokenKind::StartElement) return std::string(t.Local);
+        if (t.Kind == TokenKind::StartElement) return {std::string(t.Local), std::string(reader.StartNamespace(t))};
         if (t.Kind == TokenKind::End || t.Kind == TokenKind::Error) return {};
     }
 }

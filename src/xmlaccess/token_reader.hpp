@@ -119,6 +119,14 @@ private:
 // before one.
 std::string FirstStartTagLocalName(std::string_view bytes);
 
+// The first start tag's local name and namespace; both "" when the input ends
+// or the reader stops before one.
+struct ElementName {
+    std::string Local;
+    std::string Namespace;
+};
+ElementName FirstStartTagName(std::string_view bytes);
+
 // The XML declaration as every reader of an invoice reads it, the structural
 // check included.
 // The value of `param` in a declaration body ("version", "encoding"): the

@@ -244,7 +244,12 @@ TEST_P(LargeInputs, AnswerWithAResultInBoundedTime) {
     EXPECT_EQ(codes.front(), c.firstErrorCode);
     // Entities are never expanded into the report.
     EXPECT_LT(r.out.size(), 2 * kMaxFileSize + 1'000'000);
-    if (c.exitCode == 1) {
+    if (c.exitCode == 1 && c.firstErrorCode == "FA3-XML-E001") {
+        // A file that is not well-formed gives the rules nothing true to read:
+        // none ran, and the report says why.
+        EXPECT_EQ(file["rules_evaluated_count"].get<int64_t>(), 0);
+        EXPECT_FALSE(file.value("rules_not_evaluated", std::string()).empty());
+    } else if (c.exitCode == 1) {
         // The business rules ran on the file as well.
         EXPECT_GT(file["rules_evaluated_count"].get<int64_t>(), 0);
     }

@@ -415,8 +415,94 @@ TEST_F(StructuralErrors, FileRefusedAtIntakeGetsNoRules) {
     EXPECT_EQ(file["errors"][0]["code"], "FA3-ENC-E001");
     EXPECT_FALSE(file.contains("triggered_rules"));
     EXPECT_EQ(file["rules_evaluated_count"], 0);
+    EXPECT_EQ(file["rules_not_evaluated"], "FILE_NOT_READ");
     EXPECT_EQ(report["summary"]["error_count"], 0);
     EXPECT_LE(file["risk_score"].get<int>(), 20);
+}
+
+// A file that is not well-formed, or whose root is not the FA(3) Faktura, is no
+// document the rules can read: what they would find in the part before the
+// fault, or in a file that is no invoice, would not be true. None of them is
+// evaluated (the batch rules leave the file out too), and every report says
+// that the rules were not evaluated and why.
+TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
+    const std::string invoice = readWholeFile(kExamples / kEx1);
+    struct Row {
+        std::string file;
+        std::string text;
+        std::string firstCode;
+        std::string reason;
+    };
+    const std::vector<Row> rows{
+        {"end-tag.xml", applyEdits(invoice, {{"</P_2>", "</P_3>"}}), "FA3-XML-E001", "NOT_WELL_FORMED"},
+        // Cut inside the 23 % bracket: its amount would be read as 0.00.
+        {"truncated.xml", invoice.substr(0, invoice.find("<P_14_1>") + 10), "FA3-XML-E002", "NOT_WELL_FORMED"},
+        {"pom.xml",
+         "<?xml version=\"1.0\"?>\n<project xmlns=\"http://maven.apache.org/POM/4.0.0\">\n"
+         "  <modelVersion>4.0.0</modelVersion>\n</project>\n",
+         "FA3-XML-E001", "NOT_FA3_INVOICE"},
+        {"fa2.xml", applyEdits(invoice, {{"wzor/2025/06/25/13775/", "wzor/2023/06/29/12648/"}}), "FA3-XSD-E001",
+         "NOT_FA3_INVOICE"},
+    };
+    for (const Row& row : rows) write(row.file, row.text);
+    std::vector<std::string> files;
+    for (const Row& row : rows) files.push_back(row.file);
+
+    std::vector<std::string> args = {"--format", "json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult json = run(args);
+    ASSERT_EQ(json.exitCode, 1) << json.err;
+    // Left out of the batch rules as well.
+    EXPECT_NE(json.err.find("4 file(s) skipped for batch analysis"), std::string::npos) << json.err;
+    const auto report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["summary"]["error_count"], 0);
+    EXPECT_EQ(report["blocker_reason"], "STRUCTURAL_BLOCKER");
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& file : report["results"]) byName[file["filename"]] = file;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const auto& file = byName.at(row.file);
+        EXPECT_EQ(file["errors"][0]["code"], row.firstCode);
+        EXPECT_FALSE(file.contains("triggered_rules")) << file["triggered_rules"].dump(1);
+        EXPECT_EQ(file["blocker_reason"], "STRUCTURAL_BLOCKER");
+        EXPECT_EQ(file["rules_not_evaluated"], row.reason);
+        EXPECT_EQ(file["risk_score"], 20 * static_cast<int>(file["errors"].size()));
+    }
+
+    const std::string notWellFormed =
+        "Business rules were not evaluated: the file is not a well-formed XML 1.0 document";
+    const std::string noInvoice =
+        "Business rules were not evaluated: the file's root element is not the FA(3) Faktura";
+    const RunResult text = run(files);
+    EXPECT_EQ(text.exitCode, 1);
+    for (const std::string& note : {notWellFormed, noInvoice}) {
+        EXPECT_NE(text.out.find(note), std::string::npos) << note << "\n" << text.out.substr(0, 4000);
+    }
+    EXPECT_NE(text.out.find("Reguły biznesowe nie zostały sprawdzone"), std::string::npos);
+
+    std::vector<std::string> csvArgs = {"--format", "csv"};
+    csvArgs.insert(csvArgs.end(), files.begin(), files.end());
+    const RunResult csv = run(csvArgs);
+    std::map<std::string, int> notes;  // per file, the rows saying the rules were not evaluated
+    for (const auto& record : valmoro::testing::ParseCSVRecords(csv.out)) {
+        if (record.size() == 18 && record[3] == "RULE") {
+            EXPECT_EQ(record[4], "-");
+            EXPECT_EQ(record[5], "info");
+            EXPECT_EQ(record[8].rfind("Business rules were not evaluated: ", 0), 0u) << record[8];
+            ++notes[record[0]];
+        }
+    }
+    EXPECT_EQ(notes, (std::map<std::string, int>{{"end-tag.xml", 1}, {"fa2.xml", 1}, {"pom.xml", 1},
+                                                 {"truncated.xml", 1}}));
+
+    std::vector<std::string> pdfArgs = {"--format", "pdf", "--output", "r.pdf"};
+    pdfArgs.insert(pdfArgs.end(), files.begin(), files.end());
+    ASSERT_EQ(run(pdfArgs).exitCode, 1);
+    std::string pdfText = valmoro::testing::pdfText(dir_ / "r.pdf");
+    std::replace(pdfText.begin(), pdfText.end(), '\n', ' ');
+    for (const std::string& note : {notWellFormed, noInvoice}) {
+        EXPECT_NE(pdfText.find(note), std::string::npos) << note << "\n" << pdfText.substr(0, 4000);
+    }
 }
 
 // A worker keeps its parser and schema contexts from one file to the next: in

@@ -14,6 +14,7 @@
 #include "logic/engine/rule_context.hpp"
 #include "logic/engine/rule_table.hpp"
 #include "errors/errors.hpp"
+#include "xmlaccess/token_reader.hpp"
 #include "report/file_store.hpp"
 #include "report/order.hpp"
 #include "textutil/textutil.hpp"
@@ -36,6 +37,30 @@ bool refusedAtIntake(const report::FileResult& file) {
     }
     return false;
 }
+// The namespace of the FA(3) structure: its one root element is Faktura in it.
+constexpr std::string_view kFA3Namespace = "http://crd.gov.pl/wzor/2025/06/25/13775/";
+
+// Why a structurally failed file is no document the rules can read, or "":
+// findings read from the part of a file before its syntax error, or from a
+// document that is no FA(3) invoice, would not be true. The root is judged
+// first, from the bytes (`content`, when they could be read), so a well-formed
+// file of another kind is named for what it is; a syntax error (the parser's
+// findings) is the other reason.
+std::string_view unreadableDocument(const report::FileResult& file, const std::optional<std::string_view>& content) {
+    if (content) {
+        const xmlaccess::ElementName root = xmlaccess::FirstStartTagName(*content);
+        if (!root.Local.empty() && (root.Local != "Faktura" || root.Namespace != kFA3Namespace)) {
+            return report::kRulesNotEvaluatedNotFA3;
+        }
+    }
+    for (const report::ValidationError& e : file.Errors) {
+        if (e.Code == errors::kXMLMalformed || e.Code == errors::kXMLUnexpectedEnd) {
+            return report::kRulesNotEvaluatedNotWellFormed;
+        }
+    }
+    return {};
+}
+
 // An empty severity counts as "error".
 bool isErrorSeverity(const report::TriggeredRule& r) { return r.Severity.empty() || r.Severity == "error"; }
 
@@ -147,20 +172,27 @@ report::FileResult Dispatcher::evaluateFile(report::FileResult file, const RuleS
     out.FilePath = out.Path;
     out.OnlineDependentUnchecked = onlineUnchecked;
     out.TriggeredRules.clear();
+    out.RulesNotEvaluated.clear();
     if (!structurallyPassed) {
         out.SubstantivePass = false;
         out.Status = "FAIL";
         out.BlockerReason.clear();
     }
 
-    if (refused) {
+    // A file whose rules cannot run on what it holds: its structural findings
+    // are all there is, and the reports say why the rules are missing. The
+    // batch rules leave such a file out as well (it is named among the files
+    // they skip).
+    const auto notEvaluated = [&](std::string_view reason) {
         out.SubstantivePass = false;
         out.RulesEvaluatedCount = 0;
         out.BlockerReason = "STRUCTURAL_BLOCKER";
+        out.RulesNotEvaluated = std::string(reason);
         out.RiskScore = out.ComputeRiskScore();
-        if (batch != nullptr) *batch = readBatchRecord(out, contents);
-        return out;
-    }
+        if (batch != nullptr) batch->reset();
+        return std::move(out);
+    };
+    if (refused) return notEvaluated(report::kRulesNotEvaluatedNotRead);
 
     if (selection.Rules.empty() && selection.DraftConflict) {
         out.SubstantivePass = false;
@@ -182,6 +214,11 @@ report::FileResult Dispatcher::evaluateFile(report::FileResult file, const RuleS
             content = cached->second;
         } else if ((fromDisk = ReadInvoiceXML(out.Path))) {
             content = *fromDisk;
+        }
+    }
+    if (!structurallyPassed && !selection.Rules.empty()) {
+        if (const std::string_view reason = unreadableDocument(out, content); !reason.empty()) {
+            return notEvaluated(reason);
         }
     }
     std::unique_ptr<RuleContext> invoice;
@@ -436,7 +473,9 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
             // run keeps no store).
             batch_.emplace(fileCount);
             for (const report::FileResult& file : files) {
-                const BatchRecord record = readBatchRecord(file, nullptr);
+                // A file the rules could not read is left out, as when it is evaluated.
+                const BatchRecord record =
+                    file.RulesNotEvaluated.empty() ? readBatchRecord(file, nullptr) : BatchRecord();
                 batch_->Add(file, &record);
             }
         } else {

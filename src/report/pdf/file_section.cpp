@@ -129,6 +129,11 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
             beforeCard();
             renderBilingualColumns(doc, opts.plText(note.PL), opts.enText(note.EN), style, style, 0, 4, 0);
         }
+        if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
+            const TextStyle style{"B", 8, colorWarn};
+            beforeCard();
+            renderBilingualColumns(doc, opts.plText(note->PL), opts.enText(note->EN), style, style, 0, 4, 0);
+        }
     }
     for (const TriggeredRule& rule : file.TriggeredRules) {
         if (rule.Result != "FAIL") continue;

@@ -88,9 +88,14 @@ Strings ruleIDs(const report::FileResult& f) {
     return ids;
 }
 
+// Small FA(3) documents: the rules read a structurally failed file only when
+// its root is the FA(3) Faktura.
+constexpr std::string_view kFA3 = R"(xmlns="http://crd.gov.pl/wzor/2025/06/25/13775/")";
+
 class DispatcherTest : public ::testing::Test {
 protected:
-    ContentCacheMap cache{{"a.xml", "<Faktura><Podmiot2/></Faktura>"}, {"b.xml", "<Faktura/>"}};
+    ContentCacheMap cache{{"a.xml", "<Faktura " + std::string(kFA3) + "><Podmiot2/></Faktura>"},
+                          {"b.xml", "<Faktura " + std::string(kFA3) + "/>"}};
 };
 
 TEST_F(DispatcherTest, PassingFile) {
@@ -146,6 +151,82 @@ TEST_F(DispatcherTest, StructurallyFailedFileNeverPasses) {
     EXPECT_EQ(out.BlockerReason, "");
     EXPECT_EQ(ruleIDs(out), Strings({"KSEF-BUS-901:PASS"}));
     EXPECT_EQ(out.RiskScore, 20);  // its structural error
+}
+
+// A file that is not well-formed, or whose root is not the FA(3) Faktura, is no
+// document the rules can read: none is evaluated, the blocker says so and the
+// file says why. So does a file refused when it was read.
+TEST_F(DispatcherTest, FileTheRulesCannotReadGetsNoRules) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-906")});
+    cache["pom.xml"] = "<project><modelVersion>4.0.0</modelVersion></project>";
+    cache["fa2.xml"] = R"(<Faktura xmlns="http://crd.gov.pl/wzor/2023/06/29/12648/"><Podmiot2/></Faktura>)";
+    cache["plain.xml"] = "<Faktura><Podmiot2/></Faktura>";
+    cache["prefixed.xml"] =
+        R"(<f:Faktura xmlns:f="http://crd.gov.pl/wzor/2025/06/25/13775/"><f:Podmiot2/></f:Faktura>)";
+    d.ContentCache = &cache;
+    const auto failedWith = [](std::string path, std::string_view code) {
+        report::FileResult f = file(std::move(path), "FAIL");
+        f.Errors[0].Code = std::string(code);
+        return f;
+    };
+    struct Case {
+        report::FileResult file;
+        std::string reason;  // "" when the rules run
+    };
+    const Case cases[] = {
+        {failedWith("a.xml", "FA3-XML-E001"), "NOT_WELL_FORMED"},
+        {failedWith("a.xml", "FA3-XML-E002"), "NOT_WELL_FORMED"},
+        {failedWith("pom.xml", "FA3-XML-E001"), "NOT_FA3_INVOICE"},
+        {failedWith("fa2.xml", "FA3-XSD-E001"), "NOT_FA3_INVOICE"},
+        {failedWith("plain.xml", "FA3-XSD-E001"), "NOT_FA3_INVOICE"},
+        {failedWith("a.xml", "FA3-IO-E001"), "FILE_NOT_READ"},
+        {failedWith("a.xml", "FA3-ENC-E001"), "FILE_NOT_READ"},
+        // Invalid against the schema but an FA(3) invoice: its rules run.
+        {failedWith("a.xml", "FA3-XSD-E001"), ""},
+        {failedWith("prefixed.xml", "FA3-XSD-E001"), ""},
+        {failedWith("a.xml", "FA3-ENC-E002"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.Path + " " + c.file.Errors[0].Code);
+        const report::FileResult out = d.EvaluateFile(c.file);
+        EXPECT_EQ(out.Status, "FAIL");
+        EXPECT_FALSE(out.SubstantivePass);
+        EXPECT_EQ(out.RulesNotEvaluated, c.reason);
+        if (c.reason.empty()) {
+            EXPECT_EQ(out.RulesEvaluatedCount, 2);
+            EXPECT_EQ(out.BlockerReason, "");
+        } else {
+            EXPECT_EQ(out.RulesEvaluatedCount, 0);
+            EXPECT_TRUE(out.TriggeredRules.empty());
+            EXPECT_EQ(out.BlockerReason, "STRUCTURAL_BLOCKER");
+            EXPECT_EQ(out.RiskScore, 20);  // its structural error only
+        }
+    }
+    // A valid file is never judged by its root: the schema has done that.
+    EXPECT_EQ(d.EvaluateFile(file("pom.xml")).RulesNotEvaluated, "");
+}
+
+// In a run of several files, one the rules cannot read takes no part in the
+// batch rules either: it is among the files they skip.
+TEST_F(DispatcherTest, FileTheRulesCannotReadIsLeftOutOfTheBatch) {
+    RegistryRule batchRule = rule("KSEF-BUS-300");
+    batchRule.Classification = "BATCH_CHECK";
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), batchRule});
+    // Two copies of one invoice, one of them cut short: no duplicate number.
+    const std::string invoice = testing::BaseInvoice();
+    cache["whole.xml"] = invoice;
+    cache["cut.xml"] = invoice.substr(0, invoice.size() - 20);
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {file("whole.xml"), file("cut.xml", "FAIL")};
+    run.Results[1].Errors[0].Code = "FA3-XML-E002";
+    ::testing::internal::CaptureStderr();
+    d.EvaluateResult(&run);
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("file(s) skipped for batch analysis: cut.xml"), std::string::npos) << warning;
+    EXPECT_EQ(run.Results[0].Status, "PASS");
+    EXPECT_EQ(run.Results[1].RulesNotEvaluated, "NOT_WELL_FORMED");
+    EXPECT_TRUE(run.Results[1].TriggeredRules.empty());
 }
 
 TEST_F(DispatcherTest, NothingEvaluated) {
