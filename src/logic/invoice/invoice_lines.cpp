@@ -2,7 +2,6 @@
 #include "logic/invoice/invoice_lines.hpp"
 
 #include <cmath>
-#include <optional>
 
 #include "logic/invoice/decimal.hpp"
 #include "logic/invoice/evidence_line.hpp"
@@ -137,30 +136,16 @@ const std::vector<faWierszData>& parseFaWiersze(const RuleContext& ctx) { return
 
 std::vector<std::string> orderLineRates(const RuleContext& ctx) {
     std::vector<std::string> rates;
-    const std::uint32_t orderLine = NameNumber(ctx, "ZamowienieWiersz");
-    if (orderLine == InvoiceIndex::kNone) return rates;
-    const std::uint32_t rate = NameNumber(ctx, "P_12Z");
-    const std::uint32_t oss = NameNumber(ctx, "P_12Z_XII");
-    const std::uint32_t names[] = {orderLine, rate, oss};
-    TokenScan scan(ctx, names);
-    // A line still open where the reader stopped is left out, as parseFaWiersze does.
-    std::optional<std::string> current;
-    while (scan.Next()) {
-        const std::uint32_t name = scan.NameNumber();
-        if (name == orderLine) {
-            if (scan.IsStart()) {
-                current.emplace();
-            } else if (current) {
-                rates.push_back(std::move(*current));
-                current.reset();
-            }
-            continue;
+    // Most invoices have no order: no tag to walk to.
+    if (!ctx.Index().NameID("ZamowienieWiersz")) return rates;
+    for (const RecordChildren& line : AllRecordChildren(ctx, "ZamowienieWiersz")) {
+        std::string rate;
+        for (const auto& [name, value] : line) {
+            // As on an invoice line, the OSS procedure has no rate of its own.
+            if (name == "P_12Z") rate = value;
+            if (name == "P_12Z_XII") rate = "XII";
         }
-        if (!current || !scan.IsStart()) continue;
-        const std::optional<std::string> value = scan.ReadValue();
-        if (!value) break;  // the reader stopped inside the element: nothing follows
-        // As on an invoice line, the OSS procedure has no rate of its own.
-        *current = name == oss ? std::string("XII") : *value;
+        rates.push_back(std::move(rate));
     }
     return rates;
 }

@@ -169,6 +169,29 @@ int CountChildElements(const RuleContext& ctx, std::string_view parent, std::str
     return walkChildren(ctx.Index(), parent, child, nullptr, false);
 }
 
+std::vector<RecordChildren> AllRecordChildren(const RuleContext& ctx, std::string_view record) {
+    std::vector<RecordChildren> records;
+    std::optional<RecordChildren> current;
+    TokenScan scan(ctx);
+    while (scan.Next()) {
+        if (scan.Name() == record) {
+            if (scan.IsStart()) {
+                current.emplace();
+            } else if (current) {
+                records.push_back(std::move(*current));
+                current.reset();
+            }
+            continue;
+        }
+        if (!current || !scan.IsStart()) continue;
+        std::string name(scan.Name());
+        std::optional<std::string> value = scan.ReadValue();
+        if (!value) break;
+        current->emplace_back(std::move(name), std::move(*value));
+    }
+    return records;
+}
+
 TokenScan::TokenScan(const RuleContext& ctx) : index_(&ctx.Index()) {}
 
 TokenScan::TokenScan(const RuleContext& ctx, std::span<const std::uint32_t> names)

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "logic/engine/rule_context.hpp"
@@ -50,6 +51,14 @@ std::vector<std::string> AllChildValues(const RuleContext& ctx, std::string_view
 std::vector<std::string> AllChildValuesRaw(const RuleContext& ctx, std::string_view parent,
                                            std::string_view child);
 int CountChildElements(const RuleContext& ctx, std::string_view parent, std::string_view child);
+
+// The elements met inside one record element, each as its local name and value
+// (read whole, so what lies inside it is not met again), in document order.
+using RecordChildren = std::vector<std::pair<std::string, std::string>>;
+// Those of every complete element with that name (an invoice line, an order
+// line), in document order; one still open where the reader stopped is left
+// out, and so is everything after it.
+std::vector<RecordChildren> AllRecordChildren(const RuleContext& ctx, std::string_view record);
 
 // Number of a local name in the invoice's index; InvoiceIndex::kNone, which no
 // tag has, for a name the invoice does not use. A rule that walks every tag

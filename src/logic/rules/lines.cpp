@@ -53,32 +53,11 @@ bool unitNamedPerLine(const faWierszData& line, bool periodInvoice, bool margin)
 }
 
 // The direct children of one invoice line, in document order.
-using LineChildren = std::vector<std::pair<std::string, std::string>>;
+using LineChildren = RecordChildren;
 
 // The children of every complete FaWiersz, in document order (the same lines as
 // parseFaWiersze: a line still open where the reader stopped is left out).
-std::vector<LineChildren> readLineChildren(const RuleContext& ctx) {
-    std::vector<LineChildren> lines;
-    std::optional<LineChildren> current;
-    TokenScan scan(ctx);
-    while (scan.Next()) {
-        if (scan.Name() == "FaWiersz") {
-            if (scan.IsStart()) {
-                current.emplace();
-            } else if (current) {
-                lines.push_back(std::move(*current));
-                current.reset();
-            }
-            continue;
-        }
-        if (!current || !scan.IsStart()) continue;
-        std::string name(scan.Name());
-        std::optional<std::string> value = scan.ReadValue();
-        if (!value) break;
-        current->emplace_back(std::move(name), std::move(*value));
-    }
-    return lines;
-}
+std::vector<LineChildren> readLineChildren(const RuleContext& ctx) { return AllRecordChildren(ctx, "FaWiersz"); }
 
 bool hasChild(const LineChildren& children, std::string_view name) {
     return std::any_of(children.begin(), children.end(), [&](const auto& child) { return child.first == name; });

@@ -193,6 +193,17 @@ TEST(Queries, ValueCutByReaderErrorIsLostAndEndsTheQuery) {
     EXPECT_TRUE(ElementExists(truncated, "b"));
 }
 
+// Each complete record with what lies inside it, an element inside one read
+// whole; a record still open where the reader stopped is left out.
+TEST(Queries, RecordChildren) {
+    const RuleContext ctx("<r><w><a>1</a><b><c>2</c>3</b></w><x/><w><a/></w><w><a>4</a></r>");
+    const std::vector<RecordChildren> records = AllRecordChildren(ctx, "w");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (RecordChildren{{"a", "1"}, {"b", "3"}}));
+    EXPECT_EQ(records[1], (RecordChildren{{"a", ""}}));
+    EXPECT_TRUE(AllRecordChildren(ctx, "none").empty());
+}
+
 TEST(Queries, ChildValueCutByReaderError) {
     const RuleContext ctx("<r><p><c>1</c><c>2\x01</c></p></r>");
     EXPECT_EQ(AllChildValues(ctx, "p", "c"), Strings({"1"}));
