@@ -22,7 +22,6 @@ struct RuleEntry {
     std::string ClassificationTag;
     std::string DefaultSeverity;
     bool Disableable = false;
-    std::optional<bool> KsefEnforced;
 };
 
 // The resolved profile is the engine's record; the configuration builds it.

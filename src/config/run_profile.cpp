@@ -9,7 +9,7 @@ std::vector<RuleEntry> RuleEntriesFromRegistry(const logic::Registry& registry) 
     std::vector<RuleEntry> entries;
     entries.reserve(registry.Rules.size());
     for (const logic::RegistryRule& r : registry.Rules) {
-        entries.push_back({r.RuleID, r.Active, r.ClassificationTag, r.DefaultSeverity, r.Disableable, r.KsefEnforced});
+        entries.push_back({r.RuleID, r.Active, r.ClassificationTag, r.DefaultSeverity, r.Disableable});
     }
     return entries;
 }
@@ -70,12 +70,10 @@ void PrintProfile(const ValidationProfile& profile, std::ostream& out) {
         << "source: " << profile.Source << '\n'
         << "rules:\n";
     for (const auto& [id, rule] : profile.Rules) {
-        // Whether the rule may be switched off or demoted, and whether KSeF
-        // itself refuses what it finds (nothing when the registry does not say).
-        const char* ksef = !rule.KsefEnforced ? "" : *rule.KsefEnforced ? "true" : "false";
+        // Whether the rule may be switched off or demoted to a warning.
         out << "  " << id << ": " << (rule.Enabled ? "enabled" : "disabled")
             << " severity=" << rule.EffectiveSeverity << " classification=" << rule.ClassificationTag
-            << " disableable=" << (rule.Disableable ? "true" : "false") << " ksef_enforced=" << ksef << '\n';
+            << " disableable=" << (rule.Disableable ? "true" : "false") << '\n';
     }
 }
 

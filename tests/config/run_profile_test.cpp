@@ -15,8 +15,8 @@ namespace {
 using ::testing::HasSubstr;
 
 const std::vector<RuleEntry> kEntries = {
-    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false, true},
-    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true, false},
+    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false},
+    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true},
     {"KSEF-BUS-030", false, "INFERRED", "", true},
 };
 
@@ -123,11 +123,9 @@ TEST(PrintProfile, ListsEveryRuleWithItsStoredSeverity) {
               "warnings_as_errors: true\n"
               "source: registry+recommended+1-cli-overrides\n"
               "rules:\n"
-              "  KSEF-BUS-001: enabled severity=error classification=GOV_MANDATED disableable=false "
-              "ksef_enforced=true\n"
-              "  KSEF-BUS-010: disabled severity=warning classification=BEST_PRACTICE disableable=true "
-              "ksef_enforced=false\n"
-              "  KSEF-BUS-030: disabled severity= classification=INFERRED disableable=true ksef_enforced=\n");
+              "  KSEF-BUS-001: enabled severity=error classification=GOV_MANDATED disableable=false\n"
+              "  KSEF-BUS-010: disabled severity=warning classification=BEST_PRACTICE disableable=true\n"
+              "  KSEF-BUS-030: disabled severity= classification=INFERRED disableable=true\n");
 }
 
 TEST(RuleEntriesFromRegistry, CopiesTheFieldsInRegistryOrder) {

@@ -308,7 +308,7 @@ TEST_F(ValidateRun, RuleListNamingNoKnownRuleIsRefused) {
 }
 
 // A rule that cannot be switched off is refused with its own tag, and the
-// profile says which rules cannot be switched off and which KSeF enforces.
+// profile says which rules cannot be switched off.
 TEST_F(ValidateRun, RefusalToSwitchARuleOffNamesItsTag) {
     addFailing("a.xml");
     const auto r = RunValmoro({"validate", "--no-update-check", "--disable-rule", "KSEF-BUS-128,KSEF-BUS-124",
@@ -320,12 +320,12 @@ TEST_F(ValidateRun, RefusalToSwitchARuleOffNamesItsTag) {
               "disable rule KSEF-BUS-124 (GOV_MANDATED): the rule cannot be switched off\n"
               "Warning: nie mozna wylaczyc reguly KSEF-BUS-128 (INFERRED): tej reguly nie wolno wylaczac / cannot "
               "disable rule KSEF-BUS-128 (INFERRED): the rule cannot be switched off\n");
-    EXPECT_NE(r.out.find("  KSEF-BUS-124: enabled severity=error classification=GOV_MANDATED disableable=false "
-                         "ksef_enforced=true\n"),
+    EXPECT_NE(r.out.find("  KSEF-BUS-124: enabled severity=error classification=GOV_MANDATED disableable=false\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("  KSEF-BUS-128: enabled severity=error classification=INFERRED disableable=false "
-                         "ksef_enforced=true\n"),
+    EXPECT_NE(r.out.find("  KSEF-BUS-128: enabled severity=error classification=INFERRED disableable=false\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("  KSEF-BUS-010: enabled severity=error classification=GOV_MANDATED disableable=true\n"),
               std::string::npos);
 }
 

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +19,6 @@ struct RuleConfig {
     std::string EffectiveSeverity;
     std::string ClassificationTag;
     bool Disableable = false;
-    // Whether KSeF itself refuses an invoice that breaks the rule (absent: not
-    // stated); shown by --show-profile, not used by the dispatcher.
-    std::optional<bool> KsefEnforced;
 };
 
 struct ValidationProfile {
