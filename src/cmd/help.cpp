@@ -81,8 +81,8 @@ PDF EXPORT:
     --pdf-title <TEXT>         Custom report title
     --pdf-prepared-by <TEXT>   "Prepared by" line in header
     --pdf-notes <TEXT>         Free-text notes section at end
-    --pdf-hide-pass            Omit files that passed validation
-    --pdf-hide-warnings        Omit warning-severity rules
+    --pdf-hide-pass            Omit passed files without warnings or hints (page 1 counts them)
+    --pdf-hide-warnings        Omit warning cards (each section counts them)
     --pdf-hide-evidence        Omit evidence sections
     --pdf-hide-source          Omit XML source preview blocks
     --pdf-hide-quotes          Omit legal citation blocks
@@ -134,13 +134,13 @@ PDF METADATA:
     --pdf-notes <TEXT>         Free-text notes section at end
 
 PDF DISPLAY:
-    --pdf-hide-pass            Omit files that passed validation
+    --pdf-hide-pass            Omit passed files without warnings or hints (page 1 counts them)
     --pdf-no-branding          Remove Valmoro branding
     --pdf-no-footer-meta       Remove footer metadata line
     --pdf-no-footer-date       Remove footer timestamp
 
 PDF CONTENT:
-    --pdf-hide-warnings        Omit warning-severity rules
+    --pdf-hide-warnings        Omit warning cards (each section counts them)
     --pdf-hide-evidence        Omit evidence sections
     --pdf-hide-source          Omit XML source preview blocks
     --pdf-hide-quotes          Omit legal citation blocks

@@ -27,10 +27,17 @@ std::string joinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
+// The path the reports name a file by: relative to the working folder, or,
+// without one (an argument given as an absolute path, or a working folder
+// that cannot be known), the path itself.
+std::string reportedPath(const std::string& absPath, std::string_view workDir) {
+    return workDir.empty() ? absPath : normalizeRelativePath(absPath, workDir);
+}
+
 FileEntry makeEntry(const std::string& absPath, std::string_view workDir, PathBlocks& blocks) {
     FileEntry e;
     blocks.Place(e, absPath);
-    e.SetRelPath(normalizeRelativePath(absPath, workDir));
+    e.SetRelPath(reportedPath(absPath, workDir));
     return e;
 }
 
@@ -75,7 +82,7 @@ void walkEntries(const std::string& dir, const std::vector<std::string>& names, 
         struct stat st {};
         if (::lstat(child.c_str(), &st) != 0) {
             const int err = errno;
-            if (!vanished(err)) out.problems.push_back(osError("lstat", normalizeRelativePath(child, workDir), err));
+            if (!vanished(err)) out.problems.push_back(osError("lstat", reportedPath(child, workDir), err));
             continue;
         }
         if (S_ISLNK(st.st_mode)) continue;
@@ -96,7 +103,7 @@ void walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles
     std::vector<std::string> names;
     std::string_view failedOp;
     if (const int err = readDirNames(dir, names, failedOp); err != 0) {
-        if (!vanished(err)) out.problems.push_back(osError(failedOp, normalizeRelativePath(dir, workDir), err));
+        if (!vanished(err)) out.problems.push_back(osError(failedOp, reportedPath(dir, workDir), err));
         return;
     }
     walkEntries(dir, names, workDir, out);
@@ -448,6 +455,10 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
     };
     for (const auto& arg : args) {
         if (textutil::IsBlank(arg)) return fail(errors::kExitUsage, "empty path provided");
+        // A path given absolute is reported as given (cleaned), and so are the
+        // files found below a folder given so: the reports name a file the
+        // way its user named it.
+        const std::string& base = arg[0] == '/' ? std::string() : workDir;
         struct stat st {};
         if (::lstat(arg.c_str(), &st) != 0) return fail(errors::kExitIO, osError("lstat", arg, errno));
         if (S_ISLNK(st.st_mode) || (S_ISDIR(st.st_mode) && namesLinkedFolder(arg))) {
@@ -455,7 +466,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            CollectedFiles found = collectXMLFiles(arg, workDir);
+            CollectedFiles found = collectXMLFiles(arg, base);
             if (!found.error.empty()) return fail(errors::kExitIO, std::move(found.error));
             if (out.entries.empty()) {
                 out.entries = std::move(found.entries);
@@ -468,7 +479,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
             continue;
         }
         if (!isXMLPath(arg)) return fail(errors::kExitUsage, "non-XML input: " + arg);
-        out.entries.push_back(makeEntry(cleanAbsPath(arg), workDir, named));
+        out.entries.push_back(makeEntry(cleanAbsPath(arg), base, named));
         out.identities.push_back(identityOf(st));
     }
     return out;

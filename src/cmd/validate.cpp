@@ -37,6 +37,7 @@
 #include "hints/apply.hpp"
 #include "logic/engine/content_cache.hpp"
 #include "logic/engine/dispatcher.hpp"
+#include "logic/invoice/civil_date.hpp"
 #include "logic/invoice/reference_date.hpp"
 #include "logic/registry/registry.hpp"
 #include "report/file_store.hpp"
@@ -123,10 +124,13 @@ void populateCoverage(report::ValidationResult& result, const std::set<std::stri
 }
 
 // The validation profile: registry defaults, preset, .valmoro.yml and the rule
-// switches. Its own messages go to `messages`.
-std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup, std::ostream& messages) {
+// switches. Its own messages go to `messages`; `configFile` receives the
+// configuration file it read, if any.
+std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup, std::ostream& messages,
+                                                         std::filesystem::path* configFile = nullptr) {
     const ValidateOptions& o = setup.options;
     config::ProfileRequest request;
+    request.UsedConfigFile = configFile;
     request.ConfigPath = o.configPath;
     request.Switches.Preset = o.preset;
     request.Switches.DisableRules = o.disableRules;
@@ -136,6 +140,37 @@ std::optional<config::ValidationProfile> buildRunProfile(const RunSetup& setup, 
     request.HomeFolder = config::UserHomeFolder();
     request.Quiet = o.quietMode;
     return config::BuildProfileFromRegistry(request, messages);
+}
+
+// How many rules the profile runs otherwise than its preset alone would
+// (switched on or off, or with another severity): what a configuration file's
+// rule entries and --enable-rule/--disable-rule changed.
+int64_t rulesChangedFromPreset(const config::ValidationProfile& profile) {
+    const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
+    if (!registry) return 0;
+    const config::ValidationProfile preset =
+        config::BuildProfileFromEntries(config::RuleEntriesFromRegistry(*registry), profile.Preset);
+    int64_t changed = 0;
+    for (const auto& [id, rule] : profile.Rules) {
+        const auto base = preset.Rules.find(id);
+        if (base == preset.Rules.end() || base->second.Enabled != rule.Enabled ||
+            (rule.Enabled && base->second.EffectiveSeverity != rule.EffectiveSeverity)) {
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+// What the report says of the run's settings: the profile, its configuration
+// file and the day the date rules measured against.
+void recordRunParameters(report::ValidationResult& result, const RunSetup& setup,
+                         const config::ValidationProfile& profile, const std::filesystem::path& configFile) {
+    result.PresetName = profile.Preset;
+    result.ProfileSource = profile.Source;
+    result.ConfigFile = configFile.string();
+    result.ProfileRulesChanged = rulesChangedFromPreset(profile);
+    result.ReferenceDate = logic::FormatISODate(logic::FromChrono(setup.referenceDate->Day()));
+    result.ReferenceDateGiven = !setup.options.referenceDate.empty();
 }
 
 // Without a usable registry no rule can run: the run and every file are marked
@@ -409,10 +444,12 @@ std::optional<errors::ExitCode> checkBeforeFiles(const RunSetup& setup) {
 // report, and ends with 128 + the signal's number (130 for SIGINT, 143 for
 // SIGTERM), so that a job stopped by a time limit never reads as a success.
 // The exit code outranks every other, a failed report write included.
+// A signal that came after the last file was validated stopped nothing: the
+// report is whole and is not marked.
 std::optional<errors::ExitCode> markInterrupted(report::ValidationResult& result, const InterruptWatcher& interrupts,
                                                 std::size_t total, std::size_t done) {
     const int signal = interrupts.FirstSignal();
-    if (signal == 0) return std::nullopt;
+    if (signal == 0 || done >= total) return std::nullopt;
     result.Interrupted = true;
     result.FilesNotValidated = static_cast<int64_t>(total - done);
     return static_cast<errors::ExitCode>(128 + signal);
@@ -420,13 +457,18 @@ std::optional<errors::ExitCode> markInterrupted(report::ValidationResult& result
 
 // The report to standard output or to the --output file. Quiet mode writes
 // only a file; a failure to render or write merges exit code 12, and says
-// which of the two it was.
+// which of the two it was. `whole` tells whether the report was written whole
+// (or, in quiet mode without a file, had nothing to write).
 errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& setup, const report::PDFOptions* pdf,
-                             RedirectWarning& redirectWarning, errors::ExitCode code) {
+                             RedirectWarning& redirectWarning, errors::ExitCode code, bool& whole) {
     const ValidateOptions& o = setup.options;
+    whole = false;
     if (!o.quietMode) redirectWarning.warnIfStdoutRedirectedOnce(setup.format, o.outputPath);
     if (o.outputPath.empty()) {
-        if (o.quietMode) return code;
+        if (o.quietMode) {
+            whole = true;
+            return code;
+        }
         if (auto error = renderResult(result, setup.format, std::cout, o.allRules, pdf)) {
             printReportWriteError("/dev/stdout: " + *error);
             return mergeExitCode(code, errors::kExitIO);
@@ -436,6 +478,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
             printReportWriteError(osError("write", "/dev/stdout", errno != 0 ? errno : EIO));
             return mergeExitCode(code, errors::kExitIO);
         }
+        whole = true;
         return code;
     }
     // The report goes into its file as it is rendered, never whole in memory.
@@ -449,6 +492,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
         return mergeExitCode(code, errors::kExitIO);
     }
     std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
+    whole = true;
     return code;
 }
 
@@ -495,7 +539,8 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     // The profile (with --config) and the report's folder are checked before
     // the first file; the registry decoding has meanwhile run beside the schema
     // compilation.
-    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup, std::cerr);
+    std::filesystem::path configFile;
+    const std::optional<config::ValidationProfile> profile = buildRunProfile(setup, std::cerr, &configFile);
     if (!profile) {
         std::fputs("Błąd / Error: nie można zbudować profilu walidacji (rejestr lub --config)\n", stderr);
         std::fputs("Could not build validation profile (registry or --config)\n", stderr);
@@ -543,19 +588,30 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     substantive.Finish(result);
     applySchemaErrorHints(result, substantive.Hinted());
     result.ProcessingTimeMs = millisecondsSince(start);
-    result.PresetName = profile->Preset;
+    recordRunParameters(result, setup, *profile, configFile);
     if (!result.SubstantivePass) code = mergeExitCode(code, errors::kExitSubstantive);
 
     printUpdateNotice(versionCheck, o.quietMode);
 
     const std::optional<errors::ExitCode> interrupted =
         markInterrupted(result, interrupts, inputCount, loop.done);
-    code = writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code);
-    // A signal that came while the report was written (or waited for a FIFO's
-    // reader) leaves a complete report, or none, but still ends the run as
-    // interrupted.
-    if (!interrupted && interrupts.FirstSignal() != 0) return 128 + interrupts.FirstSignal();
-    return interrupted.value_or(code);
+    bool whole = false;
+    code = writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code, whole);
+    if (interrupted) return *interrupted;
+    // A signal that came after the last file was validated (while the rules'
+    // last steps ran or the report was written) stopped nothing when the
+    // report was written whole: the run ends with the code of its validation,
+    // as the unmarked report shows it. When it left no whole report (it ended
+    // the wait for a FIFO's reader, say), the run ends as interrupted.
+    if (const int signal = interrupts.FirstSignal(); signal != 0) {
+        if (!whole) return 128 + signal;
+        if (!o.quietMode) {
+            std::fputs("Wszystkie pliki zostały sprawdzone; raport jest kompletny.\n"
+                       "Every file was validated; the report is complete.\n",
+                       stderr);
+        }
+    }
+    return code;
 }
 
 }  // namespace

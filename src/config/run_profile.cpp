@@ -38,6 +38,7 @@ std::optional<ValidationProfile> ResolveRunProfile(const std::vector<RuleEntry>&
             }
         } else {
             file = std::move(loaded.File);
+            if (request.UsedConfigFile != nullptr) *request.UsedConfigFile = path;
             if (!request.Quiet) {
                 for (const std::string& w : ValidateConfigFile(&*file)) {
                     err << "Warning: config file " << path.string() << ": " << w << '\n';

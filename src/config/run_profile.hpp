@@ -25,6 +25,9 @@ struct ProfileRequest {
     std::filesystem::path HomeFolder;
     // Silences the announcement and the warnings, never the errors.
     bool Quiet = false;
+    // When set, receives the configuration file the profile was read from
+    // (empty when none was read), for the report to name it.
+    std::filesystem::path* UsedConfigFile = nullptr;
 };
 
 // One entry per registry rule, in registry order.

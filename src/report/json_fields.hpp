@@ -184,7 +184,7 @@ template <>
 struct Record<ValidationResult> {
     using R = ValidationResult;
     static constexpr std::string_view name = "ValidationResult";
-    static constexpr std::array<Field<R>, 20> fields{{
+    static constexpr std::array<Field<R>, 25> fields{{
         {"validator_version", &R::ValidatorVersion, kAlways},
         {"validation_timestamp", &R::ValidationTimestamp, kAlways},
         {"report_schema_version", &R::ReportSchemaVersion, kAlways},
@@ -192,6 +192,11 @@ struct Record<ValidationResult> {
         {"ruleset_id", &R::RulesetID, kAlways},
         {"ruleset_sha256", &R::RulesetSHA256, kAlways},
         {"preset_name", &R::PresetName, kOmitEmpty},
+        {"profile_source", &R::ProfileSource, kOmitEmpty},
+        {"config_file", &R::ConfigFile, kOmitEmpty},
+        {"profile_rules_changed", &R::ProfileRulesChanged, kOmitEmpty},
+        {"reference_date", &R::ReferenceDate, kOmitEmpty},
+        {"reference_date_given", &R::ReferenceDateGiven, kOmitEmpty},
         {"experimental_math_enabled", &R::ExperimentalMathEnabled, kAlways},
         {"structural_pass", &R::StructuralPass, kAlways},
         {"substantive_pass", &R::SubstantivePass, kAlways},

@@ -183,6 +183,17 @@ struct ValidationResult {
     std::string RulesetID;
     std::string RulesetSHA256;
     std::string PresetName;
+    // How the run's validation profile came about (the profile's own source
+    // description), the configuration file it read, if any, and how many rules
+    // it runs otherwise than its preset alone would: the PDF report names them
+    // on its first page, also when it is made later from the JSON report.
+    std::string ProfileSource;
+    std::string ConfigFile;
+    int64_t ProfileRulesChanged = 0;
+    // The day the date rules measured against (YYYY-MM-DD), and whether it was
+    // given with --reference-date rather than being the day of the run.
+    std::string ReferenceDate;
+    bool ReferenceDateGiven = false;
     bool ExperimentalMathEnabled = false;
     bool StructuralPass = true;
     bool SubstantivePass = false;

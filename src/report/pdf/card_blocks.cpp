@@ -64,8 +64,16 @@ void renderColumnRows(Document& doc, const ColumnText& left, const ColumnText& r
     const std::vector<std::string> rightLines = wrappedLines(doc, right);
     const size_t rows = std::max(leftLines.size(), rightLines.size());
     std::optional<PagePart> part;
+    size_t partStart = 0;
     for (size_t row = 0; row < rows; ++row) {
-        if (doc.y() + lineHeight > breakY) {
+        bool breakHere = doc.y() + lineHeight > breakY;
+        // No last row alone at the top of a page: when only it would go on,
+        // the row before goes with it, as long as two stay behind.
+        if (!breakHere && rows - row == 2 && doc.y() + 2 * lineHeight > breakY && row - partStart >= 2) {
+            breakHere = true;
+        }
+        if (breakHere) {
+            partStart = row;
             if (part) part->continues = true;
             if (part && onPartEnd) onPartEnd(*part);
             part.reset();
@@ -176,7 +184,7 @@ void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, i
     doc.cell(60, 4.5, opts.biLabel("Podgląd XML", "XML Preview"), Next::Right, Align::Left);
 
     setFont(doc, "B", 6);
-    const std::string badge = "Line " + decimal(reported);
+    const std::string badge = opts.biLabel("Wiersz", "Line") + " " + decimal(reported);
     const double bw = doc.textWidth(badge) + 4;
     const double bx = 196 - bw - 3;
     const double by = y0 + 1.2;
@@ -221,63 +229,58 @@ void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, i
 
 void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts) {
     doc.setX(19);
-    setFont(doc, "I", 7);
+    setFont(doc, "", 7);
     setColor(doc, colorMuted);
     const std::string label = opts.biLabel("Źródło", "Source") + ": ";
     const double w = doc.textWidth(label) + 0.5;
     doc.cell(w, 4, label, Next::Right, Align::Left);
-    setFont(doc, "", 7);
     setColor(doc, colorText);
     doc.multiCell(174 - w, 4, ref, Align::Left);
 }
 
-void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts) {
-    const std::string_view pl = opts.plText(ref);
-    const std::string_view en = opts.enText(ref);
-    if (ref.empty() || (pl.empty() && en.empty())) return;
+void renderRuleSource(Document& doc, const RuleSource& source, const PDFOptions& opts, bool afterColumns) {
+    const std::string_view pl = opts.plText(source.pl);
+    const std::string_view en = opts.enText(source.en);
+    if (pl.empty() && en.empty()) return;
     if (pl.empty() || en.empty()) {
         const bool polish = !pl.empty();
         const double size = polish ? 7 : 6.5;
         doc.setX(19);
-        setFont(doc, "I", size);
+        setFont(doc, "", size);
         setColor(doc, colorMuted);
-        const std::string_view label = polish ? "Źródło: " : "Source: ";
+        const std::string_view label = polish ? "Źródło: " : source.enLabel;
         const double w = doc.textWidth(label) + 0.5;
         doc.cell(w, 3, label, Next::Right, Align::Left);
-        setFont(doc, "", size);
         setColor(doc, colorText);
-        doc.multiCell(174 - w, 3, ref, Align::Left);
+        doc.multiCell(174 - w, 3, polish ? pl : en, Align::Left);
         return;
     }
-    // The reference row continues the quotation's divider only on the page
-    // where the quotation ended.
+    // Both citations wrap in full beside their labels; the divider between
+    // them continues the one of the quotation above only on the page where
+    // the quotation ended.
     const int page = doc.pageNo();
     ensureSpace(doc, 3);
-    const bool continued = doc.pageNo() == page;
+    const bool continued = afterColumns && doc.pageNo() == page;
     const double y = doc.y();
-    doc.setXY(19, y);
-    setFont(doc, "I", 7);
+    setFont(doc, "", 7);
     setColor(doc, colorMuted);
     const double w1 = doc.textWidth("Źródło: ") + 0.5;
+    doc.setXY(19, y);
     doc.cell(w1, 3, "Źródło: ", Next::Right, Align::Left);
-    setFont(doc, "", 7);
-    setColor(doc, colorText);
-    doc.cell(81 - w1, 3, truncateToWidth(doc, pl, 81 - w1), Next::Right, Align::Left);
-
-    doc.setXY(112, y);
-    setFont(doc, "I", 6.5);
-    setColor(doc, colorMuted);
-    const double w2 = doc.textWidth("Source: ") + 0.5;
-    doc.cell(w2, 3, "Source: ", Next::Right, Align::Left);
     setFont(doc, "", 6.5);
-    setColor(doc, colorText);
-    doc.cell(81 - w2, 3, truncateToWidth(doc, en, 81 - w2), Next::Right, Align::Left);
+    const double w2 = doc.textWidth(source.enLabel) + 0.5;
+    doc.setXY(112, y);
+    doc.cell(w2, 3, source.enLabel, Next::Right, Align::Left);
 
-    doc.setY(y + 3);
-    // Continues the quotation's column divider beside the reference row.
-    doc.setDrawColor(colorMuted);
-    doc.setLineWidth(0.15);
-    doc.line(106, continued ? y - 2 : y, 106, y + 3);
+    bool firstPart = true;
+    renderColumnRows(doc, {19 + w1, 81 - w1, pl, {"", 7, colorText}}, {112 + w2, 81 - w2, en, {"", 6.5, colorText}},
+                     3, [&](const PagePart& part) {
+                         const double top = firstPart && continued ? part.top - 2 : part.top;
+                         firstPart = false;
+                         doc.setDrawColor(colorMuted);
+                         doc.setLineWidth(0.15);
+                         doc.line(106, top, 106, part.bottom);
+                     });
 }
 
 void drawSectionAccent(Document& doc, SectionStart top, double bottom, Color color) {

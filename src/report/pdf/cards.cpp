@@ -30,11 +30,41 @@ constexpr std::array<TagChipStyle, 7> tagChipStyles = {{
     {"XSD_ENFORCED", "Schemat", "Schema", {200, 40, 40}},
 }};
 
-// Problem, fix and message texts; quotations are smaller and muted.
+// Problem, fix and message texts; quotations are smaller and muted. Italics
+// mark the second language of a report in both languages; an English report
+// is set upright like a Polish one.
 constexpr TextStyle bodyPL{"", 8.5, colorInk};
-constexpr TextStyle bodyEN{"I", 8, colorText};
+constexpr TextStyle bodyENSecond{"I", 8, colorText};
+constexpr TextStyle bodyENOnly{"", 8.5, colorInk};
 constexpr TextStyle quotePL{"", 7, colorMuted};
 constexpr TextStyle quoteEN{"", 6.5, colorMuted};
+
+const TextStyle& bodyEN(const PDFOptions& opts) { return opts.lang() == "en" ? bodyENOnly : bodyENSecond; }
+
+// The kind of a structural finding, from the family of its code: a file that
+// is not well-formed or not UTF-8 has broken no schema rule.
+struct StructuralKind {
+    std::string_view family;  // FA3-<family>-...
+    std::string_view labelPL;
+    std::string_view labelEN;
+};
+
+constexpr std::array<StructuralKind, 5> structuralKinds = {{
+    {"XSD", "Schemat", "Schema"},
+    {"XML", "Składnia XML", "XML syntax"},
+    {"ENC", "Kodowanie", "Encoding"},
+    {"IO", "Odczyt pliku", "File access"},
+    {"SCH", "Zestaw schematów", "Schema set"},
+}};
+
+// A code of another shape (a report from elsewhere) keeps the schema's kind.
+const StructuralKind& structuralKind(std::string_view code) {
+    for (const StructuralKind& kind : structuralKinds) {
+        const std::string prefix = "FA3-" + std::string(kind.family) + "-";
+        if (code.starts_with(prefix)) return kind;
+    }
+    return structuralKinds.front();
+}
 
 // One labelled section with Polish and English texts side by side and an
 // accent bar beside it.
@@ -44,10 +74,10 @@ void renderTextSection(Document& doc, const PDFOptions& opts, std::string_view l
     en = opts.enText(en);
     // The label starts a page rather than end one: it keeps the first rows
     // of its text with it.
-    ensureSpace(doc, std::max(8.0, 4 + columnsKeepHeight(doc, pl, en, bodyPL, bodyEN, 3, 4)));
+    ensureSpace(doc, std::max(8.0, 4 + columnsKeepHeight(doc, pl, en, bodyPL, bodyEN(opts), 3, 4)));
     const SectionStart top = sectionStart(doc);
     const double labelY = renderBilingualSectionLabel(doc, labelPL, labelEN, opts);
-    renderBilingualColumns(doc, pl, en, bodyPL, bodyEN, 3, 4, labelY,
+    renderBilingualColumns(doc, pl, en, bodyPL, bodyEN(opts), 3, 4, labelY,
                            [&](const PagePart& part) { drawSectionAccent(doc, top, part.bottom, accent); });
     drawSectionAccent(doc, top, doc.y(), accent);
 }
@@ -118,7 +148,8 @@ void renderLabelledValue(Document& doc, const std::string& label, std::string_vi
 // The quotation block shows verbatim quotes of the law between quotation
 // marks. A text marked as the registry's own description of the rule is not
 // a quote: it is shown without the mark and without quotation marks, under
-// its own label.
+// its own label. The English text of a verbatim Polish quote is a translation:
+// labelled so, and without quotation marks either.
 bool isDescription(std::string_view quote) { return stripQuotePrefix(quote).size() != quote.size(); }
 
 // The correction hint in the report's language: a hint with words has an
@@ -130,17 +161,32 @@ std::string correctionHint(const TriggeredRule& rule, const PDFOptions& opts) {
     return rule.CorrectionHint + " | " + en;
 }
 
+// The English form of the rule's source: the one its legal basis gives for
+// the same citation. Empty when the legal basis has none.
+std::string_view englishSource(const TriggeredRule& rule) {
+    for (const LegalBasisStep& step : rule.LegalBasis) {
+        if (step.Source == rule.SourceRef.str() && !step.SourceEN.empty()) return step.SourceEN;
+    }
+    return {};
+}
+
+// The count a long evidence list ends with (" ... (+N more)", as the batch
+// rules write it) in the report's language.
+std::string localizedEvidence(std::string_view value, const PDFOptions& opts) {
+    constexpr std::string_view tail = " more)";
+    const size_t open = value.rfind(" (+");
+    if (opts.lang() == "en" || !value.ends_with(tail) || open == std::string_view::npos) return std::string(value);
+    const std::string_view number = value.substr(open + 3, value.size() - tail.size() - open - 3);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::string(value);
+    return std::string(value.substr(0, open)) + " (+" + std::string(number) + " " + opts.biLabel("więcej", "more") +
+           ")";
+}
+
 }  // namespace
 
-void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts) {
-    std::string label(tag);
-    Color color = colorMuted;
-    auto it = std::find_if(tagChipStyles.begin(), tagChipStyles.end(),
-                           [tag](const TagChipStyle& s) { return s.tag == tag; });
-    if (it != tagChipStyles.end()) {
-        label = opts.biLabel(it->labelPL, it->labelEN);
-        color = it->text;
-    }
+namespace {
+
+void drawChip(Document& doc, const std::string& label, Color color) {
     setFont(doc, "B", 6);
     const double x = doc.x() + 2;
     doc.setXY(x, doc.y() + 0.5);
@@ -148,11 +194,24 @@ void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts) 
     doc.cell(doc.textWidth(label) + 1, 4, label, Next::Right, Align::Left);
 }
 
+}  // namespace
+
+void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts) {
+    auto it = std::find_if(tagChipStyles.begin(), tagChipStyles.end(),
+                           [tag](const TagChipStyle& s) { return s.tag == tag; });
+    if (it == tagChipStyles.end()) {
+        drawChip(doc, std::string(tag), colorMuted);
+    } else {
+        drawChip(doc, opts.biLabel(it->labelPL, it->labelEN), it->text);
+    }
+}
+
 void renderXSDError(Document& doc, const ValidationError& err, const SourceContextMap& context,
                     const PDFOptions& opts) {
     ensureSpace(doc, 40);
-    renderCardTitle(doc, "[XSD]  " + err.Code, colorFail);
-    renderTagChip(doc, "XSD_ENFORCED", opts);
+    const StructuralKind& kind = structuralKind(err.Code);
+    renderCardTitle(doc, "[" + std::string(kind.family) + "]  " + err.Code, colorFail);
+    drawChip(doc, opts.biLabel(kind.labelPL, kind.labelEN), colorFail);
     doc.ln(6);
 
     renderTextSection(doc, opts, "Błąd:", "Error:", err.MessagePL, err.MessageEN, colorFail);
@@ -197,8 +256,8 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         const SectionStart top = sectionStart(doc);
         renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
         if (!rule.EvidenceValue.empty()) {
-            renderLabelledValue(doc, opts.biLabel("Wartość:", "Value:"), rule.EvidenceValue, 7.5, 2, colorInk, 7.5,
-                                colorInk, maxValueRows, opts);
+            renderLabelledValue(doc, opts.biLabel("Wartość:", "Value:"), localizedEvidence(rule.EvidenceValue, opts),
+                                7.5, 2, colorInk, 7.5, colorInk, maxValueRows, opts);
         }
         if (!rule.EvidencePath.empty()) {
             renderLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath, 7, 2, colorMuted, 7,
@@ -226,16 +285,17 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         const std::string_view quoteENText = opts.enText(rule.QuoteEN);
         const bool descriptionPL = isDescription(quotePLText);
         const bool descriptionEN = isDescription(quoteENText);
+        // The source in English, or the Polish citation said to be one.
+        const std::string_view sourceEN = englishSource(rule);
+        const RuleSource source{rule.SourceRef, sourceEN.empty() ? std::string_view(rule.SourceRef) : sourceEN,
+                                sourceEN.empty() ? "Source (in Polish): " : "Source: "};
         double need = 5;
         if (quotes) {
             if (!quotePLText.empty()) {
                 pl = std::string(stripQuotePrefix(quotePLText));
                 if (!descriptionPL) pl = "„" + pl + "”";
             }
-            if (!quoteENText.empty()) {
-                en = std::string(stripQuotePrefix(quoteENText));
-                if (!descriptionEN) en = "\"" + en + "\"";
-            }
+            if (!quoteENText.empty()) en = std::string(stripQuotePrefix(quoteENText));
             need = columnsKeepHeight(doc, pl, en, quotePL, quoteEN, 3, 3) + 7;
             // A short block stays whole, with its source reference.
             setFont(doc, quotePL.style, quotePL.size);
@@ -252,16 +312,16 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         if (quotes) {
             const double labelY =
                 renderBilingualSectionLabel(doc, descriptionPL ? "Opis reguły:" : "Cytat:",
-                                            descriptionEN ? "Rule description:" : "Quote:", opts);
+                                            descriptionEN ? "Rule description:" : "Translation:", opts);
             renderBilingualColumns(doc, pl, en, quotePL, quoteEN, 3, 3, labelY, [&](const PagePart& part) {
                 drawSectionAccent(doc, top, part.bottom, colorAccent);
             });
             if (ref) {
                 doc.ln(0.5);
-                renderBilingualSourceRef(doc, rule.SourceRef, opts);
+                renderRuleSource(doc, source, opts, !pl.empty() && !en.empty());
             }
         } else {
-            renderSourceRef(doc, rule.SourceRef, opts);
+            renderRuleSource(doc, source, opts, false);
         }
         drawSectionAccent(doc, top, doc.y(), colorAccent);
     }
@@ -291,8 +351,9 @@ void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opt
     }
     const std::string_view en = opts.enText(hint.MessageEN);
     if (!en.empty() && en != pl) {
-        setFont(doc, "I", 8);
-        setColor(doc, colorText);
+        const TextStyle& style = bodyEN(opts);
+        setFont(doc, style.style, style.size);
+        setColor(doc, style.color);
         writeWrapped(doc, 16, 180, en);
     }
     // Hints carry only a Polish suggestion.

@@ -65,7 +65,15 @@ void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t line,
                          const PDFOptions& opts);
 void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts);
-void renderBilingualSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts);
+// A rule's source in Polish and in English, each after its label, wrapped in
+// full: side by side in both languages, else the one of the report.
+struct RuleSource {
+    std::string_view pl;
+    std::string_view en;
+    std::string_view enLabel;  // "Source: ", or a label saying the citation is the Polish one
+};
+// afterColumns: the rows continue the divider of the two columns above them.
+void renderRuleSource(Document& doc, const RuleSource& source, const PDFOptions& opts, bool afterColumns);
 // Where a card section begins: the accent bar beside it runs from there.
 struct SectionStart {
     int page;

@@ -21,8 +21,9 @@ namespace {
 constexpr double pointsPerMM = 72.0 / 25.4;
 
 // Control characters have no glyph; they are drawn and measured as a space
-// so that a stray tab or line break does not show as a missing-glyph box.
-char32_t displayCodePoint(char32_t cp) { return (cp < 0x20 || cp == 0x7F) ? U' ' : cp; }
+// so that a stray tab or line break does not show as a missing-glyph box. A
+// code point cairo refuses is measured as the U+FFFD it is drawn as.
+char32_t displayCodePoint(char32_t cp) { return (cp < 0x20 || cp == 0x7F) ? U' ' : drawnCodePoint(cp); }
 
 std::string displayText(std::string_view text) {
     std::string clean = sanitizeUTF8(text);

@@ -2,6 +2,7 @@
 // four looks (compact pass card, failed, warned, passed with hints), then the
 // cards of its structural errors, failed rules and hints.
 #include <algorithm>
+#include <tuple>
 
 #include "report/order.hpp"
 #include "report/pdf/cards.hpp"
@@ -33,39 +34,93 @@ void statusBadge(Document& doc, double y, const std::string& status, Color fill)
     doc.cell(16, 6, status, Next::Right, Align::Center);
 }
 
-// The file's path after two spaces, cut from the left to the width it may
-// take in the current font: a long path must not run under the counts or off
-// the page, and two files of the same name in different folders stay apart.
-std::string headerName(Document& doc, const std::string& name, double width) {
-    return "  " + truncateLeftToWidth(doc, name, width - 2 - doc.textWidth("  "));
+// The file's path, whole, in the lines of its header: files of the same name
+// in different folders are told apart by it, however long it is.
+constexpr double nameLineHeight = 4.5;
+constexpr double nameIndent = 2;  // from the name's x, where the first line starts after two spaces
+constexpr double nameX = 27;
+constexpr double fullNameWidth = rightX - 2 - nameX;  // to the end of the header's bar, less its margin
+
+// The first line runs beside the counts; the lines under it, below the
+// counts, take the width to the right margin.
+std::vector<std::string> nameLines(Document& doc, const std::string& name, double firstWidth) {
+    setFont(doc, "B", 9);
+    return wrapPath(doc, name, firstWidth - 2 - nameIndent, fullNameWidth - 2 - nameIndent);
+}
+
+// The height a header of that many name lines takes: the 6 mm row of the
+// badge, then a line for each further line of the name.
+double headerHeight(size_t lines) { return 6 + nameLineHeight * double(lines - 1); }
+
+void drawNameLines(Document& doc, const std::vector<std::string>& lines, double y, double firstWidth) {
+    setFont(doc, "B", 9);
+    setColor(doc, colorInk);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        doc.setXY(nameX + nameIndent, i == 0 ? y : y + 6 + nameLineHeight * double(i - 1) - 0.75);
+        doc.cell((i == 0 ? firstWidth : fullNameWidth) - nameIndent, i == 0 ? 6 : nameLineHeight, lines[i],
+                 Next::Right, Align::Left);
+    }
+}
+
+// The width the name may take beside the counts, which are right-aligned in
+// their cell (x 129 to 197) and, in both languages, may be wider than it.
+double nameWidthBeside(Document& doc, const std::string& counts) {
+    setFont(doc, "B", 8);
+    const double countsLeft = 197 - 1 - doc.textWidth(counts) - 2;
+    return std::min(102.0, countsLeft - nameX);
 }
 
 // Header of a file with findings: badge, tinted bar with the name, counts.
-void renderFindingsHeader(Document& doc, const FileResult& file, const std::string& name, const std::string& counts,
-                          Color badge, Color bar, Color countsColor) {
+void renderFindingsHeader(Document& doc, const FileResult& file, const std::vector<std::string>& lines,
+                          double nameWidth, const std::string& counts, Color badge, Color bar, Color countsColor) {
     const double y0 = doc.y();
-    statusBadge(doc, y0, file.Status, badge);
     doc.setFillColor(bar);
-    doc.rect(29, y0, 170, 6, Paint::Fill);
-    // The counts are right-aligned in their cell (x 129 to 197) and, in both
-    // languages, may be wider than it; the name gives way to them.
-    setFont(doc, "B", 8);
-    const double countsLeft = 197 - 1 - doc.textWidth(counts) - 2;
-    doc.setXY(27, y0);
-    setFont(doc, "B", 9);
-    setColor(doc, colorInk);
-    doc.cell(102, 6, headerName(doc, name, std::min(102.0, countsLeft - 27)), Next::Right, Align::Left);
+    doc.rect(29, y0, 170, headerHeight(lines.size()), Paint::Fill);
+    statusBadge(doc, y0, file.Status, badge);
+    drawNameLines(doc, lines, y0, nameWidth);
+    doc.setXY(129, y0);
     setFont(doc, "B", 8);
     setColor(doc, countsColor);
     doc.cell(68, 6, counts, Next::NewLine, Align::Right);
+    doc.setY(y0 + headerHeight(lines.size()));
+}
+
+// The section says that it leaves its warnings out, rather than showing a
+// count of warnings with no card under it.
+void renderHiddenWarningsNote(Document& doc, long long warnings, const PDFOptions& opts) {
+    const std::string n = decimal(warnings);
+    setFont(doc, "", 8);
+    setColor(doc, colorWarn);
+    writeWrapped(doc, 16, 180,
+                 opts.biLabel("Ostrzeżenia ukryte (--pdf-hide-warnings): " + n,
+                              "Warnings hidden (--pdf-hide-warnings): " + n));
+}
+
+// Schema errors in the order of the file, line by line: the order a run keeps
+// them in, restored when they come back from a JSON report (which sorts them
+// by code and place), so that both PDFs of one run read alike.
+void orderByLine(std::vector<ValidationError>& errors) {
+    std::stable_sort(errors.begin(), errors.end(), [](const ValidationError& a, const ValidationError& b) {
+        return std::tie(a.Line, a.Column, a.Code, a.XPath) < std::tie(b.Line, b.Column, b.Code, b.XPath);
+    });
 }
 
 }  // namespace
 
 void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, bool first, int* startPage) {
+    const std::string name = displayName(file);
+    const FileCounts counts = countFindings(file);
+    const std::string line = countsLine(counts, opts);
+    const bool compact = file.Status == "PASS" && counts.warnings == 0 && file.Hints.empty();
+    const bool withCounts = file.Status == "FAIL" || !line.empty();
+    const double nameWidth = withCounts ? nameWidthBeside(doc, line) : fullNameWidth;
+    const std::vector<std::string> lines = nameLines(doc, name, nameWidth);
+    // The header stays whole on the page it starts, with room for what follows.
+    const double needed = headerHeight(lines.size()) + (compact ? 10 : 20);
+
     if (!first && opts.pageBreakPerFile()) {
         doc.addPage();
-    } else if (doc.y() > 219) {
+    } else if (doc.y() > 219 || doc.y() + needed > breakY) {
         doc.addPage();
     }
     if (!first && !opts.pageBreakPerFile()) {
@@ -76,42 +131,41 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         doc.ln(4);
     }
     if (startPage != nullptr) *startPage = doc.pageNo();
-
-    const std::string name = displayName(file);
-    const FileCounts counts = countFindings(file);
-    const std::string line = countsLine(counts, opts);
     const double y0 = doc.y();
 
-    if (file.Status == "PASS" && counts.warnings == 0 && file.Hints.empty()) {
+    if (compact) {
         // Compact pass card: nothing to show but the good news.
+        const double h = headerHeight(lines.size());
         doc.setFillColor(colorPassTint);
-        doc.roundedRect(marginLeft, y0, 188, 14, 2, "1234", Paint::Fill);
+        doc.roundedRect(marginLeft, y0, 188, 8 + h, 2, "1234", Paint::Fill);
         statusBadge(doc, y0 + 1, file.Status, colorPass);
-        setFont(doc, "B", 9);
-        setColor(doc, colorInk);
-        doc.cell(0, 6, headerName(doc, name, rightX - 27), Next::NewLine, Align::Left);
-        doc.setXY(15, y0 + 8);
+        drawNameLines(doc, lines, y0 + 1, nameWidth);
+        doc.setXY(15, y0 + 2 + h);
         setFont(doc, "", 8);
         setColor(doc, colorText);
         doc.cell(0, 4, opts.biLabel("Brak naruszeń", "No violations"), Next::NewLine, Align::Left);
-        doc.setY(y0 + 16);
+        doc.setY(y0 + 10 + h);
         doc.ln(2);
         return;
     }
     if (file.Status == "FAIL") {
-        renderFindingsHeader(doc, file, name, line, colorFail, colorFailTint, colorText);
+        renderFindingsHeader(doc, file, lines, nameWidth, line, colorFail, colorFailTint, colorText);
     } else if (!line.empty()) {
-        renderFindingsHeader(doc, file, name, line, colorWarn, colorWarnTint, colorWarn);
+        renderFindingsHeader(doc, file, lines, nameWidth, line, colorWarn, colorWarnTint, colorWarn);
     } else {
         statusBadge(doc, y0, file.Status, file.Status == "PASS" ? colorPass : colorFail);
-        doc.setX(27);
-        setFont(doc, "B", 9);
-        setColor(doc, colorInk);
-        doc.cell(0, 6, headerName(doc, name, rightX - 27), Next::NewLine, Align::Left);
+        drawNameLines(doc, lines, y0, nameWidth);
+        doc.setY(y0 + headerHeight(lines.size()));
     }
     doc.ln(2);
+    if (counts.warnings > 0 && !opts.showWarnings()) {
+        renderHiddenWarningsNote(doc, counts.warnings, opts);
+        doc.ln(1);
+    }
 
     SortTriggeredRules(file.TriggeredRules);
+    orderByLine(file.Errors);
+    SortHints(file.Hints);
 
     bool separate = false;
     auto beforeCard = [&]() {

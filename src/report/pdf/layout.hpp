@@ -69,6 +69,14 @@ std::string displayName(const FileResult& file);
 // The text cut from the left with "…" to the width: the end of a path, where
 // the file's name is, stays.
 std::string truncateLeftToWidth(Document& doc, std::string_view text, double width);
+// The text cut in its middle with "…" to the width: its start and its end,
+// where a path's first folder and the file's name are, stay.
+std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width);
+// A path in lines of at most the width (the first line: firstWidth), broken
+// after a "/" where one lies in the second half of the line, else where the
+// line is full; no character is dropped, so the lines joined give the path
+// back.
+std::vector<std::string> wrapPath(Document& doc, std::string_view path, double firstWidth, double width);
 std::string decimal(long long value);
 
 // A file's failed rules by severity and its structural errors, as its index
@@ -79,6 +87,13 @@ struct FileCounts {
     long long structural = 0;
 };
 FileCounts countFindings(const FileResult& file);
+// The colour of a file's status: a passed file with warnings is amber, as its
+// section's badge is.
+Color statusColor(const FileResult& file, const FileCounts& counts);
+
+// The line that marks a report of an interrupted run: how many of the input's
+// files were validated; the short form for the foot of every page.
+std::string interruptedLine(const ValidationResult& result, const PDFOptions& opts, bool shortForm);
 
 // ---- report frame ----
 // A document set up as the report's: A4, margins, page breaks, fonts, footer,

@@ -1,6 +1,6 @@
 // The legal-basis chain of a rule card: numbered steps of the legal reasoning,
-// each with its title, quoted excerpt and source, Polish and English side by
-// side when both languages are shown.
+// each with its title, the summary of its provision and its source, Polish and
+// English side by side when both languages are shown.
 #include <algorithm>
 
 #include "report/csv.hpp"
@@ -67,24 +67,21 @@ void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& ste
             doc.multiCell(textWidth, 3.5, title, Align::Left);
         }
 
+        // The registry gives each step's excerpt in its own words, not as the
+        // provision's wording: labelled as a summary, never between quotation
+        // marks.
         const std::string_view excerptPL = stripQuotePrefix(opts.plText(step.ExcerptPL));
         const std::string_view excerptEN = stripQuotePrefix(opts.enText(step.ExcerptEN));
+        const std::string summaryPL = excerptPL.empty() ? "" : "Treść przepisu (skrót): " + std::string(excerptPL);
+        const std::string summaryEN = excerptEN.empty() ? "" : "Provision (summary): " + std::string(excerptEN);
         if (twoColumns && !excerptPL.empty() && !excerptEN.empty()) {
-            twoBlocks(doc, 3, "„" + std::string(excerptPL) + "”", "", 6.5, colorMuted,
-                      "“" + std::string(excerptEN) + "”", "", 6.5, colorMuted);
-        } else {
-            std::string excerpt;
-            if (english && !excerptEN.empty()) {
-                excerpt = "“" + std::string(excerptEN) + "”";
-            } else if (!excerptPL.empty()) {
-                excerpt = "„" + std::string(excerptPL) + "”";
-            }
-            if (!excerpt.empty()) {
-                doc.setX(21);
-                setFont(doc, "", 6.5);
-                setColor(doc, colorMuted);
-                doc.multiCell(textWidth, 3, excerpt, Align::Left);
-            }
+            twoBlocks(doc, 3, summaryPL, "", 6.5, colorMuted, summaryEN, "", 6.5, colorMuted);
+        } else if (const std::string& summary = english && !summaryEN.empty() ? summaryEN : summaryPL;
+                   !summary.empty()) {
+            doc.setX(21);
+            setFont(doc, "", 6.5);
+            setColor(doc, colorMuted);
+            doc.multiCell(textWidth, 3, summary, Align::Left);
         }
 
         if (!step.Source.empty()) {
@@ -96,7 +93,7 @@ void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& ste
             // A citation ends with the article and point, so a long one wraps
             // inside its column rather than running into the other column or
             // off the page.
-            if (twoColumns && !excerptEN.empty()) {
+            if (twoColumns && (!excerptEN.empty() || !step.SourceEN.empty())) {
                 twoBlocks(doc, 3.5, sourcePL, "", 6.5, colorMuted, sourceEN, "", 6.5, colorMuted);
             } else {
                 doc.setX(21);

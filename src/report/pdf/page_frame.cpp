@@ -40,12 +40,11 @@ double renderCustomLogo(Document& doc, const Logo& logo) {
     return maxLogoWidth;
 }
 
-// Sets the font and returns the text fitted to the width in at most two
-// lines: a text that does not fit on one line wraps to a second; only when two
-// lines are not enough does the size step down to the smallest allowed, and
-// then the second line is cut with "...". A long company name, title or name
-// of the preparer then stays clear of the logo and of the branding badge and
-// is still read in full.
+// Sets the font and returns the text wrapped to the width: a text that does
+// not fit on two lines steps down in size, to the smallest allowed, and then
+// takes as many lines as it needs. A long company name, title or name of the
+// preparer stays clear of the logo and of the branding badge and is read in
+// full.
 std::vector<std::string> fitHeaderText(Document& doc, std::string_view style, double size, double minSize,
                                        std::string_view text, double width) {
     setFont(doc, style, size);
@@ -54,12 +53,6 @@ std::vector<std::string> fitHeaderText(Document& doc, std::string_view style, do
         size -= 0.5;
         setFont(doc, style, size);
         lines = doc.splitText(text, width);
-    }
-    if (lines.size() > 2) {
-        std::string rest = lines[1];
-        for (size_t i = 2; i < lines.size(); ++i) rest += " " + lines[i];
-        lines.resize(2);
-        lines[1] = truncateToWidth(doc, rest, width - 2);
     }
     return lines;
 }
@@ -72,7 +65,13 @@ void headerLines(Document& doc, const std::vector<std::string>& lines, double x,
     }
 }
 
-void renderBrandingBadge(Document& doc) {
+// The product's line: Polish in a Polish or bilingual report, English in an
+// English one.
+std::string productLine(const PDFOptions& opts) {
+    return opts.lang() == "en" ? "FA(3) Validator" : "Walidator FA(3)";
+}
+
+void renderBrandingBadge(Document& doc, const PDFOptions& opts) {
     if (doc.registerImage(brandLogoName, embedded::pdf_brand_logo(), ImageType::PNG)) {
         doc.image(brandLogoName, 159, 15, 10, 10);
     }
@@ -83,7 +82,7 @@ void renderBrandingBadge(Document& doc) {
     doc.setXY(170.5, 21.5);
     setFont(doc, "", 7);
     setColor(doc, colorMuted);
-    doc.cell(28, 3.5, "Walidator FA(3)", Next::Right, Align::Left);
+    doc.cell(28, 3.5, productLine(opts), Next::Right, Align::Left);
 }
 
 }  // namespace
@@ -114,7 +113,7 @@ void renderHeader(Document& doc, const ReportContext& ctx) {
     // placeholder text is ever substituted in the content.
     double logoWidth = 0;
     if (!opts.LogoPath.empty() && ctx.logo) logoWidth = renderCustomLogo(doc, *ctx.logo);
-    if (opts.showBranding()) renderBrandingBadge(doc);
+    if (opts.showBranding()) renderBrandingBadge(doc, opts);
 
     // Header texts start right of a logo and end before the branding badge,
     // so nothing is drawn over anything else.
@@ -149,10 +148,20 @@ void renderHeader(Document& doc, const ReportContext& ctx) {
 
 void pdfFooter(Document& doc, const ReportContext& ctx) {
     const PDFOptions& opts = ctx.options;
+    // A report of an interrupted run says so on every page, since a page is
+    // read, copied and filed on its own.
+    if (ctx.result.Interrupted) {
+        const std::string mark = interruptedLine(ctx.result, opts, true);
+        setFont(doc, "B", 7);
+        if (doc.textWidth(mark) > 186) setFont(doc, "B", 6);
+        setColor(doc, colorFail);
+        doc.setXY(marginLeft, footerY - 4.2);
+        doc.cell(188, 3.8, mark, Next::NewLine, Align::Center);
+    }
     doc.setXY(marginLeft, footerY);
     setFont(doc, "", 7);
     setColor(doc, colorMuted);
-    std::string page = "Page " + decimal(doc.pageNo()) + " / " + decimal(doc.totalPages());
+    std::string page = opts.biLabel("Strona", "Page") + " " + decimal(doc.pageNo()) + " / " + decimal(doc.totalPages());
     if (opts.showFooterDate()) {
         doc.cell(94, 4, ctx.utcStamp, Next::Right, Align::Left);
         doc.cell(94, 4, page, Next::NewLine, Align::Right);
@@ -161,7 +170,8 @@ void pdfFooter(Document& doc, const ReportContext& ctx) {
     }
     if (opts.showFooterMeta()) {
         setFont(doc, "", 6);
-        doc.cell(188, 4, "Valmoro | Walidator FA(3) | v" + ctx.result.ValidatorVersion, Next::Right, Align::Center);
+        doc.cell(188, 4, "Valmoro | " + productLine(opts) + " | v" + ctx.result.ValidatorVersion, Next::Right,
+                 Align::Center);
     }
 }
 

@@ -48,7 +48,7 @@ void renderIndexHeader(Document& doc, const PDFOptions& opts, double fileWidth, 
     indexTitle(doc, opts, 14, "Błędy", "Errors", Align::Center, Next::Right);
     indexTitle(doc, opts, 18, "Ostrzeżenia", "Warnings", Align::Center, Next::Right);
     doc.cell(12, 5.5, "XSD", Next::Right, Align::Center);
-    doc.cell(14, 5.5, "Risk", Next::Right, Align::Center);
+    indexTitle(doc, opts, 14, "Ryzyko", "Risk", Align::Center, Next::Right);
     if (pageColumn) {
         indexTitle(doc, opts, 12, "Str.", "Page", Align::Center, Next::NewLine);
     } else {
@@ -62,7 +62,131 @@ void countCell(Document& doc, double width, long long n, Color nonZero) {
     doc.cell(width, 5.5, decimal(n), Next::Right, Align::Center);
 }
 
+// The number of rules the run evaluated on a file: every file evaluated gets
+// the same set, a file refused before the rules gets none.
+int64_t rulesEvaluated(const ValidationResult& result) {
+    if (result.Results.empty()) return result.RulesEvaluatedCount;
+    int64_t evaluated = 0;
+    for (const FileResult& file : result.Results) evaluated = std::max(evaluated, file.RulesEvaluatedCount);
+    return evaluated;
+}
+
+// Passed files the options leave out are counted where the report begins, so
+// that a short report does not read as the whole run.
+void renderOmittedFiles(Document& doc, const ReportContext& ctx) {
+    const PDFOptions& opts = ctx.options;
+    const auto omitted = std::count_if(ctx.result.Results.begin(), ctx.result.Results.end(),
+                                       [&opts](const FileResult& f) { return shouldSkipFile(opts, f); });
+    if (omitted == 0) return;
+    const std::string n = decimal(static_cast<long long>(omitted));
+    const std::string text =
+        opts.showWarnings()
+            ? opts.biLabel("Pominięte pliki, które przeszły walidację bez ostrzeżeń i wskazówek (--pdf-hide-pass): " + n,
+                           "Files left out that passed without warnings or hints (--pdf-hide-pass): " + n)
+            : opts.biLabel("Pominięte pliki, które przeszły walidację bez wskazówek, a ich ostrzeżenia są ukryte "
+                           "(--pdf-hide-pass, --pdf-hide-warnings): " + n,
+                           "Files left out that passed without hints, their warnings hidden "
+                           "(--pdf-hide-pass, --pdf-hide-warnings): " + n);
+    setFont(doc, "B", 8.5);
+    setColor(doc, colorText);
+    writeWrapped(doc, marginLeft, 188, text);
+}
+
+// One row of the run's parameters: its label, then the value wrapped beside it.
+void parameterRow(Document& doc, const std::string& label, const std::string& value) {
+    constexpr double labelWidth = 46;
+    setFont(doc, "B", 7.5);
+    setColor(doc, colorMuted);
+    const std::vector<std::string> labelLines = doc.splitText(label, labelWidth);
+    setFont(doc, "", 7.5);
+    const std::vector<std::string> valueLines = doc.splitText(value, 188 - labelWidth);
+    ensureSpace(doc, 3.8 * double(std::max(labelLines.size(), valueLines.size())));
+    const double top = doc.y();
+    setFont(doc, "B", 7.5);
+    for (size_t i = 0; i < labelLines.size(); ++i) {
+        doc.setXY(marginLeft, top + 3.8 * double(i));
+        doc.cell(labelWidth, 3.8, labelLines[i], Next::Right, Align::Left);
+    }
+    setFont(doc, "", 7.5);
+    setColor(doc, colorText);
+    for (size_t i = 0; i < valueLines.size(); ++i) {
+        doc.setXY(marginLeft + labelWidth, top + 3.8 * double(i));
+        doc.cell(188 - labelWidth, 3.8, valueLines[i], Next::Right, Align::Left);
+    }
+    doc.setY(top + 3.8 * double(std::max(labelLines.size(), valueLines.size())));
+}
+
+// The settings the run was made under, as its JSON report keeps them: the day
+// the date rules measured against, the profile, the schema and rule registry,
+// the program's version and the time of the validation. Rows the result does
+// not carry (a report of an older version) are left out.
+void renderRunParameters(Document& doc, const ReportContext& ctx) {
+    const ValidationResult& r = ctx.result;
+    const PDFOptions& opts = ctx.options;
+    doc.ln(2);
+    ensureSpace(doc, 14);
+    setFont(doc, "B", 9);
+    setColor(doc, colorInk);
+    doc.cell(0, 5, opts.biLabel("Parametry przebiegu", "Run parameters"), Next::NewLine, Align::Left);
+    if (!r.ReferenceDate.empty()) {
+        parameterRow(doc, opts.biLabel("Dzień oceny reguł dat", "Evaluation day of date rules"),
+                     r.ReferenceDate + " (" +
+                         (r.ReferenceDateGiven ? std::string("--reference-date")
+                                               : opts.biLabel("dzień uruchomienia", "the day of the run")) +
+                         ")");
+    }
+    if (!r.PresetName.empty() || !r.ProfileSource.empty()) {
+        std::string profile = "preset " + (r.PresetName.empty() ? std::string("—") : r.PresetName);
+        if (!r.ProfileSource.empty()) profile += "; " + opts.biLabel("źródło", "source") + ": " + r.ProfileSource;
+        if (!r.ConfigFile.empty()) {
+            profile += "; " + opts.biLabel("plik konfiguracji", "configuration file") + ": " + r.ConfigFile;
+        }
+        if (!r.ProfileSource.empty()) {
+            profile += "; " +
+                       opts.biLabel("reguły zmienione względem presetu", "rules changed from the preset") + ": " +
+                       decimal(r.ProfileRulesChanged);
+        }
+        parameterRow(doc, opts.biLabel("Profil walidacji", "Validation profile"), profile);
+    }
+    if (r.Coverage || !r.RulesetID.empty()) {
+        std::string schema = r.Coverage ? r.Coverage->SchemaVersion : std::string();
+        if (!r.RulesetID.empty()) schema += (schema.empty() ? "" : " — ") + r.RulesetID;
+        if (!r.RulesetSHA256.empty()) schema += ", SHA-256 " + r.RulesetSHA256;
+        parameterRow(doc, opts.biLabel("Schemat", "Schema"), schema);
+    }
+    if (r.Coverage && !r.Coverage->RegistryVersion.empty()) {
+        // What the run could have evaluated beside what it did: a preset or
+        // profile that leaves rules out, or a single file without batch rules.
+        const std::string evaluated = decimal(rulesEvaluated(r));
+        const std::string available = decimal(r.Coverage->RulesEvaluated);
+        parameterRow(doc, opts.biLabel("Rejestr reguł", "Rule registry"),
+                     r.Coverage->RegistryVersion + "; " +
+                         opts.biLabel("reguły sprawdzone: " + evaluated + " z " + available + " dostępnych",
+                                      "rules evaluated: " + evaluated + " of " + available + " available"));
+    }
+    if (!r.ValidatorVersion.empty()) {
+        parameterRow(doc, opts.biLabel("Wersja programu", "Program version"), "valmoro " + r.ValidatorVersion);
+    }
+    if (!r.ValidationTimestamp.empty()) {
+        parameterRow(doc, opts.biLabel("Czas walidacji", "Validated at"), r.ValidationTimestamp);
+    }
+}
+
 }  // namespace
+
+std::string interruptedLine(const ValidationResult& result, const PDFOptions& opts, bool shortForm) {
+    const std::string done = decimal(result.Summary.TotalFiles);
+    const std::string all = decimal(result.Summary.TotalFiles + result.FilesNotValidated);
+    const std::string left = decimal(result.FilesNotValidated);
+    if (shortForm) {
+        return opts.biLabel("RAPORT NIEPEŁNY: walidację przerwano, sprawdzono " + done + " z " + all + " plików",
+                            "INCOMPLETE REPORT: validation interrupted, " + done + " of " + all + " files validated");
+    }
+    return opts.biLabel("Walidacja przerwana: sprawdzono " + done + " z " + all +
+                            " plików; nie sprawdzono plików: " + left,
+                        "Validation interrupted: " + done + " of " + all + " files validated; files not validated: " +
+                            left);
+}
 
 void renderSummary(Document& doc, const ReportContext& ctx) {
     const PDFOptions& opts = ctx.options;
@@ -91,7 +215,8 @@ void renderSummary(Document& doc, const ReportContext& ctx) {
     const Column columns[] = {
         {15, opts.biLabel("Pliki", "Files"), decimal(s.TotalFiles), colorInk},
         {60, "PASS", decimal(s.Pass), colorPass},
-        {105, "FAIL", decimal(s.Fail), colorFail},
+        // No failure is good news, in the colour of every other zero count.
+        {105, "FAIL", decimal(s.Fail), s.Fail == 0 ? colorPass : colorFail},
         {150, opts.biLabel("Wskaźnik PASS", "Pass Rate"), textutil::FormatFixed(passRate, 0) + "%", rateColor},
     };
     for (const Column& c : columns) {
@@ -105,10 +230,7 @@ void renderSummary(Document& doc, const ReportContext& ctx) {
         doc.cell(45, 7, c.value, Next::Right, Align::Left);
     }
 
-    long long rules = ctx.result.Coverage && ctx.result.Coverage->RulesEvaluated > 0
-                          ? ctx.result.Coverage->RulesEvaluated
-                          : ctx.result.RulesEvaluatedCount;
-    std::string detail = opts.biLabel("Reguły", "Rules evaluated") + ": " + decimal(rules);
+    std::string detail = opts.biLabel("Reguły", "Rules evaluated") + ": " + decimal(rulesEvaluated(ctx.result));
     if (s.ErrorCount > 0 || s.WarningCount > 0) {
         detail += "  |  " + opts.biLabel("Błędy", "Errors") + ": " + decimal(s.ErrorCount) + "  |  " +
                   opts.biLabel("Ostrzeżenia", "Warnings") + ": " + decimal(s.WarningCount);
@@ -128,12 +250,10 @@ void renderSummary(Document& doc, const ReportContext& ctx) {
     if (ctx.result.Interrupted) {
         setFont(doc, "B", 9);
         setColor(doc, colorFail);
-        const std::string count = decimal(ctx.result.FilesNotValidated);
-        doc.cell(0, 5,
-                 opts.biLabel("Walidacja przerwana; nie sprawdzono plików: " + count,
-                              "Validation interrupted; files not validated: " + count),
-                 Next::NewLine, Align::Left);
+        writeWrapped(doc, marginLeft, 188, interruptedLine(ctx.result, opts, false));
     }
+    renderOmittedFiles(doc, ctx);
+    renderRunParameters(doc, ctx);
     doc.ln(4);
 }
 
@@ -149,26 +269,15 @@ bool shouldSkipFile(const PDFOptions& options, const FileResult& file) {
 void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<FileResult*>& files,
                      const std::map<int, int>& pages) {
     const PDFOptions& opts = ctx.options;
+    // Every file is left out: page one says how many and why, and an empty
+    // table would say nothing more.
+    if (std::all_of(files.begin(), files.end(), [&opts](const FileResult* f) { return shouldSkipFile(opts, *f); })) {
+        return;
+    }
     setFont(doc, "B", 11);
     setColor(doc, colorInk);
     doc.cell(0, 6, opts.biLabel("Indeks plików", "File Index"), Next::NewLine, Align::Left);
     doc.ln(2);
-
-    const auto shown = std::count_if(files.begin(), files.end(),
-                                     [&opts](const FileResult* f) { return !shouldSkipFile(opts, *f); });
-    if (shown == 0) {
-        // Every file passed with nothing to show and passed files are hidden:
-        // an empty table would not say why.
-        const std::string n = decimal(static_cast<long long>(files.size()));
-        setFont(doc, "", 8.5);
-        setColor(doc, colorText);
-        const std::string pl = "Wszystkie pliki (" + n + ") przeszły walidację bez uwag; pliki bez uwag są ukryte.";
-        const std::string en = "All " + n + " files passed without findings; passed files are hidden.";
-        if (!opts.plText(pl).empty()) writeWrapped(doc, marginLeft, 188, pl);
-        if (!opts.enText(en).empty()) writeWrapped(doc, marginLeft, 188, en);
-        doc.ln(4);
-        return;
-    }
 
     const bool pageColumn = !pages.empty();
     const double fileWidth = pageColumn ? 96 : 108;
@@ -187,16 +296,18 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
         setColor(doc, colorMuted);
         doc.cell(8, 5.5, decimal(number), Next::Right, Align::Center);
 
+        const FileCounts counts = countFindings(*file);
         setFont(doc, "B", 7);
-        bool passed = file->Status == "PASS";
-        setColor(doc, passed ? colorPass : colorFail);
-        doc.cell(14, 5.5, passed ? "PASS" : "FAIL", Next::Right, Align::Center);
+        setColor(doc, statusColor(*file, counts));
+        doc.cell(14, 5.5, file->Status == "PASS" ? "PASS" : "FAIL", Next::Right, Align::Center);
 
+        // The row may shorten a long path in its middle, keeping where it
+        // starts and the file's own name; the section it points to has it whole.
         setFont(doc, "", 7);
         setColor(doc, colorInk);
-        doc.cell(fileWidth, 5.5, truncateLeftToWidth(doc, displayName(*file), fileWidth - 2), Next::Right, Align::Left);
+        doc.cell(fileWidth, 5.5, truncateMiddleToWidth(doc, displayName(*file), fileWidth - 2), Next::Right,
+                 Align::Left);
 
-        FileCounts counts = countFindings(*file);
         countCell(doc, 14, counts.errors, colorFail);
         countCell(doc, 18, counts.warnings, colorWarn);
         countCell(doc, 12, counts.structural, colorFail);
@@ -227,6 +338,11 @@ void renderNotes(Document& doc, const PDFOptions& options) {
     setColor(doc, colorText);
     writeWrapped(doc, marginLeft, 188, options.Notes);
     doc.ln(4);
+}
+
+Color statusColor(const FileResult& file, const FileCounts& counts) {
+    if (file.Status != "PASS") return colorFail;
+    return counts.warnings > 0 ? colorWarn : colorPass;
 }
 
 FileCounts countFindings(const FileResult& file) {

@@ -46,17 +46,51 @@ std::string truncateToWidth(Document& doc, std::string_view text, double width) 
 
 std::string displayName(const FileResult& file) { return file.FilePath.empty() ? file.Filename : file.FilePath; }
 
-std::string truncateLeftToWidth(Document& doc, std::string_view text, double width) {
-    std::vector<double> prefix = doc.prefixWidths(text);
+std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width) {
+    const std::vector<double> prefix = doc.prefixWidths(text);
     const double total = prefix.back();
     if (total <= width) return std::string(text);
-    const double ellipsis = doc.textWidth("…");
-    // Drop code points from the start until the rest fits after "…"; the
-    // file's own name at the end stays longest.
-    size_t drop = 1;
-    while (drop + 1 < prefix.size() && total - prefix[drop] + ellipsis > width) ++drop;
-    std::string_view rest = text.substr(firstCodePoints(text, drop).size());
-    return "…" + std::string(rest);
+    const size_t count = prefix.size() - 1;
+    const double room = width - doc.textWidth("…");
+    // The end (the file's name) takes up to two thirds of the room, the start
+    // the rest of it.
+    size_t tail = 0;
+    while (tail < count && total - prefix[count - tail - 1] <= room * 2 / 3) ++tail;
+    const double tailWidth = total - prefix[count - tail];
+    size_t head = 0;
+    while (head < count - tail && prefix[head + 1] + tailWidth <= room) ++head;
+    const std::string_view start = firstCodePoints(text, head);
+    const std::string_view end = text.substr(firstCodePoints(text, count - tail).size());
+    return std::string(start) + "…" + std::string(end);
+}
+
+std::vector<std::string> wrapPath(Document& doc, std::string_view path, double firstWidth, double width) {
+    std::vector<std::string> lines;
+    const std::vector<size_t> offsets = codePointOffsets(path);
+    const std::vector<double> prefix = doc.prefixWidths(path);
+    const size_t count = offsets.size();
+    size_t start = 0;
+    while (start < count) {
+        const double room = lines.empty() ? firstWidth : width;
+        // The most code points from `start` that fit, at least one.
+        size_t end = start + 1;
+        while (end < count && prefix[end + 1] - prefix[start] <= room) ++end;
+        if (end < count) {
+            // Break after the last "/" of the line's second half, if any.
+            for (size_t k = end; k > start + (end - start) / 2; --k) {
+                if (path[offsets[k - 1]] == '/') {
+                    end = k;
+                    break;
+                }
+            }
+        }
+        const size_t from = offsets[start];
+        const size_t to = end < count ? offsets[end] : path.size();
+        lines.emplace_back(path.substr(from, to - from));
+        start = end;
+    }
+    if (lines.empty()) lines.emplace_back();
+    return lines;
 }
 
 std::string decimal(long long value) {

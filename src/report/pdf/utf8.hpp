@@ -9,7 +9,16 @@
 
 namespace valmoro::report::pdf {
 
-// The text with every ill-formed byte sequence replaced by U+FFFD.
+// Whether the PDF layer takes the code point: cairo refuses a whole string
+// that holds a noncharacter (U+FDD0 to U+FDEF, and the last two code points
+// of every plane), although XML allows them in any text of an invoice.
+bool drawableCodePoint(char32_t cp);
+
+// The code point as it is drawn and measured: U+FFFD for one cairo refuses.
+char32_t drawnCodePoint(char32_t cp);
+
+// The text with every ill-formed byte sequence and every code point cairo
+// refuses replaced by U+FFFD.
 std::string sanitizeUTF8(std::string_view text);
 
 // Byte offsets of the start of every code point, in order (sanitized input).
