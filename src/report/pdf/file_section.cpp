@@ -41,24 +41,21 @@ constexpr double nameIndent = 2;  // from the name's x, where the first line sta
 constexpr double nameX = 27;
 constexpr double fullNameWidth = rightX - 2 - nameX;  // to the end of the header's bar, less its margin
 
-// The first line runs beside the counts; the lines under it, below the
-// counts, take the width to the right margin.
-std::vector<std::string> nameLines(Document& doc, const std::string& name, double firstWidth) {
+std::vector<std::string> nameLines(Document& doc, const std::string& name, double width) {
     setFont(doc, "B", 9);
-    return wrapPath(doc, name, firstWidth - 2 - nameIndent, fullNameWidth - 2 - nameIndent);
+    return wrapPath(doc, name, width - 2 - nameIndent, width - 2 - nameIndent);
 }
 
 // The height a header of that many name lines takes: the 6 mm row of the
 // badge, then a line for each further line of the name.
 double headerHeight(size_t lines) { return 6 + nameLineHeight * double(lines - 1); }
 
-void drawNameLines(Document& doc, const std::vector<std::string>& lines, double y, double firstWidth) {
+void drawNameLines(Document& doc, const std::vector<std::string>& lines, double y, double width) {
     setFont(doc, "B", 9);
     setColor(doc, colorInk);
     for (size_t i = 0; i < lines.size(); ++i) {
         doc.setXY(nameX + nameIndent, i == 0 ? y : y + 6 + nameLineHeight * double(i - 1) - 0.75);
-        doc.cell((i == 0 ? firstWidth : fullNameWidth) - nameIndent, i == 0 ? 6 : nameLineHeight, lines[i],
-                 Next::Right, Align::Left);
+        doc.cell(width - nameIndent, i == 0 ? 6 : nameLineHeight, lines[i], Next::Right, Align::Left);
     }
 }
 
@@ -71,18 +68,28 @@ double nameWidthBeside(Document& doc, const std::string& counts) {
 }
 
 // Header of a file with findings: badge, tinted bar with the name, counts.
+// A name that needs more than one line takes the bar's whole width, and the
+// counts get a row of their own under it, so that the path reads (and is
+// copied) in one piece.
 void renderFindingsHeader(Document& doc, const FileResult& file, const std::vector<std::string>& lines,
                           double nameWidth, const std::string& counts, Color badge, Color bar, Color countsColor) {
     const double y0 = doc.y();
+    const bool countsBelow = lines.size() > 1;
+    const double height = headerHeight(lines.size()) + (countsBelow ? nameLineHeight : 0);
     doc.setFillColor(bar);
-    doc.rect(29, y0, 170, headerHeight(lines.size()), Paint::Fill);
+    doc.rect(29, y0, 170, height, Paint::Fill);
     statusBadge(doc, y0, file.Status, badge);
     drawNameLines(doc, lines, y0, nameWidth);
-    doc.setXY(129, y0);
     setFont(doc, "B", 8);
     setColor(doc, countsColor);
-    doc.cell(68, 6, counts, Next::NewLine, Align::Right);
-    doc.setY(y0 + headerHeight(lines.size()));
+    if (countsBelow) {
+        doc.setXY(129, y0 + headerHeight(lines.size()) - 0.75);
+        doc.cell(68, nameLineHeight, counts, Next::NewLine, Align::Right);
+    } else {
+        doc.setXY(129, y0);
+        doc.cell(68, 6, counts, Next::NewLine, Align::Right);
+    }
+    doc.setY(y0 + height);
 }
 
 // The section says that it leaves its warnings out, rather than showing a
@@ -113,10 +120,16 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
     const std::string line = countsLine(counts, opts);
     const bool compact = file.Status == "PASS" && counts.warnings == 0 && file.Hints.empty();
     const bool withCounts = file.Status == "FAIL" || !line.empty();
-    const double nameWidth = withCounts ? nameWidthBeside(doc, line) : fullNameWidth;
-    const std::vector<std::string> lines = nameLines(doc, name, nameWidth);
+    double nameWidth = withCounts ? nameWidthBeside(doc, line) : fullNameWidth;
+    std::vector<std::string> lines = nameLines(doc, name, nameWidth);
+    if (lines.size() > 1 && nameWidth < fullNameWidth) {
+        // Too long for the room beside the counts: the name takes the whole
+        // width and the counts go under it.
+        nameWidth = fullNameWidth;
+        lines = nameLines(doc, name, nameWidth);
+    }
     // The header stays whole on the page it starts, with room for what follows.
-    const double needed = headerHeight(lines.size()) + (compact ? 10 : 20);
+    const double needed = headerHeight(lines.size()) + nameLineHeight + (compact ? 10 : 20);
 
     if (!first && opts.pageBreakPerFile()) {
         doc.addPage();

@@ -58,10 +58,13 @@ TEST(PDFCards, RuleCardSectionsQuotesAndLegalBasis) {
                           "Poprawka: | Fix:", "Ustaw P_15 na 1229.99", "Opis reguły:", "Rule description:", "Podstawa prawna:",
                           "Legal Basis:", "Kwota należności ogółem stanowi", "The total amount due is the sum",
                           "Broszura informacyjna FA(3) — str. 12", "Broszura informacyjna FA(3) — p. 12",
-                          "„Faktura powinna zawierać kwotę należności ogółem.”",
-                          "“An invoice should state the total amount due.”", "Źródło: ", "Source: "}) {
+                          "Treść przepisu (skrót): Faktura powinna", "Provision (summary): An invoice should",
+                          "Źródło: ", "Source: "}) {
         EXPECT_TRUE(has(text, s)) << s;
     }
+    // The legal basis summarises its provisions: no quotation marks.
+    EXPECT_FALSE(has(text, "„Faktura powinna"));
+    EXPECT_FALSE(has(text, "“An invoice"));
     EXPECT_FALSE(has(text, "[Opis reguły:]"));
     EXPECT_FALSE(has(text, "[Rule description:]"));
     // The registry's own descriptions are not quotes of the law.
@@ -197,9 +200,9 @@ TEST(PDFCards, LongLegalBasisSourcesWrapInsideTheirColumns) {
     }
 }
 
-// A long path gives way to the counts of a failed or warned header and stops
-// at the right margin in the other looks; it is cut from the left, so the
-// file's own name at its end stays.
+// A long path is shown whole, in lines that stop at the right margin; in a
+// failed or warned header the counts then take a row of their own under it,
+// so that the path reads in one piece.
 TEST(PDFCards, LongFileNamesStayClearOfTheCountsAndTheMargin) {
     const std::string name = "faktura-sprzedazy-z-bardzo-dluga-nazwa-pliku-2026-02-15-klient-hurtowy-oddzial-7-korekta-nr-2-wersja-ostateczna.xml";
     FileResult failed = pdftest::failedFile();
@@ -210,12 +213,21 @@ TEST(PDFCards, LongFileNamesStayClearOfTheCountsAndTheMargin) {
     for (const FileResult& f : {failed, passed}) {
         result.Results = {f};
         RenderedPDF pdf(result, {});
+        std::string text = pdf.text();
+        std::erase(text, '\n');
+        EXPECT_TRUE(has(text, f.FilePath)) << f.Status << "\n" << text;
         const std::string boxes = pdftest::runTool("pdftotext -bbox '" + pdf.path() + "' -");
-        const Edges shown = edgesOf(boxes, "…[^<]*-wersja-ostateczna\\.xml");
-        EXPECT_GT(shown.left, 27) << f.Status;
-        EXPECT_LE(shown.right, 199) << f.Status;
-        if (f.Status == "FAIL") EXPECT_LT(shown.right, edgesOf(boxes, "Błędy").left);
+        const Edges first = edgesOf(boxes, "dir/faktura-[^<]*");
+        const Edges last = edgesOf(boxes, "[^<]*-wersja-ostateczna\\.xml");
+        EXPECT_GT(first.left, 27) << f.Status;
+        EXPECT_GT(last.left, 27) << f.Status;
+        EXPECT_LE(last.right, 199) << f.Status;
     }
+    // A name that fits beside the counts shares their row.
+    failed.FilePath = "dir/krotka.xml";
+    result.Results = {failed};
+    const std::string boxes = pdftest::runTool("pdftotext -bbox '" + RenderedPDF(result, {}).path() + "' -");
+    EXPECT_LT(edgesOf(boxes, "dir/krotka.xml").right, edgesOf(boxes, "Błędy").left);
 }
 
 TEST(PDFCards, HintTitlesAndMessagesPerLanguage) {

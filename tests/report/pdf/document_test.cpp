@@ -182,6 +182,36 @@ TEST(PDFDocument, InvalidUTF8AndControlCharactersAreDrawnSafely) {
     EXPECT_NE(pdf.text().find("Zła\xEF\xBF\xBD( bajty\xEF\xBF\xBD tab"), std::string::npos) << pdf.text();
 }
 
+// XML allows noncharacters in any text of an invoice, but cairo refuses a whole
+// string that holds one: each is drawn, and measured, as U+FFFD.
+TEST(PDFDocument, NoncharactersAreDrawnAsReplacementCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"U+FDD0", "a\xEF\xB7\x90" "b"},
+        {"U+FDEF", "a\xEF\xB7\xAF" "b"},
+        {"U+FFFE", "a\xEF\xBF\xBE" "b"},
+        {"U+FFFF", "a\xEF\xBF\xBF" "b"},
+        {"U+1FFFF", "a\xF0\x9F\xBF\xBF" "b"},
+        {"U+10FFFE", "a\xF4\x8F\xBF\xBE" "b"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        auto doc = newDocument(&out);
+        doc->setFont("DejaVu", "", 10);
+        EXPECT_DOUBLE_EQ(doc->textWidth(c.text), doc->textWidth("a\xEF\xBF\xBD" "b")) << c.name;
+        doc->cell(0, 6, c.text, Next::NewLine);
+        doc->multiCell(80, 4, c.text + " w bloku");
+        ASSERT_TRUE(doc->ok()) << c.name << ": " << doc->error();
+        WrittenPDF pdf(*doc, out);
+        ASSERT_FALSE(pdf.error) << c.name << ": " << *pdf.error;
+        EXPECT_NE(pdf.text().find("a\xEF\xBF\xBD" "b\n"), std::string::npos) << c.name << ": " << pdf.text();
+        EXPECT_NE(pdf.text().find("a\xEF\xBF\xBD" "b w bloku"), std::string::npos) << c.name;
+    }
+}
+
 TEST(PDFDocument, ImagesKeepTheirPixelSizeAndJPEGBytesAreEmbeddedAsTheyAre) {
     std::ostringstream out;
     auto doc = newDocument(&out);

@@ -128,7 +128,9 @@ TEST(PDFPageFlow, DescriptionsAreNotShownAsQuotes) {
         {"[Opis reguły:] Suma kwot.", "[Rule description:] Sum of amounts.",
          {"Opis reguły:", "Rule description:", "Suma kwot.", "Sum of amounts."},
          {"Cytat:", "Quote:", "„Suma", "\"Sum", "[Opis", "[Rule"}},
-        {verbatimPL, verbatimEN, {"Cytat:", "Quote:", "„" + verbatimPL + "”", "\"" + verbatimEN + "\""}, {"Opis reguły:"}},
+        // The English text of a verbatim quote is its translation.
+        {verbatimPL, verbatimEN, {"Cytat:", "Translation:", "„" + verbatimPL + "”", verbatimEN},
+         {"Opis reguły:", "Quote:", "\"" + verbatimEN}},
         // A mark elsewhere than at the start is part of a verbatim quote.
         {"Tekst [Opis reguły:] x", "", {"Cytat:", "„Tekst [Opis reguły:] x”"}, {"Opis reguły:\n"}},
     };
@@ -199,11 +201,12 @@ TEST(PDFPageFlow, IndexSaysWhyItIsEmptyWhenEveryFileIsHidden) {
     PDFOptions opts;
     opts.ShowPassFiles = false;
     opts.Language = "en";
+    // Page one counts the files left out; an empty table would say nothing more.
     const std::string text = RenderedPDF(result, opts).text();
-    EXPECT_TRUE(has(text, "All 3 files passed")) << text;
+    EXPECT_TRUE(has(text, "(--pdf-hide-pass): 3")) << text;
     EXPECT_FALSE(has(text, "Filename"));
     opts.Language = "pl";
-    EXPECT_TRUE(has(RenderedPDF(result, opts).text(), "Wszystkie pliki (3) przeszły walidację"));
+    EXPECT_TRUE(has(RenderedPDF(result, opts).text(), "Pominięte pliki"));
 }
 
 TEST(PDFPageFlow, LongHeaderTextsWrapBesideALogoRatherThanLoseTheirEnd) {

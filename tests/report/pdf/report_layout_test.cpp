@@ -51,7 +51,7 @@ TEST(PDFReport, A4PagesWithSubsetFontsAndTheSameStampInEveryFooter) {
     ASSERT_FALSE(pdf.error()) << *pdf.error();
     EXPECT_TRUE(has(pdf.info(), "Page size:       595.276 x 841.89 pts (A4)")) << pdf.info();
     const int pages = pdf.pages();
-    ASSERT_EQ(pages, 2);
+    ASSERT_EQ(pages, 3);
 
     const std::string fonts = pdf.fonts();
     for (const char* face : {"+DejaVuSans ", "+DejaVuSans-Bold ", "+DejaVuSans-Oblique "}) {
@@ -70,7 +70,7 @@ TEST(PDFReport, A4PagesWithSubsetFontsAndTheSameStampInEveryFooter) {
     for (int p = 1; p <= pages; ++p) {
         const std::string text = pdf.pageText(p);
         EXPECT_TRUE(has(text, "2026-01-25 13:04:05 UTC")) << p;
-        EXPECT_TRUE(has(text, "Page " + std::to_string(p) + " / 2")) << p;
+        EXPECT_TRUE(has(text, "Strona | Page " + std::to_string(p) + " / 3")) << p;
         EXPECT_TRUE(has(text, "Valmoro | Walidator FA(3) | v1.0.0")) << p;
     }
 }
@@ -84,7 +84,7 @@ TEST(PDFReport, FooterSwitches) {
     const std::string text = pdf.text();
     EXPECT_FALSE(has(text, "13:04:05 UTC"));
     EXPECT_FALSE(has(text, "| v1.0.0"));
-    EXPECT_TRUE(has(text, "Page 2 / 2"));
+    EXPECT_TRUE(has(text, "Page 3 / 3"));
 }
 
 TEST(PDFReport, LanguageSwitchChoosesTheLabels) {
@@ -94,9 +94,16 @@ TEST(PDFReport, LanguageSwitchChoosesTheLabels) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"pl", {"Podsumowanie", "Pliki", "Wskaźnik PASS", "Raport walidacji", "Data: "}, {"Executive Summary", "Files"}},
-        {"en", {"Executive Summary", "Files", "Pass Rate", "Validation Report", "Date: "}, {"Podsumowanie", "Pliki"}},
-        {"both", {"Podsumowanie | Executive Summary", "Pliki | Files", "Wskaźnik PASS | Pass Rate", "Data | Date: "}, {}},
+        {"pl",
+         {"Podsumowanie", "Pliki", "Wskaźnik PASS", "Raport walidacji", "Data: ", "Ryzyko", "Strona 1 / "},
+         {"Executive Summary", "Files", "Risk", "Page"}},
+        {"en",
+         {"Executive Summary", "Files", "Pass Rate", "Validation Report", "Date: ", "Risk", "Page 1 / "},
+         {"Podsumowanie", "Pliki", "Ryzyko", "Strona"}},
+        {"both",
+         {"Podsumowanie | Executive Summary", "Pliki | Files", "Wskaźnik PASS | Pass Rate", "Data | Date: ", "Ryzyko",
+          "Risk", "Strona | Page 1 / "},
+         {}},
     };
     for (const Case& c : cases) {
         ValidationResult result = pdftest::sampleResult();
@@ -106,7 +113,7 @@ TEST(PDFReport, LanguageSwitchChoosesTheLabels) {
         const std::string text = pdf.pageText(1);
         for (const auto& s : c.present) EXPECT_TRUE(has(text, s)) << c.lang << ": " << s;
         for (const auto& s : c.absent) EXPECT_FALSE(has(text, s)) << c.lang << ": " << s;
-        for (const char* same : {"PASS", "FAIL", "XSD", "Status", "Risk", "Page 1 / "}) {
+        for (const char* same : {"PASS", "FAIL", "XSD", "Status"}) {
             EXPECT_TRUE(has(text, same)) << c.lang << ": " << same;
         }
     }
@@ -310,7 +317,7 @@ TEST(PDFReport, LogoFromAFIFOIsNeverReadDuringRendering) {
     opts.LogoPath = fifo;
     RenderedPDF pdf(result, opts);  // would block forever if the FIFO were opened for reading
     ASSERT_FALSE(pdf.error()) << *pdf.error();
-    EXPECT_EQ(pdf.pages(), 2);
+    EXPECT_EQ(pdf.pages(), 3);
 }
 
 }  // namespace
