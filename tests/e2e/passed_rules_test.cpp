@@ -58,8 +58,10 @@ TEST(PassedRules, ShownWithTheirProvenanceOnlyInTheJSONReportWithAllRules) {
 
 // The report's text as a reader sees it, without the rendering time stamp of
 // the footers.
+// Without the time it was drawn at and the time its run validated the files:
+// separate runs of the same files differ in nothing else.
 std::string pdfTextWithoutStamp(const std::filesystem::path& pdf) {
-    return std::regex_replace(pdfText(pdf), std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC"), "<stamp>");
+    return std::regex_replace(pdfText(pdf), std::regex("\\d{4}-\\d\\d-\\d\\d[ T]\\d\\d:\\d\\d:\\d\\d( UTC|Z)"), "<stamp>");
 }
 
 std::string withoutTiming(const std::string& report) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -58,7 +59,9 @@ TEST_F(PDFPages, OfficialExamplesAsOneBatch) {
         // count the finding itself gives for the rest.
         const size_t list = text.find("appears in 11 files: FA_3_Przykład_1.xml, ");
         ASSERT_NE(list, std::string::npos) << lang;
-        const size_t end = text.find("FA_3_Przykład_22.xml ... (+6 more)", list);
+        const size_t end = text.find(lang == "en" ? "FA_3_Przykład_22.xml ... (+6 more)"
+                                                  : "FA_3_Przykład_22.xml ... (+6 więcej | more)",
+                                     list);
         EXPECT_LT(end - list, 200u) << lang;
         if (lang == "en") {
             EXPECT_NE(text.find("P_2: unique in the batch"), std::string::npos);
@@ -128,11 +131,131 @@ TEST_F(PDFPages, EveryFooterCountsThePagesTheFileHas) {
         EXPECT_GT(total, 2) << c.name;
         const auto text = pages::pagesOf("\f" + pdfText(out), "\f");
         ASSERT_GE(text.size(), static_cast<size_t>(total)) << c.name;
+        const bool polish = std::find(c.args.begin(), c.args.end(), "pl") != c.args.end();
+        const std::string pageWord = polish ? "Strona " : "Page ";
         for (int page = 1; page <= total; ++page) {
-            const std::string footer = "Page " + std::to_string(page) + " / " + std::to_string(total);
+            const std::string footer = pageWord + std::to_string(page) + " / " + std::to_string(total);
             EXPECT_NE(text[page - 1].find(footer), std::string::npos) << c.name << ": no \"" << footer << "\"";
         }
     }
+}
+
+// The examples with copies that fail in several ways, under long folders:
+// schema errors on several lines, a wrong total, a NIP that fails its check
+// digit, a file that is not well-formed and one that is not UTF-8.
+void writeBatch(const fs::path& dir) {
+    fs::copy(kExamples, dir / "wzory");
+    const std::string xml = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
+    auto changed = [&xml](std::vector<std::pair<std::string, std::string>> edits) {
+        std::string out = xml;
+        for (const auto& [from, to] : edits) {
+            const size_t at = out.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) out.replace(at, from.size(), to);
+        }
+        return out;
+    };
+    const fs::path deep = dir / "klienci" / "klient-z-bardzo-dluga-nazwa-folderu-dla-testu" / "2026" /
+                          "faktury-sprzedazowe-wystawione-w-oddziale-krakowskim";
+    fs::create_directories(deep);
+    std::ofstream(deep / "invoice-template-fa-3-with-custom-Subject2.filled.xml", std::ios::binary)
+        << changed({{"<P_15>2051</P_15>", "<P_15>92051</P_15>"}, {"<P_2>", "<P_2>A/"}});
+    std::ofstream(dir / "nip.xml", std::ios::binary)
+        << changed({{"<NIP>9999999999</NIP>", "<NIP>1234567890</NIP>"}, {"<P_2>", "<P_2>B/"}});
+    std::ofstream(dir / "schemat.xml", std::ios::binary) << changed({{"<P_15>2051</P_15>", "<P_15>abc</P_15>"},
+                                                                     {"<NIP>1111111111</NIP>", "<NIP>12345</NIP>"},
+                                                                     {"<P_2>", "<P_2>C/"}});
+    std::ofstream(dir / "niedomkniety.xml", std::ios::binary) << changed({{"</Faktura>", ""}});
+    const std::string latin = changed({{"<P_2>", "<P_2>D/"}, {"lodówka", "lod\xF3wka"}});
+    std::ofstream(dir / "latin2.xml", std::ios::binary) << latin;
+}
+
+// Text of a PDF without its stamps: the day in the header, the time in the
+// footers and the time of the validation.
+std::string withoutStamps(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\d{4}-\d{2}-\d{2}([ T]\d{2}:\d{2}:\d{2}( UTC|Z))?)"), "STAMP");
+}
+
+// render-pdf of a run's JSON report draws what the run drew, page for page.
+TEST_F(PDFPages, RenderPDFDrawsTheReportOfTheRun) {
+    writeBatch(dir_);
+    for (const std::string lang : {"both", "pl", "en"}) {
+        const auto direct = RunValmoro({"validate", "--no-update-check", "--format", "pdf", "--output", "run.pdf",
+                                        "--pdf-language", lang, "--reference-date", "2026-02-20", "."},
+                                       {dir_.string(), "", {}});
+        ASSERT_EQ(direct.exitCode, 12) << direct.err;  // the file that is not UTF-8
+        const auto json = RunValmoro({"validate", "--no-update-check", "--format", "json", "--output", "run.json",
+                                      "--reference-date", "2026-02-20", "."},
+                                     {dir_.string(), "", {}});
+        ASSERT_EQ(json.exitCode, 12) << json.err;
+        const auto rendered = RunValmoro(
+            {"render-pdf", "--input", "run.json", "--output", "again.pdf", "--pdf-language", lang}, {dir_.string(), "", {}});
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+        const auto runPages = pages::pagesOf("\f" + withoutStamps(pdfText(dir_ / "run.pdf")), "\f");
+        const auto againPages = pages::pagesOf("\f" + withoutStamps(pdfText(dir_ / "again.pdf")), "\f");
+        ASSERT_EQ(runPages.size(), againPages.size()) << lang;
+        ASSERT_GT(runPages.size(), 30u) << lang;
+        for (size_t p = 0; p < runPages.size(); ++p) EXPECT_EQ(runPages[p], againPages[p]) << lang << " page " << p + 1;
+        // Page one names the settings, which the JSON report keeps for render-pdf.
+        const std::string first = againPages[0];
+        EXPECT_NE(first.find("STAMP (--reference-date)"), std::string::npos) << first;
+        EXPECT_NE(first.find("registry+recommended"), std::string::npos) << first;
+        // The schema errors of one file line by line (27, then 53), although
+        // the JSON report keeps them by their place in the document's tree.
+        const std::string text = pdfText(dir_ / "again.pdf");
+        const size_t section = text.rfind("schemat.xml\n");
+        ASSERT_NE(section, std::string::npos);
+        const std::regex badge(R"((Line|Wiersz) (\d+)\n)");
+        std::vector<int> lines;
+        for (std::sregex_iterator it(text.begin() + section, text.end(), badge), end; it != end && lines.size() < 2;
+             ++it) {
+            lines.push_back(std::stoi((*it)[2]));
+        }
+        EXPECT_EQ(lines, (std::vector<int>{27, 53})) << lang;
+    }
+}
+
+// One invoice with a noncharacter in P_7 and one file name with U+FFFF: the
+// PDF of the batch is drawn, the characters shown as U+FFFD, from the run and
+// from its JSON report.
+TEST_F(PDFPages, NoncharactersInAnInvoiceOrAFileNameDoNotStopThePDF) {
+    fs::copy(kExamples, dir_ / "wzory");
+    std::string xml = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
+    std::string p7 = xml;
+    const std::string word = "lodówka";
+    p7.replace(p7.find(word), word.size(), "lod\xEF\xB7\x90wka");
+    p7.replace(p7.find("<P_2>"), 5, "<P_2>N/");
+    std::ofstream(dir_ / "p7.xml", std::ios::binary) << p7;
+    xml.replace(xml.find("<P_2>"), 5, "<P_2>M/");
+    std::ofstream(dir_ / "plik-\xEF\xBF\xBF.xml", std::ios::binary) << xml;
+    const auto r = RunValmoro(
+        {"validate", "--no-update-check", "--format", "pdf", "--output", "run.pdf", "."}, {dir_.string(), "", {}});
+    ASSERT_EQ(r.exitCode, 2) << r.err;
+    const std::string text = pdfText(dir_ / "run.pdf");
+    EXPECT_NE(text.find("plik-\xEF\xBF\xBD.xml"), std::string::npos);
+    EXPECT_NE(text.find("lod\xEF\xBF\xBDwka"), std::string::npos);
+    ASSERT_EQ(RunValmoro({"validate", "--no-update-check", "--format", "json", "--output", "run.json", "."},
+                         {dir_.string(), "", {}})
+                  .exitCode,
+              2);
+    const auto again = RunValmoro({"render-pdf", "--input", "run.json", "--output", "again.pdf"}, {dir_.string(), "", {}});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(pdfText(dir_ / "again.pdf").find("plik-\xEF\xBF\xBD.xml"), std::string::npos);
+}
+
+// A file named by its absolute path is shown by it, whole, however long.
+TEST_F(PDFPages, AbsolutePathsAreShownAsGiven) {
+    const fs::path deep = dir_ / std::string(90, 'a') / std::string(90, 'b') / std::string(90, 'c');
+    fs::create_directories(deep);
+    fs::copy_file(kExamples / "FA_3_Przykład_5.xml", deep / "faktura.xml");
+    const fs::path out = dir_ / "raport.pdf";
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "pdf", "--output", out.string(),
+                               (deep / "faktura.xml").string()},
+                              {(dir_ / std::string(90, 'a')).string(), "", {}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string text = pdfText(out);
+    std::erase(text, '\n');
+    EXPECT_NE(text.find((deep / "faktura.xml").string()), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The validate run end to end on the built binary: input order, links, input
 // errors, the schema-failure report, report files, interrupts and exit codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +82,7 @@ TEST_F(ValidateRun, FilesAreValidatedInPathOrderWhateverTheArgumentOrder) {
     EXPECT_EQ(csvFileOrder(r.out), (std::vector<std::string>{"_x.xml", "A.XML", "b.xml", "c.xml", "D.xml", "e.xml"}));
 }
 
-TEST_F(ValidateRun, OfficialExamplesPassAndReportRelativePaths) {
+TEST_F(ValidateRun, OfficialExamplesPassAndReportThePathsAsGiven) {
     // As one batch they reuse invoice numbers, so the checks across files fail most
     // of them (exit code 2); each file on its own is valid.
     const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", kExamples.string()});
@@ -93,7 +94,8 @@ TEST_F(ValidateRun, OfficialExamplesPassAndReportRelativePaths) {
     for (const auto& file : report["results"]) {
         EXPECT_TRUE(file["structural_pass"].get<bool>()) << file["path"];
         EXPECT_FALSE(file["path"].get<std::string>().empty());
-        EXPECT_NE(file["path"].get<std::string>()[0], '/');  // relative to the working folder
+        // The folder was named by its absolute path: so are its files (cleaned).
+        EXPECT_EQ(file["path"].get<std::string>().rfind(kExamples.lexically_normal().string() + "/", 0), 0u) << file["path"];
     }
 }
 
@@ -357,8 +359,33 @@ TEST_F(ValidateRun, UnknownWorkingFolderSearchesNoConfigurationFile) {
         const auto report = nlohmann::json::parse(r.out);
         EXPECT_EQ(report["preset_name"], removed ? "recommended" : "maximum") << r.err;
         EXPECT_EQ(r.err.find("Using config: ") != std::string::npos, !removed) << r.err;
-        EXPECT_EQ(report["results"][0]["path"], removed ? input : "../a.xml");
+        // A path given absolute is reported as given.
+        EXPECT_EQ(report["results"][0]["path"], input);
     }
+}
+
+// The JSON report keeps the run's settings for render-pdf: the profile, the
+// configuration file it read and the rules that file changed, and the day the
+// date rules measured against.
+TEST_F(ValidateRun, JSONReportKeepsTheRunsSettings) {
+    addFailing("a.xml");
+    std::ofstream(dir_ / ".valmoro.yml") << "rules:\n  KSEF-BUS-043: warning\n  KSEF-BUS-010: off\n";
+    auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "--reference-date", "2026-03-31", "a.xml"},
+                        inDir());
+    auto report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["profile_source"], "registry+recommended");
+    EXPECT_EQ(fs::path(report["config_file"].get<std::string>()).filename(), ".valmoro.yml");
+    EXPECT_EQ(report["profile_rules_changed"], 2);
+    EXPECT_EQ(report["reference_date"], "2026-03-31");
+    EXPECT_EQ(report["reference_date_given"], true);
+    fs::remove(dir_ / ".valmoro.yml");
+    r = RunValmoro({"validate", "--no-update-check", "--format", "json", "--preset", "essential", "a.xml"}, inDir());
+    report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["profile_source"], "cli-preset:essential");
+    EXPECT_FALSE(report.contains("config_file"));
+    EXPECT_FALSE(report.contains("profile_rules_changed"));
+    EXPECT_FALSE(report.contains("reference_date_given"));
+    EXPECT_EQ(report["reference_date"].get<std::string>().size(), 10u);
 }
 
 // Every message of a run on standard error, in the order the run makes them:
@@ -506,7 +533,7 @@ TEST_F(InterruptedRun, EveryFormatMarksThePartialReport) {
         {"text", SIGTERM, 143, "INTERRUPTED: files not validated: "},
         {"summary", SIGINT, 130, "INTERRUPTED valmoro="},
         {"csv", SIGTERM, 143, ",INTERRUPTED,,-,-,-,-,Walidacja przerwana; nie sprawdzono plików: "},
-        {"pdf", SIGINT, 130, "Validation interrupted; files not validated: "},
+        {"pdf", SIGINT, 130, "INCOMPLETE REPORT: validation interrupted, "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -538,6 +565,44 @@ TEST_F(InterruptedRun, EveryFormatMarksThePartialReport) {
     EXPECT_NE(valmoro::testing::pdfText(dir_ / "again.pdf")
                   .find("files not validated: " + std::to_string(notValidated)),
               std::string::npos);
+}
+
+// A signal that arrives after the last file was validated, while the PDF is
+// written, stops nothing: the report is whole and unmarked, and the run ends
+// with the code its validation gave (every file fails at its root: 1), not
+// with 130 beside a report that looks complete.
+TEST_F(InterruptedRun, SignalAfterTheLastFileLeavesAWholeReportAndTheRunsOwnCode) {
+    ASSERT_EQ(::mkfifo((dir_ / "out.pdf").c_str(), 0600), 0);
+    std::vector<std::string> args{"validate", "--no-update-check", "--format", "pdf", "--output", "out.pdf"};
+    for (int i = 0; i < 300; ++i) args.push_back("f" + std::to_string(1000 + i) + ".xml");
+    Child child(args, inDir());
+    // The first bytes come once every file is validated and the PDF laid out;
+    // the rest waits for this reader, far more than a pipe holds.
+    const int fd = ::open((dir_ / "out.pdf").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string received(4096, '\0');
+    ssize_t got = 0;
+    while (got < 4096) {
+        const ssize_t n = ::read(fd, received.data() + got, 4096 - static_cast<size_t>(got));
+        ASSERT_GT(n, 0);
+        got += n;
+    }
+    child.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    const auto r = child.Wait();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("Every file was validated; the report is complete."), std::string::npos) << r.err;
+    const fs::path copy = dir_ / "copy.pdf";
+    std::ofstream(copy, std::ios::binary) << received;
+    const std::string text = valmoro::testing::pdfText(copy);
+    // Whole: the PDF's end, and the last section of the 300.
+    EXPECT_NE(received.rfind("%%EOF"), std::string::npos);
+    EXPECT_NE(text.find("f1299.xml"), std::string::npos);
+    EXPECT_EQ(text.find("INCOMPLETE"), std::string::npos);
+    EXPECT_EQ(text.find("interrupted"), std::string::npos);
 }
 
 // A complete run carries no mark at all.

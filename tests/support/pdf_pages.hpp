@@ -136,8 +136,8 @@ inline std::vector<std::string> dividerFaults(const std::string& pdf) {
 inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) {
     static const std::set<std::string> labels = {
         "Opis:", "Problem:", "Co naprawić:", "What to fix:", "Podstawa prawna:", "Legal Basis:", "Cytat:",
-        "Quote:", "Opis reguły:", "Rule description:", "Dowód: | Evidence:", "Dowód:", "Evidence:", "Błąd:",
-        "Error:", "Sugestia:", "Suggestion:"};
+        "Quote:", "Translation:", "Opis reguły:", "Rule description:", "Dowód: | Evidence:", "Dowód:", "Evidence:",
+        "Błąd:", "Error:", "Sugestia:", "Suggestion:"};
     std::vector<std::string> faults;
     const auto pages = pageLines(pdf);
     for (size_t p = 0; p + 1 < pages.size(); ++p) {  // the last page has no next page
@@ -151,7 +151,8 @@ inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) {
         }
         bool onlyLabels = !lastRow.empty();
         for (const std::string& text : lastRow) {
-            const bool title = text.starts_with("[ERROR]") || text.starts_with("[WARN]") || text.starts_with("[XSD]");
+            const bool title = text.starts_with("[ERROR]") || text.starts_with("[WARN]") || text.starts_with("[XSD]") ||
+                               text.starts_with("[XML]") || text.starts_with("[ENC]") || text.starts_with("[IO]");
             onlyLabels = onlyLabels && (labels.count(text) > 0 || title);
         }
         if (onlyLabels) faults.push_back("page " + std::to_string(p + 1) + " ends with \"" + lastRow.front() + "\"");
