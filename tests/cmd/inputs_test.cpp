@@ -151,9 +151,15 @@ protected:
         while (std::fgets(buf, sizeof buf, notices_)) s += buf;
         return s;
     }
+    // The reported paths below the test's folder: its arguments are absolute,
+    // and so are the paths they give (the folder itself is left out here).
     std::vector<std::string> rels(const cmd::ExpandedInputs& in) const {
+        const std::string root = root_.string() + "/";
         std::vector<std::string> out;
-        for (const auto& e : in.entries) out.push_back(e.RelPath());
+        for (const auto& e : in.entries) {
+            const std::string rel = e.RelPath();
+            out.push_back(rel.rfind(root, 0) == 0 ? rel.substr(root.size()) : "not absolute: " + rel);
+        }
         return out;
     }
 
@@ -191,7 +197,9 @@ TEST_F(ExpandInputs, ArgumentsKeepOrderDuplicatesAndLinkNotices) {
         {(root_ / "in" / "b.xml").string(), link, (root_ / "in" / "sub").string(), (root_ / "in/./b.xml").string()},
         (root_ / "in" / "sub").string(), notices_);
     ASSERT_EQ(in.code, 0) << in.error;
-    EXPECT_EQ(rels(in), (std::vector<std::string>{"../b.xml", "Deeper/d.xml", "c.Xml", "../b.xml"}));
+    // Named by absolute paths, the files keep them (cleaned), whatever the
+    // working folder.
+    EXPECT_EQ(rels(in), (std::vector<std::string>{"in/b.xml", "in/sub/Deeper/d.xml", "in/sub/c.Xml", "in/b.xml"}));
     EXPECT_EQ(notices(), "Pominieto dowiazanie symboliczne: " + link + "\nSkipping symbolic link: " + link + "\n");
 }
 

@@ -279,7 +279,7 @@ ELEMENTS = [
     ("P_7", "TZnakowy512", {"_default": short_text(
         "Nazwa towaru lub usługi", "f", "The name of the goods or service", "P_7",
         "Wpisz nazwę (rodzaj) towaru lub usługi, najwyżej {maxLength} znaków (np. Usługa transportowa).",
-        "Enter the name (kind) of the goods or service, at most {maxLength} characters (e.g. Usługa transportowa).")}),
+        "Enter the name (kind) of the goods or service, at most {maxLength} characters (e.g. Usługa transportowa, that is, transport service).")}),
     ("NrWiersza", "TNaturalny", {"_default": ctx(
         "Numer wiersza (NrWiersza) jest nieprawidłowy — schemat FA(3) wymaga liczby całkowitej większej niż {minExclusive}.",
         "The line number (NrWiersza) is invalid — the FA(3) schema requires a whole number greater than {minExclusive}.",

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "logic/engine/evaluation.hpp"
+#include "logic/guidance/guidance_table.hpp"
 #include "logic/rule_test_support.hpp"
 
 namespace valmoro::logic {
@@ -175,23 +177,23 @@ const RowCase kRowCases[] = {
     {"115 with the sale date", "KSEF-BUS-115_EXCESSIVE_DATE_GAP", BaseInvoice(),
      "Gap between delivery/service date (P_6 — sale date) and invoice issue date (P_1 — issue date) exceeds 30 days. "
      "The invoice should be issued closer to the transaction date.",
-     "/Faktura/Fa/P_6", "P_1=2026-03-10; P_6=2026-03-09", "|P_1 − P_6| ≤ 30 days"},
+     "/Faktura/Fa/P_6", "P_1=2026-03-10; P_6=2026-03-09", "|P_1 − P_6| ≤ 30 dni"},
     {"115 with the period end", "KSEF-BUS-115_EXCESSIVE_DATE_GAP",
      Replace(BaseInvoice(), "<P_6>2026-03-09</P_6>", "<OkresFa><P_6_Od>2026-01-01</P_6_Od><P_6_Do>2026-01-31</P_6_Do></OkresFa>"),
      "(P_6_Do — sale date)", "/Faktura/Fa/OkresFa/P_6_Do", "P_1=2026-03-10; P_6_Do=2026-01-31",
-     "|P_1 − P_6| ≤ 30 days", true},
+     "|P_1 − P_6| ≤ 30 dni", true},
     {"124 names every NIP with its party, placed at the first",
      "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot2/NIP=7815203944; Podmiot3/IDWew=2222222223-00001", BaseInvoice(),
      "Invalid NIP (tax identification number — wrong format or check digit): Podmiot2/NIP=7815203944; "
      "Podmiot3/IDWew=2222222223-00001. A NIP should consist of 10 digits and pass the weighted checksum validation; "
      "in an internal identifier IDWew the NIP before the dash is checked. KSeF rejects an invoice with such a NIP.",
      "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", "Podmiot2/NIP=7815203944; Podmiot3/IDWew=2222222223-00001",
-     "NIP: [0-9]{10}"},
+     "NIP: 10 cyfr z poprawną cyfrą kontrolną"},
     {"127 invalid flag", "KSEF-BUS-127_INVALID_BOOLEAN: P_23=3", BaseInvoice(),
      "Field P_23 has invalid value '3' (expected '1' or '2').", "/Faktura/Fa/Adnotacje/P_23", "P_23=3",
-     "P_23 = 1 or 2"},
+     "P_23 = 1 lub 2"},
     {"127 empty flag", "KSEF-BUS-127_EMPTY_BOOLEAN: P_17", BaseInvoice(), "Field P_17 is empty (expected '1' or '2').",
-     "/Faktura/Fa/Adnotacje/P_17", "P_17=(empty)", "P_17 = 1 or 2"},
+     "/Faktura/Fa/Adnotacje/P_17", "P_17=(empty)", "P_17 = 1 lub 2"},
     {"170 names the PLN field found", "KSEF-BUS-170_INCONSISTENT_CURRENCY_STATE|field=P_14_1W",
      Replace(RemoveElement(euroInvoice(), "KodWaluty"), "<P_1>", "<KursWaluty>4.2</KursWaluty>\n\t\t<P_1>"),
      "Invoice with currency (missing) contains exchange-rate field (P_14_1W or P_14_*W) — inconsistent state.",
@@ -202,7 +204,7 @@ const RowCase kRowCases[] = {
      "/Faktura/Fa/KursWalutyZ", "KursWalutyZ=4.2; KodWaluty=PLN", "- <KursWalutyZ>"},
     {"200 from the code's parts", "KSEF-BUS-200_EXCHANGE_RATE_OUT_OF_BOUNDS|field=KursWaluty|value=0",
      BaseInvoice(), "Exchange rate (KursWaluty) is outside reasonable bounds (0.0001–10000).",
-     "/Faktura/Fa/KursWaluty", "KursWaluty=0", "KursWaluty ∈ [0.0001, 10000]"},
+     "/Faktura/Fa/KursWaluty", "KursWaluty=0", "KursWaluty ∈ [0,0001; 10 000]"},
     {"114 with a bucket", "KSEF-BUS-114_MISSING_PLN_CONVERSION|bucket=P_14_2W", euroInvoice(), "P_14_2W",
      "/Faktura/Fa/P_14_*W", "KodWaluty=EUR; bucket=P_14_2W", "+ <P_14_2W>", true},
     {"114 without a bucket", "KSEF-BUS-114_MISSING_PLN_CONVERSION", euroInvoice(), "P_14_*W", "/Faktura/Fa/P_14_*W",
@@ -211,18 +213,18 @@ const RowCase kRowCases[] = {
      "P_11", "/Faktura/Fa/FaWiersz/P_11", "NrWierszaFa=3; P_11=120.00; P_8B×P_9A=100.00", "P_11 ≤ P_8B × P_9A", true},
     {"210 renames the amounts", "KSEF-BUS-210_DECREASE_CORRECTION_TOTAL_MISMATCH|corrected=120.00|original=100.00",
      BaseInvoice(), "TypKorekty = 1", "/Faktura/Fa/P_15", "P_15=120.00; P_15_original=100.00",
-     "P_15 ≤ original (TypKorekty=1)", true},
+     "P_15 ≤ kwota pierwotna (TypKorekty=1)", true},
     {"172 without parts shows the whole code", "KSEF-BUS-172_NONPOSITIVE_QUANTITY", BaseInvoice(), "P_8B",
      "/Faktura/Fa/FaWiersz/P_8B", "KSEF-BUS-172_NONPOSITIVE_QUANTITY", "P_8B > 0", true},
     {"105 shows the sums", "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=100.00 SumBuckets=90.00", BaseInvoice(),
-     "P_13_x", "/Faktura/Fa", "SumLines=100.00 SumBuckets=90.00", "Σ P_13_x = Σ lines P_11", true},
+     "P_13_x", "/Faktura/Fa", "SumLines=100.00 SumBuckets=90.00", "Σ P_13_x = Σ P_11 wierszy", true},
     {"100 with P_15", "KSEF-BUS-100_TOTAL_MISMATCH: P_15=500.00 Expected=423.00 (Diff=77.00)",
      Replace(BaseInvoice(), "<P_15>423.00</P_15>", "<P_15>500.00</P_15>"), "0.10", "/Faktura/Fa/P_15 vs SUM(P_13_*, P_14_*)",
      "P_15=500.00; Expected=423.00; Diff=77.00", "P_15 = Σ P_13_x + Σ P_14_x", true},
     {"100 without P_15", "KSEF-BUS-100_TOTAL_MISMATCH", RemoveElement(BaseInvoice(), "P_15"), "0.10",
      "/Faktura/Fa/P_15 vs SUM(P_13_*, P_14_*)", "Expected=423.00; Diff=-423.00", "P_15 = Σ P_13_x + Σ P_14_x", true},
     {"121 empty IDs is a constant", "KSEF-BUS-121_BUYER_ID_EMPTY", BaseInvoice(), "Podmiot2",
-     "/Faktura/Podmiot2/DaneIdentyfikacyjne", "ID=pusty / empty", "NIP/NrVatUE ≠ empty", true},
+     "/Faktura/Podmiot2/DaneIdentyfikacyjne", "ID=pusty / empty", "NIP/NrVatUE ≠ puste", true},
     {"072 hint from the failing line", "KSEF-BUS-072_RATE_BUCKET_MISMATCH", RemoveElement(BaseInvoice(), "P_13_2"),
      "P_12", "/Faktura/Fa/FaWiersz/P_12", "NrWierszaFa=2; P_12=8; missingBucket=P_13_2", "+ <P_13_2>", true},
     {"072 hint without a failing line", "KSEF-BUS-072_RATE_BUCKET_MISMATCH", BaseInvoice(), "P_12",
@@ -237,10 +239,10 @@ const RowCase kRowCases[] = {
      "P_19=1; ; ; ", "+ P_19A/P_19B/P_19C", true},
     {"094 without the country", "KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING",
      Replace(BaseInvoice(), "<P_23>2</P_23>", "<P_23>1</P_23>"), "KodKraju", "/Faktura/Podmiot2/Adres/KodKraju",
-     "P_23=1; KodKraju=(missing)", "+ KodKraju=<EU non-PL>", true},
+     "P_23=1; KodKraju=(missing)", "+ KodKraju=<UE poza PL>", true},
     {"094 with a Polish buyer", "KSEF-BUS-094_TRIANGULAR_PL_BUYER",
      Replace(BaseInvoice(), "<P_23>2</P_23>", "<P_23>1</P_23>"), "KodKraju", "/Faktura/Podmiot2/Adres/KodKraju",
-     "P_23=1; KodKraju=PL", "KodKraju=<EU non-PL>", true},
+     "P_23=1; KodKraju=PL", "KodKraju=<UE poza PL>", true},
     {"045 names the first reverse-charge line", "KSEF-BUS-045_RC_FLAG_MISSING",
      Replace(BaseInvoice(), "<P_12>8</P_12>", "<P_12>oo</P_12>"), "'oo'", "/Faktura/Fa/Adnotacje/P_18",
      "NrWierszaFa=2; P_12=oo; P_18=2", "+ P_18=1", true},
@@ -281,11 +283,21 @@ TEST(Guidance, HintsWithWordsHaveAnEnglishForm) {
     const Case cases[] = {
         {"KSEF-BUS-198_NIGHT_HOURS", "godz. ∉ 22:00–05:59", "time ∉ 22:00–05:59"},
         {"KSEF-BUS-043_TOTAL_MISMATCH", "P_15 = Σ P_13_x + Σ P_14_x", ""},
+        // Decimals are written the Polish way in the Polish form.
+        {"KSEF-BUS-101_BAD_MATH_23", "P_14_1 = P_13_1 × 0,23", "P_14_1 = P_13_1 × 0.23"},
+        {"KSEF-BUS-124_INVALID_NIP_FORMAT", "NIP: 10 cyfr z poprawną cyfrą kontrolną",
+         "NIP: 10 digits with a valid check digit"},
     };
     for (const Case& c : cases) {
         const report::TriggeredRule r = finding(c.code, BaseInvoice());
         EXPECT_EQ(r.CorrectionHint, c.hint) << c.code;
         EXPECT_EQ(r.CorrectionHintEN, c.hintEN) << c.code;
+    }
+    // The Polish form of every hint of the table is Polish: no English word
+    // and no decimal point where Polish writes a comma.
+    const std::regex english(R"(\b(or|and|lines|days|chars|empty|original|decimal|content|non-PL|weekday)\b|\d\.\d)");
+    for (const GuidanceRow& row : EmbeddedGuidanceTable().Rows()) {
+        EXPECT_FALSE(std::regex_search(row.CorrectionHint, english)) << row.CorrectionHint;
     }
 }
 
