@@ -57,8 +57,11 @@ std::vector<std::string> fitHeaderText(Document& doc, std::string_view style, do
     return lines;
 }
 
-// Draws the lines of a header text, each in a cell of the given height.
-void headerLines(Document& doc, const std::vector<std::string>& lines, double x, double width, double height) {
+// Draws the lines of a header text, each in a cell of the given height at the
+// text's full size, lower in proportion when the text was set smaller.
+void headerLines(Document& doc, const std::vector<std::string>& lines, double x, double width, double fullSize,
+                 double fullHeight) {
+    const double height = fullHeight * doc.fontSizePt() / fullSize;
     for (const std::string& line : lines) {
         doc.setX(x);
         doc.cell(width, height, line, Next::NewLine, Align::Left);
@@ -123,21 +126,21 @@ void renderHeader(Document& doc, const ReportContext& ctx) {
     const auto company = fitHeaderText(doc, "B", 16, 10, opts.CompanyName.empty() ? productName : opts.CompanyName,
                                        textEnd - textX);
     setColor(doc, colorInk);
-    headerLines(doc, company, textX, textEnd - textX, 8);
+    headerLines(doc, company, textX, textEnd - textX, 16, 8);
 
     const auto title = fitHeaderText(
         doc, "", 11, 8,
         opts.ReportTitle.empty() ? opts.biLabel("Raport walidacji", "Validation Report") : opts.ReportTitle,
         textEnd - textX);
     setColor(doc, colorText);
-    headerLines(doc, title, textX, rightX - textX, 6);
+    headerLines(doc, title, textX, rightX - textX, 11, 6);
     doc.ln(1);
 
     std::string dateLine = opts.biLabel("Data", "Date") + ": " + ctx.localDate;
     if (!opts.PreparedBy.empty()) dateLine += "  |  " + opts.biLabel("Przygotował", "Prepared by") + ": " + opts.PreparedBy;
     const auto date = fitHeaderText(doc, "", 8, 7, dateLine, rightX - textX);
     setColor(doc, colorMuted);
-    headerLines(doc, date, textX, rightX - textX, 5);
+    headerLines(doc, date, textX, rightX - textX, 8, 5);
     doc.ln(2);
 
     doc.setDrawColor(colorAccent);
