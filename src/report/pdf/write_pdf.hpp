@@ -10,8 +10,9 @@
 
 namespace valmoro::report {
 
-// Writes one complete PDF report to the stream. The rule list of every shown
-// file is sorted in place; the run's file order is left as it is. Pages are
+// Writes one complete PDF report to the stream. The rules, schema errors and
+// hints of every shown file are put in report order in place; the run's file
+// order is left as it is. Pages are
 // written as they are finished. A failure found while laying the report out
 // writes nothing and returns "pdf generation error: ..."; one met while
 // drawing returns the same, after some bytes may have been written; a failed
