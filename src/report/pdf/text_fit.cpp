@@ -69,6 +69,8 @@ std::vector<std::string> wrapPath(Document& doc, std::string_view path, double f
     const std::vector<size_t> offsets = codePointOffsets(path);
     const std::vector<double> prefix = doc.prefixWidths(path);
     const size_t count = offsets.size();
+    // A document that has failed measures nothing, and draws nothing either.
+    if (prefix.size() != count + 1) return {std::string(path)};
     size_t start = 0;
     while (start < count) {
         const double room = lines.empty() ? firstWidth : width;
