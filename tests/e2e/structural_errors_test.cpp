@@ -466,6 +466,8 @@ TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
         EXPECT_FALSE(file.contains("triggered_rules")) << file["triggered_rules"].dump(1);
         EXPECT_EQ(file["blocker_reason"], "STRUCTURAL_BLOCKER");
         EXPECT_EQ(file["rules_not_evaluated"], row.reason);
+        // Nor do the batch rules count as evaluated on it: they skipped it.
+        EXPECT_EQ(file["rules_evaluated_count"], 0);
         EXPECT_EQ(file["risk_score"], 20 * static_cast<int>(file["errors"].size()));
     }
 
@@ -479,6 +481,7 @@ TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
         EXPECT_NE(text.out.find(note), std::string::npos) << note << "\n" << text.out.substr(0, 4000);
     }
     EXPECT_NE(text.out.find("Reguły biznesowe nie zostały sprawdzone"), std::string::npos);
+    EXPECT_EQ(text.out.find("Rules: "), std::string::npos) << text.out.substr(0, 4000);
 
     std::vector<std::string> csvArgs = {"--format", "csv"};
     csvArgs.insert(csvArgs.end(), files.begin(), files.end());

@@ -117,6 +117,7 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
     const bool indexed = !path.empty() && data != nullptr && *data;
     // Every file takes its number, so that a finding's refs are places in the run.
     const std::uint32_t ref = index_.AddFile(indexed ? std::string_view(path) : std::string_view());
+    indexedFiles_.push_back(indexed);
     if (path.empty()) return;
     if (!indexed) {
         skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path

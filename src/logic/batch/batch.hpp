@@ -57,6 +57,9 @@ public:
     // controls and invalid bytes of a file name written as escapes (\x1b,
     // \u202e, \xff), so a name cannot rewrite or reorder the console line.
     const std::vector<std::string>& SkippedFiles() const { return skippedFiles_; }
+    // Per file, in file order: whether the batch rules look at it (a skipped
+    // file is not checked by them, and its report does not count them).
+    const std::vector<bool>& IndexedFiles() const { return indexedFiles_; }
     const BatchIndex& Index() const { return index_; }
     // The findings of every batch rule, rule by rule in rule ID order.
     std::vector<BatchViolation> EvaluateBatchRules() const;
@@ -71,6 +74,7 @@ public:
 private:
     BatchIndex index_;
     std::vector<std::string> skippedFiles_;
+    std::vector<bool> indexedFiles_;
 };
 
 // The attachment of AttachViolationsToFiles one file at a time, so that a run

@@ -342,20 +342,23 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<Ba
         std::fputs(warning.c_str(), stderr);
     }
     const std::vector<BatchViolation> violations = batch->EvaluateBatchRules();
+    // The batch rules count as evaluated for every file they looked at; a file
+    // they skipped (one the rules could not read) was not checked by them.
+    const std::vector<bool> indexed = batch->IndexedFiles();
     // The findings name their files: the index goes before they are attached.
     batch.reset();
 
-    // The batch rules count as evaluated for every file, indexed or not.
     const int batchRules = countActiveBatchRules(&registry_);
-    const std::size_t fileCount = result.FileCount();
-    result.RulesEvaluatedCount += static_cast<std::int64_t>(batchRules) * static_cast<std::int64_t>(fileCount);
 
     // A run with a store gets each kept file as a light record and puts its
     // attached findings away at once.
     const ViolationAttacher attacher(violations, &registry_, &texts);
     const std::size_t kept = result.Store ? result.Store->Count() : 0;
     report::ForEachFile(result, [&](std::size_t i, report::FileResult& file) {
-        file.RulesEvaluatedCount += batchRules;
+        if (i < indexed.size() && indexed[i]) {
+            file.RulesEvaluatedCount += batchRules;
+            result.RulesEvaluatedCount += batchRules;
+        }
         if (!violations.empty() && attacher.Attach(i, file)) {
             // A kept file's own findings are in the store: its counts say what they weigh.
             report::FileCounts counts = file.Counts();

@@ -222,7 +222,9 @@ TEST(BatchRun, AWarningFindingFailsItsFile) {
     EXPECT_EQ(run.Summary.ErrorCount, 0);
 }
 
-TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndStillCounted) {
+// A skipped file is not checked by the batch rules, so they do not count as
+// evaluated on it: its count is its own rules only.
+TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndNotCountedForThem) {
     Dispatcher d = batchDispatcher();
     const ContentCacheMap cache{{"a.xml", numbered("FV/1")}, {"bad.xml", "<Faktura><Fa>"}};
     d.ContentCache = &cache;
@@ -234,7 +236,10 @@ TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndStillCounted) {
               "Uwaga: pominieto 2 plik(ow) w analizie partii: bad.xml, /nonexistent/valmoro/gone.xml\n"
               "Warning: 2 file(s) skipped for batch analysis: bad.xml, /nonexistent/valmoro/gone.xml\n");
     EXPECT_EQ(run.Results[0].Status, "PASS");  // alone in the index: nothing to compare
-    for (const report::FileResult& f : run.Results) EXPECT_EQ(f.RulesEvaluatedCount, 5) << f.Path;
+    EXPECT_EQ(run.Results[0].RulesEvaluatedCount, 5);  // its rule and the four batch rules
+    EXPECT_EQ(run.Results[1].RulesEvaluatedCount, 1);
+    EXPECT_EQ(run.Results[2].RulesEvaluatedCount, 1);
+    EXPECT_EQ(run.RulesEvaluatedCount, 7);
 }
 
 TEST(BatchRun, FindingsReachTheirFilesPastSkippedOnes) {
