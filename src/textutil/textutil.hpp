@@ -43,6 +43,12 @@ std::string CutRunes(std::string_view s, std::size_t maxRunes);
 // estimates over whole invoices.
 std::size_t CountByte(std::string_view s, char b);
 
+// Line ends that start in text[from, to): a line feed, a carriage return and
+// the pair of both each count once, as XML reads them (a file saved with lone
+// CRs has lines too). A pair cut at `to` is counted by its line feed, so
+// counts of adjoining ranges add up.
+std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to);
+
 // ---- white space ----
 
 // Unicode White_Space: TAB, LF, VT, FF, CR, space, U+0085, U+00A0, U+1680,

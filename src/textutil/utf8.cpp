@@ -154,6 +154,16 @@ std::size_t CountByte(std::string_view s, char b) {
     return count;
 }
 
+std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    if (from >= to) return 0;
+    std::size_t count = CountByte(text.substr(from, to - from), '\n');
+    for (std::size_t i = text.find('\r', from); i < to; i = text.find('\r', i + 1)) {
+        if (i + 1 == text.size() || text[i + 1] != '\n') ++count;
+    }
+    return count;
+}
+
 std::size_t RuneCount(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size(); ++n) {

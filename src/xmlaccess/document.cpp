@@ -14,6 +14,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "textutil/textutil.hpp"
 #include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::xmlaccess {
@@ -92,16 +93,6 @@ const xmlNode* nextElement(const xmlNode* n, const xmlNode* root) {
     return nullptr;
 }
 
-// Line ends in bytes [from, to): a line feed, a carriage return and the pair
-// of both each count once.
-long countLineEnds(std::string_view bytes, std::size_t from, std::size_t to) {
-    long count = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 std::string Node::TextContent() const {
@@ -174,7 +165,7 @@ std::vector<long> StartTagLines(const Document& document, std::string_view bytes
         if (token.Kind != TokenKind::StartElement || ++tag != it->first) continue;
         // Another name: the text is not numbered as the tree is; no later line is trusted.
         if (token.Local != it->second.name) break;
-        line += countLineEnds(bytes, counted, token.Offset);
+        line += static_cast<long>(textutil::CountLineEnds(bytes, counted, token.Offset));
         counted = token.Offset;
         (it++)->second.line = line;
     }

@@ -508,6 +508,27 @@ TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
     }
 }
 
+// A business rule's finding is placed on its element's line however the file
+// ends its lines: a file saved with lone CRs has as many lines as with CR LF.
+TEST_F(StructuralErrors, RuleFindingLinesCountLoneCarriageReturns) {
+    const std::string invoice = readWholeFile(kExamples / kEx1);
+    for (const std::string& lineEnd : {std::string("\r\n"), std::string("\r"), std::string("\n")}) {
+        SCOPED_TRACE(lineEnd == "\r" ? "CR" : lineEnd == "\n" ? "LF" : "CR LF");
+        write("invoice.xml", applyEdits(invoice, {{"\r\n", lineEnd, 0}}));
+        const RunResult r = run({"--format", "json", "invoice.xml"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto file = nlohmann::json::parse(r.out)["results"][0];
+        ASSERT_TRUE(file.contains("triggered_rules")) << file.dump(1).substr(0, 2000);
+        std::map<std::string, int> lines;
+        for (const auto& rule : file["triggered_rules"]) lines[rule["rule_id"]] = rule["evidence_line"];
+        // P_1 (a Sunday) on line 45, DataWytworzeniaFa (at midnight) on line 7.
+        EXPECT_EQ(lines, (std::map<std::string, int>{{"KSEF-BUS-197", 45}, {"KSEF-BUS-198", 7}}));
+        const auto& around = file["source_context"]["45"];
+        ASSERT_EQ(around.size(), 5u);
+        EXPECT_NE(around[2].get<std::string>().find("<P_1>2026-02-15</P_1>"), std::string::npos) << around.dump();
+    }
+}
+
 // A worker keeps its parser and schema contexts from one file to the next: in
 // a run of many files, broken and valid ones interleaved, each file's findings
 // (code, place, texts, libxml2's own message) are those of a run of it alone.

@@ -75,6 +75,32 @@ TEST(TextUtilUtf8, ValidityCountAndEncoding) {
     EXPECT_EQ(out, "A\xc5\x82\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+TEST(TextUtilBytes, CountLineEndsTakesEveryKindOfLineEndOnce) {
+    struct Case {
+        std::string text;
+        std::size_t from, to, expected;
+    };
+    const Case cases[] = {
+        {"a\nb\nc", 0, 5, 2},
+        {"a\r\nb\r\nc", 0, 7, 2},
+        {"a\rb\rc", 0, 5, 2},
+        {"a\r\rb\n\r\n", 0, 8, 4},  // CR, CR, LF, CR LF
+        {"a\r", 0, 2, 1},               // a CR that ends the text
+        {"a\r\nb", 0, 2, 0},           // a pair cut after its CR: its LF counts it
+        {"a\r\nb", 2, 5, 1},
+        {"a\r\nb", 3, 3, 0},
+        {"a\nb", 2, 99, 0},             // past the end: up to the end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tu::CountLineEnds(c.text, c.from, c.to), c.expected) << c.text << " " << c.from << " " << c.to;
+    }
+    // Adjoining ranges add up to the whole, wherever the cut falls.
+    const std::string mixed = "x\r\ny\rz\n\r\r\nw";
+    for (std::size_t cut = 0; cut <= mixed.size(); ++cut) {
+        EXPECT_EQ(tu::CountLineEnds(mixed, 0, cut) + tu::CountLineEnds(mixed, cut, mixed.size()), 5u) << cut;
+    }
+}
+
 TEST(TextUtilBytes, CountByteCountsEveryByteValueAtAnyAlignment) {
     // Every byte value, next to its neighbours (0x00 beside 0x80 and 0xFF, where
     // a word-wise count could borrow or carry), at every offset into a word and

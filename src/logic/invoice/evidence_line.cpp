@@ -58,7 +58,7 @@ std::size_t findTag(std::string_view content, std::string_view needle, std::size
 
 std::int64_t countNewlines(std::string_view content, std::size_t position) {
     position = std::min(position, content.size());
-    return 1 + static_cast<std::int64_t>(textutil::CountByte(content.substr(0, position), '\n'));
+    return 1 + static_cast<std::int64_t>(textutil::CountLineEnds(content, 0, position));
 }
 
 std::vector<std::string> splitCompoundPath(std::string_view path) {
@@ -161,7 +161,7 @@ std::vector<std::int64_t> findAllElementLines(std::string_view content, std::str
         if (at == std::string_view::npos) return lines;
         const std::size_t after = at + needle.size();
         if (after < content.size() && isTagEnd(content[after])) {
-            line += static_cast<std::int64_t>(textutil::CountByte(content.substr(counted, at - counted), '\n'));
+            line += static_cast<std::int64_t>(textutil::CountLineEnds(content, counted, at));
             counted = at;
             lines.push_back(line);
         }

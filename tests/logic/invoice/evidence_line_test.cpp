@@ -63,7 +63,8 @@ TEST(EvidenceLine, RawSearches) {
     EXPECT_EQ(findClosingTagLine(kInvoice, "Fa"), 10);
     EXPECT_EQ(findClosingTagLine(kInvoice, "Faktura"), 11);
     EXPECT_EQ(findClosingTagLine("<a></a >", "a"), 0);
-    EXPECT_EQ(findElementLine("<a>\r<b>\r<P_1>", "P_1"), 1);  // CR alone does not start a line
+    EXPECT_EQ(findElementLine("<a>\r<b>\r<P_1>", "P_1"), 3);  // a lone CR ends a line, as in XML
+    EXPECT_EQ(findAllElementLines("<a>\r\n<a>\r<a>\n<a>", "a"), (std::vector<std::int64_t>{1, 2, 3, 4}));
     EXPECT_EQ(countNewlines("a\nb\n", 4), 3);
 }
 
