@@ -11,10 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <streambuf>
 #include <thread>
-#include <vector>
 
+#include "cmd/fd_buffer.hpp"
 #include "cmd/interrupts.hpp"
 #include "cmd/os_error.hpp"
 
@@ -28,71 +27,6 @@ using Renderer = std::function<std::optional<std::string>(std::ostream&)>;
 // target name near the system's limit still leaves room for the suffix.
 constexpr std::size_t kTempNameStem = 64;
 constexpr auto kFIFOPoll = std::chrono::milliseconds(20);
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// An output buffer over a file descriptor that keeps the errno of its first
-// failed write; after a failure it takes nothing more.
-class FdBuffer : public std::streambuf {
-public:
-    explicit FdBuffer(int fd) : fd_(fd), buffer_(kSize) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-    FdBuffer(const FdBuffer&) = delete;
-    FdBuffer& operator=(const FdBuffer&) = delete;
-
-    // Writes what is buffered; false once any write has failed.
-    bool drain() {
-        if (failedErrno_ != 0) return false;
-        const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
-        if (!writeAll(fd_, pending)) failedErrno_ = errno != 0 ? errno : EIO;
-        return failedErrno_ == 0;
-    }
-    int failedErrno() const { return failedErrno_; }
-
-protected:
-    int_type overflow(int_type ch) override {
-        if (!drain()) return traits_type::eof();
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(ch);
-            pbump(1);
-        }
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (failedErrno_ != 0) return 0;
-        if (n <= epptr() - pptr()) {
-            traits_type::copy(pptr(), s, static_cast<std::size_t>(n));
-            pbump(static_cast<int>(n));
-            return n;
-        }
-        // A chunk larger than the room left goes out directly after what is buffered.
-        if (!drain()) return 0;
-        if (!writeAll(fd_, std::string_view(s, static_cast<std::size_t>(n)))) {
-            failedErrno_ = errno != 0 ? errno : EIO;
-            return 0;
-        }
-        return n;
-    }
-    int sync() override { return drain() ? 0 : -1; }
-
-private:
-    // As large as the pieces the JSON writer hands on, so that a piece goes
-    // out in one write.
-    static constexpr std::size_t kSize = 1 << 18;
-    int fd_;
-    std::vector<char> buffer_;
-    int failedErrno_ = 0;
-};
 
 // Runs `render` into `fd` and flushes. A failed write wins over the renderer's
 // own error, which is then only its consequence.

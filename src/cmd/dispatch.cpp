@@ -1,6 +1,5 @@
 // The valmoro entry point: dispatches on the first argument, which is compared
 // exactly; command words are recognised only in the first position.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +10,20 @@
 
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
+#include "cmd/standard_output.hpp"
 #include "errors/errors.hpp"
 
 namespace valmoro::cmd {
+
+int FinishStandardOutput(int code) {
+    std::cout.flush();
+    const int err = StandardOutputErrno();
+    if (err == 0 && std::cout) return code;
+    const std::string reason = err != 0 ? std::strerror(err) : "output error";
+    std::fprintf(stderr, "Błąd: nie udało się zapisać na standardowe wyjście: %s\nError: write /dev/stdout: %s\n",
+                 reason.c_str(), reason.c_str());
+    return errors::kExitIO;
+}
 
 namespace {
 
@@ -36,21 +46,7 @@ bool anyHelpFlag(const std::vector<std::string>& args) {
     std::_Exit(code);
 }
 
-}  // namespace
-
-int FinishStandardOutput(int code) {
-    errno = 0;
-    std::cout.flush();
-    const bool flushed = std::fflush(stdout) == 0;
-    const int err = errno;
-    if (flushed && std::cout && !std::ferror(stdout)) return code;
-    const std::string reason = err != 0 ? std::strerror(err) : "output error";
-    std::fprintf(stderr, "Błąd: nie udało się zapisać na standardowe wyjście: %s\nError: write /dev/stdout: %s\n",
-                 reason.c_str(), reason.c_str());
-    return errors::kExitIO;
-}
-
-int Main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     if (argc < 2) {
         PrintHelp();
         return errors::kExitUsage;
@@ -81,6 +77,13 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "Błąd / Error: unknown command: %s\n", argv[1]);
     std::fputs("Run 'valmoro --help' for usage information.\n", stderr);
     return errors::kExitUsage;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+    const StandardOutput standardOutput;
+    return runCommand(argc, argv);
 }
 
 }  // namespace valmoro::cmd

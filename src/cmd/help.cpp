@@ -2,7 +2,7 @@
 // know them (each followed by one line feed).
 #include "cmd/help.hpp"
 
-#include <cstdio>
+#include <iostream>
 
 namespace valmoro::cmd {
 
@@ -152,10 +152,7 @@ PDF STRUCTURE:
 
     -h, --help                 Show this help)HELP";
 
-void printWithLineFeed(const char* text) {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-}
+void printWithLineFeed(const char* text) { std::cout << text << '\n'; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // schema-set and rule-count identity block. Both only print; they validate nothing.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,7 +185,7 @@ void ListRules(const std::vector<std::string>& args) {
     }
     const auto entries = listedRules(*registry);
     const std::string out = format == "json" ? jsonListing(*registry, entries) : textListing(*registry, entries);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::cout << out;
 }
 
 void PrintVersion() {
@@ -195,7 +196,7 @@ void PrintVersion() {
     const RuleCounts counts = countActiveRules();
     out += "Business Rules: " + std::to_string(counts.total) + " active (" + std::to_string(counts.singleFile) +
            " single-file + " + std::to_string(counts.batch) + " batch) (registry v" + counts.registryVersion + ")\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::cout << out;
 }
 
 }  // namespace valmoro::cmd

@@ -30,6 +30,7 @@
 #include "cmd/os_error.hpp"
 #include "cmd/options.hpp"
 #include "cmd/report_output.hpp"
+#include "cmd/standard_output.hpp"
 #include "cmd/validate_setup.hpp"
 #include "config/file.hpp"
 #include "config/run_profile.hpp"
@@ -475,7 +476,8 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
         }
         std::cout.flush();
         if (!std::cout) {
-            printReportWriteError(osError("write", "/dev/stdout", errno != 0 ? errno : EIO));
+            const int err = StandardOutputErrno();
+            printReportWriteError(osError("write", "/dev/stdout", err != 0 ? err : EIO));
             return mergeExitCode(code, errors::kExitIO);
         }
         whole = true;

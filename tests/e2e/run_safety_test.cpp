@@ -3,13 +3,17 @@
 // replaced report, leaves no temporary file or folder behind, reports output
 // it could not write, refuses a schema folder whose checksum list verifies
 // nothing, and checks what it needs before the first file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +163,103 @@ TEST_F(RunSafety, UnwritableStandardOutputIsAnError) {
     const auto r = RunValmoro(validateArgs({"--format", "text", "invoice.xml"}), opts);
     EXPECT_NE(r.err.find("Error: the report could not be written: "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("encoding"), std::string::npos) << r.err;
+}
+
+// How a run ended whose standard output is a pipe that nobody reads any more.
+struct ClosedPipeRun {
+    int signal = 0;     // the signal that ended it, 0 for a normal exit
+    int exitCode = -1;  // -1 when a signal ended it
+    std::string err;    // standard error, unless it went to the pipe as well
+};
+
+// Runs valmoro in `cwd` with standard output, and with `errorsToo` standard
+// error as well, on a pipe whose read end is closed before the run starts.
+ClosedPipeRun runIntoClosedPipe(std::vector<std::string> args, const fs::path& cwd, bool errorsToo) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const std::string errPath = cwd.string() + ".err";
+    args.insert(args.begin(), VALMORO_BINARY);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int err = errorsToo ? fds[1] : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::chdir(cwd.c_str()) != 0 || in < 0 || err < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(fds[1], 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ClosedPipeRun run;
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (!errorsToo) run.err = readWholeFile(errPath);
+    fs::remove(errPath);
+    return run;
+}
+
+// `valmoro validate big/ | head -1`: once the reader is gone, valmoro ends the
+// way a filter does, quietly and by SIGPIPE, whatever it was printing.
+TEST_F(RunSafety, ClosedStandardOutputEndsQuietly) {
+    for (const char* name : {"a.xml", "b.xml", "c.xml"}) fs::copy_file(kInvoice, dir_ / name);
+    const std::vector<std::vector<std::string>> cases = {
+        validateArgs({"."}),
+        validateArgs({"--format", "json", "--all-rules", "."}),
+        validateArgs({"--show-profile", "a.xml"}),
+        {"--list-rules"},
+        {"--help"},
+    };
+    for (const auto& args : cases) {
+        const ClosedPipeRun r = runIntoClosedPipe(args, dir_, false);
+        EXPECT_EQ(r.signal, SIGPIPE) << args[1] << " exit " << r.exitCode << ": " << r.err;
+        EXPECT_EQ(r.err.find("/dev/stdout"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("could not be written"), std::string::npos) << r.err;
+    }
+}
+
+// Standard error on a closed pipe too: with --output nothing is printed to
+// standard output, and the lines on standard error that nobody reads stop
+// neither the run nor its report.
+TEST_F(RunSafety, ClosedPipeOnStandardErrorLeavesTheReport) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    // An unknown rule ID gives a warning before the first file.
+    const ClosedPipeRun r = runIntoClosedPipe(
+        validateArgs({"--rules", "KSEF-BUS-030,KSEF-BUS-X", "--format", "json", "--output", "report.json",
+                      "invoice.xml"}),
+        dir_, true);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string report = readWholeFile(dir_ / "report.json");
+    ASSERT_TRUE(report.ends_with("}\n")) << report.substr(0, 200);
+    EXPECT_NE(report.find("\"invoice.xml\""), std::string::npos);
+}
+
+// A FIFO named by --output whose reader leaves half-way is a report that could
+// not be written: exit code 12 and the reason, not a silent end.
+TEST_F(RunSafety, OutputFIFOWhoseReaderLeavesIsAWriteError) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    ASSERT_EQ(::mkfifo((dir_ / "report.json").c_str(), 0644), 0);
+    const int reader = ::open((dir_ / "report.json").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // Every rule's result: far more than a pipe holds, so the run still
+    // writes after the reader has gone.
+    Child child(validateArgs({"--format", "json", "--all-rules", "--output", "report.json", "invoice.xml"}), inDir());
+    pollfd ready{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 120'000), 1);
+    char first = 0;
+    EXPECT_EQ(::read(reader, &first, 1), 1);
+    ::close(reader);
+    const auto r = child.Wait();
+    EXPECT_EQ(r.exitCode, 12) << r.err;
+    EXPECT_NE(r.err.find("report.json: broken pipe"), std::string::npos) << r.err;
 }
 
 // A mistake in what the run needs besides the files is reported before the
