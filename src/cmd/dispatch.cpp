@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
+#include "cmd/out_of_memory.hpp"
 #include "cmd/standard_output.hpp"
 #include "errors/errors.hpp"
 
@@ -59,6 +61,7 @@ int runCommand(int argc, char** argv) {
         return FinishStandardOutput(errors::kExitPass);
     }
     if (command == "-v" || command == "--version") {
+        SetActivity("gathering the version information");
         PrintVersion();
         return FinishStandardOutput(errors::kExitPass);
     }
@@ -71,6 +74,7 @@ int runCommand(int argc, char** argv) {
         return RunRenderPDF(rest);
     }
     if (command == "--list-rules") {
+        SetActivity("listing the rules");
         ListRules(rest);
         return FinishStandardOutput(errors::kExitPass);
     }
@@ -82,8 +86,15 @@ int runCommand(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+    EndCleanlyWhenOutOfMemory();
     const StandardOutput standardOutput;
-    return runCommand(argc, argv);
+    // Allocations that fail end the process through the new handler; this
+    // catches what is thrown as std::bad_alloc without one.
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        EndOutOfMemory();
+    }
 }
 
 }  // namespace valmoro::cmd

@@ -45,7 +45,7 @@ extern "C" void onSignal(int sig) {
     const int savedErrno = errno;
     HandlerState& st = handlerState();
     if (st.signals.fetch_add(1) + 1 >= 2) {
-        if (st.hasPath.load()) ::unlink(st.path);
+        RemoveAbruptEndFile();
         ::_exit(130);
     }
     st.pending.store(true);
@@ -135,6 +135,11 @@ bool InterruptWatcher::Cancelled() const {
 int InterruptWatcher::FirstSignal() const { return Cancelled() ? firstSignal_.load() : 0; }
 
 bool InterruptPending() { return handlerState().pending.load(); }
+
+void RemoveAbruptEndFile() {
+    HandlerState& st = handlerState();
+    if (st.hasPath.load()) ::unlink(st.path);
+}
 
 void RemoveOnAbruptEnd(const std::string& path) {
     HandlerState& st = handlerState();

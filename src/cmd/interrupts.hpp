@@ -45,4 +45,8 @@ bool InterruptPending();
 // process at once removes it. One file at a time; an empty path forgets it.
 void RemoveOnAbruptEnd(const std::string& path);
 
+// Removes that file, if there is one: for the paths that end the process at
+// once (a second signal, memory running out). Safe in a signal handler.
+void RemoveAbruptEndFile();
+
 }  // namespace valmoro::cmd

@@ -21,6 +21,7 @@
 #include "cmd/atomic_write.hpp"
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
+#include "cmd/out_of_memory.hpp"
 #include "report/json_reader.hpp"
 #include "report/pdf/write_pdf.hpp"
 #include "textutil/textutil.hpp"
@@ -183,6 +184,7 @@ int RunRenderPDF(const std::vector<std::string>& args) {
             return 10;
         }
     }
+    SetActivity("reading the JSON report");
     InputText input;
     if (auto err = input.open(req.input)) {
         std::fprintf(stderr, "Błąd / Error: cannot read input: %s\n", err->c_str());
@@ -194,11 +196,13 @@ int RunRenderPDF(const std::vector<std::string>& args) {
         return 10;
     }
     input.release();  // the report's text is not needed while the PDF is laid out
+    SetActivity("drawing the PDF report");
     // The PDF is created read-write for everyone the umask lets through, like
     // any file the user's own tools create (a report of validate is 0644).
     const StreamedWrite written = writeOutputAtomicStreamed(
         req.output, [&](std::ostream& out) { return report::WritePDF(result, req.options, out); }, 0666);
     if (written.renderError) {
+        if (SaysOutOfMemory(*written.renderError)) EndOutOfMemory();
         std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n", written.renderError->c_str());
         return 1;
     }

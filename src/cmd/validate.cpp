@@ -29,6 +29,7 @@
 #include "cmd/interrupts.hpp"
 #include "cmd/os_error.hpp"
 #include "cmd/options.hpp"
+#include "cmd/out_of_memory.hpp"
 #include "cmd/report_output.hpp"
 #include "cmd/standard_output.hpp"
 #include "cmd/validate_setup.hpp"
@@ -471,6 +472,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
             return code;
         }
         if (auto error = renderResult(result, setup.format, std::cout, o.allRules, pdf)) {
+            if (SaysOutOfMemory(*error)) EndOutOfMemory();
             printReportWriteError("/dev/stdout: " + *error);
             return mergeExitCode(code, errors::kExitIO);
         }
@@ -486,6 +488,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
     // The report goes into its file as it is rendered, never whole in memory.
     const StreamedWrite written = writeReportFile(result, setup.format, o.outputPath, o.allRules, pdf);
     if (written.renderError) {
+        if (SaysOutOfMemory(*written.renderError)) EndOutOfMemory();
         printEncodingError(*written.renderError);
         return mergeExitCode(code, errors::kExitIO);
     }
@@ -531,6 +534,7 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     } catch (const std::system_error&) {
     }
 
+    SetActivity("loading the schema set");
     validator::Engine engine;
     // Frees the compiled schema on every way out.
     const ScopeExit cleanup([&engine] { engine.Cleanup(); });
@@ -580,12 +584,14 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
                                 setup.inputs.size() > 1);
 
     const std::size_t inputCount = setup.inputs.size();
+    SetActivity("validating the input files");
     const FileLoopOutcome loop = validateFiles(engine, setup.inputs, result, substantive, interrupts, showProgress);
     // What is left of the input list (a run stopped early) is done with: its
     // room goes back before the rules' last steps and the report.
     FileEntries().swap(setup.inputs);
     errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
+    SetActivity("evaluating the business rules");
     populateCoverage(result, setup.ruleFilter);
     substantive.Finish(result);
     applySchemaErrorHints(result, substantive.Hinted());
@@ -597,6 +603,7 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
 
     const std::optional<errors::ExitCode> interrupted =
         markInterrupted(result, interrupts, inputCount, loop.done);
+    SetActivity("writing the report");
     bool whole = false;
     code = writeReport(result, setup, pdf ? &*pdf : nullptr, redirectWarning, code, whole);
     if (interrupted) return *interrupted;

@@ -8,6 +8,7 @@
 
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
+#include "cmd/out_of_memory.hpp"
 #include "config/profile.hpp"
 #include "report/pdf/write_pdf.hpp"
 #include "textutil/textutil.hpp"
@@ -125,6 +126,7 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
     }
 
     // Expanded now (symbolic-link notices appear here), judged after the format.
+    SetActivity("reading the input paths");
     setup.workDir = currentFolder();
     ExpandedInputs expanded = expandInputPaths(o.paths, setup.workDir.empty() ? "." : setup.workDir, stderr);
 

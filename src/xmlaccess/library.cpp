@@ -7,6 +7,8 @@
 #include <libxml/xmlstring.h>
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 namespace valmoro::xmlaccess {
 namespace {
@@ -38,7 +40,35 @@ xmlParserInputPtr restrictedEntityLoader(const char* url, const char* /*id*/, xm
     return input;
 }
 
+// Set once before libxml2 is used, read by every thread that allocates.
+void (*gOnFailedAllocation)() = nullptr;
+
+// Never null: a failure ends the process. A request of zero bytes is made one
+// byte, so that realloc never frees and answers null.
+void* allocate(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) gOnFailedAllocation();
+    return p;
+}
+
+void* reallocate(void* old, std::size_t size) {
+    void* p = std::realloc(old, size == 0 ? 1 : size);
+    if (p == nullptr) gOnFailedAllocation();
+    return p;
+}
+
+char* duplicate(const char* text) {
+    char* p = ::strdup(text);
+    if (p == nullptr) gOnFailedAllocation();
+    return p;
+}
+
 }  // namespace
+
+void EndOnFailedAllocation(void (*onFailure)()) {
+    gOnFailedAllocation = onFailure;
+    xmlMemSetup(std::free, allocate, reallocate, duplicate);
+}
 
 ServedSchemaTexts::ServedSchemaTexts(const SchemaTexts& texts) : previous_(tServed) { tServed = &texts; }
 

@@ -22,6 +22,13 @@ using SchemaTexts = std::map<std::string, std::string_view, std::less<>>;
 // before any other thread uses libxml2; later calls change nothing.
 void InitializeLibrary();
 
+// libxml2 2.9 is not safe after one of its allocations has failed: a parse
+// or a validation may go on with a half-built structure and crash later, or
+// print raw "out of memory" lines. After this call every allocation of libxml2
+// that fails calls `onFailure` instead, which must end the process. Call once,
+// on the main thread, before libxml2 is first used.
+void EndOnFailedAllocation(void (*onFailure)());
+
 // While an object of this type lives, the calling thread's libxml2 loads are
 // answered from `texts` (which must outlive it); on every other thread, and
 // afterwards, nothing is loadable.
