@@ -14,6 +14,7 @@
 #include "cmd/out_of_memory.hpp"
 #include "cmd/standard_output.hpp"
 #include "errors/errors.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
 
@@ -78,7 +79,7 @@ int runCommand(int argc, char** argv) {
         ListRules(rest);
         return FinishStandardOutput(errors::kExitPass);
     }
-    std::fprintf(stderr, "Błąd / Error: unknown command: %s\n", argv[1]);
+    std::fprintf(stderr, "Błąd / Error: unknown command: %s\n", textutil::EscapeControls(command).c_str());
     std::fputs("Run 'valmoro --help' for usage information.\n", stderr);
     return errors::kExitUsage;
 }

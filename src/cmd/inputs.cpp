@@ -110,8 +110,9 @@ void walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles
 }
 
 void printLinkNotice(std::FILE* notices, const std::string& arg) {
-    std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", arg.c_str(),
-                 arg.c_str());
+    const std::string shown = textutil::EscapeControls(arg);
+    std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", shown.c_str(),
+                 shown.c_str());
 }
 
 // "dir/" or "dir/." name what a link "dir" points to, so the status of the

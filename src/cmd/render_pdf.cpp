@@ -180,19 +180,19 @@ int RunRenderPDF(const std::vector<std::string>& args) {
     }
     if (!req.options.LogoPath.empty()) {
         if (auto err = report::ValidateLogoFile(req.options.LogoPath)) {
-            std::fprintf(stderr, "Błąd / Error: %s\n", err->c_str());
+            std::fprintf(stderr, "Błąd / Error: %s\n", textutil::EscapeControls(*err).c_str());
             return 10;
         }
     }
     SetActivity("reading the JSON report");
     InputText input;
     if (auto err = input.open(req.input)) {
-        std::fprintf(stderr, "Błąd / Error: cannot read input: %s\n", err->c_str());
+        std::fprintf(stderr, "Błąd / Error: cannot read input: %s\n", textutil::EscapeControls(*err).c_str());
         return 12;
     }
     report::ValidationResult result;
     if (auto err = report::DecodeJSONReport(input.text(), result, [&](size_t n) { input.consumed(n); })) {
-        std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", err->c_str());
+        std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", textutil::EscapeControls(*err).c_str());
         return 10;
     }
     input.release();  // the report's text is not needed while the PDF is laid out
@@ -203,11 +203,13 @@ int RunRenderPDF(const std::vector<std::string>& args) {
         req.output, [&](std::ostream& out) { return report::WritePDF(result, req.options, out); }, 0666);
     if (written.renderError) {
         if (SaysOutOfMemory(*written.renderError)) EndOutOfMemory();
-        std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n", written.renderError->c_str());
+        std::fprintf(stderr, "Błąd / Error: PDF generation failed: %s\n",
+                     textutil::EscapeControls(*written.renderError).c_str());
         return 1;
     }
     if (written.writeError) {
-        std::fprintf(stderr, "Błąd / Error: cannot create output file: %s\n", written.writeError->c_str());
+        std::fprintf(stderr, "Błąd / Error: cannot create output file: %s\n",
+                     textutil::EscapeControls(*written.writeError).c_str());
         return 12;
     }
     return 0;

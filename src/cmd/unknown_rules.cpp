@@ -8,6 +8,7 @@
 
 #include "cmd/options.hpp"
 #include "logic/registry/registry.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
 
@@ -42,10 +43,12 @@ std::optional<errors::ExitCode> checkRuleFilter(const std::set<std::string>& fil
     if (unknown.size() == filter.size()) {
         std::fprintf(stderr,
                      "Błąd / Error: --rules nie wskazuje zadnej znanej reguly / --rules names no known rule: %s\n",
-                     joined(unknown).c_str());
+                     textutil::EscapeControls(joined(unknown)).c_str());
         return errors::kExitUsage;
     }
-    if (!quiet) std::fprintf(stderr, "Warning: unknown rule IDs ignored: %s\n", joined(unknown).c_str());
+    if (!quiet) {
+        std::fprintf(stderr, "Warning: unknown rule IDs ignored: %s\n", textutil::EscapeControls(joined(unknown)).c_str());
+    }
     return std::nullopt;
 }
 

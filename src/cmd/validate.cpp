@@ -46,6 +46,7 @@
 #include "report/model.hpp"
 #include "report/pdf/write_pdf.hpp"
 #include "schema/loaded_schemas.hpp"
+#include "textutil/textutil.hpp"
 #include "update/background.hpp"
 #include "update/notice.hpp"
 #include "validator/engine.hpp"
@@ -59,12 +60,13 @@ constexpr const char* kUpdateManifestURL = VALMORO_UPDATE_MANIFEST_URL;
 constexpr std::chrono::seconds kVersionAnswerWait{3};
 constexpr const char* kCoverageSchemaVersion = "FA(3) 1-0E";
 
-// The two-line bilingual error: "Błąd: <pl>\nError: <en>".
+// The two-line bilingual error: "Błąd: <pl>\nError: <en>". Each line stays
+// one line on a console, whatever paths and values it quotes.
 std::string biErr(std::string_view pl, std::string_view en) {
     std::string out = "Błąd: ";
-    out += pl;
+    out += textutil::EscapeControls(pl);
     out += "\nError: ";
-    out += en;
+    out += textutil::EscapeControls(en);
     return out;
 }
 
@@ -95,7 +97,7 @@ private:
 // and its own failure cannot change the outcome, which is exit code 11.
 void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     const std::string reason = "Schema loading failed: " + error;
-    std::fprintf(stderr, "Błąd / Error: %s\n", reason.c_str());
+    std::fprintf(stderr, "Błąd / Error: %s\n", textutil::EscapeControls(reason).c_str());
     report::ValidationResult result =
         report::NewValidationResult(kVersion, schema::kRulesetID, "", reportShowsExecutableHash(setup.format));
     report::ValidationError finding;
@@ -496,7 +498,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
         printReportWriteError(*written.writeError);
         return mergeExitCode(code, errors::kExitIO);
     }
-    std::fprintf(stderr, "→ %s written\n", o.outputPath.c_str());
+    std::fprintf(stderr, "→ %s written\n", textutil::EscapeControls(o.outputPath).c_str());
     whole = true;
     return code;
 }

@@ -39,7 +39,10 @@ int toInt(std::string_view digits) {
     return v;
 }
 
-void printError(const std::string& message) { std::fprintf(stderr, "Błąd / Error: %s\n", message.c_str()); }
+// One line on a console, whatever paths and values the message quotes.
+void printError(const std::string& message) {
+    std::fprintf(stderr, "Błąd / Error: %s\n", textutil::EscapeControls(message).c_str());
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -177,7 +180,7 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         std::fprintf(stderr,
                      "Błąd: --output %s wskazuje plik XML do walidacji; raport zastąpiłby fakturę\n"
                      "Error: --output %s names an XML input file; the report would replace an invoice\n",
-                     o.outputPath.c_str(), o.outputPath.c_str());
+                     textutil::EscapeControls(o.outputPath).c_str(), textutil::EscapeControls(o.outputPath).c_str());
         return errors::kExitUsage;
     }
     // A bad logo is refused before any file is validated, not after a long run.

@@ -2,8 +2,16 @@
 #include "config/run_profile.hpp"
 
 #include "config/file.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::config {
+
+namespace {
+
+// Messages quote a path or a value from a file on one console line each.
+std::string shown(std::string_view text) { return textutil::EscapeControls(text); }
+
+}  // namespace
 
 std::vector<RuleEntry> RuleEntriesFromRegistry(const logic::Registry& registry) {
     std::vector<RuleEntry> entries;
@@ -20,7 +28,7 @@ std::optional<ValidationProfile> ResolveRunProfile(const std::vector<RuleEntry>&
     std::filesystem::path path(request.ConfigPath);
     if (!explicitPath && !request.WorkingFolder.empty()) {
         path = FindConfigFile({request.WorkingFolder, request.HomeFolder});
-        if (!path.empty() && !request.Quiet) err << "Using config: " << path.string() << '\n';
+        if (!path.empty() && !request.Quiet) err << "Using config: " << shown(path.string()) << '\n';
     }
 
     std::optional<ConfigFile> file;
@@ -30,18 +38,19 @@ std::optional<ValidationProfile> ResolveRunProfile(const std::vector<RuleEntry>&
             // A file the user named must work; a file merely found on the way up
             // must not stop a run that would have worked without it.
             if (explicitPath) {
-                err << "Błąd / Error: config file " << path.string() << ": " << loaded.Error << '\n';
+                err << "Błąd / Error: config file " << shown(path.string()) << ": " << shown(loaded.Error) << '\n';
                 return std::nullopt;
             }
             if (!request.Quiet) {
-                err << "Warning: could not read config file " << path.string() << ": " << loaded.Error << '\n';
+                err << "Warning: could not read config file " << shown(path.string()) << ": " << shown(loaded.Error)
+                    << '\n';
             }
         } else {
             file = std::move(loaded.File);
             if (request.UsedConfigFile != nullptr) *request.UsedConfigFile = path;
             if (!request.Quiet) {
                 for (const std::string& w : ValidateConfigFile(&*file)) {
-                    err << "Warning: config file " << path.string() << ": " << w << '\n';
+                    err << "Warning: config file " << shown(path.string()) << ": " << shown(w) << '\n';
                 }
             }
         }
@@ -49,7 +58,7 @@ std::optional<ValidationProfile> ResolveRunProfile(const std::vector<RuleEntry>&
 
     ResolvedProfile resolved = BuildProfileFull(entries, file ? &*file : nullptr, request.Switches);
     if (!request.Quiet) {
-        for (const std::string& w : resolved.Warnings) err << "Warning: " << w << '\n';
+        for (const std::string& w : resolved.Warnings) err << "Warning: " << shown(w) << '\n';
     }
     return std::move(resolved.Profile);
 }
@@ -58,7 +67,7 @@ std::optional<ValidationProfile> BuildProfileFromRegistry(const ProfileRequest& 
     std::string error;
     std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry(&error);
     if (!registry) {
-        err << "Błąd / Error: embedded registry load failed: " << error << '\n';
+        err << "Błąd / Error: embedded registry load failed: " << shown(error) << '\n';
         return std::nullopt;
     }
     return ResolveRunProfile(RuleEntriesFromRegistry(*registry), request, err);

@@ -344,6 +344,53 @@ TEST_F(HostileText, PDFReportIsWrittenAndReadable) {
     EXPECT_NE(text.find("gpj.xml"), std::string::npos);
 }
 
+// Every message on standard error that quotes a name or a value shows a control
+// character escaped, as the text report does: a folder named "sub\e[31m" must
+// not recolour the terminal. Each row provokes one message.
+TEST_F(Hostile, MessagesEscapeTheNamesAndValuesTheyQuote) {
+    const std::string esc = "\x1b[31m";
+    const std::string shown = "\\x1b[31m";
+    fs::copy_file(kInvoice, dir_ / "a.xml");
+    fs::create_directories(dir_ / "in" / ("sub" + esc));
+    fs::copy_file(kInvoice, dir_ / "in" / ("sub" + esc) / "b.xml");
+    fs::permissions(dir_ / "in" / ("sub" + esc), fs::perms::none);
+    fs::create_symlink("a.xml", dir_ / ("link" + esc + ".xml"));
+    writeFile(dir_ / ("notes" + esc + ".txt"), "x");
+    writeFile(dir_ / ("old" + esc + ".xml"), "x");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {validateArgs({"in"}), 12, "open in/sub" + shown + ": permission denied"},
+        {validateArgs({"gone" + esc + ".xml"}), 12, "gone" + shown + ".xml: no such file"},
+        {validateArgs({"notes" + esc + ".txt"}), 10, "non-XML input: notes" + shown + ".txt"},
+        {validateArgs({"link" + esc + ".xml", "a.xml"}), 0, "Skipping symbolic link: link" + shown + ".xml"},
+        {validateArgs({"--output", "rep" + esc + ".json", "a.xml"}), 0, "rep" + shown + ".json written"},
+        {validateArgs({"--output", "old" + esc + ".xml", "a.xml"}), 10, "--output old" + shown + ".xml names"},
+        {validateArgs({"--preset", "x" + esc, "a.xml"}), 10, "invalid --preset value: x" + shown},
+        {validateArgs({"--reference-date", "2026" + esc, "a.xml"}), 10, "2026" + shown + " (YYYY-MM-DD)"},
+        {validateArgs({"--rules", "KSEF-BUS-030,X\x1b[2J", "a.xml"}), 0, "unknown rule IDs ignored: KSEF-X\\x1b[2J"},
+        {validateArgs({"--enable-rule", "KSEF-BUS-X" + esc, "a.xml"}), 0, "--enable-rule: KSEF-BUS-X" + shown},
+        {validateArgs({"--config", "cfg" + esc + ".yml", "a.xml"}), 10, "config file cfg" + shown + ".yml"},
+        {validateArgs({"--schema", "none" + esc, "a.xml"}), 11, "none" + shown},
+        {{"validat" + esc}, 10, "unknown command: validat" + shown},
+        {{"render-pdf", "--input", "in" + esc + ".json", "--output", "r.pdf"}, 12, "open in" + shown + ".json"},
+    };
+    // Root reads any folder: as root the runs are made as a user of its own,
+    // who may write the report beside the inputs.
+    Child::Options opts = inDir();
+    opts.otherUser = ::geteuid() == 0;
+    fs::permissions(dir_, fs::perms::all);
+    for (const Case& c : cases) {
+        const RunResult r = runBounded(c.args, opts);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(firstTerminalControl(r.err), "") << c.message;
+    }
+}
+
 // ---- inputs that are not regular files ----
 
 TEST_F(Hostile, FIFONamedXmlIsRefusedWithoutWaitingForAWriter) {
