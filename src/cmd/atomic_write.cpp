@@ -125,11 +125,10 @@ std::optional<std::string> linkUnnamed(int fd, const std::string& target, std::s
         if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) return std::nullopt;
         const int err = errno;
         RemoveOnAbruptEnd("");
-        std::string taken = std::move(tmp);
         tmp.clear();  // not ours: never removed
-        if (err != EEXIST) return osError("link", taken, err);
+        if (err != EEXIST) return osError("link a temporary file beside", target, err);
     }
-    return osError("link", temporaryPrefix(target) + "XXXXXX", EEXIST);
+    return osError("link a temporary file beside", target, EEXIST);
 }
 
 }  // namespace
@@ -154,7 +153,7 @@ StreamedWrite writeOutputAtomicStreamed(const std::string& target, const Rendere
         tmp = temporaryPrefix(target) + "XXXXXX";
         fd = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (fd < 0) {
-            outcome.writeError = osError("create temporary file", tmp, errno);
+            outcome.writeError = osError("create a temporary file beside", target, errno);
             return outcome;
         }
         RemoveOnAbruptEnd(tmp);
@@ -168,17 +167,18 @@ StreamedWrite writeOutputAtomicStreamed(const std::string& target, const Rendere
         forget();
         return failed;
     };
-    const std::string shown = unnamed ? temporaryPrefix(target) + "XXXXXX" : tmp;
+    // Failures name the target: the temporary file has no name yet, or a
+    // random one that is gone by the time the message is read.
     if (::fchmod(fd, finalMode) != 0) {
-        outcome.writeError = osError("chmod", shown, errno);
+        outcome.writeError = osError("chmod", target, errno);
         return abandon(std::move(outcome));
     }
-    outcome = renderInto(fd, shown, render);
+    outcome = renderInto(fd, target, render);
     if (!outcome.ok()) return abandon(std::move(outcome));
     // Flushed before the rename, so a crash cannot leave an empty report under
     // the target's name; file systems without fsync (EINVAL) are accepted.
     if (::fsync(fd) != 0 && errno != EINVAL) {
-        outcome.writeError = osError("sync", shown, errno);
+        outcome.writeError = osError("sync", target, errno);
         return abandon(std::move(outcome));
     }
     if (unnamed) {
@@ -190,7 +190,7 @@ StreamedWrite writeOutputAtomicStreamed(const std::string& target, const Rendere
     if (::close(fd) != 0) {
         const int err = errno;
         forget();
-        outcome.writeError = osError("close", tmp, err);
+        outcome.writeError = osError("close", target, err);
         return outcome;
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {

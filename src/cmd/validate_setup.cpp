@@ -46,38 +46,70 @@ void printError(const std::string& message) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether writing the report to `output` would destroy an invoice: the target
-// is one of the input files (under any name), an XML file of its own (such as
-// the first file of a shell pattern written right after --output), or a new
-// XML name in a folder being validated, where the next run would take the
-// report for an invoice.
-bool outputWouldReplaceInput(const std::string& output, const std::vector<std::string>& args,
-                             const FileEntries& inputs) {
+// Why writing the report to an --output would destroy an invoice, if it would.
+enum class OutputHazard {
+    None,
+    Input,        // one of the input files, under any name
+    ExistingXML,  // an XML file of its own (such as the first file of a shell
+                  // pattern written right after --output)
+    NewXMLInScan, // a new XML name in a folder being validated, where the next
+                  // run would take the report for an invoice
+};
+
+OutputHazard outputHazard(const std::string& output, const std::vector<std::string>& args,
+                          const FileEntries& inputs) {
     const std::string target = cleanAbsPath(output);
     struct stat st {};
     struct stat link {};
     if (::stat(output.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;  // a device or FIFO is written as it is
-        if (isXMLPath(target)) return true;
+        if (!S_ISREG(st.st_mode)) return OutputHazard::None;  // a device or FIFO is written as it is
+        const bool xml = isXMLPath(target);
         // An input has an XML name; a file whose only name is not one (and is
         // not a link) cannot be an input, which spares the look at every input.
-        if (st.st_nlink == 1 && ::lstat(output.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) return false;
+        if (!xml && st.st_nlink == 1 && ::lstat(output.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) {
+            return OutputHazard::None;
+        }
         struct stat input {};
         for (const FileEntry& entry : inputs) {
-            if (::stat(std::string(entry.Path()).c_str(), &input) == 0 && sameFile(st, input)) return true;
+            if (::stat(std::string(entry.Path()).c_str(), &input) == 0 && sameFile(st, input)) {
+                return OutputHazard::Input;
+            }
         }
-        return false;
+        return xml ? OutputHazard::ExistingXML : OutputHazard::None;
     }
-    if (!isXMLPath(target)) return false;
+    if (!isXMLPath(target)) return OutputHazard::None;
     for (const std::string& arg : args) {
         const std::string folder = cleanAbsPath(arg);
-        if (target == folder) return true;
+        if (target == folder) return OutputHazard::NewXMLInScan;
         if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
             target.starts_with(folder == "/" ? folder : folder + "/")) {
-            return true;
+            return OutputHazard::NewXMLInScan;
         }
     }
-    return false;
+    return OutputHazard::None;
+}
+
+void printOutputHazard(OutputHazard hazard, const std::string& output) {
+    const std::string shown = textutil::EscapeControls(output);
+    const char* pl = "";
+    const char* en = "";
+    switch (hazard) {
+        case OutputHazard::None:
+            return;
+        case OutputHazard::Input:
+            pl = "wskazuje plik XML do walidacji; raport zastąpiłby fakturę";
+            en = "names an XML input file; the report would replace an invoice";
+            break;
+        case OutputHazard::ExistingXML:
+            pl = "wskazuje istniejący plik XML; raport mógłby zastąpić fakturę";
+            en = "names an existing XML file; the report could replace an invoice";
+            break;
+        case OutputHazard::NewXMLInScan:
+            pl = "wskazuje nowy plik XML w folderze do walidacji; kolejna walidacja wzięłaby raport za fakturę";
+            en = "is an XML name in a folder being validated; the next run would take the report for an invoice";
+            break;
+    }
+    std::fprintf(stderr, "Błąd: --output %s %s\nError: --output %s %s\n", shown.c_str(), pl, shown.c_str(), en);
 }
 
 }  // namespace
@@ -176,12 +208,12 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
         printValidateUsage();
         return errors::kExitUsage;
     }
-    if (hasOutput && outputWouldReplaceInput(o.outputPath, o.paths, expanded.entries)) {
-        std::fprintf(stderr,
-                     "Błąd: --output %s wskazuje plik XML do walidacji; raport zastąpiłby fakturę\n"
-                     "Error: --output %s names an XML input file; the report would replace an invoice\n",
-                     textutil::EscapeControls(o.outputPath).c_str(), textutil::EscapeControls(o.outputPath).c_str());
-        return errors::kExitUsage;
+    if (hasOutput) {
+        if (const OutputHazard hazard = outputHazard(o.outputPath, o.paths, expanded.entries);
+            hazard != OutputHazard::None) {
+            printOutputHazard(hazard, o.outputPath);
+            return errors::kExitUsage;
+        }
     }
     // A bad logo is refused before any file is validated, not after a long run.
     if (setup.format == "pdf" && !o.pdfLogo.empty()) {

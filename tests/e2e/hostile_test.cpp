@@ -444,19 +444,22 @@ TEST_F(Hostile, ReportOverAFolderLeavesItAsItWas) {
 }
 
 // A write that fails half-way (the file size limit stops it, for root too):
-// the previous report stays whole and no partial file is left behind. The
-// limit is below the size of a report with every rule's result (about 400 KB).
+// the previous report stays whole and no partial file is left behind, and the
+// message names the report, not a temporary file. The limit is below the size
+// of a report with every rule's result (about 400 KB).
 TEST_F(Hostile, ReportCutShortLeavesThePreviousReportIntact) {
     fs::copy_file(kInvoice, dir_ / "invoice.xml");
     writeFile(dir_ / "report.json", kPrevious);
+    const std::string errPath = dir_.string() + ".err";
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (::chdir(dir_.c_str()) != 0) ::_exit(127);
         const int null = ::open("/dev/null", O_RDWR);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(null, 0);
         ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(err, 2);
         ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing the process
         const rlimit limit{256 * 1024, 256 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -475,6 +478,10 @@ TEST_F(Hostile, ReportCutShortLeavesThePreviousReportIntact) {
     EXPECT_EQ(WEXITSTATUS(status), 12);
     EXPECT_EQ(readWholeFile(dir_ / "report.json"), kPrevious);
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"invoice.xml", "report.json"}));
+    const std::string err = readWholeFile(errPath);
+    fs::remove(errPath);
+    EXPECT_NE(err.find("Error: the report could not be written: write report.json: file too large"), std::string::npos) << err;
+    EXPECT_EQ(err.find(".tmp."), std::string::npos) << err;
 }
 
 TEST_F(Hostile, ReportIntoAFolderWithoutWritePermissionFails) {

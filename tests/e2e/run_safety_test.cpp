@@ -76,19 +76,23 @@ TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
     for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) writeFile(dir_ / name, invoice);
     fs::create_hard_link(dir_ / "a.xml", dir_ / "a-link.txt");
     fs::create_symlink("b.xml", dir_ / "b-link.txt");
-    const std::vector<std::vector<std::string>> cases = {
-        {"--output", "a.xml", "a.xml"},                          // the input itself
-        {"--output", "./in/../a.xml", "a.xml"},                  // under another spelling
-        {"--format", "pdf", "--output", "a.xml", "b.xml"},      // a shell pattern after --output
-        {"--output", "a-link.txt", "a.xml"},                     // a hard link to an input
-        {"--output", "b-link.txt", "b.xml"},                     // a symbolic link to an input
-        {"--format", "json", "--output", "in/new.xml", "in"},   // where the folder scan would find it
+    const std::string input = "names an XML input file";
+    const std::string existing = "names an existing XML file";
+    const std::string scanned = "is an XML name in a folder being validated";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--output", "a.xml", "a.xml"}, input},                          // the input itself
+        {{"--output", "./in/../a.xml", "a.xml"}, input},                  // under another spelling
+        {{"--format", "pdf", "--output", "a.xml", "b.xml"}, existing},   // a shell pattern after --output
+        {{"--output", "a-link.txt", "a.xml"}, input},                     // a hard link to an input
+        {{"--output", "b-link.txt", "b.xml"}, input},                     // a symbolic link to an input
+        {{"--format", "json", "--output", "in/new.xml", "in"}, scanned},  // where the folder scan would find it
     };
-    for (const auto& more : cases) {
+    for (const auto& [more, what] : cases) {
         const auto r = RunValmoro(validateArgs(more), inDir(true));
         EXPECT_EQ(r.exitCode, 10) << more[1] << " " << more[2];
         EXPECT_NE(r.err.find("Błąd: --output "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Error: --output "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Error: --output " + more[more.size() - 2] + " " + what + ";"), std::string::npos)
+            << r.err;
         EXPECT_EQ(r.err.find("Validat"), std::string::npos) << r.err;  // nothing was validated
         EXPECT_EQ(r.out, "");
     }
