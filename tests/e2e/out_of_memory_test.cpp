@@ -106,6 +106,9 @@ struct Sweep {
     bool mustRunOut;
 };
 
+// Test names in listings and failures show the sweep by its name.
+void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
+
 // Far above what any of the runs needs, whatever the machine.
 constexpr long kAmpleMB = 4096;
 
