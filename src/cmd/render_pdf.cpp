@@ -148,7 +148,10 @@ private:
         if (st.st_size > kMaxInputBytes) return path + " is larger than the limit of 1 GiB for a report";
         if (st.st_size == 0) return readRest(fd, path, copy_);
         void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED) return ioError("read", path, errno);
+        if (map == MAP_FAILED) {
+            if (errno == ENOMEM) EndOutOfMemory();  // no address space left for the report
+            return ioError("read", path, errno);
+        }
         map_ = static_cast<char*>(map);
         size_ = static_cast<size_t>(st.st_size);
         ::madvise(map_, size_, MADV_SEQUENTIAL);

@@ -173,9 +173,7 @@ TEST_P(OutOfMemory, EndsWithItsOwnOutcomeOrExitCode12) {
         EXPECT_EQ(occurrences(r.err, "out of memory"),
                   occurrences(r.err, "Błąd / Error: out of memory while ") + glibcEnding);
         if (r.exitCode == 12) {
-            // A report too large to map says so in the words of the system;
-            // cairo's PNG decoder takes a failed allocation for damaged data,
-            // which fails the PDF report like any other drawing failure.
+            // A report too large to map says so in the words of the system.
             EXPECT_TRUE(occurrences(r.err, "Błąd / Error: out of memory while ") == 1 ||
                         r.err.find(": cannot allocate memory") != std::string::npos ||
                         r.err.find("Error: Error encoding output: ") != std::string::npos);
@@ -195,9 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Sweep{"validate_folder", validateArgs({"--format", "json", "in"}), 40, 640, 8, true},
         Sweep{"validate_to_pdf", validateArgs({"--format", "pdf", "--output", "report.pdf", "in"}), 40, 640, 16, true},
-        // Without the built-in logo, whose decoder cannot tell a failed
-        // allocation from damaged data.
-        Sweep{"render_pdf", {"render-pdf", "--pdf-no-branding", "--input", "report.json", "--output", "rendered.pdf"},
+        Sweep{"render_pdf", {"render-pdf", "--input", "report.json", "--output", "rendered.pdf"},
               40, 320, 6, false},
         Sweep{"list_rules", {"--list-rules", "--format", "json"}, 40, 120, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -374,12 +374,12 @@ void Document::roundedRect(double x, double y, double w, double h, double r, std
     paintPath(paint);
 }
 
-bool Document::registerImage(const std::string& name, std::string_view bytes, ImageType type) {
+bool Document::registerImage(const std::string& name, std::string_view bytes, ImageType type, bool builtIn) {
     if (!ok()) return false;
     std::string error;
     Image img = Image::decode(bytes, type, error);
     if (img.surface() == nullptr) {
-        fail("image " + name + ": " + error);
+        fail("image " + name + ": " + (builtIn ? std::string("out of memory") : error));
         return false;
     }
     images_.insert_or_assign(name, std::move(img));

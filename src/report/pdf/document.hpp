@@ -111,7 +111,10 @@ public:
     void roundedRect(double x, double y, double w, double h, double r, std::string_view corners, Paint paint);
 
     // Registers an image under a name; false (and the document's error) on failure.
-    bool registerImage(const std::string& name, std::string_view bytes, ImageType type);
+    // A built-in image is known to decode: when it does not, memory ran out
+    // (cairo's PNG decoder tells that apart from damaged data by no code of its
+    // own), and the error says so.
+    bool registerImage(const std::string& name, std::string_view bytes, ImageType type, bool builtIn = false);
     // Pixel size of a registered image; nullopt when unknown.
     std::optional<std::pair<int, int>> imageSize(const std::string& name) const;
     // Draws a registered image; a width or height of 0 follows the aspect ratio.

@@ -75,7 +75,7 @@ std::string productLine(const PDFOptions& opts) {
 }
 
 void renderBrandingBadge(Document& doc, const PDFOptions& opts) {
-    if (doc.registerImage(brandLogoName, embedded::pdf_brand_logo(), ImageType::PNG)) {
+    if (doc.registerImage(brandLogoName, embedded::pdf_brand_logo(), ImageType::PNG, /*builtIn=*/true)) {
         doc.image(brandLogoName, 159, 15, 10, 10);
     }
     doc.setXY(170.5, 16.5);
