@@ -176,6 +176,10 @@ std::string fixedValue(std::string_view raw) {
     return std::string(raw.substr(at + kMarker.size(), end - at - kMarker.size()));
 }
 
+// The most names libxml2 gives of the elements it expects: a list this long
+// may have been cut.
+constexpr std::size_t kExpectedNamesCap = 10;
+
 // The names, the first five of them and the count of the others.
 std::string listed(const std::vector<std::string>& names, std::string_view more) {
     std::string out = join(names, names.size() > 5 ? 5 : names.size());
@@ -286,6 +290,10 @@ bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev
             if (ev.Expected.empty()) {
                 pl += ".";
                 en += ".";
+            } else if (ev.Expected.size() >= kExpectedNamesCap) {
+                // libxml2 names at most ten: more may be allowed here.
+                pl += ". Oczekiwano m.in.: " + listed(ev.Expected, "więcej") + ".";
+                en += ". Expected, among others: " + listed(ev.Expected, "more") + ".";
             } else {
                 pl += ". Oczekiwano: " + listed(ev.Expected, "więcej") + ".";
                 en += ". Expected: " + listed(ev.Expected, "more") + ".";

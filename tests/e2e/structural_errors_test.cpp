@@ -150,6 +150,12 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
         {"UnknownElement", kEx1, {{"<P_1M>Warszawa</P_1M>", "<P_1M>Warszawa</P_1M><Foo>1</Foo>"}},
          {{"/Faktura/Fa/Foo", 46, "1", "Element Foo is not expected here. Expected: P_2.", "Move element Foo",
            "Missing required"}}},
+        // libxml2 names at most ten of the elements allowed there: the list
+        // is not told as the whole.
+        {"UnknownWhereMoreAreAllowed", kEx1, {{"<P_2>FV2026/02/150</P_2>", "<P_2>FV2026/02/150</P_2><Foo>1</Foo>"}},
+         {{"/Faktura/Fa/Foo", 47, "1",
+           "Element Foo is not expected here. Expected, among others: WZ, P_6, OkresFa, P_13_1, P_13_2 (+5 more).",
+           "Move element Foo", "Missing required"}}},
         {"SecondValidNIP", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>9999999999</NIP><NIP>9999999999</NIP>"}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP[2]", 12, "9999999999", "Element NIP is not expected here",
            "Move element NIP", "10 digits"}}},
