@@ -119,7 +119,7 @@ constexpr const char* kRenderPDFHelp = R"HELP(valmoro render-pdf - Render PDF fr
 USAGE:
     valmoro render-pdf --input <json> --output <pdf> [OPTIONS]
 
-    Converts a JSON validation result (from --format json --all-rules) into a
+    Converts a JSON validation result (from validate --format json) into a
     professional PDF report. Used by the Valmoro GUI for PDF export.
 
 REQUIRED:
