@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hints/libxml2_cases.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,7 @@ std::string runCapturingOutput(const std::string& command) {
 }
 
 TEST(Libxml2Messages, RecordedMessagesAreWhatLibxml2Reports) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     }

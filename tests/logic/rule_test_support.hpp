@@ -24,6 +24,7 @@
 
 #include "logic/engine/evaluation.hpp"
 #include "logic/engine/rule_table.hpp"
+#include "support/official_examples.hpp"
 
 namespace valmoro::logic::testing {
 
@@ -115,6 +116,7 @@ inline Outcome RunRule(std::string_view ruleID, std::string_view xml,
 // Runs every given rule on each official example invoice (correct invoices, so
 // each rule must pass) and checks that all the examples were there.
 inline void ExpectPassOnOfficialExamples(const std::vector<std::string_view>& rules) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
         if (entry.path().extension() != ".xml") continue;

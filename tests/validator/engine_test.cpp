@@ -10,6 +10,7 @@
 #include <string>
 
 #include "schema/checksum.hpp"
+#include "support/official_examples.hpp"
 #include "validator/engine.hpp"
 #include "validator/pipeline.hpp"
 #include "validator/temp_folder.hpp"
@@ -60,6 +61,7 @@ TEST_F(EngineTest, ValidInvoicePasses) {
 }
 
 TEST_F(EngineTest, OfficialExamplesPass) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VALMORO_EXAMPLES_DIR)) {
         if (entry.path().extension() != ".xml") {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "schema/loader.hpp"
+#include "support/official_examples.hpp"
 #include "validator/error_conversion.hpp"
 #include "validator/pipeline.hpp"
 #include "validator/temp_folder.hpp"
@@ -275,6 +276,7 @@ TEST_F(XSDValidatorTest, LongValuesAreCutOnACharacterBoundary) {
 // validator serve every document, full validations in between, as a worker's
 // do.
 TEST_F(XSDValidatorTest, OneReadWithoutATreeAcceptsWhatTheFullValidationFindsValid) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::string valid = testing::readFile(testing::structuralFixture("valid.xml"));
     auto changed = [&](std::string_view from, std::string_view to) {
         std::string xml = valid;

@@ -14,6 +14,7 @@
 #include "logic/batch/batch_invoice.hpp"
 #include "logic/batch/batch_rules.hpp"
 #include "logic/rule_test_support.hpp"
+#include "support/official_examples.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -521,6 +522,7 @@ TEST_F(BatchPopulate, LaterFilesOverwriteWhatTheySet) {
 // ---- the official examples ----
 
 TEST(BatchExamples, OfficialExamplesAsOneRun) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     std::vector<report::FileResult> files;
     for (const auto& entry : fs::directory_iterator(VALMORO_EXAMPLES_DIR)) {
         if (entry.path().extension() == ".xml") files.push_back(fileAt(entry.path().filename().string()));

@@ -20,6 +20,7 @@
 #include "logic/rule_test_support.hpp"
 #include "report/json_writer.hpp"
 #include "report/order.hpp"
+#include "support/official_examples.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -503,6 +504,7 @@ TEST(DispatcherCreation, ChecksTheRegistry) {
 }
 
 TEST(DispatcherEmbedded, ExampleInvoicesPassTheBoundRules) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const auto registry = LoadEmbeddedRegistry();
     ASSERT_TRUE(registry);
     auto d = NewDispatcherFromRegistry(&*registry);
@@ -617,6 +619,7 @@ report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::siz
 // blockers, counts, risk scores, unchecked rules, source context and the order
 // of every list.
 TEST(DispatcherEmbedded, SideBySideRunWithoutPassedRulesReportsWhatTheSequentialRunDoes) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     report::ValidationResult sequential = mixedRun(true, true);
     const report::ValidationResult parallel = mixedRun(false, false);
 
@@ -647,6 +650,7 @@ TEST(DispatcherEmbedded, SideBySideRunWithoutPassedRulesReportsWhatTheSequential
 // a small batch record per file: whatever the group size, the report is the
 // one of the whole run evaluated at once (batch findings included).
 TEST(DispatcherEmbedded, RunEvaluatedInGroupsReportsWhatTheWholeRunDoes) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const report::ValidationResult whole = mixedRun(false, false);
     const std::string expected = report::MarshalReport(whole);
     ASSERT_TRUE(std::any_of(whole.TriggeredRules.begin(), whole.TriggeredRules.end(),
@@ -662,6 +666,7 @@ TEST(DispatcherEmbedded, RunEvaluatedInGroupsReportsWhatTheWholeRunDoes) {
 // With passed rules and without, the report reads byte for byte as the one of
 // the list made when the run was evaluated.
 TEST(DispatcherEmbedded, MergedListMadeWhenWrittenReadsAsTheOneMadeAtOnce) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     for (const bool allRules : {false, true}) {
         SCOPED_TRACE(allRules ? "all rules" : "failed rules");
         report::ValidationResult atOnce = mixedRun(false, allRules, 4);
@@ -685,6 +690,7 @@ TEST(DispatcherEmbedded, MergedListMadeWhenWrittenReadsAsTheOneMadeAtOnce) {
 // A rule's texts are held once per run: two files failing the same rule
 // share its quote, legal basis and batch evidence instead of copying them.
 TEST(DispatcherEmbedded, FilesFailingOneRuleShareItsTexts) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const report::ValidationResult run = mixedRun(false, false, 4);
     std::map<std::string, const report::TriggeredRule*> firstByFinding;  // by evidence, one per duplicate number
     std::size_t shared = 0;

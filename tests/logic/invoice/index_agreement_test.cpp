@@ -14,6 +14,7 @@
 
 #include "logic/invoice/queries.hpp"
 #include "logic/scanning_queries.hpp"
+#include "support/official_examples.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -93,6 +94,7 @@ std::vector<std::string> namesOf(std::string_view bytes) {
 }
 
 TEST(IndexAgreement, QueriesMatchAFreshScan) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::vector<Document> docs = corpus();
     ASSERT_GT(docs.size(), 100u);
     static const std::pair<const char*, const char*> kScopes[] = {
@@ -145,6 +147,7 @@ TEST(IndexAgreement, QueriesMatchAFreshScan) {
 }
 
 TEST(IndexAgreement, TokenScanSeesTheReadersTags) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     for (const Document& doc : corpus()) {
         SCOPED_TRACE(doc.name);
         const RuleContext ctx(doc.bytes);
