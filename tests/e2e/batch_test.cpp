@@ -11,6 +11,7 @@
 #include <set>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::Child;
@@ -174,6 +175,7 @@ TEST_F(BatchRun, ASingleFileRunsNoBatchRules) {
 }
 
 TEST(BatchExamples, OfficialExamplesAsOneBatch) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     // The examples are independent samples of one seller (NIP 9999999999), not a
     // session: they reuse invoice numbers, one has another seller, two corrections
     // of series FK2026/03/ go back in date, and the settlement FV2026/08/12 is far

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::Child;
@@ -131,6 +132,7 @@ TEST_F(InputEdges, OverLongPathInsideAFolderIsNamedAndTheRestValidated) {
 // One file reached by several arguments is validated once, at its first path
 // in the run's order: a valid invoice does not fail as its own duplicate.
 TEST_F(InputEdges, AFileReachedTwiceIsValidatedOnce) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     add(kValidInvoice, "d/a.xml");
     fs::create_hard_link(dir_ / "d" / "a.xml", dir_ / "b.xml");
     struct Case {

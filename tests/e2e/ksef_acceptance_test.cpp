@@ -15,6 +15,7 @@
 
 #include "e2e/run_binary.hpp"
 #include "logic/scoped_time_zone.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::readWholeFile;
@@ -24,13 +25,17 @@ namespace {
 
 const fs::path kExamples = VALMORO_EXAMPLES_DIR;
 
+// Read when the cases are registered, before any test runs: without the
+// examples the cases are still listed, with empty invoices, and each skips.
 std::string example(const std::string& number) {
+    if (!valmoro::testing::OfficialExamplesPresent()) return {};
     const std::string text = readWholeFile(kExamples / ("FA_3_Przykład_" + number + ".xml"));
     EXPECT_FALSE(text.empty()) << number;
     return text;
 }
 
 std::string replaced(std::string xml, const std::string& from, const std::string& to) {
+    if (xml.empty()) return xml;  // an example that is not there
     const auto at = xml.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) xml.replace(at, from.size(), to);
@@ -123,6 +128,7 @@ std::vector<AcceptanceCase> Cases() {
 class KSeFAcceptance : public ::testing::TestWithParam<AcceptanceCase> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
         dir_ = fs::temp_directory_path() / ("valmoro-ksef-" + std::to_string(::getpid()) + "-" +
                                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                                             std::to_string(counter_++));
@@ -178,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KSeFAcceptance, ::testing::ValuesIn(Cases()));
 // Poland, so an issue date of Poland's today must pass on both and
 // tomorrow's fail on both.
 TEST(KSeFAcceptanceToday, DayOfSendingIsTodayInPoland) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     // Poland's day, by the C library's own reading of the European rule.
     const auto polishDay = [](int daysAhead) {
         const valmoro::logic::testing::ScopedTimeZone zone(valmoro::logic::testing::kWarsaw);
@@ -226,6 +233,7 @@ TEST(KSeFAcceptanceToday, DayOfSendingIsTodayInPoland) {
 // The intake findings in a reader's words: what is wrong, how to fix it, and
 // where KSeF says so.
 TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const fs::path dir = fs::temp_directory_path() / ("valmoro-ksef-texts-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -250,6 +258,7 @@ TEST(KSeFAcceptanceTexts, ByteOrderMarkAndSize) {
 // Real, correct invoices pass one by one against today's date, the day a user
 // would send them.
 TEST(KSeFAcceptanceExamples, EachOfficialExamplePassesToday) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(kExamples)) {
         if (entry.path().extension() != ".xml") continue;

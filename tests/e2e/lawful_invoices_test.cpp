@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 
@@ -265,6 +266,7 @@ const LawfulCase kCases[] = {
 class LawfulInvoices : public ::testing::TestWithParam<LawfulCase> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
         dir_ = fs::temp_directory_path() / ("valmoro-lawful-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
@@ -330,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulInvoices, ::testing::ValuesIn(k
 
 // A flag that is not backed by its Podmiot3 is pointed at where it is set.
 TEST(LawfulInvoicesLocation, JstAndGvFindingsPointAtTheirFlag) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const fs::path dir = fs::temp_directory_path() / ("valmoro-flag-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::string xml = withLF(readWholeFile(kExamples / "FA_3_Przykład_1.xml"));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::readWholeFile;
@@ -123,6 +124,7 @@ std::vector<std::string> validateArgs(std::vector<std::string> more) {
 class OutOfMemory : public ::testing::TestWithParam<Sweep> {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
         dir_ = fs::temp_directory_path() / ("valmoro-memory-" + std::to_string(::getpid()) + "-" +
                                             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                                             GetParam().name);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace valmoro::testing {
 namespace {
@@ -26,6 +27,7 @@ std::size_t countResult(const nlohmann::json& rules, const std::string& result) 
 }
 
 TEST(PassedRules, ShownWithTheirProvenanceOnlyInTheJSONReportWithAllRules) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     // Example 1 passes with two warnings (issued on a Sunday, created at midnight).
     const RunResult all = RunValmoro({"validate", "--no-update-check", "--all-rules", "--format", "json", kExample});
     ASSERT_EQ(all.exitCode, 0) << all.err;
@@ -77,6 +79,7 @@ std::string withoutTiming(const std::string& report) {
 class PassedRulesReports : public ::testing::Test {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
         dir_ = std::filesystem::temp_directory_path() / ("valmoro-passed-rules-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 #include "support/pdf_pages.hpp"
 
 namespace {
@@ -26,6 +27,7 @@ const fs::path kExamples = VALMORO_EXAMPLES_DIR;
 class PDFPages : public ::testing::Test {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
         dir_ = fs::temp_directory_path() /
                ("valmoro-pdf-pages-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

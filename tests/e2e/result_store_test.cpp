@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::Child;
@@ -35,6 +36,7 @@ std::string stable(std::string report) {
 class ResultStoreRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
         dir_ = fs::temp_directory_path() / ("valmoro-store-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "batch");

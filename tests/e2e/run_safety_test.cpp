@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::Child;
@@ -297,6 +298,7 @@ TEST_F(RunSafety, SetupProblemsAreFoundBeforeTheFirstFile) {
 // A checksum list in sha256sum -b form verifies the set; one whose names do
 // not match the files verifies nothing and stops the run.
 TEST_F(RunSafety, SchemaChecksumListMustCoverTheSet) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const fs::path schemas = dir_ / "schemas";
     fs::create_directories(schemas);
     for (const auto& e : fs::directory_iterator(VALMORO_SCHEMA_DIR)) fs::copy_file(e.path(), schemas / e.path().filename());

@@ -14,6 +14,7 @@
 
 #include "e2e/run_binary.hpp"
 #include "support/csv_records.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::readWholeFile;
@@ -130,6 +131,7 @@ protected:
 };
 
 TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::string longText(300, 'x');
     const std::string cut = std::string(200, 'x') + "\u2026";
     const std::vector<Case> cases{
@@ -299,6 +301,7 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
 // The text report gives a finding's suggestion in both languages, as its
 // message, and a suggestion says what to do.
 TEST_F(StructuralErrors, TextReportSuggestsInBothLanguages) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     write("attribute.xml",
           applyEdits(readWholeFile(kExamples / kEx1), {{"<NIP>9999999999</NIP>", "<NIP id=\"n1\">9999999999</NIP>"}}));
     const RunResult attribute = run({"attribute.xml"});
@@ -323,6 +326,7 @@ TEST_F(StructuralErrors, TextReportSuggestsInBothLanguages) {
 // Past libxml2's cap on kept errors the report says how many more there are, in
 // every format.
 TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     // Twenty invoice lines, each with a net value of three decimals: two errors
     // each from libxml2, so the cap of 32 keeps sixteen lines.
     std::string text = readWholeFile(kExamples / kEx1);
@@ -360,6 +364,7 @@ TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
 // What the structural check accepts in the XML declaration, the business rules
 // read too; what they cannot read, the structural check refuses in its own words.
 TEST_F(StructuralErrors, OneReadingOfTheXMLDeclaration) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::string padding = " standalone=\"yes\"" + std::string(220, ' ');
     struct Row {
         std::string name;
@@ -400,6 +405,7 @@ TEST_F(StructuralErrors, OneReadingOfTheXMLDeclaration) {
 
 // A backslash is an ordinary character of a file name.
 TEST_F(StructuralErrors, BackslashInAFileName) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     write("inv\\oice.xml", readWholeFile(kExamples / kEx1));
     const RunResult r = run({"--format", "json", "inv\\oice.xml"});
     EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 3000);
@@ -432,6 +438,7 @@ TEST_F(StructuralErrors, FileRefusedAtIntakeGetsNoRules) {
 // evaluated (the batch rules leave the file out too), and every report says
 // that the rules were not evaluated and why.
 TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::string invoice = readWholeFile(kExamples / kEx1);
     struct Row {
         std::string file;
@@ -517,6 +524,7 @@ TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
 // A business rule's finding is placed on its element's line however the file
 // ends its lines: a file saved with lone CRs has as many lines as with CR LF.
 TEST_F(StructuralErrors, RuleFindingLinesCountLoneCarriageReturns) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::string invoice = readWholeFile(kExamples / kEx1);
     for (const std::string& lineEnd : {std::string("\r\n"), std::string("\r"), std::string("\n")}) {
         SCOPED_TRACE(lineEnd == "\r" ? "CR" : lineEnd == "\n" ? "LF" : "CR LF");
@@ -539,6 +547,7 @@ TEST_F(StructuralErrors, RuleFindingLinesCountLoneCarriageReturns) {
 // a run of many files, broken and valid ones interleaved, each file's findings
 // (code, place, texts, libxml2's own message) are those of a run of it alone.
 TEST_F(StructuralErrors, FilesOfOneRunReportAsEachAlone) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     std::vector<fs::path> sources;
     for (const auto& entry : fs::directory_iterator(fs::path(VALMORO_FIXTURES_DIR) / "structural")) {
         if (entry.path().extension() == ".xml") sources.push_back(entry.path());

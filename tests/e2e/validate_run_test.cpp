@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e/run_binary.hpp"
+#include "support/official_examples.hpp"
 
 namespace fs = std::filesystem;
 using valmoro::testing::Child;
@@ -83,6 +84,7 @@ TEST_F(ValidateRun, FilesAreValidatedInPathOrderWhateverTheArgumentOrder) {
 }
 
 TEST_F(ValidateRun, OfficialExamplesPassAndReportThePathsAsGiven) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     // As one batch they reuse invoice numbers, so the checks across files fail most
     // of them (exit code 2); each file on its own is valid.
     const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", kExamples.string()});
@@ -100,6 +102,7 @@ TEST_F(ValidateRun, OfficialExamplesPassAndReportThePathsAsGiven) {
 }
 
 TEST_F(ValidateRun, StructuralFailureOutranksAPassingFile) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const fs::path valid = kExamples / "FA_3_Przykład_1.xml";
     const auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", valid.string(),
                                (kFixtures / "truncated.xml").string(), (kFixtures / "wrong_root.xml").string()});
@@ -119,6 +122,7 @@ void writeWrongTotalInvoice(const fs::path& target) {
 }
 
 TEST_F(ValidateRun, BusinessRuleFailureGivesTwoUnlessAStructuralFailureOutranksIt) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     writeWrongTotalInvoice(dir_ / "total.xml");
     addFailing("broken.xml");
     struct Case {
@@ -257,6 +261,7 @@ TEST_F(ValidateRun, StdoutOnACharacterDeviceGivesNoRedirectWarning) {
 // A line without a unit is reported once: by rule 167, or by rule 066 when
 // 167 is not evaluated in the run.
 TEST_F(ValidateRun, LineWithoutAUnitIsReportedOnceWhateverTheRulesRun) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     std::string invoice = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
     invoice.erase(invoice.find("<P_8A>szt.</P_8A>"), std::string("<P_8A>szt.</P_8A>").size());
     std::ofstream(dir_ / "a.xml", std::ios::binary) << invoice;
