@@ -305,6 +305,10 @@ else
 fi
 echo "machine: load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$MEMORY_COUNTS" ]; then
-  "$ROOT/bench/memory.sh" --binary "$BINARY" --examples "$EXAMPLES_DIR" --counts "$MEMORY_COUNTS" \
-    --pdf-count "$MEMORY_PDF"
+  if [ -f "${examples[0]}" ]; then
+    "$ROOT/bench/memory.sh" --binary "$BINARY" --examples "$EXAMPLES_DIR" --counts "$MEMORY_COUNTS" \
+      --pdf-count "$MEMORY_PDF"
+  else
+    echo "memory over copies of the official examples: none in $EXAMPLES_DIR (use --examples-dir), case skipped"
+  fi
 fi
