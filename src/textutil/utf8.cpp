@@ -158,7 +158,12 @@ std::size_t CountLineEnds(std::string_view text, std::size_t from, std::size_t t
     to = std::min(to, text.size());
     if (from >= to) return 0;
     std::size_t count = CountByte(text.substr(from, to - from), '\n');
-    for (std::size_t i = text.find('\r', from); i < to; i = text.find('\r', i + 1)) {
+    // Only the range is searched for carriage returns: the callers count
+    // line by line through large files.
+    const char* const end = text.data() + to;
+    for (const char* cr = text.data() + from;
+         (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr) {
+        const std::size_t i = static_cast<std::size_t>(cr - text.data());
         if (i + 1 == text.size() || text[i + 1] != '\n') ++count;
     }
     return count;
