@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -195,9 +196,22 @@ SourceContextMap BuildSourceContext(std::string_view content, const std::vector<
             starts.push_back(i + 1);
         }
     } else {
-        for (std::size_t i = content.find_first_of("\r\n"); i != std::string_view::npos && starts.size() < wanted;
-             i = content.find_first_of("\r\n", i + 1)) {
-            if (content[i] == '\n' || i + 1 == content.size() || content[i + 1] != '\n') starts.push_back(i + 1);
+        // Line feed by line feed, and between two of them any carriage return
+        // that no line feed follows; each search stays within its line.
+        const auto findCR = [&](std::size_t from, std::size_t to) {
+            const void* cr = std::memchr(content.data() + from, '\r', to - from);
+            return cr == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(cr) - content.data());
+        };
+        for (std::size_t from = 0; starts.size() < wanted;) {
+            const std::size_t lf = content.find('\n', from);
+            const std::size_t lineEnd = lf == std::string_view::npos ? content.size() : lf;
+            for (std::size_t cr = findCR(from, lineEnd); cr < lineEnd && starts.size() < wanted;
+                 cr = findCR(cr + 1, lineEnd)) {
+                if (cr + 1 != lf) starts.push_back(cr + 1);
+            }
+            if (lf == std::string_view::npos || starts.size() >= wanted) break;
+            starts.push_back(lf + 1);
+            from = lf + 1;
         }
     }
     const auto n = static_cast<int64_t>(starts.size());

@@ -121,6 +121,7 @@ TEST(BuildSourceContextTest, LinesAroundEachRequestedLine) {
         // A carriage return alone ends its line, as in files of old Macs.
         {"a\rb\rc\rd", {2}, {{2, {"a", "b", "c", "d"}}}},
         {"a\r\nb\rc\nd\r", {3}, {{3, {"a\r", "b", "c", "d", ""}}}},
+        {"a\n\rb\r\r\n", {3}, {{3, {"a", "", "b", "\r", ""}}}},
         {"", {1}, {}},
         {"a", {}, {}},
         // Lines are looked for only as far as the last one shown needs.
