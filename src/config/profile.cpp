@@ -74,7 +74,7 @@ ValidationProfile BuildProfileFromEntries(const std::vector<RuleEntry>& entries,
 
     ValidationProfile profile;
     for (const RuleEntry& e : entries) {
-        RuleConfig rc{e.RuleID, false, e.DefaultSeverity, e.ClassificationTag, e.Disableable};
+        RuleConfig rc{e.RuleID, false, e.DefaultSeverity, e.ClassificationTag, e.Disableable, e.KsefEnforced};
         if (e.Active) {
             rc.Enabled = !mandatedOnly || e.ClassificationTag == kGovMandated;
             if (rc.EffectiveSeverity.empty()) rc.EffectiveSeverity = "error";

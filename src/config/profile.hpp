@@ -22,6 +22,9 @@ struct RuleEntry {
     std::string ClassificationTag;
     std::string DefaultSeverity;
     bool Disableable = false;
+    // Whether KSeF itself refuses what the rule finds; absent when the registry
+    // does not say.
+    std::optional<bool> KsefEnforced;
 };
 
 // The resolved profile is the engine's record; the configuration builds it.

@@ -17,7 +17,7 @@ std::vector<RuleEntry> RuleEntriesFromRegistry(const logic::Registry& registry) 
     std::vector<RuleEntry> entries;
     entries.reserve(registry.Rules.size());
     for (const logic::RegistryRule& r : registry.Rules) {
-        entries.push_back({r.RuleID, r.Active, r.ClassificationTag, r.DefaultSeverity, r.Disableable});
+        entries.push_back({r.RuleID, r.Active, r.ClassificationTag, r.DefaultSeverity, r.Disableable, r.KsefEnforced});
     }
     return entries;
 }
@@ -80,10 +80,12 @@ void PrintProfile(const ValidationProfile& profile, std::ostream& out) {
         << "source: " << profile.Source << '\n'
         << "rules:\n";
     for (const auto& [id, rule] : profile.Rules) {
-        // Whether the rule may be switched off or demoted to a warning.
+        // Whether the rule may be switched off or demoted to a warning, and
+        // whether KSeF itself refuses what it finds ("-": not known).
         out << "  " << id << ": " << (rule.Enabled ? "enabled" : "disabled")
             << " severity=" << rule.EffectiveSeverity << " classification=" << rule.ClassificationTag
-            << " disableable=" << (rule.Disableable ? "true" : "false") << '\n';
+            << " disableable=" << (rule.Disableable ? "true" : "false")
+            << " ksef_enforced=" << (!rule.KsefEnforced ? "-" : *rule.KsefEnforced ? "true" : "false") << '\n';
     }
 }
 

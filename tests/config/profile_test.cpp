@@ -16,11 +16,11 @@ using ::testing::IsEmpty;
 // A small registry: one mandated rule that cannot be switched off, two ordinary
 // active rules (one without a default severity) and two inactive ones.
 const std::vector<RuleEntry> kEntries = {
-    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false},
-    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true},
-    {"KSEF-BUS-020", true, "HEURISTIC", "", true},
-    {"KSEF-BUS-030", false, "INFERRED", "warning", true},
-    {"KSEF-BUS-040", false, "SECURITY", "", true},
+    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false, true},
+    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true, false},
+    {"KSEF-BUS-020", true, "HEURISTIC", "", true, false},
+    {"KSEF-BUS-030", false, "INFERRED", "warning", true, std::nullopt},
+    {"KSEF-BUS-040", false, "SECURITY", "", true, std::nullopt},
 };
 
 std::set<std::string> enabledRules(const ValidationProfile& p) {
@@ -111,8 +111,8 @@ TEST(ApplyRuleOverrides, EachSituation) {
 // The refusal names the rule's own tag: a rule that cannot be switched off is
 // not necessarily a mandated one.
 TEST(ApplyRuleOverrides, RefusalFollowsTheFlagNotTheTag) {
-    std::vector<RuleEntry> entries = {{"KSEF-BUS-050", true, "BEST_PRACTICE", "warning", false},
-                                      {"KSEF-BUS-051", true, "GOV_MANDATED", "error", true}};
+    std::vector<RuleEntry> entries = {{"KSEF-BUS-050", true, "BEST_PRACTICE", "warning", false, false},
+                                      {"KSEF-BUS-051", true, "GOV_MANDATED", "error", true, false}};
     ValidationProfile p = BuildProfileFromEntries(entries, "recommended");
     auto warnings = ApplyRuleOverrides(p, {{"KSEF-BUS-050", "off"}, {"KSEF-BUS-051", "off"}});
     EXPECT_THAT(warnings, ElementsAre("nie mozna wylaczyc reguly KSEF-BUS-050 (BEST_PRACTICE): tej reguly nie wolno "

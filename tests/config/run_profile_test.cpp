@@ -15,9 +15,9 @@ namespace {
 using ::testing::HasSubstr;
 
 const std::vector<RuleEntry> kEntries = {
-    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false},
-    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true},
-    {"KSEF-BUS-030", false, "INFERRED", "", true},
+    {"KSEF-BUS-001", true, "GOV_MANDATED", "error", false, true},
+    {"KSEF-BUS-010", true, "BEST_PRACTICE", "warning", true, false},
+    {"KSEF-BUS-030", false, "INFERRED", "", true, std::nullopt},
 };
 
 class RunProfileTest : public ::testing::Test {
@@ -123,9 +123,9 @@ TEST(PrintProfile, ListsEveryRuleWithItsStoredSeverity) {
               "warnings_as_errors: true\n"
               "source: registry+recommended+1-cli-overrides\n"
               "rules:\n"
-              "  KSEF-BUS-001: enabled severity=error classification=GOV_MANDATED disableable=false\n"
-              "  KSEF-BUS-010: disabled severity=warning classification=BEST_PRACTICE disableable=true\n"
-              "  KSEF-BUS-030: disabled severity= classification=INFERRED disableable=true\n");
+              "  KSEF-BUS-001: enabled severity=error classification=GOV_MANDATED disableable=false ksef_enforced=true\n"
+              "  KSEF-BUS-010: disabled severity=warning classification=BEST_PRACTICE disableable=true ksef_enforced=false\n"
+              "  KSEF-BUS-030: disabled severity= classification=INFERRED disableable=true ksef_enforced=-\n");
 }
 
 TEST(RuleEntriesFromRegistry, CopiesTheFieldsInRegistryOrder) {
@@ -136,6 +136,7 @@ TEST(RuleEntriesFromRegistry, CopiesTheFieldsInRegistryOrder) {
     a.ClassificationTag = "HEURISTIC";
     a.DefaultSeverity = "warning";
     a.Disableable = true;
+    a.KsefEnforced = true;
     logic::RegistryRule b;
     b.RuleID = "KSEF-BUS-001";
     registry.Rules = {a, b};
@@ -146,8 +147,10 @@ TEST(RuleEntriesFromRegistry, CopiesTheFieldsInRegistryOrder) {
     EXPECT_EQ(entries[0].ClassificationTag, "HEURISTIC");
     EXPECT_EQ(entries[0].DefaultSeverity, "warning");
     EXPECT_TRUE(entries[0].Disableable);
+    EXPECT_EQ(entries[0].KsefEnforced, true);
     EXPECT_EQ(entries[1].RuleID, "KSEF-BUS-001");
     EXPECT_FALSE(entries[1].Active);
+    EXPECT_EQ(entries[1].KsefEnforced, std::nullopt);
 }
 
 TEST(BuildProfileFromRegistry, CoversEveryEmbeddedRule) {

@@ -327,12 +327,12 @@ TEST_F(ValidateRun, RefusalToSwitchARuleOffNamesItsTag) {
               "disable rule KSEF-BUS-124 (GOV_MANDATED): the rule cannot be switched off\n"
               "Warning: nie mozna wylaczyc reguly KSEF-BUS-128 (INFERRED): tej reguly nie wolno wylaczac / cannot "
               "disable rule KSEF-BUS-128 (INFERRED): the rule cannot be switched off\n");
-    EXPECT_NE(r.out.find("  KSEF-BUS-124: enabled severity=error classification=GOV_MANDATED disableable=false\n"),
+    EXPECT_NE(r.out.find("  KSEF-BUS-124: enabled severity=error classification=GOV_MANDATED disableable=false ksef_enforced=true\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("  KSEF-BUS-128: enabled severity=error classification=INFERRED disableable=false\n"),
+    EXPECT_NE(r.out.find("  KSEF-BUS-128: enabled severity=error classification=INFERRED disableable=false ksef_enforced=true\n"),
               std::string::npos);
-    EXPECT_NE(r.out.find("  KSEF-BUS-010: enabled severity=error classification=GOV_MANDATED disableable=true\n"),
+    EXPECT_NE(r.out.find("  KSEF-BUS-010: enabled severity=error classification=GOV_MANDATED disableable=true ksef_enforced=false\n"),
               std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct RuleConfig {
     std::string EffectiveSeverity;
     std::string ClassificationTag;
     bool Disableable = false;
+    // Whether KSeF itself refuses what the rule finds (absent: not known), for
+    // the profile listing.
+    std::optional<bool> KsefEnforced;
 };
 
 struct ValidationProfile {
