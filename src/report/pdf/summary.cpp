@@ -132,7 +132,7 @@ void renderRunParameters(Document& doc, const ReportContext& ctx) {
         parameterRow(doc, opts.biLabel("Dzień oceny reguł dat", "Evaluation day of date rules"),
                      r.ReferenceDate + " (" +
                          (r.ReferenceDateGiven ? std::string("--reference-date")
-                                               : opts.biLabel("dzień uruchomienia", "the day of the run")) +
+                                               : opts.biLabel("dzień uruchomienia w Polsce", "the day of the run in Poland")) +
                          ")");
     }
     if (!r.PresetName.empty() || !r.ProfileSource.empty()) {

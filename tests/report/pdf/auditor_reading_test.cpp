@@ -249,7 +249,7 @@ TEST(PDFAuditorReading, PageOneNamesTheRunsSettings) {
     }
     ValidationResult result = runWithSettings();
     result.ReferenceDateGiven = false;
-    EXPECT_TRUE(has(RenderedPDF(result, language("en")).pageText(1), "2026-03-31 (the day of the run)"));
+    EXPECT_TRUE(has(RenderedPDF(result, language("en")).pageText(1), "2026-03-31 (the day of the run in Poland)"));
 }
 
 TEST(PDFAuditorReading, WhatTheOptionsLeaveOutIsCounted) {
