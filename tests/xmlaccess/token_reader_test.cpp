@@ -120,7 +120,7 @@ const Case kMalformed[] = {
     {"reference to surrogate", "<a>&#xD800;</a>", "S:a ERR"},
     {"reference to U+FFFE", "<a>&#xFFFE;</a>", "S:a ERR"},
     {"control character", "<a>x\x01</a>", "S:a ERR"},
-    {"control character in a long text", "<a>0123456789abcdef0123\x1f56789abcdef</a>", "S:a ERR"},
+    {"control character in a long text", "<a>0123456789abcdef0123\x1f" "56789abcdef</a>", "S:a ERR"},
     {"U+FFFF written directly", "<a>\xEF\xBF\xBF</a>", "S:a ERR"},
     {"invalid UTF-8 byte", "<a>\xFF</a>", "S:a ERR"},
     {"overlong UTF-8", "<a>\xC0\x80</a>", "S:a ERR"},
