@@ -246,7 +246,7 @@ TEST_P(LargeInputs, AnswerWithAResultInBoundedTime) {
     EXPECT_EQ(codes.front(), c.firstErrorCode);
     // Entities are never expanded into the report.
     EXPECT_LT(r.out.size(), 2 * kMaxFileSize + 1'000'000);
-    if (c.exitCode == 1 && c.firstErrorCode == "FA3-XML-E001") {
+    if (c.exitCode == 1 && std::string_view(c.firstErrorCode) == "FA3-XML-E001") {
         // A file that is not well-formed gives the rules nothing true to read:
         // none ran, and the report says why.
         EXPECT_EQ(file["rules_evaluated_count"].get<int64_t>(), 0);

@@ -97,7 +97,9 @@ TEST(ListRules, JsonListingAndVersionCountsAgree) {
             EXPECT_EQ(rule["ksef_enforced"], true);
             EXPECT_EQ(rule["disableable"], false);
         }
-        if (rule["id"] == "KSEF-BUS-032") EXPECT_TRUE(rule["ksef_enforced"].is_null());  // the registry does not say
+        if (rule["id"] == "KSEF-BUS-032") {
+            EXPECT_TRUE(rule["ksef_enforced"].is_null());  // the registry does not say
+        }
         if (rule["scope"] == "batch") {
             ++batch;
             EXPECT_EQ(rule["status"], "HUMAN_VERIFIED");

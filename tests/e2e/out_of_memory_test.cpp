@@ -186,7 +186,9 @@ TEST_P(OutOfMemory, EndsWithItsOwnOutcomeOrExitCode12) {
             ++completed;
         }
     }
-    if (sweep.mustRunOut) EXPECT_GT(outOfMemory, 0) << "no limit of the sweep was too small for the run";
+    if (sweep.mustRunOut) {
+        EXPECT_GT(outOfMemory, 0) << "no limit of the sweep was too small for the run";
+    }
     EXPECT_GT(completed, 0) << "no limit of the sweep was large enough for the run";
 }
 

@@ -308,8 +308,8 @@ TEST_F(DispatcherTest, SelectionByStatusFilterAndProfile) {
 
     ValidationProfile profile;
     profile.Preset = "recommended";
-    profile.Rules["KSEF-BUS-901"] = {"KSEF-BUS-901", false, "error", "BEST_PRACTICE", true};
-    profile.Rules["KSEF-BUS-906"] = {"KSEF-BUS-906", true, "warning", "HEURISTIC", true};
+    profile.Rules["KSEF-BUS-901"] = {"KSEF-BUS-901", false, "error", "BEST_PRACTICE", true, false};
+    profile.Rules["KSEF-BUS-906"] = {"KSEF-BUS-906", true, "warning", "HEURISTIC", true, false};
     d.Profile = &profile;
     d.ContentCache = &cache;
     const report::FileResult out = d.EvaluateFile(file("b.xml"));
@@ -568,8 +568,8 @@ report::ValidationResult mixedRun(bool oneCore, bool reportPassedRules, std::siz
     d->ReportPassedRules = reportPassedRules;
     ValidationProfile profile;
     profile.Preset = "recommended";
-    profile.Rules["KSEF-BUS-124"] = {"KSEF-BUS-124", true, "warning", "GOV_MANDATED", true};
-    profile.Rules["KSEF-BUS-197"] = {"KSEF-BUS-197", false, "warning", "HEURISTIC", true};
+    profile.Rules["KSEF-BUS-124"] = {"KSEF-BUS-124", true, "warning", "GOV_MANDATED", true, true};
+    profile.Rules["KSEF-BUS-197"] = {"KSEF-BUS-197", false, "warning", "HEURISTIC", true, false};
     d->Profile = &profile;
 
     std::vector<std::string> paths;
