@@ -56,6 +56,7 @@ std::string StripXMLSignature(std::string_view bytes) {
 }
 
 std::string extractRootElementName(std::string_view bytes) { return xmlaccess::FirstStartTagLocalName(bytes); }
+
 std::optional<errors::ValidationError> checkRootElement(std::string_view bytes) {
     const std::string name = extractRootElementName(bytes);
     if (name.empty() || name == "Faktura") {
