@@ -113,20 +113,6 @@ void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     (void)writeOutput(result, setup.format, setup.options.outputPath, setup.options.allRules, nullptr);
 }
 
-// How many rules the run can evaluate: enforceable single-file rules and
-// active batch rules, narrowed by --rules (the profile does not count here).
-void populateCoverage(report::ValidationResult& result, const std::set<std::string>& filter) {
-    const std::optional<logic::Registry> registry = logic::LoadEmbeddedRegistry();
-    if (!registry) return;
-    int64_t count = 0;
-    for (const auto& rule : registry->Rules) {
-        if (!logic::IsRuleEnforceable(rule) && !logic::IsActiveBatchRule(rule)) continue;
-        if (!filter.empty() && filter.count(rule.RuleID) == 0) continue;
-        ++count;
-    }
-    result.Coverage = report::Coverage{count, kCoverageSchemaVersion, registry->RegistryVersion};
-}
-
 // The validation profile: registry defaults, preset, .valmoro.yml and the rule
 // switches. Its own messages go to `messages`; `configFile` receives the
 // configuration file it read, if any.
@@ -258,6 +244,16 @@ public:
 
     // The files of Results whose schema errors are explained already, from the front.
     std::size_t Hinted() const { return hinted_; }
+
+    // What the run covers, as the header and the summary line count it: the
+    // single-file rules the profile and --rules select and the batch rules the
+    // profile runs (those in a run of several files). None without a registry.
+    std::optional<report::Coverage> RunCoverage() const {
+        if (!dispatcher_) return std::nullopt;
+        const std::size_t rules =
+            dispatcher_->collectEnforceableRules().Rules.size() + dispatcher_->collectBatchRules().size();
+        return report::Coverage{static_cast<int64_t>(rules), kCoverageSchemaVersion, registry_->RegistryVersion};
+    }
 
 private:
     // Enough files to keep every core busy between two groups, few enough that
@@ -594,7 +590,7 @@ int runValidation(RunSetup& setup, std::chrono::steady_clock::time_point start) 
     errors::ExitCode code = loop.code;
     if (setup.inputProblems) code = mergeExitCode(code, errors::kExitIO);
     SetActivity("evaluating the business rules");
-    populateCoverage(result, setup.ruleFilter);
+    result.Coverage = substantive.RunCoverage();
     substantive.Finish(result);
     applySchemaErrorHints(result, substantive.Hinted());
     result.ProcessingTimeMs = millisecondsSince(start);

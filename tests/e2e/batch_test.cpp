@@ -118,7 +118,10 @@ TEST_F(BatchRun, RunLongerThanOneGroupJudgesEveryFileAlike) {
     EXPECT_EQ(report["summary"]["error_count"], 2);
 }
 
-TEST_F(BatchRun, SettlementAboveItsAdvanceFailsAsAWarning) {
+// Rule 303 is a heuristic: its finding is a warning (the remaining amount may
+// lawfully exceed the advances; a lawful pair passes, see profile_verdicts_test).
+// These two fail on their own sums, their totals having been changed.
+TEST_F(BatchRun, SettlementAboveItsAdvanceIsReportedAsAWarning) {
     addInvoice("roz.xml", "FV/R/1", "ROZ", "1230.00");
     addInvoice("zal.xml", "FV/Z/1", "ZAL", "1000.00");
     const auto r = RunValmoro({"validate", "--no-update-check", "--format", "json", "."}, inDir());
@@ -126,7 +129,6 @@ TEST_F(BatchRun, SettlementAboveItsAdvanceFailsAsAWarning) {
     const auto report = nlohmann::json::parse(r.out);
     const auto& roz = report["results"][0];
     ASSERT_EQ(roz["path"], "roz.xml");
-    EXPECT_EQ(roz["status"], "FAIL");
     bool found = false;
     for (const auto& rule : roz.value("triggered_rules", nlohmann::json::array())) {
         if (rule["rule_id"] != "KSEF-BUS-303") continue;

@@ -31,6 +31,16 @@ report::TriggeredRule findingTemplate() {
     return r;
 }
 
+// Severity and tag as the profile gives them, like a single-file rule's; a
+// rule the profile does not know keeps the registry's (or the template's).
+void applyProfile(report::TriggeredRule& r, const ValidationProfile& profile) {
+    r.Severity = profile.EffectiveSeverity(r.RuleID);
+    if (std::string tag = profile.GetClassificationTag(r.RuleID); !tag.empty()) r.ClassificationTag = std::move(tag);
+}
+
+// An empty severity counts as "error".
+bool failsItsFile(const report::TriggeredRule& r) { return r.Severity.empty() || r.Severity == "error"; }
+
 report::TriggeredRule attachedResult(const BatchViolation& finding, const RegistryRule* rule) {
     report::TriggeredRule r = findingTemplate();
     r.RuleID = finding.RuleID;
@@ -141,8 +151,15 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
 }
 
 std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
+    std::vector<std::string_view> all;
+    for (const BatchRuleBinding& rule : BatchRuleTable()) all.push_back(rule.RuleID);
+    return EvaluateBatchRules(all);
+}
+
+std::vector<BatchViolation> BatchContext::EvaluateBatchRules(std::span<const std::string_view> ruleIDs) const {
     std::vector<BatchViolation> findings;
     for (const BatchRuleBinding& rule : BatchRuleTable()) {
+        if (std::find(ruleIDs.begin(), ruleIDs.end(), rule.RuleID) == ruleIDs.end()) continue;
         std::vector<BatchViolation> found = rule.Evaluate(index_);
         findings.insert(findings.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
@@ -150,7 +167,7 @@ std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {
 }
 
 ViolationAttacher::ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
-                                     report::TextPool* texts) {
+                                     const ValidationProfile* profile, report::TextPool* texts) {
     std::unordered_map<std::string_view, const RegistryRule*> rules;
     if (registry != nullptr) {
         for (const RegistryRule& rule : registry->Rules) rules[rule.RuleID] = &rule;  // active or not
@@ -164,6 +181,7 @@ ViolationAttacher::ViolationAttacher(const std::vector<BatchViolation>& violatio
         for (const std::uint32_t ref : finding.AffectedFiles) fileCount = std::max<std::size_t>(fileCount, ref + 1u);
         const auto rule = rules.find(finding.RuleID);
         records_.push_back(attachedResult(finding, rule != rules.end() ? rule->second : nullptr));
+        if (profile != nullptr) applyProfile(records_.back(), *profile);
         if (texts != nullptr) report::ShareRuleTexts(records_.back(), *texts);
     }
 
@@ -195,9 +213,12 @@ bool ViolationAttacher::Attach(std::size_t fileNumber, report::FileResult& file)
     const std::size_t end = firstOf_[fileNumber + 1];
     file.TriggeredRules.reserve(file.TriggeredRules.size() + (end - begin));
     for (std::size_t i = begin; i < end; ++i) {
-        file.TriggeredRules.push_back(records_[findingsOf_[i]]);
-        // A batch finding fails its file whatever its severity: the files only
-        // make sense together once the conflict is resolved.
+        const report::TriggeredRule& finding = records_[findingsOf_[i]];
+        file.TriggeredRules.push_back(finding);
+        // A batch finding weighs what a single-file finding of its severity
+        // does: a warning (a heuristic, say) is reported and the file still
+        // passes.
+        if (!failsItsFile(finding)) continue;
         file.SubstantivePass = false;
         file.Status = "FAIL";
         file.BlockerReason.clear();
@@ -208,8 +229,9 @@ bool ViolationAttacher::Attach(std::size_t fileNumber, report::FileResult& file)
 std::vector<report::FileResult> BatchContext::AttachViolationsToFiles(std::vector<report::FileResult> files,
                                                                       const std::vector<BatchViolation>& violations,
                                                                       const Registry* registry,
+                                                                      const ValidationProfile* profile,
                                                                       report::TextPool* texts) const {
-    const ViolationAttacher attacher(violations, registry, texts);
+    const ViolationAttacher attacher(violations, registry, profile, texts);
     for (std::size_t i = 0; i < files.size(); ++i) attacher.Attach(i, files[i]);
     return files;
 }

@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logic/batch/batch_index.hpp"
 #include "logic/batch/batch_invoice.hpp"
 #include "logic/engine/content_cache.hpp"
+#include "logic/engine/rule_profile.hpp"
 #include "logic/registry/registry.hpp"
 #include "report/model.hpp"
 
@@ -63,12 +66,19 @@ public:
     const BatchIndex& Index() const { return index_; }
     // The findings of every batch rule, rule by rule in rule ID order.
     std::vector<BatchViolation> EvaluateBatchRules() const;
-    // Each affected file gets one failed result per finding and fails, whatever
-    // the finding's severity. `registry` may be nullptr. With a pool, the texts
-    // of a finding's results (the same on every affected file) share one copy.
+    // The findings of the batch rules named (the profile's), in rule ID order;
+    // a rule not named is not evaluated.
+    std::vector<BatchViolation> EvaluateBatchRules(std::span<const std::string_view> ruleIDs) const;
+    // Each affected file gets one failed result per finding, with the severity
+    // and tag the profile gives the rule (without one, the registry's). A
+    // finding of severity error fails its file; a warning is reported only, as
+    // a single-file rule's. `registry` and `profile` may be nullptr. With a
+    // pool, the texts of a finding's results (the same on every affected file)
+    // share one copy.
     std::vector<report::FileResult> AttachViolationsToFiles(std::vector<report::FileResult> files,
                                                             const std::vector<BatchViolation>& violations,
                                                             const Registry* registry,
+                                                            const ValidationProfile* profile = nullptr,
                                                             report::TextPool* texts = nullptr) const;
 
 private:
@@ -82,7 +92,7 @@ private:
 class ViolationAttacher {
 public:
     ViolationAttacher(const std::vector<BatchViolation>& violations, const Registry* registry,
-                      report::TextPool* texts = nullptr);
+                      const ValidationProfile* profile = nullptr, report::TextPool* texts = nullptr);
     // Attaches the findings that name the file numbered `fileNumber` in the run
     // (its place in file order), in finding order; whether there were any.
     bool Attach(std::size_t fileNumber, report::FileResult& file) const;
@@ -95,7 +105,8 @@ private:
     std::vector<report::TriggeredRule> records_;  // per finding, texts shared
 };
 
-// Number of active batch rules of the registry (0 without one).
+// Number of active batch rules of the registry (0 without one), before any
+// profile leaves some of them out.
 int countActiveBatchRules(const Registry* registry);
 
 }  // namespace valmoro::logic

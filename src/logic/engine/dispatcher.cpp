@@ -154,6 +154,18 @@ Dispatcher::RuleSelection Dispatcher::collectEnforceableRules() const {
     return selection;
 }
 
+std::vector<const RegistryRule*> Dispatcher::collectBatchRules() const {
+    std::vector<const RegistryRule*> rules;
+    for (const RegistryRule& rule : registry_.Rules) {
+        if (!IsActiveBatchRule(rule)) continue;
+        if (Profile != nullptr && !Profile->IsEnabled(rule.RuleID)) continue;
+        rules.push_back(&rule);
+    }
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const RegistryRule* a, const RegistryRule* b) { return a->RuleID < b->RuleID; });
+    return rules;
+}
+
 report::FileResult Dispatcher::EvaluateFile(const report::FileResult& file) const {
     report::TextPool texts;
     return evaluateFile(file, collectEnforceableRules(), collectOnlineUnchecked(&registry_), 1, ContentCache, texts);
@@ -327,8 +339,8 @@ report::FileResult Dispatcher::evaluateFile(report::FileResult file, const RuleS
 }
 
 void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<BatchContext>& batch,
-                              bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
-                              report::TextPool& texts) const {
+                              const std::vector<const RegistryRule*>& batchRules, bool& allSubstantive,
+                              std::string& firstBlocker, bool& haveBlocker, report::TextPool& texts) const {
     if (const auto& skipped = batch->SkippedFiles(); !skipped.empty()) {
         const std::string count = std::to_string(skipped.size());
         const std::string list = joinFirstPaths(skipped, kSkippedNamesShown);
@@ -341,23 +353,26 @@ void Dispatcher::runBatchPass(report::ValidationResult& result, std::optional<Ba
             " file(s) skipped for batch analysis: " + list + (more.empty() ? "" : " ... (+" + more + " more)") + "\n";
         std::fputs(warning.c_str(), stderr);
     }
-    const std::vector<BatchViolation> violations = batch->EvaluateBatchRules();
+    std::vector<std::string_view> ruleIDs;
+    ruleIDs.reserve(batchRules.size());
+    for (const RegistryRule* rule : batchRules) ruleIDs.push_back(rule->RuleID);
+    const std::vector<BatchViolation> violations = batch->EvaluateBatchRules(ruleIDs);
     // The batch rules count as evaluated for every file they looked at; a file
     // they skipped (one the rules could not read) was not checked by them.
     const std::vector<bool> indexed = batch->IndexedFiles();
     // The findings name their files: the index goes before they are attached.
     batch.reset();
 
-    const int batchRules = countActiveBatchRules(&registry_);
+    const auto batchRuleCount = static_cast<std::int64_t>(batchRules.size());
 
     // A run with a store gets each kept file as a light record and puts its
     // attached findings away at once.
-    const ViolationAttacher attacher(violations, &registry_, &texts);
+    const ViolationAttacher attacher(violations, &registry_, Profile, &texts);
     const std::size_t kept = result.Store ? result.Store->Count() : 0;
     report::ForEachFile(result, [&](std::size_t i, report::FileResult& file) {
         if (i < indexed.size() && indexed[i]) {
-            file.RulesEvaluatedCount += batchRules;
-            result.RulesEvaluatedCount += batchRules;
+            file.RulesEvaluatedCount += batchRuleCount;
+            result.RulesEvaluatedCount += batchRuleCount;
         }
         if (!violations.empty() && attacher.Attach(i, file)) {
             // A kept file's own findings are in the store: its counts say what they weigh.
@@ -384,8 +399,9 @@ void Dispatcher::EvaluateResult(report::ValidationResult* result) const {
 RunEvaluation::RunEvaluation(const Dispatcher& dispatcher, bool batchRun)
     : dispatcher_(dispatcher),
       selection_(dispatcher.collectEnforceableRules()),
+      batchRules_(dispatcher.collectBatchRules()),
       onlineUnchecked_(collectOnlineUnchecked(&dispatcher.registry())),
-      batchRun_(batchRun) {}
+      batchRun_(batchRun && !batchRules_.empty()) {}
 
 void RunEvaluation::startBatch(const report::ValidationResult& result) {
     if (!result.Store) {
@@ -469,8 +485,9 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
     if (result.Store) addUnchecked(result.Store->OnlineDependentUnchecked());
     std::sort(unchecked.begin(), unchecked.end());
 
-    // Checks across the files of the run, whatever the filter and the profile say.
-    if (fileCount > 1) {
+    // Checks across the files of the run: the batch rules the profile runs,
+    // whatever --rules says.
+    if (fileCount > 1 && !batchRules_.empty()) {
         if (!batchRun_) {
             // Files evaluated without a batch in view are indexed now (such a
             // run keeps no store).
@@ -486,7 +503,7 @@ void RunEvaluation::Finish(report::ValidationResult& result) {
             // A file never evaluated has no record: it is skipped.
             for (std::size_t i = std::max(evaluated_, kept); i < fileCount; ++i) batch_->Add(files[i - kept], nullptr);
         }
-        dispatcher_.runBatchPass(result, batch_, allSubstantive, firstBlocker, haveBlocker, texts_);
+        dispatcher_.runBatchPass(result, batch_, batchRules_, allSubstantive, firstBlocker, haveBlocker, texts_);
     }
     // Every finding is in place: the pool's index and the batch index are not
     // needed while the report is written.

@@ -56,6 +56,10 @@ public:
         bool DraftConflict = false;              // an active rule was left out as DRAFT_CONFLICT
     };
     RuleSelection collectEnforceableRules() const;
+    // The active batch rules the profile runs, in rule ID order. --rules does
+    // not narrow them: it picks the single-file rules to look at, while the
+    // checks across files follow the profile alone.
+    std::vector<const RegistryRule*> collectBatchRules() const;
 
     const Registry& registry() const { return registry_; }
 
@@ -70,10 +74,10 @@ private:
                                     const std::vector<std::string>& onlineUnchecked, std::size_t ruleThreads,
                                     const ContentCacheMap* contents, report::TextPool& texts,
                                     BatchRecord* batch = nullptr) const;
-    // Ends `batch` (reset) once its findings are drawn.
+    // Runs `batchRules` over the index. Ends `batch` (reset) once its findings are drawn.
     void runBatchPass(report::ValidationResult& result, std::optional<BatchContext>& batch,
-                      bool& allSubstantive, std::string& firstBlocker, bool& haveBlocker,
-                      report::TextPool& texts) const;
+                      const std::vector<const RegistryRule*>& batchRules, bool& allSubstantive,
+                      std::string& firstBlocker, bool& haveBlocker, report::TextPool& texts) const;
 
     Registry registry_;
 };
@@ -84,7 +88,8 @@ private:
 // bytes nor a record of each. The result is the same as EvaluateResult's.
 class RunEvaluation {
 public:
-    // `batchRun`: the run has several files, so each file is indexed for the batch rules.
+    // `batchRun`: the run has several files, so each file is indexed for the
+    // batch rules (unless the profile runs none of them).
     RunEvaluation(const Dispatcher& dispatcher, bool batchRun);
 
     // Evaluates the run's files added since the last call, in place; their bytes
@@ -104,6 +109,7 @@ private:
 
     const Dispatcher& dispatcher_;
     const Dispatcher::RuleSelection selection_;
+    const std::vector<const RegistryRule*> batchRules_;
     const std::vector<std::string> onlineUnchecked_;
     const bool batchRun_;
     bool mergeWhenWritten_ = false;

@@ -1,6 +1,7 @@
 // The batch pass in a run: findings attached to the files they name (registry
-// provenance, severity and tag, the finding's own texts, failure whatever the
-// severity) and the dispatcher's use of it (counts, risk scores, run flags, the
+// provenance, the severity and tag the profile gives, the finding's own texts;
+// an error fails its file, a warning does not) and the dispatcher's use of it
+// (the batch rules the profile runs, counts, risk scores, run flags, the
 // skipped-files warning, no batch pass for a single file).
 #include <gtest/gtest.h>
 
@@ -41,20 +42,23 @@ BatchViolation finding(std::string rule, BatchFileRefs files) {
 }
 
 TEST(BatchAttach, EveryNamedFileGetsOneFailedResultPerFinding) {
-    const BatchContext batch(3);
+    const BatchContext batch(4);
     const auto files = batch.AttachViolationsToFiles(
-        {passedFile("a.xml"), passedFile("b.xml"), passedFile("c.xml")},
-        {finding("KSEF-BUS-300", {0, 2}), finding("KSEF-BUS-303", {2})}, &embeddedRegistry());
+        {passedFile("a.xml"), passedFile("b.xml"), passedFile("c.xml"), passedFile("d.xml")},
+        {finding("KSEF-BUS-300", {0, 2}), finding("KSEF-BUS-303", {2, 3})}, &embeddedRegistry());
     EXPECT_TRUE(files[0].TriggeredRules.size() == 1 && files[1].TriggeredRules.empty() &&
-                files[2].TriggeredRules.size() == 2);
+                files[2].TriggeredRules.size() == 2 && files[3].TriggeredRules.size() == 1);
     EXPECT_EQ(files[1].Status, "PASS");
     EXPECT_EQ(files[1].BlockerReason, "SUBSTANTIVE_NOT_EVALUATED");  // untouched
 
-    // A warning fails its file all the same.
-    const report::TriggeredRule& warning = files[2].TriggeredRules[1];
+    // An error fails its file; a warning alone is reported and the file passes.
+    const report::TriggeredRule& warning = files[3].TriggeredRules[0];
     EXPECT_EQ(warning.RuleID, "KSEF-BUS-303");
+    EXPECT_EQ(warning.Result, "FAIL");
     EXPECT_EQ(warning.Severity, "warning");
     EXPECT_EQ(warning.ClassificationTag, "HEURISTIC");
+    EXPECT_EQ(files[3].Status, "PASS");
+    EXPECT_TRUE(files[3].SubstantivePass);
     EXPECT_EQ(files[2].Status, "FAIL");
     EXPECT_FALSE(files[2].SubstantivePass);
     EXPECT_EQ(files[2].BlockerReason, "");
@@ -112,6 +116,37 @@ TEST(BatchAttach, WithoutTheRuleInTheRegistryTheFindingKeepsItsOwnTexts) {
         EXPECT_EQ(unknown.SourceRef, "Batch cross-invoice check");
         EXPECT_EQ(unknown.ProblemPL, "");
         EXPECT_EQ(unknown.EvidencePath, "");
+    }
+}
+
+// With a profile, a finding takes the severity and tag the profile gives its
+// rule, as a single-file rule's result does; the verdict follows the severity.
+TEST(BatchAttach, TheProfileGivesSeverityAndTag) {
+    struct Case {
+        const char* name;
+        std::string severity;  // of KSEF-BUS-303 in the profile
+        bool warningsAsErrors;
+        const char* expected;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"registry default", "warning", false, "warning", "PASS"},
+        {"set to error", "error", false, "error", "FAIL"},
+        {"warnings as errors", "warning", true, "error", "FAIL"},
+    };
+    const BatchContext batch(1);
+    for (const Case& c : cases) {
+        ValidationProfile profile;
+        profile.WarningsAsErrors = c.warningsAsErrors;
+        profile.Rules.emplace("KSEF-BUS-303",
+                              RuleConfig{"KSEF-BUS-303", true, c.severity, "HEURISTIC", true, false});
+        const auto files = batch.AttachViolationsToFiles({passedFile("roz.xml")}, {finding("KSEF-BUS-303", {0})},
+                                                         &embeddedRegistry(), &profile);
+        ASSERT_EQ(files[0].TriggeredRules.size(), 1u) << c.name;
+        EXPECT_EQ(files[0].TriggeredRules[0].Severity, c.expected) << c.name;
+        EXPECT_EQ(files[0].TriggeredRules[0].ClassificationTag, "HEURISTIC") << c.name;
+        EXPECT_EQ(files[0].Status, c.status) << c.name;
+        EXPECT_EQ(files[0].SubstantivePass, std::string(c.status) == "PASS") << c.name;
     }
 }
 
@@ -200,26 +235,112 @@ TEST(BatchRun, DuplicateNumbersFailBothFiles) {
     EXPECT_EQ(run.TriggeredRules[2].RuleID, "KSEF-BUS-901");
 }
 
-TEST(BatchRun, AWarningFindingFailsItsFile) {
-    Dispatcher d = batchDispatcher();
+// An advance (ZAL/1, 423.00) and a settlement above it (ROZ/1, 423.01) of the
+// same seller and buyer: rule 303 finds the settlement, as a warning.
+ContentCacheMap advanceAndSettlement() {
     const std::string advance = Replace(numbered("ZAL/1"), "<RodzajFaktury>VAT</RodzajFaktury>",
                                         "<RodzajFaktury>ZAL</RodzajFaktury>");
     const std::string settlement = Replace(Replace(numbered("ROZ/1"), "<RodzajFaktury>VAT</RodzajFaktury>",
                                                    "<RodzajFaktury>ROZ</RodzajFaktury>"),
                                            "<P_15>423.00</P_15>", "<P_15>423.01</P_15>");
-    const ContentCacheMap cache{{"zal.xml", advance}, {"roz.xml", settlement}};
+    return {{"zal.xml", advance}, {"roz.xml", settlement}};
+}
+
+TEST(BatchRun, AWarningFindingIsReportedAndItsFilePasses) {
+    Dispatcher d = batchDispatcher();
+    const ContentCacheMap cache = advanceAndSettlement();
     d.ContentCache = &cache;
     report::ValidationResult run;
     run.Results = {inputFile("roz.xml"), inputFile("zal.xml")};
     d.EvaluateResult(&run);
-    EXPECT_EQ(run.Results[0].Status, "FAIL");
+    EXPECT_EQ(run.Results[0].Status, "PASS");
+    EXPECT_TRUE(run.Results[0].SubstantivePass);
     EXPECT_EQ(run.Results[0].RiskScore, 5);
     EXPECT_EQ(run.Results[0].TriggeredRules.back().EvidenceValue,
               "ROZ P_2='ROZ/1' (P_15=423.01) vs sum of ZAL advances=423.00 for buyer NIP=7815203944");
     EXPECT_EQ(run.Results[1].Status, "PASS");
-    EXPECT_FALSE(run.SubstantivePass);
+    EXPECT_TRUE(run.SubstantivePass);
     EXPECT_EQ(run.Summary.WarningCount, 1);
     EXPECT_EQ(run.Summary.ErrorCount, 0);
+    EXPECT_EQ(run.Summary.Fail, 0);
+}
+
+// The batch rules follow the profile as the single-file rules do: a rule it
+// switches off is not evaluated (nor counted), and a finding weighs what its
+// severity in the profile says.
+TEST(BatchRun, TheProfileDecidesWhichBatchRulesRunAndWhatTheirFindingsWeigh) {
+    struct Case {
+        const char* name;
+        bool runs303;
+        std::string severity303;
+        bool warningsAsErrors;
+        const char* rozStatus;
+        int rulesPerFile;  // the single-file rule and the batch rules run
+    };
+    const Case cases[] = {
+        {"registry defaults", true, "warning", false, "PASS", 5},
+        {"303 switched off", false, "warning", false, "PASS", 4},
+        {"303 raised to error", true, "error", false, "FAIL", 5},
+        {"warnings as errors", true, "warning", true, "FAIL", 5},
+    };
+    const ContentCacheMap cache = advanceAndSettlement();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ValidationProfile profile;
+        profile.Preset = "recommended";
+        profile.WarningsAsErrors = c.warningsAsErrors;
+        for (const RegistryRule& rule : embeddedRegistry().Rules) {
+            if (rule.Classification != "BATCH_CHECK") continue;
+            profile.Rules.emplace(rule.RuleID, RuleConfig{rule.RuleID, true, rule.DefaultSeverity,
+                                                          rule.ClassificationTag, rule.Disableable, rule.KsefEnforced});
+        }
+        profile.Rules.at("KSEF-BUS-303").Enabled = c.runs303;
+        profile.Rules.at("KSEF-BUS-303").EffectiveSeverity = c.severity303;
+        Dispatcher d = batchDispatcher();
+        d.ContentCache = &cache;
+        d.Profile = &profile;
+        report::ValidationResult run;
+        run.Results = {inputFile("roz.xml"), inputFile("zal.xml")};
+        d.EvaluateResult(&run);
+
+        const report::FileResult& roz = run.Results[0];
+        EXPECT_EQ(roz.Status, c.rozStatus);
+        EXPECT_EQ(roz.RulesEvaluatedCount, c.rulesPerFile);
+        EXPECT_EQ(run.Results[1].RulesEvaluatedCount, c.rulesPerFile);
+        EXPECT_EQ(run.RulesEvaluatedCount, 2 * c.rulesPerFile);
+        const bool found = !roz.TriggeredRules.empty() && roz.TriggeredRules.back().RuleID == "KSEF-BUS-303";
+        EXPECT_EQ(found, c.runs303);
+        if (found) {
+            EXPECT_EQ(roz.TriggeredRules.back().Severity, c.warningsAsErrors ? "error" : c.severity303);
+        }
+        EXPECT_EQ(run.SubstantivePass, std::string(c.rozStatus) == "PASS");
+        EXPECT_EQ(run.Summary.ErrorCount + run.Summary.WarningCount, c.runs303 ? 1 : 0);
+    }
+}
+
+// A profile that runs no batch rule (possible with a registry whose batch
+// rules can all be switched off) leaves the batch pass out altogether: no
+// index, no skipped-files warning, no count.
+TEST(BatchRun, NoBatchPassWhenTheProfileRunsNoBatchRule) {
+    ValidationProfile profile;
+    for (const RegistryRule& rule : embeddedRegistry().Rules) {
+        if (rule.Classification != "BATCH_CHECK") continue;
+        RuleConfig off;  // switched off (as a registry whose batch rules could be)
+        off.RuleID = rule.RuleID;
+        profile.Rules.emplace(rule.RuleID, off);
+    }
+    Dispatcher d = batchDispatcher();
+    d.Profile = &profile;
+    const ContentCacheMap cache{{"a.xml", numbered("FV/1")}, {"bad.xml", "<Faktura><Fa>"}, {"c.xml", numbered("FV/1")}};
+    d.ContentCache = &cache;
+    report::ValidationResult run;
+    run.Results = {inputFile("a.xml"), inputFile("bad.xml"), inputFile("c.xml")};
+    ::testing::internal::CaptureStderr();
+    d.EvaluateResult(&run);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(run.Results[0].Status, "PASS");
+    EXPECT_EQ(run.Results[0].RulesEvaluatedCount, 1);
+    EXPECT_EQ(run.RulesEvaluatedCount, 3);
 }
 
 // A skipped file is not checked by the batch rules, so they do not count as
