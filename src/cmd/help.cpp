@@ -98,12 +98,12 @@ PDF WHITE-LABEL:
     --pdf-logo <PATH>          Embed logo (PNG/JPG, max 2MB)
 
 OTHER:
-    --rules <IDS>              Evaluate only these rules (comma-separated)
+    --rules <IDS>              Evaluate only these single-file rules (comma-separated)
     --no-update-check          Skip remote version check
     -h, --help                 Show this help
 
 PRESETS:
-    essential     Only GOV_MANDATED rules; legal minimum
+    essential     GOV_MANDATED rules and those that cannot be switched off
     recommended   All rules; warnings don't affect exit code (default)
     maximum       All rules; warnings treated as errors
     (Legacy aliases: lenient=essential, standard=recommended, strict=maximum)

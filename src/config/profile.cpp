@@ -68,15 +68,18 @@ std::string normaliseRuleID(std::string_view id) {
 ValidationProfile BuildProfileFromEntries(const std::vector<RuleEntry>& entries,
                                           std::string_view preset) {
     if (preset.empty()) preset = kRecommended;
-    // Only the legally mandated rules run under "essential"; the legacy alias is
-    // honoured here too because callers may pass a name they have not normalised.
+    // Under "essential" only the legally mandated rules run, and every rule
+    // that cannot be switched off: a preset must not leave out what the user
+    // could not leave out himself (among them every rule whose finding KSeF
+    // refuses). The legacy alias is honoured here too because callers may pass
+    // a name they have not normalised.
     const bool mandatedOnly = preset == kEssential || preset == "lenient";
 
     ValidationProfile profile;
     for (const RuleEntry& e : entries) {
         RuleConfig rc{e.RuleID, false, e.DefaultSeverity, e.ClassificationTag, e.Disableable, e.KsefEnforced};
         if (e.Active) {
-            rc.Enabled = !mandatedOnly || e.ClassificationTag == kGovMandated;
+            rc.Enabled = !mandatedOnly || e.ClassificationTag == kGovMandated || !e.Disableable;
             if (rc.EffectiveSeverity.empty()) rc.EffectiveSeverity = "error";
         }
         profile.Rules.insert_or_assign(e.RuleID, std::move(rc));

@@ -83,6 +83,25 @@ TEST(BuildProfileFromEntries, RegistryDefaults) {
     EXPECT_TRUE(BuildProfileFromEntries(kEntries, "strict").WarningsAsErrors);
 }
 
+// "essential" leaves out only what the user could leave out himself: a rule
+// that cannot be switched off runs under it whatever its tag (a security check,
+// a batch rule KSeF enforces), unless it is not in force at all.
+TEST(BuildProfileFromEntries, EssentialKeepsEveryRuleThatCannotBeSwitchedOff) {
+    const std::vector<RuleEntry> entries = {
+        {"KSEF-BUS-001", true, "GOV_MANDATED", "error", true, false},
+        {"KSEF-BUS-202", true, "SECURITY", "error", false, std::nullopt},
+        {"KSEF-BUS-128", true, "INFERRED", "error", false, true},
+        {"KSEF-BUS-302", true, "BATCH_CHECK", "error", true, false},
+        {"KSEF-BUS-303", true, "HEURISTIC", "warning", true, false},
+        {"KSEF-BUS-123", false, "GOV_MANDATED", "error", false, std::nullopt},
+    };
+    for (const char* preset : {"essential", "lenient"}) {
+        EXPECT_EQ(enabledRules(BuildProfileFromEntries(entries, preset)),
+                  (std::set<std::string>{"KSEF-BUS-001", "KSEF-BUS-128", "KSEF-BUS-202"}))
+            << preset;
+    }
+}
+
 TEST(ApplyRuleOverrides, EachSituation) {
     ValidationProfile p = BuildProfileFromEntries(kEntries, "recommended");
     auto warnings = ApplyRuleOverrides(p, {{"KSEF-BUS-999", "off"},

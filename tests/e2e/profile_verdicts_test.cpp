@@ -1,8 +1,8 @@
 // What the rule settings do to a run's verdict, on the built binary: the batch
 // rules follow the profile as the single-file rules do (presets, --disable-rule,
 // --enable-rule, the configuration file, severities, --warnings-as-errors), a
-// warning never fails a file, and the batch rules that cannot be switched off
-// run under every preset. --show-profile, the JSON counts and the text header
+// warning never fails a file, and the rules that cannot be switched off run
+// under every preset. --show-profile, the JSON counts and the text header
 // agree with what ran.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -222,6 +222,27 @@ TEST_F(ProfileVerdicts, BatchRulesThatCannotBeSwitchedOffAndOnesThatCan) {
         } else {
             EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
         }
+    }
+}
+
+// A processing instruction in the invoice (rule 202, a security check that
+// cannot be switched off) fails the file under every preset.
+TEST_F(ProfileVerdicts, ProcessingInstructionFailsUnderEveryPreset) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string invoice = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
+    write("pi.xml", replaced(invoice, "<Naglowek>", "<?app hint?><Naglowek>"));
+    for (const std::vector<std::string>& settings : std::vector<std::vector<std::string>>{
+             {}, {"--preset", "essential"}, {"--preset", "recommended"}, {"--preset", "maximum"},
+             {"--preset", "lenient"}, {"--disable-rule", "KSEF-BUS-202"}}) {
+        SCOPED_TRACE(settings.empty() ? "defaults" : settings.back());
+        std::vector<std::string> args = settings;
+        args.insert(args.end(), {"--reference-date", "2026-02-15", "--format", "json"});
+        const auto r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        const auto report = nlohmann::json::parse(r.out);
+        EXPECT_EQ(severitiesOf(report["results"][0], "KSEF-BUS-202"), std::vector<std::string>{"error"});
+        EXPECT_EQ(report["results"][0]["status"], "FAIL");
+        EXPECT_TRUE(report["results"][0]["structural_pass"].get<bool>());
     }
 }
 
