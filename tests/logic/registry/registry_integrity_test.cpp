@@ -82,8 +82,8 @@ constexpr CatalogueRow kCatalogue[] = {
     {149, "P2", "GOV_MANDATED", "error", false},  {151, "P1", "GOV_MANDATED", "error", false},
     {152, "P1", "GOV_MANDATED", "error", false},  {153, "P1", "GOV_MANDATED", "error", false},
     {154, "P1", "GOV_MANDATED", "error", false},  {155, "P1", "GOV_MANDATED", "error", false},
-    {156, "P1", "GOV_MANDATED", "error", false},  {157, "P2", "BEST_PRACTICE", "warning", false},
-    {158, "P2", "INFERRED", "error", false},      {159, "P2", "GOV_MANDATED", "error", false},
+    {156, "P1", "GOV_MANDATED", "error", false},  {157, "P2", "BEST_PRACTICE", "warning", true},
+    {158, "P2", "INFERRED", "error", true},       {159, "P2", "GOV_MANDATED", "error", false},
     {163, "P2", "SECURITY", "error", false},      {167, "P2", "GOV_MANDATED", "error", false},
     {168, "P2", "HEURISTIC", "warning", true},    {169, "P2", "HEURISTIC", "warning", true},
     {170, "P2", "HEURISTIC", "warning", true},    {171, "P2", "GOV_MANDATED", "error", false},
@@ -103,14 +103,18 @@ constexpr CatalogueRow kCatalogue[] = {
     {303, "P2", "HEURISTIC", "warning", true},
 };
 
-// The catalogue's lists of departures from the common values.
+// The catalogue's lists of departures from the common values. Against the
+// catalogue as first written: KSeF does not refuse what 059, 157, 158, 159 and
+// 167 find (the FA(3) schema allows it and KSeF's checks on receipt leave it
+// alone), and whether it refuses a processing instruction (202) is not
+// documented; 157 and 158 can therefore be switched off.
 const std::set<int> kInactive = {1, 2, 54, 56, 63, 64, 92, 117, 123, 137, 138, 148, 149, 171, 196};
 const std::set<int> kDeactivated = {1, 54, 56, 63, 64, 117, 123, 196};
 const std::set<int> kDraftConflict = {2};
 const std::set<int> kBatch = {300, 301, 302, 303};  // HUMAN_VERIFIED and BATCH_CHECK
-const std::set<int> kKsefTrue = {30,  58,  59,  74,  75,  124, 128, 129, 133, 137, 149, 151, 152,
-                                 153, 154, 155, 156, 157, 158, 159, 167, 171, 202, 300, 301};
-const std::set<int> kKsefAbsent = {1, 2, 32, 50, 54, 63, 64, 120, 121, 123, 126, 127, 136, 196};
+const std::set<int> kKsefTrue = {30,  58,  74,  75,  124, 128, 129, 133, 137, 149,
+                                 151, 152, 153, 154, 155, 156, 171, 300, 301};
+const std::set<int> kKsefAbsent = {1, 2, 32, 50, 54, 63, 64, 120, 121, 123, 126, 127, 136, 196, 202};
 const std::set<int> kNoProblemFixOrBasis = {1, 2, 54, 63, 64, 117, 123, 149, 196};
 const std::set<int> kNoPassage = {1,  2,  5,  7,  31, 32, 40, 41, 42, 43, 44, 50, 51, 54, 63, 64, 71,
                                   80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 117, 123, 149, 196};
@@ -212,10 +216,22 @@ TEST(RegistryIntegrity, CatalogueCountsAddUp) {
     EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 111}, {"warning", 32}}));
     EXPECT_EQ(statuses, (std::map<std::string, int>{{"IMPLEMENTED", 130}, {"DEACTIVATED", 8},
                                                     {"DRAFT_CONFLICT", 1}, {"HUMAN_VERIFIED", 4}}));
-    EXPECT_EQ(disableable, 106);
+    EXPECT_EQ(disableable, 108);
     EXPECT_EQ(active, 128);
     EXPECT_EQ(enforceable, 124);
     EXPECT_EQ(batch, 4);
+}
+
+// What KSeF refuses, no setting lets through: a rule whose finding KSeF
+// refuses is an error that cannot be switched off or demoted, so it runs under
+// every preset and its finding fails the file.
+TEST(RegistryIntegrity, RulesKSeFEnforcesAreErrorsThatCannotBeSwitchedOff) {
+    for (const auto& rule : loadEmbedded().Rules) {
+        if (!rule.KsefEnforced.value_or(false)) continue;
+        SCOPED_TRACE(rule.RuleID);
+        EXPECT_EQ(rule.DefaultSeverity, "error");
+        EXPECT_FALSE(rule.Disableable);
+    }
 }
 
 // The stored hashes are written by the generator; recomputing them here
