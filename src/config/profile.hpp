@@ -53,9 +53,9 @@ std::vector<std::string> ApplyRuleOverrides(ValidationProfile& profile,
 
 // Command-line part of the resolution. The rule lists are already split at commas.
 struct ProfileSwitches {
-    std::string Preset;
-    std::vector<std::string> DisableRules;
-    std::vector<std::string> EnableRules;
+    std::string Preset{};
+    std::vector<std::string> DisableRules{};
+    std::vector<std::string> EnableRules{};
     bool WarningsAsErrors = false;
 };
 
