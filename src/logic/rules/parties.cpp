@@ -102,11 +102,16 @@ bool matchesPolishNIP(std::string_view text) {
     return remainder != 10 && remainder == text[9] - '0';
 }
 
+// Lengths are counted in characters, as the schema counts them: an address or
+// number with Polish letters that the schema (and so KSeF) accepts must not
+// fail here for its bytes.
 bool isPlausibleEmail(std::string_view email) {
-    return email.find('@') != std::string_view::npos && email.size() >= 3 && email.size() <= 255;
+    if (email.find('@') == std::string_view::npos) return false;
+    const std::size_t length = textutil::RuneCount(email);
+    return length >= 3 && length <= 255;
 }
 
-bool fitsPhoneLength(std::string_view phone) { return phone.size() <= 16; }
+bool fitsPhoneLength(std::string_view phone) { return textutil::RuneCount(phone) <= 16; }
 
 bool isEUMemberStateCode(std::string_view text) {
     const std::string code = textutil::ToUpper(textutil::TrimSpace(text));
@@ -296,8 +301,7 @@ Outcome evaluateBUS124(const RuleContext& ctx) {
 }
 
 // A plausible e-mail address, as the schema's e-mail type has it: an at sign
-// and 3 to 255 characters, counted here in bytes (so a long address with
-// non-ASCII letters fails sooner than the schema would have it).
+// and 3 to 255 characters.
 Outcome evaluateBUS128(const RuleContext& ctx) {
     const auto bad =
         firstBadValue(ctx, {"Email", "EmailPU"}, [](const std::string& email) { return !isPlausibleEmail(email); });
@@ -305,8 +309,7 @@ Outcome evaluateBUS128(const RuleContext& ctx) {
     return Outcome::Fail("KSEF-BUS-128_INVALID_EMAIL_FORMAT");
 }
 
-// The schema's telephone type allows at most 16 characters; counted here in
-// bytes, so a non-ASCII character counts more than once.
+// The schema's telephone type allows at most 16 characters.
 Outcome evaluateBUS129(const RuleContext& ctx) {
     const auto bad =
         firstBadValue(ctx, {"Telefon", "TelefonPU"}, [](const std::string& phone) { return !fitsPhoneLength(phone); });

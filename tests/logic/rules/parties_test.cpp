@@ -186,25 +186,26 @@ std::vector<RuleCase> Cases() {
                       "<Nazwa>Przewoźnik</Nazwa></DaneIdentyfikacyjne></Przewoznik></Transport></WarunkiTransakcji>"),
          "KSEF-BUS-124_INVALID_NIP_FORMAT: Przewoznik/NIP=6666666667"},
 
-        // KSEF-BUS-128: an at sign and 3 to 255 bytes.
+        // KSEF-BUS-128: an at sign and 3 to 255 characters.
         {"no e-mail", "KSEF-BUS-128", BaseInvoice(), "OK"},
         {"two characters", "KSEF-BUS-128", Email("a@"), "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
-        {"two characters, three bytes", "KSEF-BUS-128", Email("ą@"), "OK"},
+        {"two characters, three bytes", "KSEF-BUS-128", Email("ą@"), "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
         {"no at sign", "KSEF-BUS-128", Email("biuro.example.pl"), "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
         {"255 bytes", "KSEF-BUS-128", Email(Repeat("a", 244) + "@example.pl"), "OK"},
         {"256 bytes", "KSEF-BUS-128", Email(Repeat("a", 245) + "@example.pl"), "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
-        {"129 characters, 256 bytes", "KSEF-BUS-128", Email(Repeat("ą", 127) + "@x"),
-         "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
+        {"129 characters, 256 bytes", "KSEF-BUS-128", Email(Repeat("ą", 127) + "@x"), "OK"},
+        {"256 characters", "KSEF-BUS-128", Email(Repeat("ą", 254) + "@x"), "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
         {"authorised party's e-mail", "KSEF-BUS-128",
          WithParties("<PodmiotUpowazniony><DaneKontaktowe><EmailPU>komornik</EmailPU></DaneKontaktowe>"
                      "</PodmiotUpowazniony>"),
          "KSEF-BUS-128_INVALID_EMAIL_FORMAT"},
 
-        // KSEF-BUS-129: at most 16 bytes.
+        // KSEF-BUS-129: at most 16 characters.
         {"16 digits", "KSEF-BUS-129", Phone("1234567890123456"), "OK"},
         {"17 digits", "KSEF-BUS-129", Phone("12345678901234567"), "KSEF-BUS-129_PHONE_TOO_LONG"},
         {"spaced number", "KSEF-BUS-129", Phone("+48 123 456 789"), "OK"},
-        {"9 characters, 18 bytes", "KSEF-BUS-129", Phone("ąąąąąąąąą"), "KSEF-BUS-129_PHONE_TOO_LONG"},
+        {"9 characters, 18 bytes", "KSEF-BUS-129", Phone("ąąąąąąąąą"), "OK"},
+        {"17 characters", "KSEF-BUS-129", Phone("ą1234567890123456"), "KSEF-BUS-129_PHONE_TOO_LONG"},
         {"authorised party's phone", "KSEF-BUS-129",
          WithParties("<PodmiotUpowazniony><DaneKontaktowe><TelefonPU>12345678901234567</TelefonPU>"
                      "</DaneKontaktowe></PodmiotUpowazniony>"),
