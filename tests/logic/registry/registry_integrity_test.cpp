@@ -225,7 +225,9 @@ TEST(RegistryIntegrity, StoredHashesMatchTheirTexts) {
     for (const auto& rule : registry.Rules) {
         SCOPED_TRACE(rule.RuleID);
         EXPECT_EQ(rule.QuoteHash, valmoro::testing::Sha256Hex(rule.SourceQuotePL));
-        if (!rule.SourcePassagePL.empty()) EXPECT_EQ(rule.PassageHash, valmoro::testing::Sha256Hex(rule.SourcePassagePL));
+        if (!rule.SourcePassagePL.empty()) {
+            EXPECT_EQ(rule.PassageHash, valmoro::testing::Sha256Hex(rule.SourcePassagePL));
+        }
     }
 }
 
