@@ -7,6 +7,10 @@
 # Other targets are for development: build, bench, fuzz, clean, and
 #   make schema-checksum SCHEMA_DIR=<folder>  writes CHECKSUM.sha256 for a
 #   folder of the four FA(3) schema files (to build with VALMORO_SCHEMA_DIR).
+# The schema set a build takes: the folder named with
+# CMAKE_ARGS=-DVALMORO_SCHEMA_DIR=<folder>, else ../shared/fa3-schema, else
+# the download in build/fa3-schema (VALMORO_SCHEMA_SITE in the environment
+# names a mirror of the Ministry's site).
 
 PACKAGES := g++ cmake ninja-build pkg-config python3 \
             libgtest-dev libgmock-dev \
@@ -34,20 +38,22 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The program only: the test programs are built by test, in their own tree.
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(SCHEMA_DOWNLOAD) $(CMAKE_ARGS)
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target valmoro
 
 # valmoro against xmllint on a generated corpus: medians, ratios, peak memory,
 # one line per figure. BENCH_ARGS=--check compares the corpus reports instead.
 bench: build
 	bench/run.sh --binary $(RELEASE_DIR)/valmoro $(BENCH_ARGS)
 
-# Every libFuzzer target for FUZZ_SECONDS each (default 60); needs clang and
-# libclang-rt-14-dev. Not part of test.
+# Every libFuzzer target for FUZZ_SECONDS each (default 60), built with clang
+# and the libFuzzer runtime, which deps then installs too. Not part of test.
 FUZZ_SECONDS ?= 60
-fuzz:
-	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+fuzz: PACKAGES += clang libclang-rt-14-dev
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) CMAKE_ARGS="$(CMAKE_ARGS)" fuzz/run.sh
 
 # The four files are the Ministry's: schemat.xsd from
 # http://crd.gov.pl/wzor/2025/06/25/13775/ and the three others from the

@@ -17,6 +17,9 @@
 # mirror of the Ministry's folders (or a local copy in tests).
 #
 # Also runs on its own: cmake -DDEST=<folder> -P cmake/Fa3Schema.cmake
+#
+# valmoro_compare_schema_with_pins(<folder>) (below) warns when a schema folder
+# the build was given differs from the pinned digests.
 
 set(_VALMORO_FA3_PINS "${CMAKE_CURRENT_LIST_DIR}/fa3-schema.sha256")
 
@@ -55,8 +58,8 @@ function(_valmoro_fa3_holds_pinned_set folder names digests out)
   set(${out} TRUE PARENT_SCOPE)
 endfunction()
 
-function(valmoro_fetch_schema dest)
-  get_filename_component(dest "${dest}" ABSOLUTE)
+# The pinned file names and their digests, in the list's order.
+function(_valmoro_fa3_read_pins names_out digests_out)
   file(STRINGS "${_VALMORO_FA3_PINS}" pins)
   set(names "")
   set(digests "")
@@ -67,6 +70,42 @@ function(valmoro_fetch_schema dest)
     list(APPEND digests "${CMAKE_MATCH_1}")
     list(APPEND names "${CMAKE_MATCH_2}")
   endforeach()
+  set(${names_out} "${names}" PARENT_SCOPE)
+  set(${digests_out} "${digests}" PARENT_SCOPE)
+endfunction()
+
+# valmoro_compare_schema_with_pins(<folder>)
+#
+# Warns, naming each file, when a schema folder given to the build holds files
+# other than the published ones. Not an error: a build may knowingly embed
+# another set (a newer one under test, say). But valmoro names whatever it
+# embeds by the official ruleset's identifier, so a changed schemat.xsd must
+# not get there unnoticed.
+function(valmoro_compare_schema_with_pins folder)
+  _valmoro_fa3_read_pins(names digests)
+  set(differing "")
+  foreach(name digest IN ZIP_LISTS names digests)
+    if(NOT EXISTS "${folder}/${name}")
+      continue()  # a missing file stops the build elsewhere, with its own message
+    endif()
+    file(SHA256 "${folder}/${name}" found)
+    if(NOT found STREQUAL digest)
+      string(APPEND differing "  ${name}: expected SHA-256 ${digest}, found ${found}\n")
+    endif()
+  endforeach()
+  if(differing)
+    message(WARNING
+      "The FA(3) schema folder ${folder} differs from the Ministry's published set:\n"
+      "${differing}"
+      "valmoro embeds these files all the same, under the official ruleset's name (FA3_XSD_2026-01-25_v1.0.0). "
+      "If that is not intended, point VALMORO_SCHEMA_DIR at the published set. "
+      "The published digests are pinned in ${_VALMORO_FA3_PINS}.")
+  endif()
+endfunction()
+
+function(valmoro_fetch_schema dest)
+  get_filename_component(dest "${dest}" ABSOLUTE)
+  _valmoro_fa3_read_pins(names digests)
 
   _valmoro_fa3_holds_pinned_set("${dest}" "${names}" "${digests}" kept)
   if(kept)
@@ -103,7 +142,10 @@ function(valmoro_fetch_schema dest)
       message(FATAL_ERROR
         "Could not download the FA(3) schema file ${name} from ${url}: ${reason}\n"
         "valmoro embeds the Ministry of Finance's FA(3) schema set when it is built. Without access to "
-        "${site}, put schemat.xsd, StrukturyDanych_v10-0E.xsd, ElementarneTypyDanych_v10-0E.xsd and "
+        "${site}, download through a mirror of the Ministry's folders: set the environment variable "
+        "VALMORO_SCHEMA_SITE to its address (it takes the place of http://crd.gov.pl; the files are "
+        "looked for at the same paths below it), e.g. VALMORO_SCHEMA_SITE=https://mirror.example make run. "
+        "Or put schemat.xsd, StrukturyDanych_v10-0E.xsd, ElementarneTypyDanych_v10-0E.xsd and "
         "KodyKrajow_v10-0E.xsd in one folder, write its list with 'make schema-checksum SCHEMA_DIR=<folder>' "
         "and configure with -DVALMORO_SCHEMA_DIR=<folder> (with make: CMAKE_ARGS=-DVALMORO_SCHEMA_DIR=<folder>).")
     endif()

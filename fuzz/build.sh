@@ -4,6 +4,9 @@
 # Needs clang and libclang-rt (the libFuzzer runtime); extra CMake arguments
 # go in CMAKE_ARGS. VALMORO_FUZZ_SOURCE=<dir> builds another copy of the tree
 # (for instance a `git archive` of one commit) instead of this checkout.
+# The schema set is found as by make: the folder named with
+# CMAKE_ARGS=-DVALMORO_SCHEMA_DIR=<folder>, else ../shared/fa3-schema, else the
+# set downloaded into build/fa3-schema (fetched there when it is not yet).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -18,7 +21,8 @@ done
 # shellcheck disable=SC2086
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DVALMORO_FUZZ_SOURCE="${VALMORO_FUZZ_SOURCE:-$root}" ${CMAKE_ARGS:-} >/dev/null
+  -DVALMORO_FUZZ_SOURCE="${VALMORO_FUZZ_SOURCE:-$root}" \
+  -DVALMORO_SCHEMA_DOWNLOAD_DIR="$root/build/fa3-schema" ${CMAKE_ARGS:-} >/dev/null
 if [ $# -eq 0 ]; then
   set -- fuzz_all
 else

@@ -16,7 +16,6 @@ root=$(dirname "$here")
 build=${VALMORO_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${FUZZ_SECONDS:-60}
 parallel=${FUZZ_PARALLEL:-1}
-schema_dir=${VALMORO_SCHEMA_DIR:-$root/../shared/fa3-schema}
 examples_dir=${VALMORO_EXAMPLES_DIR:-$root/../shared/fa3-examples}
 all="token_reader structural rules numbers json_report config checksum"
 build_first=1
@@ -42,6 +41,9 @@ fi
 for t in $targets; do
   [ -x "$build/bin/fuzz_$t" ] || { echo "fuzz/run.sh: $build/bin/fuzz_$t is not built" >&2; exit 2; }
 done
+# The schema set the targets were built with (the build's cache names it)
+# gives the dictionary its element and type names.
+schema_dir=$(sed -n 's/^VALMORO_SCHEMA_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 
 # Scratch files of the targets that need a path, on a memory file system when
 # there is one; removed when the run ends however it ends.

@@ -292,6 +292,23 @@ private:
     std::size_t keptGroups_ = 0;
 };
 
+// The structural validation is handed a file's absolute path, and the
+// messages that name the file (intake's "File not found: <path>", "... with
+// UTF-8 encoding selected: <path>", a time-out) end in it. The reports name a
+// file as its user gave it, relative to the working folder: so do those
+// messages.
+void nameFileAsReported(report::FileResult& file, std::string_view absolute) {
+    const std::string_view shown = file.Path;
+    if (absolute == shown) return;
+    const auto rename = [&](std::string& message) {
+        if (message.ends_with(absolute)) message.replace(message.size() - absolute.size(), absolute.size(), shown);
+    };
+    for (report::ValidationError& e : file.Errors) {
+        rename(e.MessagePL);
+        rename(e.MessageEN);
+    }
+}
+
 struct FileLoopOutcome {
     errors::ExitCode code = errors::kExitPass;
     std::size_t done = 0;  // files validated, from the front of the list
@@ -337,6 +354,7 @@ FileLoopOutcome validateFiles(const validator::Engine& engine, FileEntries& inpu
         // file (an editor's or a sync tool's): passed over, not reported missing.
         if (entry.foundInFolder && outcome.missing) continue;
         outcome.result.Path = entry.RelPath();
+        nameFileAsReported(outcome.result, entry.Path());
         result.AddFileResult(std::move(outcome.result));
         code = mergeExitCode(code, outcome.exitCode);
         substantive.Add(result, result.Results.back().Path, std::move(outcome.content));

@@ -154,6 +154,44 @@ TEST_F(InputEdges, AFileReachedTwiceIsValidatedOnce) {
     }
 }
 
+// A file refused at intake (here: its last byte, C3, begins a character that
+// never comes) is named in its message as in the rest of the report: relative
+// to the working folder, or as given when given absolute, in every format.
+TEST_F(InputEdges, IntakeMessagesNameTheFileAsGiven) {
+    const std::string notUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faktura>Zak\xC3";
+    for (const char* rel : {"in/bad.xml", "in/sub/bad.xml"}) {
+        fs::create_directories((dir_ / rel).parent_path());
+        std::ofstream(dir_ / rel, std::ios::binary) << notUTF8;
+    }
+    const std::string absolute = (dir_ / "in" / "sub" / "bad.xml").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {{"in/bad.xml"}, {"in/bad.xml"}},
+        {{"./in//sub/"}, {"in/sub/bad.xml"}},
+        {{"in"}, {"in/bad.xml", "in/sub/bad.xml"}},
+        {{absolute}, {absolute}},
+    };
+    for (const Case& c : cases) {
+        for (const char* format : {"text", "json", "csv"}) {
+            std::vector<std::string> args{"validate", "--no-update-check", "--format", format};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const auto r = RunValmoro(args, inDir());
+            const std::string what = c.args[0] + " as " + format;
+            EXPECT_EQ(r.exitCode, 12) << what << "\n" << r.err;
+            for (const std::string& shown : c.shown) {
+                EXPECT_NE(r.out.find("with UTF-8 encoding selected: " + shown), std::string::npos) << what << "\n" << r.out;
+                EXPECT_NE(r.out.find("z kodowaniem UTF-8: " + shown), std::string::npos) << what << "\n" << r.out;
+            }
+            if (c.shown.front() != absolute) {
+                EXPECT_EQ(r.out.find(dir_.string()), std::string::npos) << what << "\n" << r.out;
+            }
+        }
+    }
+}
+
 TEST_F(InputEdges, FolderNamedThroughALinkGivesTheLinkNotice) {
     add(kFixtures / "wrong_root.xml", "real/a.xml");
     fs::create_directory_symlink(dir_ / "real", dir_ / "linked");

@@ -313,7 +313,9 @@ TEST_P(LawfulInvoices, FindingsAsTheLawHasThem) {
         const nlohmann::json* rule = findRule(rules, f.ruleID);
         ASSERT_NE(rule, nullptr) << f.ruleID << " not reported\n" << r.out;
         EXPECT_EQ((*rule)["severity"], f.severity) << f.ruleID;
-        if (!f.reasonCode.empty()) EXPECT_EQ((*rule)["reason_code"], f.reasonCode);
+        if (!f.reasonCode.empty()) {
+            EXPECT_EQ((*rule)["reason_code"], f.reasonCode);
+        }
         if (!f.evidence.empty()) {
             EXPECT_NE((*rule)["evidence_value"].get<std::string>().find(f.evidence), std::string::npos)
                 << f.ruleID << ": " << (*rule)["evidence_value"];

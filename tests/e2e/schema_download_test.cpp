@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -236,6 +237,7 @@ TEST(SchemaDownload, FailuresStopAndLeaveNothingBehind) {
         {"an unreachable site", closed.url(), "",
          {"Could not download the FA(3) schema file schemat.xsd from " + closed.url() +
               "/wzor/2025/06/25/13775/schemat.xsd: Couldn't connect to server",
+          "set the environment variable VALMORO_SCHEMA_SITE to its address",
           "configure with -DVALMORO_SCHEMA_DIR=<folder>"}},
     };
     valmoro::testing::writeFile(site.file("KodyKrajow_v10-0E.xsd").string(), changed);
@@ -283,6 +285,52 @@ TEST(SchemaDownload, ConfigureFetchesOnlyWhatIsMissing) {
     EXPECT_EQ(readWholeFile(download / "schemat.xsd"), readWholeFile(kPublishedSet / "schemat.xsd"));
     EXPECT_NE(readWholeFile(fresh / "CMakeCache.txt").find("VALMORO_SCHEMA_DIR:PATH=" + download.string() + "\n"),
               std::string::npos);
+}
+
+// A schema folder named to the build is embedded as it is, but one that is not
+// the published set is named at configure time, file by file, since valmoro
+// reports whatever it embeds under the official ruleset's name.
+TEST(SchemaDownload, ConfigureWarnsOfANamedFolderThatIsNotThePublishedSet) {
+    const ClosedPort closed;
+    const TempFolder work;
+    struct Case {
+        std::string what;
+        std::vector<std::string> changed;  // files given a comment more than the published ones
+    };
+    const Case cases[] = {
+        {"the published set", {}},
+        {"two files changed", {"schemat.xsd", "KodyKrajow_v10-0E.xsd"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = work.path() / ("set-" + std::to_string(++n));
+        fs::create_directories(folder);
+        std::string list;
+        for (const char* name : kSchemaFiles) {
+            std::string bytes = readWholeFile(kPublishedSet / name);
+            if (std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end()) bytes += "<!-- local -->\n";
+            valmoro::testing::writeFile((folder / name).string(), bytes);
+            list += Sha256Hex(bytes) + "  " + name + "\n";
+        }
+        valmoro::testing::writeFile((folder / "CHECKSUM.sha256").string(), list);
+
+        const auto r = configure(closed.url(), work.path() / ("build-" + std::to_string(n)),
+                                 {"VALMORO_SCHEMA_DIR=" + folder.string()});
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.output;
+        const bool warned = r.output.find("differs from the Ministry's published set") != std::string::npos;
+        EXPECT_EQ(warned, !c.changed.empty()) << c.what << ": " << r.output;
+        for (const char* name : kSchemaFiles) {
+            const bool isChanged = std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end();
+            const std::string line = std::string(name) + ": expected SHA-256 " +
+                                     Sha256Hex(readWholeFile(kPublishedSet / name)) + ", found " +
+                                     Sha256Hex(readWholeFile(folder / name));
+            EXPECT_EQ(r.output.find(line) != std::string::npos, isChanged) << c.what << ": " << line << "\n" << r.output;
+        }
+        if (warned) {
+            EXPECT_NE(r.output.find("under the official ruleset's name (FA3_XSD_2026-01-25_v1.0.0)"), std::string::npos)
+                << r.output;
+        }
+    }
 }
 
 }  // namespace

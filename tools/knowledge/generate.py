@@ -13,6 +13,9 @@ script only checks it against the schema declarations.
 Usage:
   python3 tools/knowledge/generate.py [--schema-dir DIR] [--data-dir DIR] [--check]
 
+Without --schema-dir it reads the schema set the build embeds: ../shared/fa3-schema
+beside the project, or else the set that `make` downloaded into build/fa3-schema.
+
 --check writes nothing and exits with status 1 when a committed file differs from
 what the schema and the texts give (the test suite runs it this way).
 Python 3 standard library only.
@@ -274,14 +277,32 @@ def render(obj):
     return json.dumps(obj, ensure_ascii=False, indent=2) + "\n"
 
 
+# Where the build finds the schema set when no folder is named, in its order:
+# the folder beside the project, then the one `make` downloads into.
+SCHEMA_DIRS = (os.path.join(REPO, "..", "shared", "fa3-schema"), os.path.join(REPO, "build", "fa3-schema"))
+
+
+def default_schema_dir():
+    for d in SCHEMA_DIRS:
+        if all(os.path.isfile(os.path.join(d, n)) for n in fa3_schema.SCHEMA_FILES):
+            return d
+    return None
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--schema-dir", default=os.path.join(REPO, "..", "shared", "fa3-schema"))
+    ap.add_argument("--schema-dir", help="the FA(3) schema set (default: the one the build embeds)")
     ap.add_argument("--data-dir", default=os.path.join(REPO, "src", "hints", "data"))
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args(argv)
+    schema_dir = args.schema_dir or default_schema_dir()
+    if schema_dir is None:
+        print("knowledge files: no FA(3) schema set in %s: name one with --schema-dir, or run "
+              "`make build`, which downloads it into build/fa3-schema"
+              % " or ".join(os.path.normpath(d) for d in SCHEMA_DIRS), file=sys.stderr)
+        return 2
     try:
-        schema = fa3_schema.Schema(args.schema_dir)
+        schema = fa3_schema.Schema(schema_dir)
         kb = build_knowledge_base(schema)
         outputs = {KB_FILE: render(kb), CONTEXTS_FILE: render(build_element_contexts(schema))}
         check_element_types(schema, os.path.join(args.data_dir, ELEMENT_TYPES_FILE), kb)

@@ -67,7 +67,7 @@ std::vector<Document> variantsOf(const Document& doc, Lcg& rng) {
 
 std::vector<Document> corpus() {
     std::vector<Document> docs;
-    for (const fs::path dir : {fs::path(VALMORO_FIXTURES_DIR) / "logic" / "queries", fs::path(VALMORO_EXAMPLES_DIR)}) {
+    for (const fs::path& dir : {fs::path(VALMORO_FIXTURES_DIR) / "logic" / "queries", fs::path(VALMORO_EXAMPLES_DIR)}) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(dir)) {
             if (e.path().extension() == ".xml") files.push_back(e.path());

@@ -272,7 +272,7 @@ TEST(TokenScan, ScanOfSomeNamesMeetsTheirTagsAsTheFullScan) {
     for (const char* doc : docs) {
         SCOPED_TRACE(doc);
         const RuleContext ctx(doc);
-        for (const std::vector<std::string> names : {Strings({"Z", "x"}), Strings({"B", "x", "missing"}),
+        for (const std::vector<std::string>& names : {Strings({"Z", "x"}), Strings({"B", "x", "missing"}),
                                                       Strings({"B", "B"}), Strings({"tail"}), Strings({})}) {
             std::vector<std::uint32_t> numbers;
             for (const std::string& name : names) numbers.push_back(NameNumber(ctx, name));
@@ -292,7 +292,9 @@ TEST(TokenScan, ReadValueCutEndsTheScan) {
         if (!scan.IsStart() || scan.Name() == "r") continue;
         const auto value = scan.ReadValue();
         seen.push_back(value.value_or("<cut>"));
-        if (!value) EXPECT_FALSE(scan.Next());
+        if (!value) {
+            EXPECT_FALSE(scan.Next());
+        }
     }
     EXPECT_EQ(seen, Strings({"1", "<cut>"}));
 }

@@ -113,7 +113,9 @@ TEST(PDFPageFlow, LongEvidenceWrapsAndCountsWhatItLeavesOut) {
         const std::string text = RenderedPDF(result, opts).text();
         for (const std::string& s : c.shown) EXPECT_TRUE(has(text, s)) << s;
         EXPECT_EQ(std::regex_search(text, std::regex(R"(… \(\+\d+ more\))")), c.counted) << text.substr(0, 2000);
-        if (c.counted) EXPECT_FALSE(has(text, "2026-01-400"));
+        if (c.counted) {
+            EXPECT_FALSE(has(text, "2026-01-400"));
+        }
     }
 }
 
@@ -183,7 +185,9 @@ TEST(PDFPageFlow, CorrectionHintInTheReportLanguage) {
         opts.Language = c.lang;
         const std::string text = RenderedPDF(result, opts).text();
         EXPECT_TRUE(has(text, c.shown)) << c.lang;
-        if (!c.hidden.empty()) EXPECT_FALSE(has(text, c.hidden)) << c.lang;
+        if (!c.hidden.empty()) {
+            EXPECT_FALSE(has(text, c.hidden)) << c.lang;
+        }
     }
     // A formula without words has no English form and reads the same.
     FileResult f = pdftest::failedFile();
