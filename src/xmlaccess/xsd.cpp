@@ -27,42 +27,6 @@ const xmlNode* errorNode(const xmlError* error) {
     return node;
 }
 
-// Collects the structured validity errors of one validation context.
-struct ErrorAccumulator {
-    std::vector<StructuredError> errors;
-    std::vector<const xmlNode*> nodes;  // the node of each kept error, or nullptr
-    std::set<std::pair<const xmlNode*, long>> omittedPlaces;
-};
-
-void accumulateStructuredError(void* userData, xmlErrorPtr error) {
-    auto* acc = static_cast<ErrorAccumulator*>(userData);
-    if (acc == nullptr || error == nullptr || error->message == nullptr) {
-        return;
-    }
-    const xmlNode* node = errorNode(error);
-    // The handler runs inside libxml2's C code: no exception may leave it.
-    try {
-        if (acc->errors.size() >= kMaxValidationErrors) {
-            // Counted, not kept, so the report can say how much it does not show.
-            const long line = node != nullptr ? 0 : error->line;
-            for (std::size_t i = 0; i < acc->nodes.size(); ++i) {
-                if (node != nullptr ? acc->nodes[i] == node : (acc->nodes[i] == nullptr && acc->errors[i].line == line)) {
-                    return;
-                }
-            }
-            acc->omittedPlaces.insert({node, line});
-            return;
-        }
-        std::string_view message = error->message;
-        if (message.ends_with('\n')) {
-            message.remove_suffix(1);
-        }
-        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}, Node(nullptr)});
-        acc->nodes.push_back(node);
-    } catch (...) {
-    }
-}
-
 std::string_view nameOf(const xmlNode* node) {
     return node->name == nullptr ? std::string_view{} : reinterpret_cast<const char*>(node->name);
 }
@@ -163,6 +127,58 @@ const xmlAttr* findAttribute(const xmlNode* element, std::string_view qname) {
         if (a->name != nullptr && reinterpret_cast<const char*>(a->name) == local && space == ns) return a;
     }
     return nullptr;
+}
+
+// The place an error is reported at: the attribute the message names when
+// its element has it, else the node libxml2 gave (null for none). libxml2 gives
+// the element for an attribute's fault, so each attribute of an element is a
+// place of its own only by the name in the message.
+const xmlNode* placeOf(const xmlNode* node, std::string_view message) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE) return node;
+    const std::string_view attributeName = namedAttribute(message);
+    if (attributeName.empty()) return node;
+    const xmlAttr* attribute = findAttribute(node, attributeName);
+    return attribute == nullptr ? node : reinterpret_cast<const xmlNode*>(attribute);
+}
+
+// Collects the structured validity errors of one validation context.
+struct ErrorAccumulator {
+    std::vector<StructuredError> errors;
+    std::vector<const xmlNode*> nodes;   // the node of each kept error, or nullptr
+    std::vector<const xmlNode*> places;  // the place of each kept error (see placeOf)
+    std::set<std::pair<const xmlNode*, long>> omittedPlaces;
+};
+
+void accumulateStructuredError(void* userData, xmlErrorPtr error) {
+    auto* acc = static_cast<ErrorAccumulator*>(userData);
+    if (acc == nullptr || error == nullptr || error->message == nullptr) {
+        return;
+    }
+    const xmlNode* node = errorNode(error);
+    // The handler runs inside libxml2's C code: no exception may leave it.
+    try {
+        std::string_view message = error->message;
+        if (message.ends_with('\n')) {
+            message.remove_suffix(1);
+        }
+        const xmlNode* place = placeOf(node, message);
+        if (acc->errors.size() >= kMaxValidationErrors) {
+            // Counted, not kept, so the report can say how much it does not show.
+            const long line = place != nullptr ? 0 : error->line;
+            for (std::size_t i = 0; i < acc->places.size(); ++i) {
+                if (place != nullptr ? acc->places[i] == place
+                                     : (acc->places[i] == nullptr && acc->errors[i].line == line)) {
+                    return;
+                }
+            }
+            acc->omittedPlaces.insert({place, line});
+            return;
+        }
+        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}, Node(nullptr)});
+        acc->nodes.push_back(node);
+        acc->places.push_back(place);
+    } catch (...) {
+    }
 }
 
 // Locates an error at its node: the element's path and own text, or those of

@@ -70,8 +70,10 @@ struct ValidationOutcome {
     // The kept errors (at most kMaxValidationErrors); may be empty for an
     // invalid document when libxml2 stored no error.
     std::vector<StructuredError> errors;
-    // Errors reported past the cap, counted once per place (node, or line for
-    // errors without one) that no kept error already names.
+    // Errors reported past the cap, counted once per place that no kept error
+    // already names: the attribute an error names (each attribute of an element
+    // is a place of its own, as its path is), else its node, or its line for
+    // errors without one.
     std::size_t omitted = 0;
 };
 

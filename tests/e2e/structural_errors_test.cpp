@@ -324,41 +324,60 @@ TEST_F(StructuralErrors, TextReportSuggestsInBothLanguages) {
 }
 
 // Past libxml2's cap on kept errors the report says how many more there are, in
-// every format.
+// every format. Each attribute that is not allowed is a place of its own, as its
+// path is (libxml2 names its element for each of them).
 TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
     SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string invoice = readWholeFile(kExamples / kEx1);
     // Twenty invoice lines, each with a net value of three decimals: two errors
     // each from libxml2, so the cap of 32 keeps sixteen lines.
-    std::string text = readWholeFile(kExamples / kEx1);
-    const std::size_t from = text.find("<FaWiersz>");
-    const std::size_t to = text.find("</FaWiersz>") + 11;
+    std::string amounts = invoice;
+    const std::size_t from = amounts.find("<FaWiersz>");
+    const std::size_t to = amounts.find("</FaWiersz>") + 11;
     const std::string line =
-        applyEdits(text.substr(from, to - from), {{"<P_11>1626.01</P_11>", "<P_11>1.001</P_11>"}}) + "\n";
+        applyEdits(amounts.substr(from, to - from), {{"<P_11>1626.01</P_11>", "<P_11>1.001</P_11>"}}) + "\n";
     std::string lines;
     for (int i = 0; i < 20; ++i) lines += line;
-    text.insert(from, lines);
-    write("amounts.xml", text);
-    const RunResult json = run({"--format", "json", "amounts.xml"});
-    ASSERT_EQ(json.exitCode, 1) << json.err.substr(0, 2000);
-    const auto file = nlohmann::json::parse(json.out)["results"][0];
-    const int shown = static_cast<int>(file["errors"].size());
-    ASSERT_TRUE(file.contains("schema_errors_not_shown")) << file["errors"].size();
-    const int hidden = file["schema_errors_not_shown"];
-    EXPECT_EQ(hidden, 4);
-    EXPECT_EQ(shown, 16);
+    amounts.insert(from, lines);
+    const auto attributes = [&invoice](int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i) list += " a" + std::to_string(i) + "=\"1\"";
+        return applyEdits(invoice, {{"<Naglowek>", "<Naglowek" + list + ">"}});
+    };
+    struct Row {
+        std::string name;
+        std::string text;
+        int shown;
+        int hidden;
+    };
+    const std::vector<Row> rows{
+        {"amounts", amounts, 16, 4},
+        {"attributes33", attributes(33), 32, 1},
+        {"attributes999", attributes(999), 32, 967},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = row.name + ".xml";
+        write(file, row.text);
+        const RunResult json = run({"--format", "json", file});
+        ASSERT_EQ(json.exitCode, 1) << json.err.substr(0, 2000);
+        const auto result = nlohmann::json::parse(json.out)["results"][0];
+        EXPECT_EQ(static_cast<int>(result["errors"].size()), row.shown);
+        ASSERT_TRUE(result.contains("schema_errors_not_shown")) << result["errors"].size();
+        EXPECT_EQ(result["schema_errors_not_shown"], row.hidden);
 
-    const std::string note = "Further schema errors not shown: " + std::to_string(hidden);
-    const RunResult textReport = run({"amounts.xml"});
-    EXPECT_NE(textReport.out.find(note), std::string::npos) << textReport.out.substr(0, 3000);
-    const RunResult csv = run({"--format", "csv", "amounts.xml"});
-    EXPECT_NE(csv.out.find(note), std::string::npos);
-    const RunResult pdf = run({"--format", "pdf", "--output", "amounts.pdf", "amounts.xml"});
-    ASSERT_EQ(pdf.exitCode, 1);
-    std::string pdfText = valmoro::testing::pdfText(dir_ / "amounts.pdf");
-    for (char& c : pdfText) {
-        if (c == '\n') c = ' ';
+        const std::string note = "Further schema errors not shown: " + std::to_string(row.hidden);
+        const RunResult textReport = run({file});
+        EXPECT_NE(textReport.out.find(note), std::string::npos) << textReport.out.substr(0, 3000);
+        const RunResult csv = run({"--format", "csv", file});
+        EXPECT_NE(csv.out.find(note), std::string::npos);
+        const std::string pdfName = row.name + ".pdf";
+        const RunResult pdf = run({"--format", "pdf", "--output", pdfName, file});
+        ASSERT_EQ(pdf.exitCode, 1);
+        std::string pdfText = valmoro::testing::pdfText(dir_ / pdfName);
+        std::replace(pdfText.begin(), pdfText.end(), '\n', ' ');
+        EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
     }
-    EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
 }
 
 // What the structural check accepts in the XML declaration, the business rules
