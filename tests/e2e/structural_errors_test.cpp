@@ -188,11 +188,19 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
         {"MissingInvoiceNumber", kEx1, {{"<P_2>FV2026/02/150</P_2>", ""}},
          {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Element P_2, which must come before element P_6, is missing.",
            "Add element P_2 before element P_6.", "Move"}}},
-        // Any one of several would do: the buyer's NIP or one of its alternatives.
+        // Any one of several would do: the buyer's NIP or one of its
+        // alternatives (KodUE begins the EU VAT number, with NrVatUE after it;
+        // KodKraju, which may come before NrID, is not required).
         {"MissingBuyerIdentifier", kEx1, {{"<NIP>1111111111</NIP>", ""}},
          {{"/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28, "F.H.U. Jan Kowalski",
-           "An element that must come before element Nazwa is missing: one of NIP, NrID, BrakID.",
-           "Add one of the elements NIP, NrID, BrakID before element Nazwa", "Move"}}},
+           "An element that must come before element Nazwa is missing: one of NIP, KodUE, NrID, BrakID.",
+           "Add one of the elements NIP, KodUE, NrID, BrakID before element Nazwa", "Move"}}},
+        // Two missing in a row: both, in order; the optional place of issue
+        // between them is not named.
+        {"MissingInvoiceDateAndNumber", kEx1,
+         {{"<P_1>2026-02-15</P_1>", ""}, {"<P_1M>Warszawa</P_1M>", ""}, {"<P_2>FV2026/02/150</P_2>", ""}},
+         {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Elements P_1, P_2, which must come before element P_6, are missing.",
+           "Add the elements P_1, P_2, in this order, before element P_6.", "Move"}}},
         // The buyer's NIP is there, after the name: the two are out of order, no
         // alternative of the NIP is missing.
         {"NameBeforeNIP", kEx1,
@@ -209,6 +217,29 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
          {{"/Faktura/Naglowek/DataWytworzeniaFa", 6, "2026-02-01T00:00:00Z",
            "Element DataWytworzeniaFa is not expected here. Expected: WariantFormularza.", "Move element DataWytworzeniaFa",
            "missing"}}},
+        // Content that ends too soon: the elements that complete it are
+        // named, not libxml2's list of all that may come next (optional ones
+        // first: adding the first of them would fix nothing).
+        {"BuyerWithoutItsLastElements", kEx1,
+         {{"\r\n\t\t<DaneKontaktowe>\r\n\t\t\t<Email>jan@kowalski.pl</Email>\r\n\t\t\t<Telefon>555777999</Telefon>"
+           "\r\n\t\t</DaneKontaktowe>",
+           ""},
+          {"<NrKlienta>fdfd778343</NrKlienta>", ""},
+          {"<JST>2</JST>", ""},
+          {"<GV>2</GV>", ""}},
+         {{"/Faktura/Podmiot2", 25, "", "Element Podmiot2 lacks the required elements JST, GV.",
+           "Add the elements JST, GV, in this order, at the end of element Podmiot2.", "AdresKoresp"}}},
+        {"EmptySellerAddress", kEx1,
+         {{"<Adres>\r\n\t\t\t<KodKraju>PL</KodKraju>\r\n\t\t\t<AdresL1>ul. Kwiatowa 1 m. 2</AdresL1>\r\n"
+           "\t\t\t<AdresL2>00-001 Warszawa</AdresL2>\r\n\t\t</Adres>",
+           "<Adres></Adres>"}},
+         {{"/Faktura/Podmiot1/Adres", 15, "", "Element Adres lacks the required elements KodKraju, AdresL1.",
+           "at the end of element Adres", "AdresL2"}}},
+        // A choice: one of its branches is missing, whichever is longer.
+        {"ExemptionWithoutItsChoice", kEx1,
+         {{"<Zwolnienie>\r\n\t\t\t\t<P_19N>1</P_19N>\r\n\t\t\t</Zwolnienie>", "<Zwolnienie/>"}},
+         {{"/Faktura/Fa/Adnotacje/Zwolnienie", 59, "", "Element Zwolnienie lacks a required element: one of P_19, P_19N.",
+           "Add one of the elements P_19, P_19N at the end of element Zwolnienie", ""}}},
         // An attribute's fault: its path, its value, its kind.
         {"AttributeNotAllowed", kEx1, {{"<NIP>9999999999</NIP>", "<NIP id=\"n1\">9999999999</NIP>"}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP/@id", 12, "n1", "The attribute id is not allowed on element NIP.",
@@ -377,6 +408,37 @@ TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
         std::string pdfText = valmoro::testing::pdfText(dir_ / pdfName);
         std::replace(pdfText.begin(), pdfText.end(), '\n', ' ');
         EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
+    }
+}
+
+// What is said of an element out of place depends on its parent alone: unknown
+// elements in other invoice lines, however many, change nothing. libxml2
+// reports the first element out of place in each parent, so the unknown
+// elements, spread over the first twelve lines, give up to twelve findings
+// before it.
+TEST_F(StructuralErrors, AdviceForAnElementDoesNotDependOnErrorsBeforeIt) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string invoice =
+        applyEdits(readWholeFile(kExamples / "ksef-pdf-generator-invoice.xml"), {{"<NrWierszaFa>13</NrWierszaFa>", ""}});
+    for (int unknown : {0, 1, 4, 5, 6, 12, 13, 30, 60}) {
+        SCOPED_TRACE(unknown);
+        std::vector<Edit> edits;
+        for (int k = 0; k < unknown; ++k) {
+            const std::string number = "<NrWierszaFa>" + std::to_string(k % 12 + 1) + "</NrWierszaFa>";
+            edits.push_back({number, number + "<Nieznany/>"});
+        }
+        write("lines.xml", applyEdits(invoice, edits));
+        const RunResult r = run({"--format", "json", "lines.xml"});
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        const auto errors = nlohmann::json::parse(r.out)["results"][0]["errors"];
+        EXPECT_EQ(errors.size(), 1u + std::min(unknown, 12));
+        const auto found = std::find_if(errors.begin(), errors.end(), [](const nlohmann::json& e) {
+            return e["xpath"] == "/Faktura/Fa/FaWiersz[13]/P_7";
+        });
+        ASSERT_NE(found, errors.end()) << errors.dump(1).substr(0, 3000);
+        EXPECT_EQ((*found)["message_en"], "Element NrWierszaFa, which must come before element P_7, is missing.");
+        EXPECT_EQ((*found)["suggestion_en"], "Add element NrWierszaFa before element P_7.");
+        EXPECT_EQ((*found)["message_pl"], "Brak elementu NrWierszaFa, który musi poprzedzać element P_7.");
     }
 }
 
