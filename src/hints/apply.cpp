@@ -95,6 +95,7 @@ enum class SchemaErrorKind {
     Unexpected,        // "This element is not expected."
     MissingBefore,     // not expected, because an element before it is missing
     WrongNamespace,    // not expected, though in the right namespace it would be in place
+    MissingChildren,   // content that ends too soon, with the elements that complete it
     TextInElements,    // character data where only child elements may stand
     ElementsInValue,   // child elements where only a value may stand
     UnknownRoot,       // the root element is not declared (name or namespace)
@@ -142,6 +143,9 @@ SchemaErrorKind kindOf(const report::ValidationError& e, const SchemaErrorEviden
             }
         }
         return SchemaErrorKind::Unexpected;
+    }
+    if (raw.find("Missing child element(s)") != std::string_view::npos && !e.MissingChildren.empty()) {
+        return SchemaErrorKind::MissingChildren;
     }
     if (raw.find("Character content other than whitespace is not allowed") != std::string_view::npos) {
         return SchemaErrorKind::TextInElements;
@@ -194,6 +198,13 @@ void applyMissingBefore(report::ValidationError& e, const std::string& found) {
                     "Element " + names.front() + ", which must come before element " + found + ", is missing.");
         setSuggestions(e, "Dodaj element " + names.front() + " przed elementem " + found + ".",
                        "Add element " + names.front() + " before element " + found + ".");
+    } else if (!e.MissingBeforeIsOneOf) {
+        // A sequence is named whole: each of its elements is to be added.
+        const std::string list = join(names, names.size());
+        setMessages(e, "Brak elementów " + list + ", które muszą poprzedzać element " + found + ".",
+                    "Elements " + list + ", which must come before element " + found + ", are missing.");
+        setSuggestions(e, "Dodaj przed elementem " + found + " elementy " + list + ", w tej kolejności.",
+                       "Add the elements " + list + ", in this order, before element " + found + ".");
     } else {
         const std::string pl = listed(names, "więcej");
         const std::string en = listed(names, "more");
@@ -204,6 +215,37 @@ void applyMissingBefore(report::ValidationError& e, const std::string& found) {
                            " — ten, który odpowiada danym faktury.",
                        "Add one of the elements " + en + " before element " + found +
                            ": the one that fits the invoice's data.");
+    }
+    e.SchemaFacet = "minOccurs";
+    e.SchemaAllowed = names;
+}
+
+// Content that ends too soon: the elements that complete it, to be added at its
+// end, not the names libxml2 lists (every one that may come next, optional ones
+// first: adding the first of them may fix nothing).
+void applyMissingChildren(report::ValidationError& e, const std::string& found) {
+    const std::vector<std::string>& names = e.MissingChildren;
+    // A sequence is named whole: each of its elements is to be added.
+    const std::string pl = e.MissingChildIsOneOf ? listed(names, "więcej") : join(names, names.size());
+    const std::string en = e.MissingChildIsOneOf ? listed(names, "more") : join(names, names.size());
+    if (e.MissingChildIsOneOf) {
+        setMessages(e, "Brak wymaganego elementu w elemencie " + found + ": jednego z " + pl + ".",
+                    "Element " + found + " lacks a required element: one of " + en + ".");
+        setSuggestions(e,
+                       "Dodaj na końcu elementu " + found + " jeden z elementów " + pl +
+                           " — ten, który odpowiada danym faktury.",
+                       "Add one of the elements " + en + " at the end of element " + found +
+                           ": the one that fits the invoice's data.");
+    } else if (names.size() == 1) {
+        setMessages(e, "Brak wymaganego elementu " + names.front() + " w elemencie " + found + ".",
+                    "Element " + found + " lacks the required element " + names.front() + ".");
+        setSuggestions(e, "Dodaj element " + names.front() + " na końcu elementu " + found + ".",
+                       "Add element " + names.front() + " at the end of element " + found + ".");
+    } else {
+        setMessages(e, "Brak wymaganych elementów w elemencie " + found + ": " + pl + ".",
+                    "Element " + found + " lacks the required elements " + en + ".");
+        setSuggestions(e, "Dodaj na końcu elementu " + found + " elementy " + pl + ", w tej kolejności.",
+                       "Add the elements " + en + ", in this order, at the end of element " + found + ".");
     }
     e.SchemaFacet = "minOccurs";
     e.SchemaAllowed = names;
@@ -308,6 +350,9 @@ bool applyContentModel(report::ValidationError& e, const SchemaErrorEvidence& ev
         }
         case SchemaErrorKind::MissingBefore:
             applyMissingBefore(e, found);
+            return true;
+        case SchemaErrorKind::MissingChildren:
+            applyMissingChildren(e, found);
             return true;
         case SchemaErrorKind::WrongNamespace: {
             const std::string ns =

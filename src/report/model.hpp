@@ -55,12 +55,18 @@ struct ValidationError {
     std::string SchemaConstraint;
     std::string SourceRef;
     std::string SourceURL;
-    // What the schema check found out about an element the schema does not
-    // expect where it stands, beyond libxml2's message: the elements missing
-    // right before it (any one of them would do), or the namespace it belongs
-    // in. Read by the hints that explain the finding; no report writes them.
+    // What the schema check found out beyond libxml2's message. Of an element
+    // the schema does not expect where it stands: the elements missing right
+    // before it, in order, or (MissingBeforeIsOneOf) those of which one is
+    // missing, or the namespace it belongs in. Of an element whose content ends
+    // too soon: the elements that complete it, in order, or
+    // (MissingChildIsOneOf) those of which one must come first. Read by the
+    // hints that explain the finding; no report writes them.
     std::vector<std::string> MissingBefore;
+    bool MissingBeforeIsOneOf = false;
     std::string ExpectedNamespace;
+    std::vector<std::string> MissingChildren;
+    bool MissingChildIsOneOf = false;
 };
 
 // The outcome of one business rule on one file (or of a batch rule).

@@ -104,7 +104,10 @@ errors::ValidationError schemaErrorToValidationError(const XSDError& e) {
 report::ValidationError schemaErrorToReportError(const XSDError& e) {
     report::ValidationError out = errorToReportError(schemaErrorToValidationError(e));
     out.MissingBefore = e.MissingBefore;
+    out.MissingBeforeIsOneOf = e.MissingBeforeIsOneOf;
     out.ExpectedNamespace = e.ExpectedNamespace;
+    out.MissingChildren = e.MissingChildren;
+    out.MissingChildIsOneOf = e.MissingChildIsOneOf;
     return out;
 }
 

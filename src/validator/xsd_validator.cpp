@@ -99,58 +99,166 @@ bool isValueError(std::string_view message) {
            message.find("is not a valid value of the local atomic type") != std::string_view::npos;
 }
 
-// Trials of the places of elements the schema does not expect where they
-// stand, at most this many per document: each validates a copy of the
-// element's surroundings.
-constexpr int kMaxPlacementTrials = 48;
+using Fit = xmlaccess::ContentModel::Fit;
+using Names = std::vector<ExpectedName>;
+
+// The most runs through one element's content model, and the most elements
+// added, when looking for what is missing in it: enough for the required
+// elements that follow optional ones in the schema's sequences.
+constexpr std::size_t kMaxModelRuns = 128;
+constexpr std::size_t kMaxMissingLength = 8;
+constexpr std::size_t kLongerBranch = 3;
+
+// Whether `part` is `whole` with some of its names left out.
+bool holdsInOrder(const Names& whole, const Names& part) {
+    auto at = whole.begin();
+    for (const ExpectedName& name : part) {
+        at = std::find(at, whole.end(), name);
+        if (at == whole.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// The sequences of elements that, added to `start` (names the model accepts,
+// with `first` the names that may follow them), make the content fit: followed
+// by `last`, not refused, or, without `last`, complete. Shortest first. An
+// element that is optional where it would stand, one after which nothing may
+// follow that could not have followed without it, is left out: it is never
+// what is missing; so is a sequence that holds a shorter one found (what it
+// adds is an optional group). Once sequences of some length are found, those
+// up to kLongerBranch elements longer are still looked for (the other branches
+// of a choice: P_22 with P_42_5 and NowySrodekTransportu beside P_22N), no
+// more. The search also ends at kMaxMissingLength elements,
+// or when kMaxModelRuns runs are used up; then what the lengths searched to
+// their end gave is kept (a long run of optional elements after the one that
+// is missing can use them up).
+std::vector<Names> missingSequences(const xmlaccess::ContentModel& model, const Names& start, const Names& first,
+                                    const ExpectedName* last) {
+    struct Path {
+        Names added;
+        Names next;  // what may follow them
+    };
+    std::vector<Path> paths{{{}, first}};
+    std::vector<Names> found;
+    std::size_t runs = 0;
+    Names sequence = start;  // start, then the names tried after it
+    std::size_t longest = kMaxMissingLength;
+    for (std::size_t length = 1; length <= longest && !paths.empty(); ++length) {
+        const std::size_t foundShorter = found.size();
+        std::vector<Path> longer;
+        for (const Path& path : paths) {
+            sequence.resize(start.size());
+            sequence.insert(sequence.end(), path.added.begin(), path.added.end());
+            for (const ExpectedName& name : path.next) {
+                if (++runs > kMaxModelRuns) {
+                    found.resize(foundShorter);
+                    return found;
+                }
+                sequence.push_back(name);
+                Names next;
+                const Fit fit = model.Accepts(sequence, &next, last);
+                sequence.pop_back();
+                Names added = path.added;
+                added.push_back(name);
+                if (last != nullptr ? fit != Fit::Refused : fit == Fit::Complete) {
+                    const bool holdsShorter = std::any_of(
+                        found.begin(), found.end(), [&](const Names& other) { return holdsInOrder(added, other); });
+                    if (!holdsShorter) found.push_back(std::move(added));
+                    continue;
+                }
+                const bool optional = std::all_of(next.begin(), next.end(), [&](const ExpectedName& n) {
+                    return std::find(path.next.begin(), path.next.end(), n) != path.next.end();
+                });
+                if (!optional) longer.push_back({std::move(added), std::move(next)});
+            }
+        }
+        paths = std::move(longer);
+        if (!found.empty()) longest = std::min(longest, length + kLongerBranch);
+    }
+    return found;
+}
+
+// What the sequences found say is missing: the one sequence, in order; or,
+// when there are several (the branches of a choice), their first elements, in
+// the order of `first`, one of which is missing. Nothing when none was found.
+void nameMissing(const std::vector<Names>& found, const Names& first, std::vector<std::string>& names,
+                 bool& oneOf) {
+    if (found.size() == 1) {
+        for (const ExpectedName& name : found.front()) names.push_back(name.local);
+        return;
+    }
+    for (const ExpectedName& name : first) {
+        const bool begins =
+            std::any_of(found.begin(), found.end(), [&](const Names& sequence) { return sequence.front() == name; });
+        if (begins && std::find(names.begin(), names.end(), name.local) == names.end()) names.push_back(name.local);
+    }
+    oneOf = names.size() > 1;
+}
 
 // What an element that the schema does not expect where it stands is at fault
-// for, found by trials at its place: in its own namespace the schema may not
-// allow it there, though in the namespace of its parent or of an element
-// expected there it would be in place (libxml2's list of expected names cannot
-// tell: it stops at ten and leaves out the names of counted repeats); or
-// elements expected there are absent from the parent, and with one of them
-// inserted before it the element would be in place. When an expected element
-// the parent does have would put it in place, the two are out of order and
-// nothing is missing (a NIP after the name, where the name must follow a NIP
-// or one of its alternatives).
-void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Schema& schema, int& trials) {
+// for, read from its parent's content model: in its own namespace the schema
+// may not allow it there, though in the namespace of its parent or of an
+// element expected there it would be in place (libxml2's list of expected
+// names cannot tell: it stops at ten and leaves out the names of counted
+// repeats); or elements are missing right before it, without which it cannot
+// stand there. When an expected element the parent does have would put it in
+// place, the two are out of order and nothing is missing (a NIP after the
+// name, where the name must follow a NIP or one of its alternatives). Each
+// question runs the parent's children before the element through the model,
+// so what is said of one element depends on its parent alone.
+void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Schema& schema) {
     const xmlaccess::Node parent = element.Parent();
     if (!parent || e.Message.find("This element is not expected") == std::string::npos) return;
-    const std::vector<ExpectedName> expected = expectedNames(e.Message);
+    const std::optional<xmlaccess::ContentModel> model = xmlaccess::ContentModel::Of(schema, parent);
+    if (!model) return;
+    const Names before = xmlaccess::ChildNames(parent, element);
+    // The model's names, then any other libxml2 lists.
+    Names expected = model->Next(before);
+    for (ExpectedName& name : expectedNames(e.Message)) {
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) expected.push_back(std::move(name));
+    }
+    const ExpectedName self{std::string(element.Namespace()), std::string(element.LocalName())};
+    const auto fitsWith = [&](const Names& sequence, const ExpectedName& last) {
+        return model->Accepts(sequence, nullptr, &last) != Fit::Refused;
+    };
     std::vector<std::string> spaces{std::string(parent.Namespace())};
     for (const ExpectedName& name : expected) {
         if (std::find(spaces.begin(), spaces.end(), name.ns) == spaces.end()) spaces.push_back(name.ns);
     }
     for (const std::string& ns : spaces) {
-        if (ns == element.Namespace() || trials <= 0) continue;
-        --trials;
-        if (xmlaccess::AcceptedWith(schema, element, {xmlaccess::PlacementTrial::Change::MoveToNamespace, ns, {}})) {
+        if (ns != self.ns && fitsWith(before, {ns, self.local})) {
             e.ExpectedNamespace = ns;
             return;
         }
     }
-    const auto placedAfter = [&](const ExpectedName& name) {
-        --trials;
-        return xmlaccess::AcceptedWith(schema, element,
-                                       {xmlaccess::PlacementTrial::Change::InsertBefore, name.ns, name.local});
-    };
-    std::vector<const ExpectedName*> absent;
     for (const ExpectedName& name : expected) {
-        if (!parent.HasChildElement(name.local)) {
-            absent.push_back(&name);
-        } else if (trials <= 0 || placedAfter(name)) {
-            return;
+        if (parent.HasChildElement(name.local)) {
+            Names moved = before;
+            moved.push_back(name);
+            if (fitsWith(moved, self)) return;
         }
     }
-    for (const ExpectedName* name : absent) {
-        if (trials > 0 && placedAfter(*name)) e.MissingBefore.push_back(name->local);
-    }
+    nameMissing(missingSequences(*model, before, expected, &self), expected, e.MissingBefore, e.MissingBeforeIsOneOf);
+}
+
+// What an element whose content ends too soon lacks: libxml2 lists every name
+// that may come next, optional ones first, so adding the first one named may
+// fix nothing. The element's content model tells which elements, added at its
+// end, complete it.
+void completeContent(XSDError& e, xmlaccess::Node element, const xmlaccess::Schema& schema) {
+    if (e.Message.find("Missing child element(s)") == std::string::npos) return;
+    const std::optional<xmlaccess::ContentModel> model = xmlaccess::ContentModel::Of(schema, element);
+    if (!model) return;
+    const Names children = xmlaccess::ChildNames(element);
+    const Names first = model->Next(children);
+    nameMissing(missingSequences(*model, children, first, nullptr), first, e.MissingChildren, e.MissingChildIsOneOf);
 }
 
 // What only the parsed document tells of the kept errors: the line on which an
 // element's start tag begins (libxml2 gives the one where it ends, counting
-// line feeds alone), and the placement of elements that are not expected.
+// line feeds alone), and, from the schema's content models, the place of
+// elements that are not expected and what completes content that ends too soon.
 void inspectElements(std::vector<XSDError>& errors, const std::vector<std::size_t>& sources,
                      const std::vector<xmlaccess::StructuredError>& raw, const xmlaccess::Schema& schema,
                      const xmlaccess::Document& document, std::string_view bytes) {
@@ -163,11 +271,11 @@ void inspectElements(std::vector<XSDError>& errors, const std::vector<std::size_
         of.push_back(i);
     }
     const std::vector<long> lines = xmlaccess::StartTagLines(document, bytes, elements);
-    int trials = kMaxPlacementTrials;
     for (std::size_t k = 0; k < elements.size(); ++k) {
         XSDError& e = errors[of[k]];
         if (lines[k] > 0) e.Line = static_cast<int>(lines[k]);
-        placeUnexpected(e, elements[k], schema, trials);
+        placeUnexpected(e, elements[k], schema);
+        completeContent(e, elements[k], schema);
     }
 }
 
@@ -352,7 +460,9 @@ XSDValidation ValidateParsed(const std::shared_ptr<const xmlaccess::Schema>& sch
     result.errors = reduceErrors(outcome.errors, &sources);
     if (result.errors.empty()) {
         // libxml2 called the document invalid without saying why; it still fails.
-        result.errors.push_back({std::string(kGenericFailure), 0, 0, {}, {}, {}, {}, {}});
+        XSDError generic;
+        generic.Message = std::string(kGenericFailure);
+        result.errors.push_back(std::move(generic));
         return result;
     }
     inspectElements(result.errors, sources, outcome.errors, *schema, document, bytes);

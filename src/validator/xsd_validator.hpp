@@ -47,11 +47,19 @@ struct XSDError {
     // ".../KodFormularza/@wersjaSchemy" for an attribute it has); "" when it
     // named none.
     std::string Path;
-    // For an element the schema does not expect where it stands, what trials at
-    // its place found out: the elements whose absence right before it is the
-    // fault (any one of them would do), or the namespace in which it is in place.
+    // For an element the schema does not expect where it stands, what its
+    // parent's content model tells of its place: the elements missing right
+    // before it, in order, or, with MissingBeforeIsOneOf, those of which one
+    // is missing there (the branches of a choice); or the namespace in which
+    // it is in place.
     std::vector<std::string> MissingBefore;
+    bool MissingBeforeIsOneOf = false;
     std::string ExpectedNamespace;
+    // For an element whose content ends before the schema lets it: the
+    // elements that complete it, to be added at its end in this order, or,
+    // with MissingChildIsOneOf, those of which one must come first.
+    std::vector<std::string> MissingChildren;
+    bool MissingChildIsOneOf = false;
 };
 
 // Longest value a finding shows, in characters; a longer one is cut with "…".
@@ -170,10 +178,7 @@ std::vector<XSDError> reduceErrors(const std::vector<xmlaccess::StructuredError>
 // The names a message of an element that is not expected lists as expected
 // there ("{ns}local" as namespace and local name), in its order; wildcards are
 // left out.
-struct ExpectedName {
-    std::string ns;
-    std::string local;
-};
+using ExpectedName = xmlaccess::ExpandedName;
 std::vector<ExpectedName> expectedNames(std::string_view message);
 
 // Local name of the element a validity message names ("Element '{ns}P_1': ...").

@@ -4,9 +4,13 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
 
+#include <libxml/hash.h>
+#include <libxml/schemasInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xmlregexp.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -25,42 +29,6 @@ const xmlNode* errorNode(const xmlError* error) {
         return nullptr;
     }
     return node;
-}
-
-// Collects the structured validity errors of one validation context.
-struct ErrorAccumulator {
-    std::vector<StructuredError> errors;
-    std::vector<const xmlNode*> nodes;  // the node of each kept error, or nullptr
-    std::set<std::pair<const xmlNode*, long>> omittedPlaces;
-};
-
-void accumulateStructuredError(void* userData, xmlErrorPtr error) {
-    auto* acc = static_cast<ErrorAccumulator*>(userData);
-    if (acc == nullptr || error == nullptr || error->message == nullptr) {
-        return;
-    }
-    const xmlNode* node = errorNode(error);
-    // The handler runs inside libxml2's C code: no exception may leave it.
-    try {
-        if (acc->errors.size() >= kMaxValidationErrors) {
-            // Counted, not kept, so the report can say how much it does not show.
-            const long line = node != nullptr ? 0 : error->line;
-            for (std::size_t i = 0; i < acc->nodes.size(); ++i) {
-                if (node != nullptr ? acc->nodes[i] == node : (acc->nodes[i] == nullptr && acc->errors[i].line == line)) {
-                    return;
-                }
-            }
-            acc->omittedPlaces.insert({node, line});
-            return;
-        }
-        std::string_view message = error->message;
-        if (message.ends_with('\n')) {
-            message.remove_suffix(1);
-        }
-        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}, Node(nullptr)});
-        acc->nodes.push_back(node);
-    } catch (...) {
-    }
 }
 
 std::string_view nameOf(const xmlNode* node) {
@@ -129,10 +97,6 @@ struct SchemaValidCtxtDeleter {
     void operator()(xmlSchemaValidCtxtPtr p) const { xmlSchemaFreeValidCtxt(p); }
 };
 
-struct DocDeleter {
-    void operator()(xmlDocPtr p) const { xmlFreeDoc(p); }
-};
-
 // The attribute that a message names after its element ("Element 'X',
 // attribute '{ns}a': ..."), "" when it names none.
 std::string_view namedAttribute(std::string_view message) {
@@ -163,6 +127,58 @@ const xmlAttr* findAttribute(const xmlNode* element, std::string_view qname) {
         if (a->name != nullptr && reinterpret_cast<const char*>(a->name) == local && space == ns) return a;
     }
     return nullptr;
+}
+
+// The place an error is reported at: the attribute the message names when
+// its element has it, else the node libxml2 gave (null for none). libxml2 gives
+// the element for an attribute's fault, so each attribute of an element is a
+// place of its own only by the name in the message.
+const xmlNode* placeOf(const xmlNode* node, std::string_view message) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE) return node;
+    const std::string_view attributeName = namedAttribute(message);
+    if (attributeName.empty()) return node;
+    const xmlAttr* attribute = findAttribute(node, attributeName);
+    return attribute == nullptr ? node : reinterpret_cast<const xmlNode*>(attribute);
+}
+
+// Collects the structured validity errors of one validation context.
+struct ErrorAccumulator {
+    std::vector<StructuredError> errors;
+    std::vector<const xmlNode*> nodes;   // the node of each kept error, or nullptr
+    std::vector<const xmlNode*> places;  // the place of each kept error (see placeOf)
+    std::set<std::pair<const xmlNode*, long>> omittedPlaces;
+};
+
+void accumulateStructuredError(void* userData, xmlErrorPtr error) {
+    auto* acc = static_cast<ErrorAccumulator*>(userData);
+    if (acc == nullptr || error == nullptr || error->message == nullptr) {
+        return;
+    }
+    const xmlNode* node = errorNode(error);
+    // The handler runs inside libxml2's C code: no exception may leave it.
+    try {
+        std::string_view message = error->message;
+        if (message.ends_with('\n')) {
+            message.remove_suffix(1);
+        }
+        const xmlNode* place = placeOf(node, message);
+        if (acc->errors.size() >= kMaxValidationErrors) {
+            // Counted, not kept, so the report can say how much it does not show.
+            const long line = place != nullptr ? 0 : error->line;
+            for (std::size_t i = 0; i < acc->places.size(); ++i) {
+                if (place != nullptr ? acc->places[i] == place
+                                     : (acc->places[i] == nullptr && acc->errors[i].line == line)) {
+                    return;
+                }
+            }
+            acc->omittedPlaces.insert({place, line});
+            return;
+        }
+        acc->errors.push_back({std::string(message), error->line, error->int2, false, {}, {}, Node(nullptr)});
+        acc->nodes.push_back(node);
+        acc->places.push_back(place);
+    } catch (...) {
+    }
 }
 
 // Locates an error at its node: the element's path and own text, or those of
@@ -257,84 +273,152 @@ ValidationOutcome ValidateDocument(const Schema& schema, const Document& documen
 
 namespace {
 
-// A namespace named `href` in scope at `root` (declared there when none is).
-xmlNsPtr namespaceAt(xmlNodePtr root, const std::string& href) {
-    const auto* name = reinterpret_cast<const xmlChar*>(href.c_str());
-    if (xmlNsPtr ns = xmlSearchNsByHref(root->doc, root, name)) return ns;
-    for (int k = 0; k < 100; ++k) {
-        const std::string prefix = "t" + std::to_string(k);
-        if (xmlNsPtr ns = xmlNewNs(root, name, reinterpret_cast<const xmlChar*>(prefix.c_str()))) return ns;
+std::string_view text(const xmlChar* s) { return s == nullptr ? std::string_view() : reinterpret_cast<const char*>(s); }
+
+const xmlChar* chars(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+// The names validation hands the automaton: local name, and namespace name or
+// none (libxml2 joins the two as "local|namespace" inside).
+int push(xmlRegExecCtxtPtr exec, const ExpandedName& name, void* data) {
+    return xmlRegExecPushString2(exec, chars(name.local), name.ns.empty() ? nullptr : chars(name.ns), data);
+}
+
+// Records what the automaton took a name for (its declaration, as libxml2 set
+// the transition's data) in the slot pushed with the name.
+void noteDeclaration(xmlRegExecCtxtPtr, const xmlChar*, void* transdata, void* slot) {
+    *static_cast<void**>(slot) = transdata;
+}
+
+struct ExecDeleter {
+    void operator()(xmlRegExecCtxtPtr p) const { xmlRegFreeExecCtxt(p); }
+};
+using Exec = std::unique_ptr<xmlRegExecCtxt, ExecDeleter>;
+
+// An automaton run with `children` pushed; null when one of them is refused.
+Exec runThrough(xmlRegexpPtr automaton, const std::vector<ExpandedName>& children) {
+    Exec exec(xmlRegNewExecCtxt(automaton, nullptr, nullptr));
+    if (!exec) return exec;
+    for (const ExpandedName& name : children) {
+        if (push(exec.get(), name, nullptr) < 0) return nullptr;
+    }
+    return exec;
+}
+
+ExpandedName nameOfElement(const xmlNode* n) {
+    return {n->ns == nullptr ? std::string() : std::string(text(n->ns->href)), std::string(text(n->name))};
+}
+
+bool hasSchemaInstanceType(const xmlNode* n) {
+    static constexpr std::string_view kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+    for (const xmlAttr* a = n->properties; a != nullptr; a = a->next) {
+        if (a->ns != nullptr && text(a->ns->href) == kXsi && text(a->name) == "type") return true;
+    }
+    return false;
+}
+
+// The global declaration of the root element, as validation looks it up.
+const xmlSchemaElement* rootDeclaration(const xmlSchema* schema, const xmlNode* root) {
+    const std::string_view ns = root->ns == nullptr ? std::string_view() : text(root->ns->href);
+    if (ns != text(schema->targetNamespace) || schema->elemDecl == nullptr) return nullptr;
+    return static_cast<const xmlSchemaElement*>(xmlHashLookup(schema->elemDecl, root->name));
+}
+
+// The automaton of a declaration's type, or null when it has no child elements.
+xmlRegexpPtr automatonOf(const xmlSchemaElement* declaration) {
+    if (declaration == nullptr || declaration->subtypes == nullptr) return nullptr;
+    return declaration->subtypes->contModel;
+}
+
+// The declaration the automaton of a parent gives to its child `child`: the
+// parent's children up to it are run through, and the transition `child`
+// takes carries its declaration.
+const xmlSchemaElement* childDeclaration(xmlRegexpPtr automaton, const xmlNode* child) {
+    Exec exec(xmlRegNewExecCtxt(automaton, noteDeclaration, nullptr));
+    if (!exec) return nullptr;
+    void* unused = nullptr;
+    for (const xmlNode* n = child->parent->children; n != nullptr; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        void* taken = nullptr;
+        if (push(exec.get(), nameOfElement(n), n == child ? &taken : &unused) < 0) return nullptr;
+        if (n == child) {
+            const auto* declaration = static_cast<const xmlSchemaElement*>(taken);
+            return declaration != nullptr && declaration->type == XML_SCHEMA_TYPE_ELEMENT ? declaration : nullptr;
+        }
     }
     return nullptr;
 }
 
-// Whether a trial validation met an element in a place the schema does not give it.
-void noteMisplaced(void* userData, xmlErrorPtr error) {
-    if (error == nullptr || error->message == nullptr) return;
-    const std::string_view message = error->message;
-    if (message.find("This element is not expected") != std::string_view::npos ||
-        message.find("No matching global declaration available") != std::string_view::npos) {
-        *static_cast<bool*>(userData) = true;
+}  // namespace
+
+std::vector<ExpandedName> ChildNames(Node parent, Node end) {
+    std::vector<ExpandedName> names;
+    if (!parent) return names;
+    for (const xmlNode* n = parent.raw()->children; n != nullptr && n != end.raw(); n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) names.push_back(nameOfElement(n));
+    }
+    return names;
+}
+
+std::optional<ContentModel> ContentModel::Of(const Schema& schema, Node element) {
+    const xmlNode* target = element.raw();
+    if (schema.raw() == nullptr || target == nullptr || target->type != XML_ELEMENT_NODE) return std::nullopt;
+    std::vector<const xmlNode*> chain;  // the root, ..., the element
+    for (const xmlNode* n = target; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) chain.push_back(n);
+    std::reverse(chain.begin(), chain.end());
+    const xmlSchemaElement* declaration = rootDeclaration(schema.raw(), chain.front());
+    for (std::size_t i = 0; declaration != nullptr && i < chain.size(); ++i) {
+        if (hasSchemaInstanceType(chain[i])) return std::nullopt;
+        if (i + 1 < chain.size()) {
+            const xmlRegexpPtr automaton = automatonOf(declaration);
+            declaration = automaton == nullptr ? nullptr : childDeclaration(automaton, chain[i + 1]);
+        }
+    }
+    const xmlRegexpPtr automaton = automatonOf(declaration);
+    if (automaton == nullptr) return std::nullopt;
+    return ContentModel(automaton);
+}
+
+namespace {
+
+// The names the automaton may take next in the state `exec` is in, as
+// libxml2 lists them ("local" or "local|namespace").
+void nextNames(xmlRegExecCtxtPtr exec, std::vector<ExpandedName>& names) {
+    constexpr int kMaxNames = 256;
+    std::array<xmlChar*, kMaxNames> values{};
+    int count = kMaxNames;
+    int negated = 0;
+    int terminal = 0;
+    if (xmlRegExecNextValues(exec, &count, &negated, values.data(), &terminal) < 0) return;
+    for (int i = 0; i < count && i < kMaxNames; ++i) {
+        const std::string_view value = text(values[static_cast<std::size_t>(i)]);
+        if (value.empty() || value.find('*') != std::string_view::npos || value.starts_with("not ")) continue;
+        const std::size_t bar = value.find('|');
+        if (bar == std::string_view::npos) {
+            names.push_back({{}, std::string(value)});
+        } else {
+            names.push_back({std::string(value.substr(bar + 1)), std::string(value.substr(0, bar))});
+        }
     }
 }
 
 }  // namespace
 
-bool AcceptedWith(const Schema& schema, Node element, const PlacementTrial& trial) {
-    // A copy that large says no more than the error already does.
-    constexpr std::size_t kMaxCopies = 100'000;
-    const xmlNode* target = element.raw();
-    if (schema.raw() == nullptr || target == nullptr || target->type != XML_ELEMENT_NODE) return false;
-    std::vector<const xmlNode*> chain;  // the root, ..., the element
-    for (const xmlNode* n = target; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) chain.push_back(n);
-    std::reverse(chain.begin(), chain.end());
-    if (chain.size() < 2) return false;
+ContentModel::Fit ContentModel::Accepts(const std::vector<ExpandedName>& children, std::vector<ExpandedName>* next,
+                                        const ExpandedName* last) const {
+    if (next != nullptr) next->clear();
+    const Exec exec = runThrough(automaton_, children);
+    if (!exec) return Fit::Refused;
+    if (next != nullptr) nextNames(exec.get(), *next);
+    if (last != nullptr && push(exec.get(), *last, nullptr) < 0) return Fit::Refused;
+    // The end of the content, as validation pushes it: complete only in a
+    // final state.
+    return xmlRegExecPushString(exec.get(), nullptr, nullptr) > 0 ? Fit::Complete : Fit::Begun;
+}
 
-    std::unique_ptr<xmlDoc, DocDeleter> doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-    if (!doc) return false;
-    // Each copy keeps the attributes and namespace declarations of its element.
-    const auto copyOf = [&doc](const xmlNode* n) { return xmlDocCopyNode(const_cast<xmlNode*>(n), doc.get(), 2); };
-    xmlNodePtr copy = copyOf(chain.front());
-    if (copy == nullptr) return false;
-    xmlDocSetRootElement(doc.get(), copy);
-    const xmlNodePtr root = copy;
-    std::size_t copies = 1;
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-        const xmlNodePtr parentCopy = copy;
-        for (const xmlNode* sibling = chain[i]->parent->children; sibling != nullptr; sibling = sibling->next) {
-            if (sibling->type != XML_ELEMENT_NODE) continue;
-            xmlNodePtr c = copyOf(sibling);
-            if (c == nullptr || ++copies > kMaxCopies) {
-                xmlFreeNode(c);
-                return false;
-            }
-            xmlAddChild(parentCopy, c);
-            if (sibling == chain[i]) {
-                copy = c;
-                break;
-            }
-        }
-    }
-    xmlNsPtr ns = trial.ns.empty() ? nullptr : namespaceAt(root, trial.ns);
-    if (!trial.ns.empty() && ns == nullptr) return false;
-    if (trial.change == PlacementTrial::Change::MoveToNamespace) {
-        xmlSetNs(copy, ns);
-    } else {
-        xmlNodePtr inserted =
-            xmlNewDocNode(doc.get(), ns, reinterpret_cast<const xmlChar*>(trial.local.c_str()), nullptr);
-        if (inserted == nullptr) return false;
-        xmlAddPrevSibling(copy, inserted);
-    }
-
-    std::unique_ptr<xmlSchemaValidCtxt, SchemaValidCtxtDeleter> ctxt(xmlSchemaNewValidCtxt(schema.raw()));
-    if (!ctxt) return false;
-    // Every element copied is where the document has it, and the document
-    // placed all of them but this one: any misplaced element is this one, or
-    // the one inserted before it.
-    bool misplaced = false;
-    xmlSchemaSetValidStructuredErrors(ctxt.get(), noteMisplaced, &misplaced);
-    xmlSchemaValidateDoc(ctxt.get(), doc.get());
-    return !misplaced;
+std::vector<ExpandedName> ContentModel::Next(const std::vector<ExpandedName>& children) const {
+    std::vector<ExpandedName> names;
+    Accepts(children, &names);
+    return names;
 }
 
 SchemaValidator::~SchemaValidator() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 typedef struct _xmlSchema xmlSchema;
 typedef struct _xmlSchemaValidCtxt xmlSchemaValidCtxt;
+typedef struct _xmlRegexp xmlRegexp;
 
 namespace valmoro::xmlaccess {
 
@@ -70,8 +72,10 @@ struct ValidationOutcome {
     // The kept errors (at most kMaxValidationErrors); may be empty for an
     // invalid document when libxml2 stored no error.
     std::vector<StructuredError> errors;
-    // Errors reported past the cap, counted once per place (node, or line for
-    // errors without one) that no kept error already names.
+    // Errors reported past the cap, counted once per place that no kept error
+    // already names: the attribute an error names (each attribute of an element
+    // is a place of its own, as its path is), else its node, or its line for
+    // errors without one.
     std::size_t omitted = 0;
 };
 
@@ -79,21 +83,52 @@ struct ValidationOutcome {
 // the outcome; nothing is printed.
 ValidationOutcome ValidateDocument(const Schema& schema, const Document& document);
 
-// A change tried at the place of an element that the schema did not expect
-// where it stands: an element inserted right before it, or the element itself
-// put in another namespace.
-struct PlacementTrial {
-    enum class Change { InsertBefore, MoveToNamespace };
-    Change change = Change::InsertBefore;
-    std::string ns;     // the inserted element's namespace, or the one to move to
-    std::string local;  // the inserted element's local name
+// An element's name as a content model reads it: namespace and local name.
+struct ExpandedName {
+    std::string ns;  // "" for no namespace
+    std::string local;
+    bool operator==(const ExpandedName&) const = default;
 };
 
-// Whether the schema accepts `element` where it stands once `trial` is made.
-// Judged on a copy of the element's ancestors and of every element before it
-// in each of them, all without content: what an element's place allows depends
-// on those alone. False when the copy cannot be made.
-bool AcceptedWith(const Schema& schema, Node element, const PlacementTrial& trial);
+// The names of `parent`'s child elements in document order: those before
+// `end`, or all of them when `end` is null.
+std::vector<ExpandedName> ChildNames(Node parent, Node end = Node(nullptr));
+
+// What the schema allows as the child elements of one element: the automaton
+// libxml2 compiled for its type and validates with, so that what is refused or
+// accepted here is what validation refuses or accepts. Each question runs a
+// sequence of names through it from the start; no document is copied or
+// validated. It refers to the schema's own automaton: usable while the Schema
+// lives, from any thread.
+class ContentModel {
+public:
+    enum class Fit {
+        Refused,   // some name is not allowed where it stands
+        Begun,     // allowed so far; more may, or must, follow
+        Complete,  // allowed, and nothing more is needed
+    };
+
+    // The model of `element`'s children under the declaration the schema gives
+    // it where it stands, found from the root down through its ancestors as
+    // validation finds it. Empty when the element or one of its ancestors is
+    // not declared there (or has its type named with xsi:type), or its type
+    // has no child elements.
+    static std::optional<ContentModel> Of(const Schema& schema, Node element);
+
+    // How the model takes `children`, followed by `last` when given. With
+    // `next`, the names that may come right after `children` are put there as
+    // Next gives them, from the same run.
+    Fit Accepts(const std::vector<ExpandedName>& children, std::vector<ExpandedName>* next = nullptr,
+                const ExpandedName* last = nullptr) const;
+    // The names that may come right after `children`, in the model's order,
+    // wildcards left out; empty when the model refuses `children`. A name that
+    // may follow only once a counted repeat has ended can be missing here.
+    std::vector<ExpandedName> Next(const std::vector<ExpandedName>& children) const;
+
+private:
+    explicit ContentModel(xmlRegexp* automaton) : automaton_(automaton) {}
+    xmlRegexp* automaton_;
+};
 
 // Validation against one schema with its libxml2 context kept from one document
 // to the next, for a worker that validates many; outcomes are those of

@@ -188,11 +188,19 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
         {"MissingInvoiceNumber", kEx1, {{"<P_2>FV2026/02/150</P_2>", ""}},
          {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Element P_2, which must come before element P_6, is missing.",
            "Add element P_2 before element P_6.", "Move"}}},
-        // Any one of several would do: the buyer's NIP or one of its alternatives.
+        // Any one of several would do: the buyer's NIP or one of its
+        // alternatives (KodUE begins the EU VAT number, with NrVatUE after it;
+        // KodKraju, which may come before NrID, is not required).
         {"MissingBuyerIdentifier", kEx1, {{"<NIP>1111111111</NIP>", ""}},
          {{"/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28, "F.H.U. Jan Kowalski",
-           "An element that must come before element Nazwa is missing: one of NIP, NrID, BrakID.",
-           "Add one of the elements NIP, NrID, BrakID before element Nazwa", "Move"}}},
+           "An element that must come before element Nazwa is missing: one of NIP, KodUE, NrID, BrakID.",
+           "Add one of the elements NIP, KodUE, NrID, BrakID before element Nazwa", "Move"}}},
+        // Two missing in a row: both, in order; the optional place of issue
+        // between them is not named.
+        {"MissingInvoiceDateAndNumber", kEx1,
+         {{"<P_1>2026-02-15</P_1>", ""}, {"<P_1M>Warszawa</P_1M>", ""}, {"<P_2>FV2026/02/150</P_2>", ""}},
+         {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Elements P_1, P_2, which must come before element P_6, are missing.",
+           "Add the elements P_1, P_2, in this order, before element P_6.", "Move"}}},
         // The buyer's NIP is there, after the name: the two are out of order, no
         // alternative of the NIP is missing.
         {"NameBeforeNIP", kEx1,
@@ -209,6 +217,29 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
          {{"/Faktura/Naglowek/DataWytworzeniaFa", 6, "2026-02-01T00:00:00Z",
            "Element DataWytworzeniaFa is not expected here. Expected: WariantFormularza.", "Move element DataWytworzeniaFa",
            "missing"}}},
+        // Content that ends too soon: the elements that complete it are
+        // named, not libxml2's list of all that may come next (optional ones
+        // first: adding the first of them would fix nothing).
+        {"BuyerWithoutItsLastElements", kEx1,
+         {{"\r\n\t\t<DaneKontaktowe>\r\n\t\t\t<Email>jan@kowalski.pl</Email>\r\n\t\t\t<Telefon>555777999</Telefon>"
+           "\r\n\t\t</DaneKontaktowe>",
+           ""},
+          {"<NrKlienta>fdfd778343</NrKlienta>", ""},
+          {"<JST>2</JST>", ""},
+          {"<GV>2</GV>", ""}},
+         {{"/Faktura/Podmiot2", 25, "", "Element Podmiot2 lacks the required elements JST, GV.",
+           "Add the elements JST, GV, in this order, at the end of element Podmiot2.", "AdresKoresp"}}},
+        {"EmptySellerAddress", kEx1,
+         {{"<Adres>\r\n\t\t\t<KodKraju>PL</KodKraju>\r\n\t\t\t<AdresL1>ul. Kwiatowa 1 m. 2</AdresL1>\r\n"
+           "\t\t\t<AdresL2>00-001 Warszawa</AdresL2>\r\n\t\t</Adres>",
+           "<Adres></Adres>"}},
+         {{"/Faktura/Podmiot1/Adres", 15, "", "Element Adres lacks the required elements KodKraju, AdresL1.",
+           "at the end of element Adres", "AdresL2"}}},
+        // A choice: one of its branches is missing, whichever is longer.
+        {"ExemptionWithoutItsChoice", kEx1,
+         {{"<Zwolnienie>\r\n\t\t\t\t<P_19N>1</P_19N>\r\n\t\t\t</Zwolnienie>", "<Zwolnienie/>"}},
+         {{"/Faktura/Fa/Adnotacje/Zwolnienie", 59, "", "Element Zwolnienie lacks a required element: one of P_19, P_19N.",
+           "Add one of the elements P_19, P_19N at the end of element Zwolnienie", ""}}},
         // An attribute's fault: its path, its value, its kind.
         {"AttributeNotAllowed", kEx1, {{"<NIP>9999999999</NIP>", "<NIP id=\"n1\">9999999999</NIP>"}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP/@id", 12, "n1", "The attribute id is not allowed on element NIP.",
@@ -324,41 +355,91 @@ TEST_F(StructuralErrors, TextReportSuggestsInBothLanguages) {
 }
 
 // Past libxml2's cap on kept errors the report says how many more there are, in
-// every format.
+// every format. Each attribute that is not allowed is a place of its own, as its
+// path is (libxml2 names its element for each of them).
 TEST_F(StructuralErrors, ErrorsPastTheCapAreCounted) {
     SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string invoice = readWholeFile(kExamples / kEx1);
     // Twenty invoice lines, each with a net value of three decimals: two errors
     // each from libxml2, so the cap of 32 keeps sixteen lines.
-    std::string text = readWholeFile(kExamples / kEx1);
-    const std::size_t from = text.find("<FaWiersz>");
-    const std::size_t to = text.find("</FaWiersz>") + 11;
+    std::string amounts = invoice;
+    const std::size_t from = amounts.find("<FaWiersz>");
+    const std::size_t to = amounts.find("</FaWiersz>") + 11;
     const std::string line =
-        applyEdits(text.substr(from, to - from), {{"<P_11>1626.01</P_11>", "<P_11>1.001</P_11>"}}) + "\n";
+        applyEdits(amounts.substr(from, to - from), {{"<P_11>1626.01</P_11>", "<P_11>1.001</P_11>"}}) + "\n";
     std::string lines;
     for (int i = 0; i < 20; ++i) lines += line;
-    text.insert(from, lines);
-    write("amounts.xml", text);
-    const RunResult json = run({"--format", "json", "amounts.xml"});
-    ASSERT_EQ(json.exitCode, 1) << json.err.substr(0, 2000);
-    const auto file = nlohmann::json::parse(json.out)["results"][0];
-    const int shown = static_cast<int>(file["errors"].size());
-    ASSERT_TRUE(file.contains("schema_errors_not_shown")) << file["errors"].size();
-    const int hidden = file["schema_errors_not_shown"];
-    EXPECT_EQ(hidden, 4);
-    EXPECT_EQ(shown, 16);
+    amounts.insert(from, lines);
+    const auto attributes = [&invoice](int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i) list += " a" + std::to_string(i) + "=\"1\"";
+        return applyEdits(invoice, {{"<Naglowek>", "<Naglowek" + list + ">"}});
+    };
+    struct Row {
+        std::string name;
+        std::string text;
+        int shown;
+        int hidden;
+    };
+    const std::vector<Row> rows{
+        {"amounts", amounts, 16, 4},
+        {"attributes33", attributes(33), 32, 1},
+        {"attributes999", attributes(999), 32, 967},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = row.name + ".xml";
+        write(file, row.text);
+        const RunResult json = run({"--format", "json", file});
+        ASSERT_EQ(json.exitCode, 1) << json.err.substr(0, 2000);
+        const auto result = nlohmann::json::parse(json.out)["results"][0];
+        EXPECT_EQ(static_cast<int>(result["errors"].size()), row.shown);
+        ASSERT_TRUE(result.contains("schema_errors_not_shown")) << result["errors"].size();
+        EXPECT_EQ(result["schema_errors_not_shown"], row.hidden);
 
-    const std::string note = "Further schema errors not shown: " + std::to_string(hidden);
-    const RunResult textReport = run({"amounts.xml"});
-    EXPECT_NE(textReport.out.find(note), std::string::npos) << textReport.out.substr(0, 3000);
-    const RunResult csv = run({"--format", "csv", "amounts.xml"});
-    EXPECT_NE(csv.out.find(note), std::string::npos);
-    const RunResult pdf = run({"--format", "pdf", "--output", "amounts.pdf", "amounts.xml"});
-    ASSERT_EQ(pdf.exitCode, 1);
-    std::string pdfText = valmoro::testing::pdfText(dir_ / "amounts.pdf");
-    for (char& c : pdfText) {
-        if (c == '\n') c = ' ';
+        const std::string note = "Further schema errors not shown: " + std::to_string(row.hidden);
+        const RunResult textReport = run({file});
+        EXPECT_NE(textReport.out.find(note), std::string::npos) << textReport.out.substr(0, 3000);
+        const RunResult csv = run({"--format", "csv", file});
+        EXPECT_NE(csv.out.find(note), std::string::npos);
+        const std::string pdfName = row.name + ".pdf";
+        const RunResult pdf = run({"--format", "pdf", "--output", pdfName, file});
+        ASSERT_EQ(pdf.exitCode, 1);
+        std::string pdfText = valmoro::testing::pdfText(dir_ / pdfName);
+        std::replace(pdfText.begin(), pdfText.end(), '\n', ' ');
+        EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
     }
-    EXPECT_NE(pdfText.find("Further schema errors not shown"), std::string::npos) << pdfText.substr(0, 3000);
+}
+
+// What is said of an element out of place depends on its parent alone: unknown
+// elements in other invoice lines, however many, change nothing. libxml2
+// reports the first element out of place in each parent, so the unknown
+// elements, spread over the first twelve lines, give up to twelve findings
+// before it.
+TEST_F(StructuralErrors, AdviceForAnElementDoesNotDependOnErrorsBeforeIt) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string invoice =
+        applyEdits(readWholeFile(kExamples / "ksef-pdf-generator-invoice.xml"), {{"<NrWierszaFa>13</NrWierszaFa>", ""}});
+    for (int unknown : {0, 1, 4, 5, 6, 12, 13, 30, 60}) {
+        SCOPED_TRACE(unknown);
+        std::vector<Edit> edits;
+        for (int k = 0; k < unknown; ++k) {
+            const std::string number = "<NrWierszaFa>" + std::to_string(k % 12 + 1) + "</NrWierszaFa>";
+            edits.push_back({number, number + "<Nieznany/>"});
+        }
+        write("lines.xml", applyEdits(invoice, edits));
+        const RunResult r = run({"--format", "json", "lines.xml"});
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        const auto errors = nlohmann::json::parse(r.out)["results"][0]["errors"];
+        EXPECT_EQ(errors.size(), 1u + std::min(unknown, 12));
+        const auto found = std::find_if(errors.begin(), errors.end(), [](const nlohmann::json& e) {
+            return e["xpath"] == "/Faktura/Fa/FaWiersz[13]/P_7";
+        });
+        ASSERT_NE(found, errors.end()) << errors.dump(1).substr(0, 3000);
+        EXPECT_EQ((*found)["message_en"], "Element NrWierszaFa, which must come before element P_7, is missing.");
+        EXPECT_EQ((*found)["suggestion_en"], "Add element NrWierszaFa before element P_7.");
+        EXPECT_EQ((*found)["message_pl"], "Brak elementu NrWierszaFa, który musi poprzedzać element P_7.");
+    }
 }
 
 // What the structural check accepts in the XML declaration, the business rules

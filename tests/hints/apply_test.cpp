@@ -307,12 +307,23 @@ TEST(ApplyHints, PlacementOfAnUnexpectedElement) {
 
     report::ValidationError several = schemaError(libxmlMessage("UnexpectedElement"));
     several.MissingBefore = {"NIP", "NrID", "BrakID"};
+    several.MissingBeforeIsOneOf = true;
     applyHintsToError(several);
     EXPECT_EQ(several.MessageEN, "An element that must come before element Foo is missing: one of NIP, NrID, BrakID.");
     EXPECT_EQ(several.SuggestionEN,
               "Add one of the elements NIP, NrID, BrakID before element Foo: the one that fits the invoice's data.");
     EXPECT_EQ(several.SuggestionPL,
               "Dodaj przed elementem Foo jeden z elementów NIP, NrID, BrakID — ten, który odpowiada danym faktury.");
+
+    // Two missing in a row: both, in order.
+    report::ValidationError sequence = schemaError(libxmlMessage("UnexpectedElement"));
+    sequence.MissingBefore = {"P_1", "P_2"};
+    applyHintsToError(sequence);
+    EXPECT_EQ(sequence.MessagePL, "Brak elementów P_1, P_2, które muszą poprzedzać element Foo.");
+    EXPECT_EQ(sequence.MessageEN, "Elements P_1, P_2, which must come before element Foo, are missing.");
+    EXPECT_EQ(sequence.SuggestionPL, "Dodaj przed elementem Foo elementy P_1, P_2, w tej kolejności.");
+    EXPECT_EQ(sequence.SuggestionEN, "Add the elements P_1, P_2, in this order, before element Foo.");
+    EXPECT_EQ(sequence.SchemaAllowed, (std::vector<std::string>{"P_1", "P_2"}));
 
     // libxml2's list does not name the element: the check found its namespace.
     report::ValidationError ns = schemaError(libxmlMessage("UnexpectedElement"));
@@ -327,6 +338,47 @@ TEST(ApplyHints, PlacementOfAnUnexpectedElement) {
     EXPECT_EQ(counted.MessagePL, "Element Foo nie jest oczekiwany w tym miejscu.");
     EXPECT_EQ(counted.MessageEN, "Element Foo is not expected here.");
     EXPECT_NE(counted.SuggestionEN.find("Move element Foo"), std::string::npos) << counted.SuggestionEN;
+}
+
+// Content that ends too soon is explained by what the schema check found
+// completes it: a sequence to add at the end, or one of a choice; without it,
+// by libxml2's list.
+TEST(ApplyHints, ElementsThatCompleteContent) {
+    struct Row {
+        std::vector<std::string> missing;
+        bool oneOf;
+        std::string messagePL, messageEN, suggestionPL, suggestionEN;
+    };
+    const std::vector<Row> rows{
+        {{"Nazwa"}, false, "Brak wymaganego elementu Nazwa w elemencie DaneIdentyfikacyjne.",
+         "Element DaneIdentyfikacyjne lacks the required element Nazwa.",
+         "Dodaj element Nazwa na końcu elementu DaneIdentyfikacyjne.",
+         "Add element Nazwa at the end of element DaneIdentyfikacyjne."},
+        {{"A", "B", "C", "D", "E", "F"}, false, "Brak wymaganych elementów w elemencie DaneIdentyfikacyjne: A, B, C, D, E, F.",
+         "Element DaneIdentyfikacyjne lacks the required elements A, B, C, D, E, F.",
+         "Dodaj na końcu elementu DaneIdentyfikacyjne elementy A, B, C, D, E, F, w tej kolejności.",
+         "Add the elements A, B, C, D, E, F, in this order, at the end of element DaneIdentyfikacyjne."},
+        {{"NIP", "NrID", "BrakID"}, true, "Brak wymaganego elementu w elemencie DaneIdentyfikacyjne: jednego z NIP, NrID, BrakID.",
+         "Element DaneIdentyfikacyjne lacks a required element: one of NIP, NrID, BrakID.",
+         "Dodaj na końcu elementu DaneIdentyfikacyjne jeden z elementów NIP, NrID, BrakID — ten, który odpowiada "
+         "danym faktury.",
+         "Add one of the elements NIP, NrID, BrakID at the end of element DaneIdentyfikacyjne: the one that fits the "
+         "invoice's data."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.messageEN);
+        report::ValidationError e = schemaError(libxmlMessage("MissingChildName"));
+        e.MissingChildren = row.missing;
+        e.MissingChildIsOneOf = row.oneOf;
+        applyHintsToError(e);
+        EXPECT_EQ(e.MessagePL, row.messagePL);
+        EXPECT_EQ(e.MessageEN, row.messageEN);
+        EXPECT_EQ(e.SuggestionPL, row.suggestionPL);
+        EXPECT_EQ(e.SuggestionEN, row.suggestionEN);
+        EXPECT_EQ(e.SchemaFacet, "minOccurs");
+        EXPECT_EQ(e.SchemaAllowed, row.missing);
+    }
+    EXPECT_EQ(hinted("MissingChildName").MessageEN, "Missing required element: Nazwa");
 }
 
 TEST(ApplyHints, NothingToSayLeavesTheErrorAlone) {

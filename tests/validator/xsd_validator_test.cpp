@@ -374,6 +374,69 @@ TEST_F(XSDValidatorTest, CompiledFromMemoryAndFreedOnDemand) {
     EXPECT_TRUE(ValidateParsed(held, doc.document, xml).errors.empty());
 }
 
+// What the content model of an element's parent tells of an element out of
+// place, and of content that ends too soon: the optional elements that may come
+// first are not named as missing, a choice gives its branches' first elements.
+TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
+    xmlaccess::InitializeLibrary();
+    const std::string schema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"
+        targetNamespace="urn:t" elementFormDefault="qualified">
+      <xs:element name="r"><xs:complexType><xs:sequence>
+        <xs:element name="o" type="xs:string" minOccurs="0"/>
+        <xs:element name="q" type="xs:string"/>
+        <xs:element name="p" type="xs:string" minOccurs="0" maxOccurs="3"/>
+        <xs:choice>
+          <xs:element name="x" type="xs:string"/>
+          <xs:sequence>
+            <xs:element name="y" type="xs:string"/><xs:element name="z" type="xs:string"/>
+            <xs:element name="v" type="xs:string"/>
+          </xs:sequence>
+        </xs:choice>
+        <xs:element name="w" type="xs:string"/>
+      </xs:sequence></xs:complexType></xs:element>
+    </xs:schema>)";
+    const xmlaccess::SchemaParseResult compiled = xmlaccess::ParseSchemaFromMemory("s.xsd", {{"s.xsd", schema}});
+    ASSERT_TRUE(compiled.schema) << compiled.error;
+    struct Row {
+        std::string content;  // of r
+        std::vector<std::string> missingBefore;
+        bool beforeOneOf;
+        std::vector<std::string> missingChildren;
+        bool childOneOf;
+        std::string expectedNamespace;
+    };
+    const std::vector<Row> rows{
+        // Out of place: what is missing right before the element.
+        {"<o/><x/><w/>", {"q"}, false, {}, false, ""},
+        {"<q/><p/><y/><w/>", {"z", "v"}, false, {}, false, ""},
+        {"<o/><q/><w/>", {"y", "x"}, true, {}, false, ""},  // in the order libxml2 lists them
+        {"<w/>", {"q"}, false, {}, false, ""},  // then one of a choice: q comes first
+        // An element expected there is present, later: out of order, nothing missing.
+        {"<q/><w/><x/>", {}, false, {}, false, ""},
+        {"<x/><q/><w/>", {}, false, {}, false, ""},
+        {"<q xmlns=''/><x/><w/>", {}, false, {}, false, "urn:t"},
+        // Content that ends too soon: what completes it.
+        {"<o/><q/><p/><x/>", {}, false, {"w"}, false, ""},
+        {"<o/><q/><y/>", {}, false, {"z", "v", "w"}, false, ""},
+        {"<q/><p/>", {}, false, {"y", "x"}, true, ""},
+        {"", {}, false, {"q"}, false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.content);
+        const std::string xml = "<r xmlns='urn:t'>" + row.content + "</r>";
+        const xmlaccess::ParseResult doc = xmlaccess::Parse(xml, xmlaccess::kInvoiceParseOptions);
+        ASSERT_TRUE(doc.document) << doc.error;
+        const XSDValidation result = ValidateParsed(compiled.schema, doc.document, xml);
+        ASSERT_EQ(result.errors.size(), 1u);
+        const XSDError& e = result.errors.front();
+        EXPECT_EQ(e.MissingBefore, row.missingBefore) << e.Message;
+        EXPECT_EQ(e.MissingBeforeIsOneOf, row.beforeOneOf);
+        EXPECT_EQ(e.MissingChildren, row.missingChildren) << e.Message;
+        EXPECT_EQ(e.MissingChildIsOneOf, row.childOneOf);
+        EXPECT_EQ(e.ExpectedNamespace, row.expectedNamespace);
+    }
+}
+
 TEST(ReduceErrors, OneFindingPerPlaceAndMessage) {
     auto at = [](std::string path, std::string value = {}) {
         return std::make_tuple(true, std::move(path), std::move(value));

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,33 +88,72 @@ TEST_F(XsdTest, AttributeErrorsAreLocatedAtTheAttribute) {
     EXPECT_EQ(outcome.errors[1].element.LocalName(), "r");
 }
 
-// Trials at the place of an element the schema does not expect: with an
-// element inserted before it, or in another namespace.
-TEST_F(XsdTest, PlacementTrials) {
+const std::string kNestedSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"
+    targetNamespace="urn:t" xmlns:t="urn:t" elementFormDefault="qualified">
+  <xs:complexType name="Inner"><xs:sequence>
+    <xs:element name="y" type="xs:string" minOccurs="0"/>
+    <xs:element name="z" type="xs:string" maxOccurs="3"/>
+  </xs:sequence></xs:complexType>
+  <xs:element name="r"><xs:complexType><xs:sequence>
+    <xs:element name="x" type="t:Inner" maxOccurs="unbounded"/>
+    <xs:element name="w" type="xs:string"/>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>)";
+
+// The one element an XPath expression selects.
+Node only(const Document& document, const std::string& expression) {
+    const std::vector<Node> nodes = document.Find(expression);
+    return nodes.size() == 1 ? nodes.front() : Node(nullptr);
+}
+
+// An element's content model is the one validation uses where the element
+// stands: what it refuses, what starts the content, what completes it, and
+// which names may come next.
+TEST_F(XsdTest, ContentModelOfAnElement) {
     const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kPlacesSchema}});
     ASSERT_TRUE(compiled.schema) << compiled.error;
-    using Change = PlacementTrial::Change;
-    // b is missing before c (the error names c, where b is expected).
-    const ParseResult missing = Parse("<r xmlns='urn:t'><a>1</a><c/><d/></r>", kInvoiceParseOptions);
-    const ValidationOutcome first = ValidateDocument(*compiled.schema, missing.document);
-    ASSERT_FALSE(first.errors.empty());
-    const Node c = first.errors[0].element;
-    ASSERT_EQ(c.LocalName(), "c");
-    EXPECT_TRUE(AcceptedWith(*compiled.schema, c, {Change::InsertBefore, "urn:t", "b"}));
-    EXPECT_FALSE(AcceptedWith(*compiled.schema, c, {Change::InsertBefore, "urn:t", "d"}));
-    EXPECT_FALSE(AcceptedWith(*compiled.schema, c, {Change::InsertBefore, "", "b"}));
-    // b in no namespace: in urn:t it is in place.
-    const ParseResult foreign = Parse("<r xmlns='urn:t'><a/><b xmlns=''/><d/></r>", kInvoiceParseOptions);
-    const ValidationOutcome second = ValidateDocument(*compiled.schema, foreign.document);
-    ASSERT_FALSE(second.errors.empty());
-    const Node b = second.errors[0].element;
-    ASSERT_EQ(b.LocalName(), "b");
-    EXPECT_EQ(b.Namespace(), "");
-    EXPECT_TRUE(AcceptedWith(*compiled.schema, b, {Change::MoveToNamespace, "urn:t", ""}));
-    EXPECT_FALSE(AcceptedWith(*compiled.schema, b, {Change::MoveToNamespace, "urn:other", ""}));
-    // The trials leave the document as it was.
-    EXPECT_EQ(ValidateDocument(*compiled.schema, foreign.document).errors.size(), second.errors.size());
-    EXPECT_EQ(b.Namespace(), "");
+    using Fit = ContentModel::Fit;
+    const ExpandedName a{"urn:t", "a"}, b{"urn:t", "b"}, c{"urn:t", "c"}, d{"urn:t", "d"};
+    const ParseResult doc = Parse("<r xmlns='urn:t'><a>1</a><c/><d/></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(doc.document) << doc.error;
+    const Node root = only(doc.document, "/*");
+    const std::optional<ContentModel> model = ContentModel::Of(*compiled.schema, root);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->Accepts({}), Fit::Begun);
+    EXPECT_EQ(model->Accepts({a, b}), Fit::Begun);
+    EXPECT_EQ(model->Accepts({a, b, d}), Fit::Complete);
+    EXPECT_EQ(model->Accepts({a, b, c, d}), Fit::Complete);
+    EXPECT_EQ(model->Accepts({a, c}), Fit::Refused);
+    EXPECT_EQ(model->Accepts({{"", "a"}}), Fit::Refused);
+    EXPECT_EQ(model->Next({a, b}), (std::vector<ExpandedName>{c, d}));
+    EXPECT_EQ(model->Next({a}), (std::vector<ExpandedName>{b}));
+    EXPECT_TRUE(model->Next({a, c}).empty());
+    // The children before one of them, and all of them.
+    EXPECT_EQ(ChildNames(root, only(doc.document, "/*/*[local-name()='c']")), (std::vector<ExpandedName>{a}));
+    EXPECT_EQ(ChildNames(root), (std::vector<ExpandedName>{a, c, d}));
+    // A value has no content model.
+    EXPECT_FALSE(ContentModel::Of(*compiled.schema, only(doc.document, "/*/*[1]")));
+}
+
+// A local element's model comes from the declaration its parent's model gives
+// it at its place; an element the schema does not declare there has none.
+TEST_F(XsdTest, ContentModelOfALocalElement) {
+    const SchemaParseResult compiled = ParseSchemaFromMemory("s.xsd", {{"s.xsd", kNestedSchema}});
+    ASSERT_TRUE(compiled.schema) << compiled.error;
+    using Fit = ContentModel::Fit;
+    const ExpandedName y{"urn:t", "y"}, z{"urn:t", "z"};
+    const ParseResult doc = Parse("<r xmlns='urn:t'><x><z/></x><x><y/></x><q/><w/></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(doc.document) << doc.error;
+    const std::optional<ContentModel> inner = ContentModel::Of(*compiled.schema, only(doc.document, "/*/*[2]"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->Accepts({y}), Fit::Begun);
+    EXPECT_EQ(inner->Accepts({y, z, z, z}), Fit::Complete);
+    EXPECT_EQ(inner->Accepts({y, z, z, z, z}), Fit::Refused);
+    EXPECT_EQ(inner->Next({}), (std::vector<ExpandedName>{y, z}));
+    EXPECT_FALSE(ContentModel::Of(*compiled.schema, only(doc.document, "/*/*[3]")));
+    // The root of another namespace is not declared.
+    const ParseResult other = Parse("<r xmlns='urn:other'><x/></r>", kInvoiceParseOptions);
+    EXPECT_FALSE(ContentModel::Of(*compiled.schema, only(other.document, "/*")));
 }
 
 TEST_F(XsdTest, ErrorLinesPastLine65535AreReal) {
