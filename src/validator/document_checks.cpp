@@ -1,59 +1,9 @@
-// Signature removal and the root-element check.
+// The root-element check.
 #include "validator/document_checks.hpp"
-
-#include <utility>
-#include <vector>
 
 #include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::validator {
-namespace {
-
-constexpr std::string_view kSignatureNamespace = "http://www.w3.org/2000/09/xmldsig#";
-
-// The byte ranges of the XML Signature elements of a document, outermost only,
-// found as the token reader resolves each element's namespace: however and
-// wherever the namespace is declared (quotes, blanks around "=", an ancestor).
-// Where the reader stops (a document that is not well-formed), the search
-// ends; the parse reports the fault.
-std::vector<std::pair<std::size_t, std::size_t>> signatureRanges(std::string_view bytes) {
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    xmlaccess::TokenReader reader(bytes);
-    std::size_t start = 0;
-    std::size_t depth = 0;  // of the open signature element; 0 outside one
-    while (true) {
-        const xmlaccess::Token token = reader.Next();
-        if (token.Kind == xmlaccess::TokenKind::End || token.Kind == xmlaccess::TokenKind::Error) break;
-        if (token.Kind == xmlaccess::TokenKind::StartElement && depth == 0 && token.Local == "Signature" &&
-            reader.StartNamespace(token) == kSignatureNamespace) {
-            start = token.Offset;
-            depth = reader.Depth();
-        } else if (token.Kind == xmlaccess::TokenKind::EndElement && depth != 0 && reader.Depth() < depth) {
-            ranges.emplace_back(start, reader.Consumed());
-            depth = 0;
-        }
-    }
-    return ranges;
-}
-
-}  // namespace
-
-std::string StripXMLSignature(std::string_view bytes) {
-    std::string out(bytes);
-    if (bytes.find("xmldsig#") == std::string_view::npos) {
-        return out;
-    }
-    // Blanked in place: white space between the root's children is allowed
-    // where the signature stood, and every later line and column stays the file's.
-    for (const auto& [start, end] : signatureRanges(bytes)) {
-        for (std::size_t i = start; i < end; ++i) {
-            if (out[i] != '\n' && out[i] != '\r') {
-                out[i] = ' ';
-            }
-        }
-    }
-    return out;
-}
 
 std::string extractRootElementName(std::string_view bytes) { return xmlaccess::FirstStartTagLocalName(bytes); }
 

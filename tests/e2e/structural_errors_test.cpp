@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.hpp"
@@ -518,6 +519,91 @@ TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
     std::replace(pdfText.begin(), pdfText.end(), '\n', ' ');
     for (const std::string& note : {notWellFormed, noInvoice}) {
         EXPECT_NE(pdfText.find(note), std::string::npos) << note << "\n" << pdfText.substr(0, 4000);
+    }
+}
+
+// Whether xmllint calls the file well-formed; nullopt without xmllint.
+std::optional<bool> xmllintWellFormed(const fs::path& file) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return std::nullopt;
+    const int status = std::system(("xmllint --noout '" + file.string() + "' >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One changed official example, validated alone: the run's exit code, the
+// file's one finding (code and a part of its raw libxml2 text or of its English
+// message; no code: no finding), why its rules were not evaluated, and what
+// xmllint says of it.
+struct ReadingCase {
+    std::string name;
+    std::vector<Edit> edits;
+    int exitCode;
+    std::string code;
+    std::string part;
+    std::string reason;
+    bool wellFormed;
+};
+
+const std::string kEx26 = "FA_3_Przykład_26.xml";  // the whole invoice on one line
+
+void expectReading(const ReadingCase& c, const fs::path& file, const RunResult& r) {
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.out.substr(0, 3000);
+    const auto report = nlohmann::json::parse(r.out);
+    const auto& result = report["results"][0];
+    if (c.code.empty()) {
+        EXPECT_TRUE(result.value("errors", nlohmann::json::array()).empty()) << result["errors"].dump(1);
+        EXPECT_EQ(result["status"], "PASS");
+    } else {
+        ASSERT_EQ(result["errors"].size(), 1u) << result["errors"].dump(1);
+        const auto& e = result["errors"][0];
+        EXPECT_EQ(e["code"], c.code);
+        const std::string text = e.value("raw_libxml2_message", "") + "\n" + e["message_en"].get<std::string>();
+        EXPECT_NE(text.find(c.part), std::string::npos) << text;
+        // No rule judged the file: not one of its findings stands in the report.
+        EXPECT_FALSE(result.contains("triggered_rules")) << result["triggered_rules"].dump(1).substr(0, 2000);
+    }
+    EXPECT_EQ(result.value("rules_not_evaluated", ""), c.reason);
+    if (const std::optional<bool> wellFormed = xmllintWellFormed(file)) {
+        EXPECT_EQ(*wellFormed, c.wellFormed);
+    }
+}
+
+// A signature is set aside only when libxml2 itself has read it as an element
+// of the XML Signature namespace in a well-formed file: whatever is not
+// well-formed in or around one fails the file as anywhere else (xmllint says
+// the same), a signature that is the root is named as the root, and the rules
+// read a signed invoice without its signature, as the schema check did.
+TEST_F(StructuralErrors, SignatureIsSetAsideOnlyInAWellFormedFile) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string ds = "ds:Signature xmlns:ds=\"" + kDsig + "\"";
+    const std::vector<ReadingCase> cases{
+        {"RepeatedAttribute", {{"</Faktura>", "<" + ds + " Id=\"a\" Id=\"b\"/></Faktura>"}}, 1, "FA3-XML-E001",
+         "Attribute Id redefined", "NOT_WELL_FORMED", false},
+        {"AfterTheRoot", {{"</Faktura>", "</Faktura><" + ds + "/>"}}, 1, "FA3-XML-E001",
+         "Extra content at the end of the document", "NOT_WELL_FORMED", false},
+        // libxml2 takes the signature for the root, and the invoice for what follows it.
+        {"BeforeTheRoot", {{"<Faktura ", "<" + ds + "/><Faktura "}}, 1, "FA3-XML-E001",
+         "Extra content at the end of the document", "NOT_FA3_INVOICE", false},
+        {"DocumentTypeInside", {{"</Faktura>", "<" + ds + "><!DOCTYPE x></ds:Signature></Faktura>"}}, 1,
+         "FA3-XML-E001", "StartTag: invalid element name", "NOT_WELL_FORMED", false},
+        {"EndTagWithAnotherPrefix",
+         {{"</Faktura>", "<" + ds + " xmlns:e=\"" + kDsig + "\"></e:Signature></Faktura>"}}, 1, "FA3-XML-E001",
+         "Opening and ending tag mismatch", "NOT_WELL_FORMED", false},
+        {"XMLDeclarationInside", {{"</Faktura>", "<" + ds + "><?xml version=\"1.0\"?></ds:Signature></Faktura>"}},
+         1, "FA3-XML-E001", "XML declaration allowed only at the start of the document", "NOT_WELL_FORMED", false},
+        {"SignatureAroundTheInvoice", {{"<Faktura ", "<" + ds + "><Faktura "}, {"</Faktura>", "</Faktura></ds:Signature>"}},
+         1, "FA3-XML-E001", "Root element: <Signature> (expected: <Faktura>)", "NOT_FA3_INVOICE", true},
+        // What a signature holds is no part of the invoice: an amount due and an
+        // invoice line inside it would fail the rules if they read them.
+        {"SignedInvoice",
+         {{"<Naglowek>", "<" + ds + " Id=\"s\"><ds:SignedInfo/><ds:SignatureValue>AA==</ds:SignatureValue><ds:Object>"
+                         "<P_15>999</P_15><FaWiersz><P_11>999</P_11><P_12>23</P_12></FaWiersz></ds:Object>"
+                         "</ds:Signature><Naglowek>"}},
+         0, "", "", "", true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx26), c.edits));
+        expectReading(c, file, run({"--format", "json", file.filename().string()}));
     }
 }
 
