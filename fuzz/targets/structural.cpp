@@ -1,7 +1,8 @@
 // Fuzz target: file intake and the whole structural pipeline (digest,
-// well-formedness and encoding, root element, signatures set aside,
-// validation against the embedded FA(3) schema set, compiled once) on arbitrary
-// bytes, then the schema-error hints and every text report of the result.
+// well-formedness and encoding, root element, document type, signatures set
+// aside, validation against the embedded FA(3) schema set, compiled once) on
+// arbitrary bytes, then the schema-error hints and every text report of the
+// result.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

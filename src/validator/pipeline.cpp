@@ -126,6 +126,9 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     if (auto rootError = checkRootElement(bytes)) {
         return failedWithIntake(read, path, *rootError, intake, digest);
     }
+    if (auto documentTypeError = checkDocumentType(parsed.Document, bytes)) {
+        return failedWithIntake(read, path, *documentTypeError, intake, digest);
+    }
     // A signed invoice is validated as the unsigned document the schema
     // describes: the signatures libxml2 read as such leave the tree. A
     // signature that is the root stays, and the root check named it above.

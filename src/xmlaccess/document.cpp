@@ -238,6 +238,12 @@ std::vector<Node> Document::Find(std::string_view expression, std::string* error
     return nodes;
 }
 
+bool Document::HasDocumentType() const {
+    // libxml2 makes the internal subset's node for every declaration, also
+    // one with nothing but a name.
+    return doc_ != nullptr && (doc_->intSubset != nullptr || doc_->extSubset != nullptr);
+}
+
 std::size_t Document::RemoveSignatures() {
     xmlNodePtr root = doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_);
     if (root == nullptr) return 0;

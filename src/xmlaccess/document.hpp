@@ -72,6 +72,10 @@ public:
     // compilation failed", "failed to evaluate expression: empty xpath result").
     std::vector<Node> Find(std::string_view expression, std::string* error = nullptr) const;
 
+    // Whether the document has a document type declaration (<!DOCTYPE ...>),
+    // with or without declarations of its own.
+    bool HasDocumentType() const;
+
     // Unlinks and frees every enveloped XML signature, as libxml2 parsed the
     // document: each outermost element Signature of the XML Signature namespace
     // below the root, with all it holds (the root itself stays). Returns how

@@ -4,6 +4,7 @@
 // another of the same element name, explanations follow the kind of error, and
 // every reader of the file takes the XML declaration the same way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -605,6 +606,79 @@ TEST_F(StructuralErrors, SignatureIsSetAsideOnlyInAWellFormedFile) {
         const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx26), c.edits));
         expectReading(c, file, run({"--format", "json", file.filename().string()}));
     }
+}
+
+// A document type declaration is refused by both passes alike: the schema
+// check names it (a DTD's entities and defaults would change the invoice for a
+// reader that reads it, and neither pass does), no single-file rule judges the
+// file (the rules' reader knows only the predefined entities and would stop at
+// one of its own), and the batch rules leave it out. Here valmoro is stricter
+// than xmllint, which calls each of these files well-formed. No external
+// entity or subset is ever opened: one that names a named pipe would hold the
+// file's validation until its time limit.
+TEST_F(StructuralErrors, DocumentTypeDeclarationIsRefusedByBothPasses) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    write("secret.txt", "TAJNE-7311");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const std::string part = "document type declaration (<!DOCTYPE>)";
+    const std::vector<ReadingCase> cases{
+        {"EntityOfItsOwn",
+         {{"<Faktura ", "<!DOCTYPE Faktura [<!ENTITY n \"Napój\">]><Faktura "}, {"<P_7>Napój", "<P_7>&n;"}}, 1,
+         "FA3-XML-E003", part, "DOCUMENT_TYPE_DECLARATION", true},
+        {"DeclarationOfNothing", {{"<Faktura ", "<!DOCTYPE Faktura><Faktura "}}, 1, "FA3-XML-E003", part,
+         "DOCUMENT_TYPE_DECLARATION", true},
+        {"ExternalEntity",
+         {{"<Faktura ", "<!DOCTYPE Faktura [<!ENTITY n SYSTEM \"secret.txt\">]><Faktura "}, {"<P_7>Napój", "<P_7>&n;"}},
+         1, "FA3-XML-E003", part, "DOCUMENT_TYPE_DECLARATION", true},
+        {"ExternalSubsetAndEntities",
+         {{"<Faktura ", "<!DOCTYPE Faktura SYSTEM \"pipe\" [<!ENTITY % p SYSTEM \"pipe\"> %p; "
+                        "<!ENTITY n SYSTEM \"pipe\">]><Faktura "},
+          {"<P_7>Napój", "<P_7>&n;"}},
+         1, "FA3-XML-E003", part, "DOCUMENT_TYPE_DECLARATION", true},
+        // Without a declaration only the predefined entities exist, for libxml2 too.
+        {"EntityWithoutDeclaration", {{"<P_7>Napój", "<P_7>&n;"}}, 1, "FA3-XML-E001", "Entity 'n' not defined",
+         "NOT_WELL_FORMED", false},
+    };
+    std::vector<std::string> files;
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx26), c.edits));
+        files.push_back(file.filename().string());
+        const RunResult r = run({"--format", "json", file.filename().string()});
+        expectReading(c, file, r);
+        EXPECT_EQ(r.out.find("TAJNE"), std::string::npos);
+        EXPECT_EQ(r.out.find("xmlSchemaVDocWalk"), std::string::npos);
+        // Its line, and what to do, in both languages.
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& e = report["results"][0]["errors"][0];
+        EXPECT_EQ(e["line"], 1);
+        if (c.code == "FA3-XML-E003") {
+            EXPECT_NE(e["message_pl"].get<std::string>().find("deklarację typu dokumentu"), std::string::npos);
+            EXPECT_NE(e["suggestion_en"].get<std::string>().find("Remove the <!DOCTYPE"), std::string::npos);
+            EXPECT_NE(e["suggestion_pl"].get<std::string>().find("Usuń deklarację <!DOCTYPE"), std::string::npos);
+        }
+    }
+
+    // Beside the unchanged invoice, whose number each of them repeats: the
+    // batch rules skip them all, so the invoice has no duplicate.
+    write("original.xml", readWholeFile(kExamples / kEx26));
+    files.push_back("original.xml");
+    std::vector<std::string> args = {"--format", "json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult batch = run(args);
+    ASSERT_EQ(batch.exitCode, 1) << batch.err;
+    EXPECT_NE(batch.err.find("5 file(s) skipped for batch analysis"), std::string::npos) << batch.err;
+    const auto report = nlohmann::json::parse(batch.out);
+    for (const auto& file : report["results"]) {
+        SCOPED_TRACE(file["filename"].get<std::string>());
+        EXPECT_EQ(file["status"], file["filename"] == "original.xml" ? "PASS" : "FAIL");
+        EXPECT_FALSE(file.contains("triggered_rules") && file["triggered_rules"].dump().find("KSEF-BUS-300") !=
+                                                             std::string::npos);
+    }
+    const RunResult text = run({files[0]});
+    EXPECT_NE(text.out.find("Business rules were not evaluated: the file contains a document type declaration"),
+              std::string::npos)
+        << text.out;
 }
 
 // A business rule's finding is placed on its element's line however the file

@@ -1,13 +1,47 @@
-// The root-element check.
+// The root-element and document type checks.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "validator/document_checks.hpp"
+#include "xmlaccess/document.hpp"
+#include "xmlaccess/library.hpp"
 
 namespace valmoro::validator {
 namespace {
+
+// A document type declaration is refused at its own line, whatever it
+// declares; one in a comment or a CDATA section is none.
+TEST(DocumentType, RefusedAtItsLine) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        int line;  // 0: no finding
+    };
+    const Case cases[] = {
+        {"bare", "<!DOCTYPE Faktura><Faktura/>", 1},
+        {"after the declaration and a comment", "<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE x> -->\n<!DOCTYPE Faktura>\n<Faktura/>", 3},
+        {"lone carriage returns", "<?xml version=\"1.0\"?>\r<?pi ?>\r\n\r<!DOCTYPE Faktura []><Faktura/>", 4},
+        {"with entities", "<!DOCTYPE Faktura [<!ENTITY n \"Napój\">]>\n<Faktura>&n;</Faktura>", 1},
+        {"external subset, never read", "\n<!DOCTYPE Faktura SYSTEM \"file:///etc/passwd\"><Faktura/>", 2},
+        {"none", "<Faktura><![CDATA[<!DOCTYPE Faktura>]]></Faktura>", 0},
+    };
+    xmlaccess::InitializeLibrary();  // no external resource is ever loaded
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xmlaccess::ParseResult parsed = xmlaccess::Parse(c.xml, xmlaccess::kInvoiceParseOptions);
+        ASSERT_TRUE(parsed.document) << parsed.error;
+        const std::optional<errors::ValidationError> err = checkDocumentType(parsed.document, c.xml);
+        ASSERT_EQ(err.has_value(), c.line > 0);
+        if (!err) continue;
+        EXPECT_EQ(err->Code, "FA3-XML-E003");
+        EXPECT_EQ(err->Line, c.line);
+        EXPECT_NE(err->MessageEN.find("document type declaration (<!DOCTYPE>)"), std::string::npos);
+        EXPECT_NE(err->SuggestionEN.find("Remove the <!DOCTYPE"), std::string::npos);
+        EXPECT_NE(err->SuggestionPL.find("Usuń deklarację <!DOCTYPE"), std::string::npos);
+    }
+}
 
 TEST(RootElement, OnlyFakturaPasses) {
     struct Case {

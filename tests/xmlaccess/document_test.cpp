@@ -152,6 +152,19 @@ TEST_F(DocumentTest, SignaturesRemovedFromTheTree) {
     }
 }
 
+// A document type declaration is one whether it declares anything or not.
+TEST_F(DocumentTest, DocumentTypeDeclaration) {
+    for (const char* xml : {"<!DOCTYPE r><r/>", "<!DOCTYPE r []><r/>", "<!DOCTYPE r SYSTEM 'r.dtd'><r/>",
+                            "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>"}) {
+        const ParseResult r = Parse(xml, kInvoiceParseOptions);
+        ASSERT_TRUE(r.document) << xml << ": " << r.error;
+        EXPECT_TRUE(r.document.HasDocumentType()) << xml;
+    }
+    const ParseResult plain = Parse("<!-- <!DOCTYPE r> --><r><![CDATA[<!DOCTYPE r>]]></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(plain.document) << plain.error;
+    EXPECT_FALSE(plain.document.HasDocumentType());
+}
+
 // A kept parser starts a new context once its dictionary is large; trees read
 // before that keep the names they were given (they hold the old dictionary).
 TEST_F(DocumentTest, TreesOutliveTheParserContextThatReadThem) {
