@@ -1,7 +1,8 @@
 // Fuzz target: file intake and the whole structural pipeline (digest,
-// signature removal, well-formedness and encoding, root element, validation
-// against the embedded FA(3) schema set, compiled once) on arbitrary bytes,
-// then the schema-error hints and every text report of the result.
+// well-formedness and encoding, root element, document type, signatures set
+// aside, validation against the embedded FA(3) schema set, compiled once) on
+// arbitrary bytes, then the schema-error hints and every text report of the
+// result.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,9 +33,9 @@ Fixture* fixture = nullptr;
 
 // The business rules read a file's bytes with the strict token reader; an
 // invoice that libxml2 parsed and the schema accepted must read to its end
-// there too, or the rules would silently see only part of it. (A signature is
-// removed before the schema check but not before the rules, so signed files
-// are left out.)
+// there too, or the rules would silently see only part of it (a signed one
+// included: the schema check sets its signature aside, and the rules pass over
+// it).
 bool readsToTheEnd(std::string_view content) {
     valmoro::xmlaccess::TokenReader reader(content);
     for (;;) {
@@ -114,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("unexpected exit code");
     }
     if (outcome.result.Errors.empty() != (outcome.exitCode == 0)) Fail("status and findings disagree");
-    if (outcome.exitCode == 0 && outcome.content->find("xmldsig#") == std::string::npos &&
-        !readsToTheEnd(*outcome.content)) {
+    if (outcome.exitCode == 0 && !readsToTheEnd(*outcome.content)) {
         Fail("a valid invoice the business rules cannot read to its end");
     }
 

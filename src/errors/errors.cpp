@@ -13,8 +13,8 @@ struct MessageRow {
     ErrorMessages messages;
 };
 
-const std::array<MessageRow, 10>& messageTable() {
-    static const std::array<MessageRow, 10> table{{
+const std::array<MessageRow, 11>& messageTable() {
+    static const std::array<MessageRow, 11> table{{
         {kXSDValidation,
          {"Dokument nie jest zgodny ze schematem FA(3)", "Document does not conform to FA(3) schema", "", ""}},
         {kXMLMalformed,
@@ -25,6 +25,22 @@ const std::array<MessageRow, 10>& messageTable() {
          {"Nieoczekiwany koniec dokumentu XML", "Unexpected end of XML document",
           "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.",
           "Check that the document is not truncated and all tags are closed."}},
+        // Refused although well-formed: an entity or default value declared in
+        // a DTD changes the content for a reader that reads the DTD and not
+        // for one that does not, and an invoice must read the same to all.
+        {kDocumentType,
+         {"Plik zawiera deklarację typu dokumentu (<!DOCTYPE>), której valmoro nie przyjmuje w fakturze: fakturę "
+          "FA(3) określa wyłącznie jej schemat XSD, a encje i wartości domyślne zadeklarowane w DTD zmieniałyby "
+          "jej treść dla jednych programów, a dla innych nie.",
+          "The file contains a document type declaration (<!DOCTYPE>), which valmoro does not accept in an "
+          "invoice: an FA(3) invoice is defined by its XML Schema alone, and entities or default values declared "
+          "in a DTD would change its content for some programs and not for others.",
+          "Usuń deklarację <!DOCTYPE …> z początku pliku, a każde odwołanie do zdefiniowanej w niej encji (np. "
+          "&nazwa;) zastąp tekstem, który oznacza. W fakturze wolno używać tylko encji &lt; &gt; &amp; &apos; "
+          "&quot; i odwołań znakowych (&#…;).",
+          "Remove the <!DOCTYPE …> declaration from the start of the file and replace every reference to an "
+          "entity it defines (such as &name;) with the text it stands for. An invoice may use only the entities "
+          "&lt; &gt; &amp; &apos; &quot; and character references (&#…;)."}},
         {kEncodingNotUTF8,
          {"Dokument nie jest zakodowany w UTF-8", "Document is not UTF-8 encoded",
           "Przekonwertuj dokument do kodowania UTF-8.", "Convert the document to UTF-8 encoding."}},

@@ -1,4 +1,4 @@
-// Vocabulary of structural findings: the ten error codes with their default
+// Vocabulary of structural findings: the eleven error codes with their default
 // bilingual messages and suggestions, the record in which structural validation
 // builds a finding before it is copied into the report, and the exit codes.
 #pragma once
@@ -14,6 +14,7 @@ using ErrorCode = std::string;
 inline constexpr std::string_view kXSDValidation = "FA3-XSD-E001";     // not valid against the schema
 inline constexpr std::string_view kXMLMalformed = "FA3-XML-E001";      // not well-formed
 inline constexpr std::string_view kXMLUnexpectedEnd = "FA3-XML-E002";  // truncated or empty document
+inline constexpr std::string_view kDocumentType = "FA3-XML-E003";      // well-formed, but declares a DTD
 inline constexpr std::string_view kEncodingNotUTF8 = "FA3-ENC-E001";
 inline constexpr std::string_view kByteOrderMark = "FA3-ENC-E002";  // read, but KSeF rejects it
 inline constexpr std::string_view kFileNotFound = "FA3-IO-E001";

@@ -122,6 +122,17 @@ std::optional<Note> RulesNotEvaluatedNote(std::string_view reason) {
                     en + "the file is not a well-formed XML 1.0 document, so its content cannot be read in full. "
                          "Fix the syntax error and run the validation again."};
     }
+    if (reason == kRulesNotEvaluatedDocumentType) {
+        return Note{pl + "plik zawiera deklarację typu dokumentu (DTD), której valmoro nie odczytuje, więc reguły "
+                         "nie zobaczyłyby treści, którą wnoszą jej encje i wartości domyślne.",
+                    en + "the file contains a document type declaration (DTD), which valmoro does not read, so the "
+                         "rules would not see the content its entities and default values bring in."};
+    }
+    if (reason == kRulesNotEvaluatedNotReadToEnd) {
+        return Note{pl + "treści pliku nie udało się odczytać do końca, więc reguły oceniłyby tylko jej część.",
+                    en + "the file's content could not be read to its end, so the rules would judge only part "
+                         "of it."};
+    }
     if (reason == kRulesNotEvaluatedNotFA3) {
         return Note{pl + "element główny pliku nie jest elementem Faktura struktury FA(3), więc plik nie jest "
                          "fakturą FA(3).",

@@ -249,10 +249,14 @@ Note SchemaErrorsNotShownNote(int64_t count);
 
 // Why a file's rules were not evaluated: the file was refused when it was read,
 // it is not well-formed XML (the rules would read only the part before the
-// fault), or its root is not the FA(3) Faktura (it is no invoice).
+// fault), its root is not the FA(3) Faktura (it is no invoice), it declares a
+// document type (whose entities and defaults the rules would not see), or the
+// rules' reader stopped before the end of the file for any other reason.
 inline constexpr std::string_view kRulesNotEvaluatedNotRead = "FILE_NOT_READ";
 inline constexpr std::string_view kRulesNotEvaluatedNotWellFormed = "NOT_WELL_FORMED";
 inline constexpr std::string_view kRulesNotEvaluatedNotFA3 = "NOT_FA3_INVOICE";
+inline constexpr std::string_view kRulesNotEvaluatedDocumentType = "DOCUMENT_TYPE_DECLARATION";
+inline constexpr std::string_view kRulesNotEvaluatedNotReadToEnd = "NOT_READ_TO_END";
 // The note every report shows for a file with RulesNotEvaluated set; nullopt
 // when it is empty.
 std::optional<Note> RulesNotEvaluatedNote(std::string_view reason);

@@ -1,59 +1,37 @@
-// Signature removal and the root-element check.
+// The root-element and document type checks.
 #include "validator/document_checks.hpp"
 
-#include <utility>
-#include <vector>
-
+#include "textutil/textutil.hpp"
 #include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::validator {
 namespace {
 
-constexpr std::string_view kSignatureNamespace = "http://www.w3.org/2000/09/xmldsig#";
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The byte ranges of the XML Signature elements of a document, outermost only,
-// found as the token reader resolves each element's namespace: however and
-// wherever the namespace is declared (quotes, blanks around "=", an ancestor).
-// Where the reader stops (a document that is not well-formed), the search
-// ends; the parse reports the fault.
-std::vector<std::pair<std::size_t, std::size_t>> signatureRanges(std::string_view bytes) {
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    xmlaccess::TokenReader reader(bytes);
-    std::size_t start = 0;
-    std::size_t depth = 0;  // of the open signature element; 0 outside one
+// Offset of the document type declaration in the prolog of a document libxml2
+// has read: after the XML declaration, comments, processing instructions and
+// white space; npos when none stands there.
+std::size_t documentTypeOffset(std::string_view bytes) {
+    std::size_t at = 0;
     while (true) {
-        const xmlaccess::Token token = reader.Next();
-        if (token.Kind == xmlaccess::TokenKind::End || token.Kind == xmlaccess::TokenKind::Error) break;
-        if (token.Kind == xmlaccess::TokenKind::StartElement && depth == 0 && token.Local == "Signature" &&
-            reader.StartNamespace(token) == kSignatureNamespace) {
-            start = token.Offset;
-            depth = reader.Depth();
-        } else if (token.Kind == xmlaccess::TokenKind::EndElement && depth != 0 && reader.Depth() < depth) {
-            ranges.emplace_back(start, reader.Consumed());
-            depth = 0;
+        while (at < bytes.size() && isSpace(bytes[at])) ++at;
+        const std::string_view rest = bytes.substr(at);
+        std::string_view close;
+        if (rest.starts_with("<?")) {
+            close = "?>";
+        } else if (rest.starts_with("<!--")) {
+            close = "-->";
+        } else {
+            return rest.starts_with("<!DOCTYPE") ? at : std::string_view::npos;
         }
+        const std::size_t end = bytes.find(close, at + 2);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        at = end + close.size();
     }
-    return ranges;
 }
 
 }  // namespace
-
-std::string StripXMLSignature(std::string_view bytes) {
-    std::string out(bytes);
-    if (bytes.find("xmldsig#") == std::string_view::npos) {
-        return out;
-    }
-    // Blanked in place: white space between the root's children is allowed
-    // where the signature stood, and every later line and column stays the file's.
-    for (const auto& [start, end] : signatureRanges(bytes)) {
-        for (std::size_t i = start; i < end; ++i) {
-            if (out[i] != '\n' && out[i] != '\r') {
-                out[i] = ' ';
-            }
-        }
-    }
-    return out;
-}
 
 std::string extractRootElementName(std::string_view bytes) { return xmlaccess::FirstStartTagLocalName(bytes); }
 
@@ -74,6 +52,17 @@ std::optional<errors::ValidationError> checkRootElement(std::string_view bytes) 
         "in the namespace http://crd.gov.pl/wzor/2025/06/25/13775/. Export the invoice from the "
         "accounting software in the FA(3) structure.";
     return err;
+}
+
+std::optional<errors::ValidationError> checkDocumentType(const xmlaccess::Document& document,
+                                                         std::string_view bytes) {
+    if (!document.HasDocumentType()) {
+        return std::nullopt;
+    }
+    // The line as every finding counts them: lone carriage returns end lines too.
+    const std::size_t at = documentTypeOffset(bytes);
+    const int line = at == std::string_view::npos ? 0 : 1 + static_cast<int>(textutil::CountLineEnds(bytes, 0, at));
+    return errors::NewValidationError(errors::kDocumentType, line, 0);
 }
 
 }  // namespace valmoro::validator

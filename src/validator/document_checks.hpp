@@ -1,6 +1,5 @@
-// Two checks on an invoice's bytes around the well-formedness parse: removal of
-// an enveloped XML signature (a signed invoice is validated as the unsigned
-// document the schema describes) and the root element's name.
+// Checks on an invoice around the well-formedness parse: the root element's
+// name and the refusal of a document type declaration.
 #pragma once
 
 #include <optional>
@@ -8,14 +7,9 @@
 #include <string_view>
 
 #include "errors/errors.hpp"
+#include "xmlaccess/document.hpp"
 
 namespace valmoro::validator {
-
-// The bytes with every Signature element of the XML Signature namespace
-// blanked out, its namespace resolved as an XML parser resolves it: each of its
-// bytes but line feeds and carriage returns becomes a space, so what follows
-// keeps its line and column. Unchanged bytes when there is none.
-std::string StripXMLSignature(std::string_view bytes);
 
 // Local name of the first start tag, read with the strict token reader; "" when
 // the reader stops or the input ends before one.
@@ -24,5 +18,12 @@ std::string extractRootElementName(std::string_view bytes);
 // The root-element check: an empty name or exactly "Faktura" passes, any other
 // name gives "FA3-XML-E001" naming it.
 std::optional<errors::ValidationError> checkRootElement(std::string_view bytes);
+
+// The document type check on a document libxml2 parsed from `bytes`: a
+// declaration (<!DOCTYPE ...>) gives "FA3-XML-E003" at its line. Neither pass
+// reads a DTD (no entity of one is expanded, no default taken from it), so an
+// invoice that declares one would read otherwise to a reader that does.
+std::optional<errors::ValidationError> checkDocumentType(const xmlaccess::Document& document,
+                                                         std::string_view bytes);
 
 }  // namespace valmoro::validator

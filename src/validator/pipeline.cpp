@@ -81,15 +81,12 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     }
     std::string digest = schema::ComputeSHA256(read.Content);
 
-    // The checks and the schema see the document without its signature; the
-    // signature's place is kept blank line for line, so every line and column
-    // they report is one of the file itself.
-    std::string strippedStorage;
-    std::string_view stripped = read.Content;
-    if (stripped.find("xmldsig#") != std::string_view::npos) {
-        strippedStorage = StripXMLSignature(read.Content);
-        stripped = strippedStorage;
-    }
+    // Every check reads the bytes as they are, so a finding's line and column
+    // are the file's own. An enveloped signature is set aside only once libxml2
+    // has read the whole file and found it to be one (see below).
+    const std::string_view bytes = read.Content;
+    // Looked for as the text of the namespace: most invoices are unsigned.
+    const bool maybeSigned = bytes.find("xmldsig#") != std::string_view::npos;
 
     // The worker's validator of a schema, made anew when the run's schema is another.
     const auto validatorFor = [](std::optional<xmlaccess::SchemaValidator>& kept,
@@ -102,41 +99,47 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     static const std::shared_ptr<const xmlaccess::Schema> kNoSchema;
     const std::shared_ptr<const xmlaccess::Schema>& screen = inputs.schemas ? inputs.schemas->Screen() : kNoSchema;
     xmlaccess::SchemaValidator* validator = contexts != nullptr ? validatorFor(contexts->screen, screen) : nullptr;
-    // The reader found the bytes to be UTF-8; only a copy without its signature
-    // is checked again.
-    const bool knownUTF8 = strippedStorage.empty();
+    // The reader found the bytes to be UTF-8.
+    constexpr bool kKnownUTF8 = true;
 
     // Most files of a batch are well-formed and valid: one read of the parser
     // with the validation of the schema's screen attached, building no tree,
     // settles those. Any other file is read again below, in full, and validated
     // against the set as published for its findings; so is one
     // over KSeF's size limit, as only its tree tells whether it has an
-    // attachment.
-    if (validator != nullptr && read.SizeOnDisk <= kKSeFMaxInvoiceSize && !checkRootElement(stripped) &&
-        XMLParser{}.AcceptsValid(stripped, contexts->parser, *validator, knownUTF8)) {
+    // attachment, and one that may be signed, as the schema knows no signature.
+    if (validator != nullptr && !maybeSigned && read.SizeOnDisk <= kKSeFMaxInvoiceSize && !checkRootElement(bytes) &&
+        XMLParser{}.AcceptsValid(bytes, contexts->parser, *validator, kKnownUTF8)) {
         std::vector<errors::ValidationError> intake =
             KSeFIntakeFindings(read.ByteOrderMark, read.SizeOnDisk, [] { return false; });
         return validatedFile(read, path, std::move(digest), {}, intake);
     }
 
-    ParseResult parsed = XMLParser{}.Parse(stripped, contexts != nullptr ? &contexts->parser : nullptr, knownUTF8);
+    ParseResult parsed = XMLParser{}.Parse(bytes, contexts != nullptr ? &contexts->parser : nullptr, kKnownUTF8);
     // What KSeF would refuse although the file reads; found once, reported
     // with whatever else the file gets.
     const std::vector<errors::ValidationError> intake = KSeFIntakeFindings(
-        read.ByteOrderMark, read.SizeOnDisk, [&] { return hasAttachment(&parsed.Document, stripped); });
+        read.ByteOrderMark, read.SizeOnDisk, [&] { return hasAttachment(&parsed.Document, bytes); });
     if (parsed.Error) {
         return failedWithIntake(read, path, *parsed.Error, intake, digest);
     }
-    if (auto rootError = checkRootElement(stripped)) {
+    if (auto rootError = checkRootElement(bytes)) {
         return failedWithIntake(read, path, *rootError, intake, digest);
     }
+    if (auto documentTypeError = checkDocumentType(parsed.Document, bytes)) {
+        return failedWithIntake(read, path, *documentTypeError, intake, digest);
+    }
+    // A signed invoice is validated as the unsigned document the schema
+    // describes: the signatures libxml2 read as such leave the tree. A
+    // signature that is the root stays, and the root check named it above.
+    if (maybeSigned) parsed.Document.RemoveSignatures();
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.
     const std::shared_ptr<const xmlaccess::Schema>& published =
         inputs.schemas ? inputs.schemas->Published() : kNoSchema;
     if (contexts != nullptr && published != screen) validator = validatorFor(contexts->published, published);
-    XSDValidation validation = ValidateParsed(published, parsed.Document, stripped, validator);
+    XSDValidation validation = ValidateParsed(published, parsed.Document, bytes, validator);
     if (validation.error) {
         errors::ValidationError err = errors::NewValidationError(errors::kXSDValidation, 0, 0);
         err.WithRawMessage(*validation.error);

@@ -1,8 +1,8 @@
 // The per-file pipeline that runs on the engine's worker thread: intake, digest,
-// signature removal, well-formedness and encoding, root element, schema
-// validation and the conversion of its findings into the file's result. It reads
-// only what it is handed, so a worker abandoned after the time limit never
-// touches the engine again.
+// well-formedness and encoding, root element, document type, the setting aside
+// of an enveloped signature, schema validation and the conversion of its
+// findings into the file's result. It reads only what it is handed, so a worker
+// abandoned after the time limit never touches the engine again.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,8 @@
-// Well-formedness and declared-encoding checks of one invoice's bytes (after
-// signature removal): UTF-8, not empty, an XML declaration naming no encoding
-// but UTF-8, then a libxml2 parse whose failure is classified as a malformed
-// ("FA3-XML-E001") or truncated ("FA3-XML-E002") document.
+// Well-formedness and declared-encoding checks of one invoice's bytes as they
+// are (an enveloped signature included): UTF-8, not empty, an XML declaration
+// naming no encoding but UTF-8, then a libxml2 parse whose failure is
+// classified as a malformed ("FA3-XML-E001") or truncated ("FA3-XML-E002")
+// document.
 #pragma once
 
 #include <optional>

@@ -160,7 +160,10 @@ std::vector<long> StartTagLines(const Document& document, std::string_view bytes
     std::size_t counted = 0;
     long line = 1;
     for (auto it = tags.begin(); it != tags.end();) {
-        const Token token = reader.Next();
+        Token token = reader.Next();
+        // A signature removed from the tree is passed over in the text, so
+        // that both number the same elements.
+        if (token.Kind == TokenKind::StartElement && reader.OpensSignature(token)) token = reader.SkipElement();
         if (token.Kind == TokenKind::End || token.Kind == TokenKind::Error) break;
         if (token.Kind != TokenKind::StartElement || ++tag != it->first) continue;
         // Another name: the text is not numbered as the tree is; no later line is trusted.
@@ -233,6 +236,40 @@ std::vector<Node> Document::Find(std::string_view expression, std::string* error
         }
     }
     return nodes;
+}
+
+bool Document::HasDocumentType() const {
+    // libxml2 makes the internal subset's node for every declaration, also
+    // one with nothing but a name.
+    return doc_ != nullptr && (doc_->intSubset != nullptr || doc_->extSubset != nullptr);
+}
+
+std::size_t Document::RemoveSignatures() {
+    xmlNodePtr root = doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_);
+    if (root == nullptr) return 0;
+    std::size_t removed = 0;
+    // Walked without recursion, in document order; a removed element's
+    // successor is found before it goes.
+    xmlNodePtr n = const_cast<xmlNodePtr>(firstElement(root->children));
+    while (n != nullptr) {
+        const bool signature = n->ns != nullptr && text(n->name) == "Signature" &&
+                               text(n->ns->href) == kXMLSignatureNamespace;
+        if (!signature) {
+            n = const_cast<xmlNodePtr>(nextElement(n, root));
+            continue;
+        }
+        // The next element after its subtree: a following sibling, or one
+        // after an ancestor.
+        const xmlNode* next = nullptr;
+        for (const xmlNode* up = n; up != nullptr && up != root && next == nullptr; up = up->parent) {
+            next = firstElement(up->next);
+        }
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+        ++removed;
+        n = const_cast<xmlNodePtr>(next);
+    }
+    return removed;
 }
 
 ParseResult Parse(std::string_view bytes, int options) { return Parser().Parse(bytes, options); }

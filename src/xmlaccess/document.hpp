@@ -72,16 +72,26 @@ public:
     // compilation failed", "failed to evaluate expression: empty xpath result").
     std::vector<Node> Find(std::string_view expression, std::string* error = nullptr) const;
 
+    // Whether the document has a document type declaration (<!DOCTYPE ...>),
+    // with or without declarations of its own.
+    bool HasDocumentType() const;
+
+    // Unlinks and frees every enveloped XML signature, as libxml2 parsed the
+    // document: each outermost element Signature of the XML Signature namespace
+    // below the root, with all it holds (the root itself stays). Returns how
+    // many were removed. Every other node keeps its line.
+    std::size_t RemoveSignatures();
+
 private:
     xmlDoc* doc_ = nullptr;
 };
 
 // The lines on which the start tags of `elements` begin in `bytes`, the text
-// `document` was parsed from: libxml2 records the line on which a start tag
-// ends, and counts only line feeds. Here a line feed, a carriage return and the
-// pair of both each end one line. 0 for an element whose tag is not found (a
-// document whose elements the token reader cannot follow, one with entities of
-// its own).
+// `document` was parsed from (its signatures may have been removed since):
+// libxml2 records the line on which a start tag ends, and counts only line
+// feeds. Here a line feed, a carriage return and the pair of both each end one
+// line. 0 for an element whose tag is not found (a document whose elements the
+// token reader cannot follow, one with entities of its own).
 std::vector<long> StartTagLines(const Document& document, std::string_view bytes, const std::vector<Node>& elements);
 
 struct ParseResult {

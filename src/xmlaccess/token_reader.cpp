@@ -17,6 +17,7 @@ namespace valmoro::xmlaccess {
 namespace {
 
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
 // Bytes that may continue a name in the ASCII range (any byte >= 0x80 continues
 // it too and is checked once the whole name is read).
@@ -504,6 +505,15 @@ std::string_view TokenReader::StartNamespace(const Token& start) const {
     return !start.Prefix.empty() && space.data() == start.Prefix.data() ? std::string_view() : space;
 }
 
+Token TokenReader::SkipElement() {
+    const std::size_t depth = open_.size();
+    while (true) {
+        Token token = Next();
+        if (token.Kind == TokenKind::End || token.Kind == TokenKind::Error) return token;
+        if (token.Kind == TokenKind::EndElement && open_.size() < depth) return token;
+    }
+}
+
 bool TokenReader::readStartTag(Token& token) {
     const std::size_t tagStart = pos_;
     ++pos_;  // "<"
@@ -544,10 +554,15 @@ bool TokenReader::readStartTag(Token& token) {
         ++pos_;
         std::string_view value;
         if (!readText(static_cast<char>(q), false, attrBuffer_, value)) return false;
+        // A declaration that namespaces forbid (a prefix bound to no name, a
+        // binding to the xml or xmlns namespace) binds nothing: libxml2 reports
+        // it and keeps the binding in scope, and the reader resolves names as
+        // libxml2 does, so that both take the same elements for a signature.
+        const bool reserved = value == kXMLNamespace || value == kXMLNSNamespace;
         if (attrPrefix == "xmlns") {
-            bindings_.push_back({attrLocal, std::string(value)});
+            if (!value.empty() && !reserved) bindings_.push_back({attrLocal, std::string(value)});
         } else if (attrPrefix.empty() && attrLocal == "xmlns") {
-            bindings_.push_back({std::string_view(), std::string(value)});
+            if (!reserved) bindings_.push_back({std::string_view(), std::string(value)});
         }
     }
     open_.push_back({prefix, local, bindingsBefore});

@@ -30,6 +30,11 @@
 
 namespace valmoro::xmlaccess {
 
+// The namespace of the XML Signature standard (2000/09). A signature enveloped
+// in an invoice is set aside by the structural check and passed over by the
+// business rules: it signs the invoice and is no part of it.
+inline constexpr std::string_view kXMLSignatureNamespace = "http://www.w3.org/2000/09/xmldsig#";
+
 enum class TokenKind : unsigned char {
     StartElement,
     EndElement,  // also produced, right after its start, for an empty-element tag <a/>
@@ -70,6 +75,18 @@ public:
     // returned, as its prefix resolves through the xmlns declarations in scope
     // (its own included); "" for none.
     std::string_view StartNamespace(const Token& start) const;
+    // Whether `start`, the StartElement token just returned, opens an enveloped
+    // XML signature: an element Signature of the XML Signature namespace below
+    // the root.
+    // (Defined here: the rules' index asks it of every start tag, and the
+    // local name alone rules out nearly all of them.)
+    bool OpensSignature(const Token& start) const {
+        return start.Local == "Signature" && open_.size() > 1 && StartNamespace(start) == kXMLSignatureNamespace;
+    }
+    // Reads past the element whose start tag was just returned, all it holds
+    // included, and returns its end tag; End or Error when the input ends or
+    // the reader stops first.
+    Token SkipElement();
 
 private:
     struct OpenElement {

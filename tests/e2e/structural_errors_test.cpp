@@ -4,12 +4,14 @@
 // another of the same element name, explanations follow the kind of error, and
 // every reader of the file takes the XML declaration the same way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.hpp"
@@ -600,6 +602,164 @@ TEST_F(StructuralErrors, UnreadableDocumentGetsNoRulesAndTheReportsSaySo) {
     for (const std::string& note : {notWellFormed, noInvoice}) {
         EXPECT_NE(pdfText.find(note), std::string::npos) << note << "\n" << pdfText.substr(0, 4000);
     }
+}
+
+// Whether xmllint calls the file well-formed; nullopt without xmllint.
+std::optional<bool> xmllintWellFormed(const fs::path& file) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return std::nullopt;
+    const int status = std::system(("xmllint --noout '" + file.string() + "' >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One changed official example, validated alone: the run's exit code, the
+// file's one finding (code and a part of its raw libxml2 text or of its English
+// message; no code: no finding), why its rules were not evaluated, and what
+// xmllint says of it.
+struct ReadingCase {
+    std::string name;
+    std::vector<Edit> edits;
+    int exitCode;
+    std::string code;
+    std::string part;
+    std::string reason;
+    bool wellFormed;
+};
+
+const std::string kEx26 = "FA_3_Przykład_26.xml";  // the whole invoice on one line
+
+void expectReading(const ReadingCase& c, const fs::path& file, const RunResult& r) {
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.out.substr(0, 3000);
+    const auto report = nlohmann::json::parse(r.out);
+    const auto& result = report["results"][0];
+    if (c.code.empty()) {
+        EXPECT_TRUE(result.value("errors", nlohmann::json::array()).empty()) << result["errors"].dump(1);
+        EXPECT_EQ(result["status"], "PASS");
+    } else {
+        ASSERT_EQ(result["errors"].size(), 1u) << result["errors"].dump(1);
+        const auto& e = result["errors"][0];
+        EXPECT_EQ(e["code"], c.code);
+        const std::string text = e.value("raw_libxml2_message", "") + "\n" + e["message_en"].get<std::string>();
+        EXPECT_NE(text.find(c.part), std::string::npos) << text;
+        // No rule judged the file: not one of its findings stands in the report.
+        EXPECT_FALSE(result.contains("triggered_rules")) << result["triggered_rules"].dump(1).substr(0, 2000);
+    }
+    EXPECT_EQ(result.value("rules_not_evaluated", ""), c.reason);
+    if (const std::optional<bool> wellFormed = xmllintWellFormed(file)) {
+        EXPECT_EQ(*wellFormed, c.wellFormed);
+    }
+}
+
+// A signature is set aside only when libxml2 itself has read it as an element
+// of the XML Signature namespace in a well-formed file: whatever is not
+// well-formed in or around one fails the file as anywhere else (xmllint says
+// the same), a signature that is the root is named as the root, and the rules
+// read a signed invoice without its signature, as the schema check did.
+TEST_F(StructuralErrors, SignatureIsSetAsideOnlyInAWellFormedFile) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string ds = "ds:Signature xmlns:ds=\"" + kDsig + "\"";
+    const std::vector<ReadingCase> cases{
+        {"RepeatedAttribute", {{"</Faktura>", "<" + ds + " Id=\"a\" Id=\"b\"/></Faktura>"}}, 1, "FA3-XML-E001",
+         "Attribute Id redefined", "NOT_WELL_FORMED", false},
+        {"AfterTheRoot", {{"</Faktura>", "</Faktura><" + ds + "/>"}}, 1, "FA3-XML-E001",
+         "Extra content at the end of the document", "NOT_WELL_FORMED", false},
+        // libxml2 takes the signature for the root, and the invoice for what follows it.
+        {"BeforeTheRoot", {{"<Faktura ", "<" + ds + "/><Faktura "}}, 1, "FA3-XML-E001",
+         "Extra content at the end of the document", "NOT_FA3_INVOICE", false},
+        {"DocumentTypeInside", {{"</Faktura>", "<" + ds + "><!DOCTYPE x></ds:Signature></Faktura>"}}, 1,
+         "FA3-XML-E001", "StartTag: invalid element name", "NOT_WELL_FORMED", false},
+        {"EndTagWithAnotherPrefix",
+         {{"</Faktura>", "<" + ds + " xmlns:e=\"" + kDsig + "\"></e:Signature></Faktura>"}}, 1, "FA3-XML-E001",
+         "Opening and ending tag mismatch", "NOT_WELL_FORMED", false},
+        {"XMLDeclarationInside", {{"</Faktura>", "<" + ds + "><?xml version=\"1.0\"?></ds:Signature></Faktura>"}},
+         1, "FA3-XML-E001", "XML declaration allowed only at the start of the document", "NOT_WELL_FORMED", false},
+        {"SignatureAroundTheInvoice", {{"<Faktura ", "<" + ds + "><Faktura "}, {"</Faktura>", "</Faktura></ds:Signature>"}},
+         1, "FA3-XML-E001", "Root element: <Signature> (expected: <Faktura>)", "NOT_FA3_INVOICE", true},
+        // What a signature holds is no part of the invoice: an amount due and an
+        // invoice line inside it would fail the rules if they read them.
+        {"SignedInvoice",
+         {{"<Naglowek>", "<" + ds + " Id=\"s\"><ds:SignedInfo/><ds:SignatureValue>AA==</ds:SignatureValue><ds:Object>"
+                         "<P_15>999</P_15><FaWiersz><P_11>999</P_11><P_12>23</P_12></FaWiersz></ds:Object>"
+                         "</ds:Signature><Naglowek>"}},
+         0, "", "", "", true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx26), c.edits));
+        expectReading(c, file, run({"--format", "json", file.filename().string()}));
+    }
+}
+
+// A document type declaration is refused by both passes alike: the schema
+// check names it (a DTD's entities and defaults would change the invoice for a
+// reader that reads it, and neither pass does), no single-file rule judges the
+// file (the rules' reader knows only the predefined entities and would stop at
+// one of its own), and the batch rules leave it out. Here valmoro is stricter
+// than xmllint, which calls each of these files well-formed. No external
+// entity or subset is ever opened: one that names a named pipe would hold the
+// file's validation until its time limit.
+TEST_F(StructuralErrors, DocumentTypeDeclarationIsRefusedByBothPasses) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    write("secret.txt", "TAJNE-7311");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const std::string part = "document type declaration (<!DOCTYPE>)";
+    const std::vector<ReadingCase> cases{
+        {"EntityOfItsOwn",
+         {{"<Faktura ", "<!DOCTYPE Faktura [<!ENTITY n \"Napój\">]><Faktura "}, {"<P_7>Napój", "<P_7>&n;"}}, 1,
+         "FA3-XML-E003", part, "DOCUMENT_TYPE_DECLARATION", true},
+        {"DeclarationOfNothing", {{"<Faktura ", "<!DOCTYPE Faktura><Faktura "}}, 1, "FA3-XML-E003", part,
+         "DOCUMENT_TYPE_DECLARATION", true},
+        {"ExternalEntity",
+         {{"<Faktura ", "<!DOCTYPE Faktura [<!ENTITY n SYSTEM \"secret.txt\">]><Faktura "}, {"<P_7>Napój", "<P_7>&n;"}},
+         1, "FA3-XML-E003", part, "DOCUMENT_TYPE_DECLARATION", true},
+        {"ExternalSubsetAndEntities",
+         {{"<Faktura ", "<!DOCTYPE Faktura SYSTEM \"pipe\" [<!ENTITY % p SYSTEM \"pipe\"> %p; "
+                        "<!ENTITY n SYSTEM \"pipe\">]><Faktura "},
+          {"<P_7>Napój", "<P_7>&n;"}},
+         1, "FA3-XML-E003", part, "DOCUMENT_TYPE_DECLARATION", true},
+        // Without a declaration only the predefined entities exist, for libxml2 too.
+        {"EntityWithoutDeclaration", {{"<P_7>Napój", "<P_7>&n;"}}, 1, "FA3-XML-E001", "Entity 'n' not defined",
+         "NOT_WELL_FORMED", false},
+    };
+    std::vector<std::string> files;
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx26), c.edits));
+        files.push_back(file.filename().string());
+        const RunResult r = run({"--format", "json", file.filename().string()});
+        expectReading(c, file, r);
+        EXPECT_EQ(r.out.find("TAJNE"), std::string::npos);
+        EXPECT_EQ(r.out.find("xmlSchemaVDocWalk"), std::string::npos);
+        // Its line, and what to do, in both languages.
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& e = report["results"][0]["errors"][0];
+        EXPECT_EQ(e["line"], 1);
+        if (c.code == "FA3-XML-E003") {
+            EXPECT_NE(e["message_pl"].get<std::string>().find("deklarację typu dokumentu"), std::string::npos);
+            EXPECT_NE(e["suggestion_en"].get<std::string>().find("Remove the <!DOCTYPE"), std::string::npos);
+            EXPECT_NE(e["suggestion_pl"].get<std::string>().find("Usuń deklarację <!DOCTYPE"), std::string::npos);
+        }
+    }
+
+    // Beside the unchanged invoice, whose number each of them repeats: the
+    // batch rules skip them all, so the invoice has no duplicate.
+    write("original.xml", readWholeFile(kExamples / kEx26));
+    files.push_back("original.xml");
+    std::vector<std::string> args = {"--format", "json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult batch = run(args);
+    ASSERT_EQ(batch.exitCode, 1) << batch.err;
+    EXPECT_NE(batch.err.find("5 file(s) skipped for batch analysis"), std::string::npos) << batch.err;
+    const auto report = nlohmann::json::parse(batch.out);
+    for (const auto& file : report["results"]) {
+        SCOPED_TRACE(file["filename"].get<std::string>());
+        EXPECT_EQ(file["status"], file["filename"] == "original.xml" ? "PASS" : "FAIL");
+        EXPECT_FALSE(file.contains("triggered_rules") && file["triggered_rules"].dump().find("KSEF-BUS-300") !=
+                                                             std::string::npos);
+    }
+    const RunResult text = run({files[0]});
+    EXPECT_NE(text.out.find("Business rules were not evaluated: the file contains a document type declaration"),
+              std::string::npos)
+        << text.out;
 }
 
 // A business rule's finding is placed on its element's line however the file

@@ -6,7 +6,7 @@ namespace errs = valmoro::errors;
 
 namespace {
 
-// The published texts of the ten codes, transcribed independently of the table.
+// The published texts of the eleven codes, transcribed independently of the table.
 struct Row {
     const char* code;
     const char* pl;
@@ -21,6 +21,19 @@ const Row kPublished[] = {
     {"FA3-XML-E001", "Dokument XML jest niepoprawnie sformatowany", "XML document is malformed (not well-formed)",
      "Sprawdź poprawność składni XML, w szczególności zamknięcie znaczników.",
      "Check XML syntax, especially that all tags are properly closed."},
+    {"FA3-XML-E003",
+     "Plik zawiera deklarację typu dokumentu (<!DOCTYPE>), której valmoro nie przyjmuje w fakturze: fakturę FA(3) "
+     "określa wyłącznie jej schemat XSD, a encje i wartości domyślne zadeklarowane w DTD zmieniałyby jej treść dla "
+     "jednych programów, a dla innych nie.",
+     "The file contains a document type declaration (<!DOCTYPE>), which valmoro does not accept in an invoice: an "
+     "FA(3) invoice is defined by its XML Schema alone, and entities or default values declared in a DTD would "
+     "change its content for some programs and not for others.",
+     "Usuń deklarację <!DOCTYPE …> z początku pliku, a każde odwołanie do zdefiniowanej w niej encji (np. &nazwa;) "
+     "zastąp tekstem, który oznacza. W fakturze wolno używać tylko encji &lt; &gt; &amp; &apos; &quot; i odwołań "
+     "znakowych (&#…;).",
+     "Remove the <!DOCTYPE …> declaration from the start of the file and replace every reference to an entity it "
+     "defines (such as &name;) with the text it stands for. An invoice may use only the entities &lt; &gt; &amp; "
+     "&apos; &quot; and character references (&#…;)."},
     {"FA3-XML-E002", "Nieoczekiwany koniec dokumentu XML", "Unexpected end of XML document",
      "Sprawdź czy dokument nie jest obcięty i czy wszystkie znaczniki są zamknięte.",
      "Check that the document is not truncated and all tags are closed."},

@@ -19,13 +19,25 @@ using xmlaccess::Token;
 using xmlaccess::TokenKind;
 using xmlaccess::TokenReader;
 
+inline bool usable(const Token& t) { return t.Kind != TokenKind::End && t.Kind != TokenKind::Error; }
+
+// The next token, an enveloped signature passed over with all it holds.
+inline Token next(TokenReader& reader) {
+    Token t = reader.Next();
+    while (t.Kind == TokenKind::StartElement && reader.OpensSignature(t)) {
+        t = reader.SkipElement();
+        if (usable(t)) t = reader.Next();
+    }
+    return t;
+}
+
 // Reads the element whose start tag was just returned: its own character data,
 // trimmed; nullopt when the reader stops before its end tag.
 inline std::optional<std::string> readValue(TokenReader& reader) {
     std::string text;
     int depth = 0;
     while (true) {
-        const Token t = reader.Next();
+        const Token t = next(reader);
         switch (t.Kind) {
         case TokenKind::StartElement:
             ++depth;
@@ -43,11 +55,9 @@ inline std::optional<std::string> readValue(TokenReader& reader) {
     }
 }
 
-inline bool usable(const Token& t) { return t.Kind != TokenKind::End && t.Kind != TokenKind::Error; }
-
 inline std::string FirstElementValue(std::string_view content, std::string_view name) {
     TokenReader reader(content);
-    for (Token t = reader.Next(); usable(t); t = reader.Next()) {
+    for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind == TokenKind::StartElement && t.Local == name) return readValue(reader).value_or("");
     }
     return {};
@@ -56,7 +66,7 @@ inline std::string FirstElementValue(std::string_view content, std::string_view 
 inline std::vector<std::string> AllElementValues(std::string_view content, std::string_view name, bool keepEmpty) {
     std::vector<std::string> out;
     TokenReader reader(content);
-    for (Token t = reader.Next(); usable(t); t = reader.Next()) {
+    for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind != TokenKind::StartElement || t.Local != name) continue;
         const auto value = readValue(reader);
         if (!value) break;
@@ -68,7 +78,7 @@ inline std::vector<std::string> AllElementValues(std::string_view content, std::
 inline int CountElements(std::string_view content, std::string_view name) {
     int n = 0;
     TokenReader reader(content);
-    for (Token t = reader.Next(); usable(t); t = reader.Next()) {
+    for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind == TokenKind::StartElement && t.Local == name) ++n;
     }
     return n;
@@ -76,7 +86,7 @@ inline int CountElements(std::string_view content, std::string_view name) {
 
 inline bool ElementExists(std::string_view content, std::string_view name) {
     TokenReader reader(content);
-    for (Token t = reader.Next(); usable(t); t = reader.Next()) {
+    for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind == TokenKind::StartElement && t.Local == name) return true;
     }
     return false;
@@ -95,7 +105,7 @@ inline int ChildScan(std::string_view content, std::string_view parent, std::str
     int depth = 0, count = 0;
     bool inside = false;
     TokenReader reader(content);
-    for (Token t = reader.Next(); usable(t); t = reader.Next()) {
+    for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind == TokenKind::StartElement) {
             if (t.Local == parent) {
                 ++depth;
@@ -125,7 +135,7 @@ inline std::vector<faWierszData> ParseFaWiersze(std::string_view content) {
     int depth = 0;
     bool inLine = false;
     TokenReader reader(content);
-    for (Token t = reader.Next(); usable(t); t = reader.Next()) {
+    for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind == TokenKind::StartElement) {
             if (t.Local == "FaWiersz") {
                 cur = faWierszData{};

@@ -1,69 +1,46 @@
-// Signature removal and the root-element check.
+// The root-element and document type checks.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "validator/document_checks.hpp"
+#include "xmlaccess/document.hpp"
+#include "xmlaccess/library.hpp"
 
 namespace valmoro::validator {
 namespace {
 
-const std::string kDsig = "http://www.w3.org/2000/09/xmldsig#";
-
-// The input with each of `spans` (found in order) blanked: spaces for every
-// byte but line breaks.
-std::string blanked(std::string in, const std::vector<std::string>& spans) {
-    std::size_t from = 0;
-    for (const std::string& span : spans) {
-        const std::size_t at = in.find(span, from);
-        for (std::size_t i = at; i < at + span.size(); ++i) {
-            if (in[i] != '\n' && in[i] != '\r') in[i] = ' ';
-        }
-        from = at + span.size();
-    }
-    return in;
-}
-
-// A signature is found by its namespace as a parser resolves it, however the
-// declaration is written and wherever it stands.
-TEST(StripXMLSignature, BlanksEverySignatureOfItsNamespace) {
+// A document type declaration is refused at its own line, whatever it
+// declares; one in a comment or a CDATA section is none.
+TEST(DocumentType, RefusedAtItsLine) {
     struct Case {
         const char* name;
-        std::string in;
-        std::vector<std::string> signatures;  // the parts blanked
+        std::string xml;
+        int line;  // 0: no finding
     };
-    const std::string prefixed = "<ds:Signature xmlns:ds=\"" + kDsig + "\" Id=\"s\">\r\n<ds:X/>\n</ds:Signature>";
-    const std::string plain = "<Signature xmlns=\"" + kDsig + "\"><V>1</V></Signature>";
-    const std::string a = "<Signature xmlns=\"" + kDsig + "\">a</Signature>";
-    const std::string c = "<Signature xmlns=\"" + kDsig + "\">c</Signature>";
-    const std::string nested = "<Signature xmlns=\"" + kDsig + "\"><Signature>in</Signature>rest</Signature>";
-    const std::string single = "<Signature xmlns='" + kDsig + "'>x</Signature>";
-    const std::string spaced = "<ds:Signature xmlns:ds = \"" + kDsig + "\" >x</ds:Signature>";
-    const std::string empty = "<Signature xmlns=\"" + kDsig + "\"/>";
     const Case cases[] = {
-        // Line breaks stay, so what follows keeps its line and column.
-        {"prefixed, multi-line", "<F>" + prefixed + "</F>", {prefixed}},
-        {"default namespace", "<F>" + plain + "x</F>", {plain}},
-        {"two signatures", "<F>" + a + "b" + c + "</F>", {a, c}},
-        {"nested: the outer one whole", "<F>" + nested + "</F>", {nested}},
-        {"namespace declared on an ancestor", "<F xmlns:ds=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>",
-         {"<ds:Signature>x</ds:Signature>"}},
-        {"single quotes", "<F>" + single + "</F>", {single}},
-        {"blanks around =", "<F>" + spaced + "</F>", {spaced}},
-        {"empty element", "<F>" + empty + "</F>", {empty}},
-        {"other namespace", "<F><Signature xmlns=\"urn:other\">x</Signature></F>", {}},
-        {"prefix bound to another namespace",
-         "<F xmlns:ds=\"urn:other\" xmlns:d=\"" + kDsig + "\"><ds:Signature>x</ds:Signature></F>", {}},
-        {"no xmldsig at all", "<F><Signature a=\"1\">x</Signature></F>", {}},
-        // The parse reports a document that is not well-formed; nothing is blanked past the fault.
-        {"after a fault", "<F><a></b>" + plain + "</F>", {}},
+        {"bare", "<!DOCTYPE Faktura><Faktura/>", 1},
+        {"after the declaration and a comment", "<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE x> -->\n<!DOCTYPE Faktura>\n<Faktura/>", 3},
+        {"lone carriage returns", "<?xml version=\"1.0\"?>\r<?pi ?>\r\n\r<!DOCTYPE Faktura []><Faktura/>", 4},
+        {"with entities", "<!DOCTYPE Faktura [<!ENTITY n \"Napój\">]>\n<Faktura>&n;</Faktura>", 1},
+        {"external subset, never read", "\n<!DOCTYPE Faktura SYSTEM \"file:///etc/passwd\"><Faktura/>", 2},
+        {"none", "<Faktura><![CDATA[<!DOCTYPE Faktura>]]></Faktura>", 0},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(StripXMLSignature(c.in), blanked(c.in, c.signatures)) << c.name;
+    xmlaccess::InitializeLibrary();  // no external resource is ever loaded
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xmlaccess::ParseResult parsed = xmlaccess::Parse(c.xml, xmlaccess::kInvoiceParseOptions);
+        ASSERT_TRUE(parsed.document) << parsed.error;
+        const std::optional<errors::ValidationError> err = checkDocumentType(parsed.document, c.xml);
+        ASSERT_EQ(err.has_value(), c.line > 0);
+        if (!err) continue;
+        EXPECT_EQ(err->Code, "FA3-XML-E003");
+        EXPECT_EQ(err->Line, c.line);
+        EXPECT_NE(err->MessageEN.find("document type declaration (<!DOCTYPE>)"), std::string::npos);
+        EXPECT_NE(err->SuggestionEN.find("Remove the <!DOCTYPE"), std::string::npos);
+        EXPECT_NE(err->SuggestionPL.find("Usuń deklarację <!DOCTYPE"), std::string::npos);
     }
-    EXPECT_EQ(StripXMLSignature("<F>" + prefixed + "</F>"), "<F>" + std::string(67, ' ') + "\r\n" +
-                                                                std::string(7, ' ') + "\n" + std::string(15, ' ') + "</F>");
 }
 
 TEST(RootElement, OnlyFakturaPasses) {

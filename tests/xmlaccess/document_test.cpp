@@ -8,6 +8,7 @@
 
 #include "xmlaccess/document.hpp"
 #include "xmlaccess/library.hpp"
+#include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::xmlaccess {
 namespace {
@@ -97,16 +98,71 @@ TEST_F(DocumentTest, StartTagLinesCountEveryKindOfLineEnd) {
         {"one line", "<r><b/><c/></r>", {1, 1}},
         {"an entity of its own before c",
          "<!DOCTYPE r [<!ENTITY e '<x/>'>]>\n<r>\n<b/>&e;\n<c/></r>", {3, 0}},
+        // Removed from the tree, passed over in the text.
+        {"signatures removed before and between",
+         "<r>\n<ds:Signature xmlns:ds='" + std::string(kXMLSignatureNamespace) +
+             "'>\n<x/>\n<y/>\n</ds:Signature>\n<b/><Signature xmlns='" + std::string(kXMLSignatureNamespace) +
+             "'><z/></Signature>\n<c/></r>",
+         {6, 7}},
     };
     for (const Case& c : cases) {
-        const ParseResult r = Parse(c.xml, kInvoiceParseOptions);
+        ParseResult r = Parse(c.xml, kInvoiceParseOptions);
         ASSERT_TRUE(r.document) << c.name << ": " << r.error;
+        r.document.RemoveSignatures();
         std::vector<Node> elements = r.document.Find("//b");
         const std::vector<Node> more = r.document.Find("//c");
         elements.insert(elements.end(), more.begin(), more.end());
         ASSERT_EQ(elements.size(), 2u) << c.name;
         EXPECT_EQ(StartTagLines(r.document, c.xml, elements), c.lines) << c.name;
     }
+}
+
+// An enveloped signature, as libxml2 resolved its namespace, leaves the tree
+// with all it holds, wherever it stands below the root; every other element
+// stays, with its line.
+TEST_F(DocumentTest, SignaturesRemovedFromTheTree) {
+    const std::string ds = std::string(kXMLSignatureNamespace);
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::size_t removed;
+        std::string left;  // local names of the elements left, in document order
+    };
+    const std::vector<Case> cases{
+        {"last child", "<r><a/><ds:Signature xmlns:ds='" + ds + "'><x/></ds:Signature></r>", 1, "r a"},
+        {"first child, then deeper, then nested",
+         "<r xmlns:s='" + ds + "'><s:Signature/><a><b><s:Signature><s:Signature/></s:Signature></b><c/></a></r>", 2,
+         "r a b c"},
+        {"two in a row", "<r><Signature xmlns='" + ds + "'/><Signature xmlns='" + ds + "'/><a/></r>", 2, "r a"},
+        {"the root stays", "<Signature xmlns='" + ds + "'><a/></Signature>", 0, "Signature a"},
+        {"another namespace", "<r><Signature xmlns='urn:other'/></r>", 0, "r Signature"},
+        {"a prefix bound to no name binds nothing",
+         "<r xmlns:ds='" + ds + "'><ds:Signature xmlns:ds=''/><a/></r>", 1, "r a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseResult r = Parse(c.xml, kInvoiceParseOptions);
+        ASSERT_TRUE(r.document) << r.error;
+        EXPECT_EQ(r.document.RemoveSignatures(), c.removed);
+        std::string left;
+        for (const Node& n : r.document.Find("descendant-or-self::*")) {
+            left += (left.empty() ? "" : " ") + std::string(n.LocalName());
+        }
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+// A document type declaration is one whether it declares anything or not.
+TEST_F(DocumentTest, DocumentTypeDeclaration) {
+    for (const char* xml : {"<!DOCTYPE r><r/>", "<!DOCTYPE r []><r/>", "<!DOCTYPE r SYSTEM 'r.dtd'><r/>",
+                            "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>"}) {
+        const ParseResult r = Parse(xml, kInvoiceParseOptions);
+        ASSERT_TRUE(r.document) << xml << ": " << r.error;
+        EXPECT_TRUE(r.document.HasDocumentType()) << xml;
+    }
+    const ParseResult plain = Parse("<!-- <!DOCTYPE r> --><r><![CDATA[<!DOCTYPE r>]]></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(plain.document) << plain.error;
+    EXPECT_FALSE(plain.document.HasDocumentType());
 }
 
 // A kept parser starts a new context once its dictionary is large; trees read

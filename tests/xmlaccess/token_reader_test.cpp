@@ -198,6 +198,79 @@ TEST(TokenReader, NamespaceOfAStartTagAndWhereATagEnds) {
     EXPECT_EQ(reader.Consumed(), input.size());
 }
 
+// A declaration that namespaces forbid binds nothing, as in libxml2: the
+// binding in scope stays.
+TEST(TokenReader, ForbiddenNamespaceDeclarationBindsNothing) {
+    struct Case {
+        const char* name;
+        std::string inner;  // start tag of the element inside <r xmlns:p="urn:p" xmlns="urn:d">
+        std::string space;
+    };
+    const Case cases[] = {
+        {"prefix bound to no name", "<p:e xmlns:p=''/>", "urn:p"},
+        {"prefix bound to the xml namespace", "<p:e xmlns:p='http://www.w3.org/XML/1998/namespace'/>", "urn:p"},
+        {"prefix bound to the xmlns namespace", "<p:e xmlns:p='http://www.w3.org/2000/xmlns/'/>", "urn:p"},
+        {"default bound to the xml namespace", "<e xmlns='http://www.w3.org/XML/1998/namespace'/>", "urn:d"},
+        {"default undeclared", "<e xmlns=''/>", ""},
+        {"prefix bound anew", "<p:e xmlns:p='urn:q'/>", "urn:q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = "<r xmlns:p='urn:p' xmlns='urn:d'>" + c.inner + "</r>";
+        TokenReader reader(input);
+        ASSERT_EQ(reader.Next().Kind, TokenKind::StartElement);
+        const Token e = reader.Next();
+        ASSERT_EQ(e.Kind, TokenKind::StartElement);
+        EXPECT_EQ(reader.StartNamespace(e), c.space);
+    }
+}
+
+// An enveloped signature is a Signature element of the XML Signature namespace
+// below the root, however its prefix is bound; skipping it reads to its end tag.
+TEST(TokenReader, EnvelopedSignatureFoundAndSkipped) {
+    const std::string ds = "'http://www.w3.org/2000/09/xmldsig#'";
+    struct Case {
+        const char* name;
+        std::string input;
+        bool opens;  // of the start tag named Signature
+    };
+    const Case cases[] = {
+        {"prefixed", "<r><ds:Signature xmlns:ds=" + ds + "><a/></ds:Signature></r>", true},
+        {"default namespace", "<r><Signature xmlns=" + ds + "><a/></Signature></r>", true},
+        {"bound on the root", "<r xmlns:s=" + ds + "><x><s:Signature/></x></r>", true},
+        {"the root itself", "<ds:Signature xmlns:ds=" + ds + "><a/></ds:Signature>", false},
+        {"another namespace", "<r><Signature xmlns='urn:other'/></r>", false},
+        {"no namespace", "<r><Signature/></r>", false},
+        {"another name", "<r><ds:SignatureValue xmlns:ds=" + ds + "/></r>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TokenReader reader(c.input);
+        Token t;
+        for (t = reader.Next(); t.Kind != TokenKind::End && t.Kind != TokenKind::Error; t = reader.Next()) {
+            if (t.Kind == TokenKind::StartElement && t.Local.starts_with("Signature")) break;
+        }
+        ASSERT_EQ(t.Kind, TokenKind::StartElement);
+        EXPECT_EQ(reader.OpensSignature(t), c.opens);
+    }
+    const std::string input = "<r><ds:Signature xmlns:ds=" + ds + "><ds:Signature>x</ds:Signature><b>y</b>"
+                              "</ds:Signature><c/></r>";
+    TokenReader reader(input);
+    reader.Next();
+    const Token signature = reader.Next();
+    ASSERT_TRUE(reader.OpensSignature(signature));
+    const Token end = reader.SkipElement();
+    EXPECT_EQ(end.Kind, TokenKind::EndElement);
+    EXPECT_EQ(end.Offset, input.find("</ds:Signature><c/>"));
+    EXPECT_EQ(reader.Next().Local, "c");
+    // A fault inside ends the skip as it ends the reader.
+    const std::string faulty = "<r><ds:Signature xmlns:ds=" + ds + ">&n;</ds:Signature></r>";
+    TokenReader broken(faulty);
+    broken.Next();
+    ASSERT_TRUE(broken.OpensSignature(broken.Next()));
+    EXPECT_EQ(broken.SkipElement().Kind, TokenKind::Error);
+}
+
 TEST(TokenReader, LineBreakOfACRLFFileIsReadInPlace) {
     const std::string input = "<a>\r\n  <b/></a>";
     TokenReader reader(input);

@@ -41,11 +41,12 @@ bool refusedAtIntake(const report::FileResult& file) {
 constexpr std::string_view kFA3Namespace = "http://crd.gov.pl/wzor/2025/06/25/13775/";
 
 // Why a structurally failed file is no document the rules can read, or "":
-// findings read from the part of a file before its syntax error, or from a
-// document that is no FA(3) invoice, would not be true. The root is judged
-// first, from the bytes (`content`, when they could be read), so a well-formed
-// file of another kind is named for what it is; a syntax error (the parser's
-// findings) is the other reason.
+// findings read from the part of a file before its syntax error, from a
+// document that is no FA(3) invoice, or from one whose DTD would change what
+// it holds, would not be true. The root is judged first, from the bytes
+// (`content`, when they could be read), so a well-formed file of another kind
+// is named for what it is; a syntax error or a document type declaration (the
+// structural findings) are the others.
 std::string_view unreadableDocument(const report::FileResult& file, const std::optional<std::string_view>& content) {
     if (content) {
         const xmlaccess::ElementName root = xmlaccess::FirstStartTagName(*content);
@@ -57,6 +58,7 @@ std::string_view unreadableDocument(const report::FileResult& file, const std::o
         if (e.Code == errors::kXMLMalformed || e.Code == errors::kXMLUnexpectedEnd) {
             return report::kRulesNotEvaluatedNotWellFormed;
         }
+        if (e.Code == errors::kDocumentType) return report::kRulesNotEvaluatedDocumentType;
     }
     return {};
 }
@@ -243,6 +245,15 @@ report::FileResult Dispatcher::evaluateFile(report::FileResult file, const RuleS
         } catch (...) {
             contextFailure = "unknown exception";
         }
+    }
+    // No rule judges a file from the part its reader got through: a sum over
+    // the lines read before the reader stopped is no sum of the invoice. The
+    // structural check refuses every such file it knows of; whatever else the
+    // reader cannot read to its end fails here, whatever its structural
+    // verdict.
+    if (invoice && invoice->Index().StoppedByError()) {
+        out.Status = "FAIL";
+        return notEvaluated(report::kRulesNotEvaluatedNotReadToEnd);
     }
 
     // The rules read the invoice and nothing else, so they may run side by side;

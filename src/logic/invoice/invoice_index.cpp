@@ -80,14 +80,28 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     // Every tag and most texts begin at a "<" or right after one.
     events_.reserve(2 * textutil::CountByte(content, '<') + 1);
     const char* base = content.data();
+    const auto stop = [&] {
+        stoppedByError_ = true;
+        errorMessage_ = reader.ErrorMessage();
+        errorOffset_ = reader.ErrorOffset();
+    };
     while (true) {
         const xmlaccess::Token t = reader.Next();
         if (t.Kind == xmlaccess::TokenKind::End) break;
         if (t.Kind == xmlaccess::TokenKind::Error) {
-            stoppedByError_ = true;
-            errorMessage_ = reader.ErrorMessage();
-            errorOffset_ = reader.ErrorOffset();
+            stop();
             break;
+        }
+        // An enveloped signature is no part of the invoice: the schema check
+        // set it aside, and no rule may take a value from inside it. Read to
+        // its end all the same, so that a fault inside it still stops the index.
+        if (t.Kind == xmlaccess::TokenKind::StartElement && reader.OpensSignature(t)) [[unlikely]] {
+            // Inside an element the input cannot end cleanly: not an end tag is an error.
+            if (reader.SkipElement().Kind != xmlaccess::TokenKind::EndElement) {
+                stop();
+                break;
+            }
+            continue;
         }
         const auto index = static_cast<std::uint32_t>(events_.size());
         Event e{};

@@ -2,7 +2,9 @@
 // token reader and every element query is answered from this index instead of a
 // new scan. It keeps the tags and texts read before the reader stopped, each
 // start tag linked to its end tag (or marked open when the reader stopped inside
-// the element), and per local name the positions of its tags.
+// the element), and per local name the positions of its tags. An enveloped XML
+// signature (see xmlaccess::TokenReader::OpensSignature) is read but not kept:
+// the invoice is what the schema check validated, without it.
 #pragma once
 
 #include <cstddef>

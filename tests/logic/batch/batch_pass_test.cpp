@@ -344,7 +344,8 @@ TEST(BatchRun, NoBatchPassWhenTheProfileRunsNoBatchRule) {
 }
 
 // A skipped file is not checked by the batch rules, so they do not count as
-// evaluated on it: its count is its own rules only.
+// evaluated on it: its count is its own rules only, and none for a file the
+// rules cannot read to its end either.
 TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndNotCountedForThem) {
     Dispatcher d = batchDispatcher();
     const ContentCacheMap cache{{"a.xml", numbered("FV/1")}, {"bad.xml", "<Faktura><Fa>"}};
@@ -358,9 +359,10 @@ TEST(BatchRun, UnreadableFilesAreSkippedWithAWarningAndNotCountedForThem) {
               "Warning: 2 file(s) skipped for batch analysis: bad.xml, /nonexistent/valmoro/gone.xml\n");
     EXPECT_EQ(run.Results[0].Status, "PASS");  // alone in the index: nothing to compare
     EXPECT_EQ(run.Results[0].RulesEvaluatedCount, 5);  // its rule and the four batch rules
-    EXPECT_EQ(run.Results[1].RulesEvaluatedCount, 1);
+    EXPECT_EQ(run.Results[1].RulesEvaluatedCount, 0);
+    EXPECT_EQ(run.Results[1].RulesNotEvaluated, "NOT_READ_TO_END");
     EXPECT_EQ(run.Results[2].RulesEvaluatedCount, 1);
-    EXPECT_EQ(run.RulesEvaluatedCount, 7);
+    EXPECT_EQ(run.RulesEvaluatedCount, 6);
 }
 
 TEST(BatchRun, FindingsReachTheirFilesPastSkippedOnes) {

@@ -164,6 +164,8 @@ TEST_F(DispatcherTest, FileTheRulesCannotReadGetsNoRules) {
     cache["plain.xml"] = "<Faktura><Podmiot2/></Faktura>";
     cache["prefixed.xml"] =
         R"(<f:Faktura xmlns:f="http://crd.gov.pl/wzor/2025/06/25/13775/"><f:Podmiot2/></f:Faktura>)";
+    // The reader stops at an entity it does not know.
+    cache["entity.xml"] = "<Faktura " + std::string(kFA3) + "><Podmiot2>&n;</Podmiot2></Faktura>";
     d.ContentCache = &cache;
     const auto failedWith = [](std::string path, std::string_view code) {
         report::FileResult f = file(std::move(path), "FAIL");
@@ -182,6 +184,8 @@ TEST_F(DispatcherTest, FileTheRulesCannotReadGetsNoRules) {
         {failedWith("plain.xml", "FA3-XSD-E001"), "NOT_FA3_INVOICE"},
         {failedWith("a.xml", "FA3-IO-E001"), "FILE_NOT_READ"},
         {failedWith("a.xml", "FA3-ENC-E001"), "FILE_NOT_READ"},
+        {failedWith("a.xml", "FA3-XML-E003"), "DOCUMENT_TYPE_DECLARATION"},
+        {failedWith("entity.xml", "FA3-XSD-E001"), "NOT_READ_TO_END"},
         // Invalid against the schema but an FA(3) invoice: its rules run.
         {failedWith("a.xml", "FA3-XSD-E001"), ""},
         {failedWith("prefixed.xml", "FA3-XSD-E001"), ""},
@@ -205,6 +209,24 @@ TEST_F(DispatcherTest, FileTheRulesCannotReadGetsNoRules) {
     }
     // A valid file is never judged by its root: the schema has done that.
     EXPECT_EQ(d.EvaluateFile(file("pom.xml")).RulesNotEvaluated, "");
+}
+
+// No rule judges a file its reader could not read to the end, whatever the
+// structural verdict: a file that passed it fails, and says why.
+TEST_F(DispatcherTest, FileNotReadToItsEndGetsNoRulesEvenAfterAStructuralPass) {
+    Dispatcher d = dispatcherOver({rule("KSEF-BUS-901"), rule("KSEF-BUS-906")});
+    cache["entity.xml"] = "<Faktura " + std::string(kFA3) + "><Podmiot2/><P_7>&n;</P_7></Faktura>";
+    d.ContentCache = &cache;
+    const report::FileResult out = d.EvaluateFile(file("entity.xml"));
+    EXPECT_EQ(out.Status, "FAIL");
+    EXPECT_TRUE(out.StructuralPass);
+    EXPECT_FALSE(out.SubstantivePass);
+    EXPECT_EQ(out.RulesNotEvaluated, "NOT_READ_TO_END");
+    EXPECT_EQ(out.RulesEvaluatedCount, 0);
+    EXPECT_TRUE(out.TriggeredRules.empty());
+    EXPECT_EQ(out.BlockerReason, "STRUCTURAL_BLOCKER");
+    // Read to its end, the same invoice is judged.
+    EXPECT_EQ(d.EvaluateFile(file("a.xml")).Status, "PASS");
 }
 
 // In a run of several files, one the rules cannot read takes no part in the

@@ -1,6 +1,7 @@
 // The index-backed queries must answer exactly what a fresh scan answers: on the
 // official examples, on small tricky fixtures, and on variants of both that are
-// cut short, broken by a reader error or written with namespace prefixes.
+// cut short, broken by a reader error, written with namespace prefixes or
+// signed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,14 @@ std::vector<Document> variantsOf(const Document& doc, Lcg& rng) {
         }
     }
     out.push_back({doc.name + "#prefixed", std::move(prefixed)});
+    // An enveloped signature holding names the queries ask for, inside the
+    // element of the first end tag: passed over by every query.
+    std::string signedDoc = b;
+    if (const std::size_t at = signedDoc.find("</"); at != std::string::npos) {
+        signedDoc.insert(at, "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:Object><P_7>x</P_7>"
+                             "<FaWiersz><P_12>99</P_12></FaWiersz><P_15>1</P_15></ds:Object></ds:Signature>");
+    }
+    out.push_back({doc.name + "#signed", std::move(signedDoc)});
     return out;
 }
 
@@ -153,7 +162,7 @@ TEST(IndexAgreement, TokenScanSeesTheReadersTags) {
         const RuleContext ctx(doc.bytes);
         TokenScan scan(ctx);
         xmlaccess::TokenReader reader(doc.bytes);
-        for (auto t = reader.Next(); scanning::usable(t); t = reader.Next()) {
+        for (auto t = scanning::next(reader); scanning::usable(t); t = scanning::next(reader)) {
             if (t.Kind == xmlaccess::TokenKind::CharData) continue;
             ASSERT_TRUE(scan.Next());
             ASSERT_EQ(scan.IsStart(), t.Kind == xmlaccess::TokenKind::StartElement);

@@ -193,6 +193,34 @@ TEST(Queries, ValueCutByReaderErrorIsLostAndEndsTheQuery) {
     EXPECT_TRUE(ElementExists(truncated, "b"));
 }
 
+// An enveloped signature is no part of the invoice: no query finds what it
+// holds. One that is the root, or in another namespace, is read as any element,
+// and a fault inside one stops the reader as anywhere else.
+TEST(Queries, EnvelopedSignatureIsPassedOver) {
+    const std::string ds = "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"";
+    // The contexts read these texts in place: they must outlive them.
+    const std::string signedInvoice =
+        "<F><P_15>1</P_15><ds:Signature " + ds + "><P_15>9</P_15><ds:Signature/></ds:Signature><P_7>a</P_7></F>";
+    const std::string textAround = "<F><P_7>a<ds:Signature " + ds + ">b</ds:Signature>c</P_7></F>";
+    const std::string otherNamespace = "<F><Signature xmlns=\"urn:x\"><P_15>9</P_15></Signature></F>";
+    const std::string signatureRoot = "<ds:Signature " + ds + "><P_15>9</P_15></ds:Signature>";
+    const std::string faultInside = "<F><ds:Signature " + ds + ">&n;</ds:Signature><P_7>a</P_7></F>";
+
+    const RuleContext ctx(signedInvoice);
+    EXPECT_EQ(AllElementValues(ctx, "P_15"), Strings({"1"}));
+    EXPECT_FALSE(ElementExists(ctx, "Signature"));
+    EXPECT_EQ(FirstElementValue(ctx, "P_7"), "a");
+    EXPECT_FALSE(ctx.Index().StoppedByError());
+    // Text on both sides of one is the element's own text.
+    EXPECT_EQ(FirstElementValue(RuleContext(textAround), "P_7"), "ac");
+
+    EXPECT_EQ(AllElementValues(RuleContext(otherNamespace), "P_15"), Strings({"9"}));
+    EXPECT_EQ(FirstElementValue(RuleContext(signatureRoot), "P_15"), "9");
+    const RuleContext broken(faultInside);
+    EXPECT_TRUE(broken.Index().StoppedByError());
+    EXPECT_FALSE(ElementExists(broken, "P_7"));
+}
+
 // Each complete record with what lies inside it, an element inside one read
 // whole; a record still open where the reader stopped is left out.
 TEST(Queries, RecordChildren) {
