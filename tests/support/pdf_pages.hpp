@@ -160,4 +160,86 @@ inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) {
     return faults;
 }
 
+// Words that overprint another word of the same line, and words that run
+// past the page's side margins (10 mm: the report's are 11 mm); one
+// description per fault, empty when none.
+inline std::vector<std::string> overlapFaults(const std::vector<std::vector<Box>>& pages) {
+    std::vector<std::string> faults;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::vector<Box> words = pages[p];
+        std::sort(words.begin(), words.end(), [](const Box& a, const Box& b) { return a.yMin < b.yMin; });
+        const std::string page = "page " + std::to_string(p + 1) + ": \"";
+        for (size_t i = 0; i < words.size(); ++i) {
+            const Box& w = words[i];
+            if (w.xMin < 9.9 || w.xMax > 210 - 9.9) faults.push_back(page + w.text + "\" runs past the margin");
+            for (size_t j = i + 1; j < words.size() && words[j].yMin < w.yMax; ++j) {
+                const Box& o = words[j];
+                const double shared = std::min(w.yMax, o.yMax) - std::max(w.yMin, o.yMin);
+                const double across = std::min(w.xMax, o.xMax) - std::max(w.xMin, o.xMin);
+                if (shared > 0.5 * std::min(w.yMax - w.yMin, o.yMax - o.yMin) && across > 0.35) {
+                    faults.push_back(page + w.text + "\" overlaps \"" + o.text + "\"");
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+inline std::vector<std::string> overlapFaults(const std::string& pdf) { return overlapFaults(pageWords(pdf)); }
+
+// Pages after the first that open with one line cut off from its block (the
+// end of a citation, an evidence row, a wrapped path) before the next label
+// or card title; one description each.
+inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
+    static const std::regex label(
+        "^(Opis|Problem|Co naprawić|What to fix|Dowód|Evidence|Wartość|Value|Ścieżka|Path|Poprawka|Fix|"
+        "Opis reguły|Rule description|Podstawa prawna|Legal Basis|Podgląd XML|XML Preview|Błąd|Error|Cytat|"
+        "Translation|\\[|FAIL|PASS|#|\\d+\\.\\s|Źródło|Source|Uwagi|Notes|Indeks|File Index|Treść|Provision)");
+    std::vector<std::string> faults;
+    const auto pages = pagesOf("\f" + runCommand("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null"), "\f");
+    for (size_t p = 1; p < pages.size(); ++p) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        const std::string& page = pages[p];
+        while (start < page.size()) {
+            size_t end = page.find('\n', start);
+            if (end == std::string::npos) end = page.size();
+            std::string line = page.substr(start, end - start);
+            start = end + 1;
+            const size_t first = line.find_first_not_of(" \t\f");
+            if (first == std::string::npos) continue;
+            lines.push_back(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
+        }
+        if (lines.size() < 2 || std::regex_search(lines[0], label)) continue;
+        if (std::regex_search(lines[1], label) && !lines[1].starts_with("#")) {
+            faults.push_back("page " + std::to_string(p + 1) + " opens with one stranded line \"" + lines[0] + "\"");
+        }
+    }
+    return faults;
+}
+
+// Pages whose last row of content is a file's header (its status and name,
+// or the counts under them), with the header's first card on the next page.
+inline std::vector<std::string> pagesEndingInAFileHeader(const std::string& pdf) {
+    // The badge stands at the left margin (the index's status column does
+    // not); the counts end in a number (the index's column titles do not).
+    static const std::regex badge("^(FAIL|PASS) ");
+    static const std::regex counts("^(Błędy|Errors|Ostrzeżenia|Warnings|XSD)\\b.*: \\d");
+    std::vector<std::string> faults;
+    const auto pages = pageLines(pdf);
+    for (size_t p = 0; p + 1 < pages.size(); ++p) {
+        double lastTop = -1;
+        for (const Box& l : pages[p]) {
+            if (l.yMax < 275) lastTop = std::max(lastTop, l.yMin);
+        }
+        for (const Box& l : pages[p]) {
+            const bool isHeader = (l.xMin < 20 && std::regex_search(l.text, badge)) || std::regex_search(l.text, counts);
+            if (l.yMax < 275 && l.yMin > lastTop - 1 && isHeader) {
+                faults.push_back("page " + std::to_string(p + 1) + " ends with \"" + l.text + "\"");
+            }
+        }
+    }
+    return faults;
+}
+
 }  // namespace valmoro::testing::pdfpages
