@@ -9,6 +9,7 @@
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
 #include "report/pdf/utf8.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::report::pdf {
 
@@ -337,9 +338,11 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         doc.ln(1.5);
         std::optional<LabelledValue> value, path;
         if (!rule.EvidenceValue.empty()) {
+            // A value may name files (a batch finding lists them): control
+            // characters in it are shown escaped, as in the files' headers.
             value = layoutLabelledValue(doc, opts.biLabel("Wartość:", "Value:"),
-                                        localizedEvidence(rule.EvidenceValue, opts), {"B", 7.5, colorInk}, 2,
-                                        {"", 7.5, colorInk}, maxValueRows, opts);
+                                        textutil::EscapeControls(localizedEvidence(rule.EvidenceValue, opts)),
+                                        {"B", 7.5, colorInk}, 2, {"", 7.5, colorInk}, maxValueRows, opts);
         }
         if (!rule.EvidencePath.empty()) {
             path = layoutLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath,

@@ -106,7 +106,8 @@ void writeWrapped(Document& doc, double x, double width, std::string_view text, 
 // ---- text helpers ----
 double measureWrappedHeight(Document& doc, std::string_view text, double width, double lineHeight);
 std::string truncateToWidth(Document& doc, std::string_view text, double width);
-// The file as the text report names it: FilePath, or Filename when FilePath is empty.
+// The file as the text report names it: FilePath, or Filename when FilePath
+// is empty, with control characters and invalid bytes escaped.
 std::string displayName(const FileResult& file);
 // The text cut from the left with "…" to the width: the end of a path, where
 // the file's name is, stays.

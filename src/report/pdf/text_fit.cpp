@@ -5,6 +5,7 @@
 
 #include "report/pdf/layout.hpp"
 #include "report/pdf/utf8.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::report::pdf {
 
@@ -122,7 +123,12 @@ std::string truncateToWidth(Document& doc, std::string_view text, double width) 
     return out;
 }
 
-std::string displayName(const FileResult& file) { return file.FilePath.empty() ? file.Filename : file.FilePath; }
+std::string displayName(const FileResult& file) {
+    // A file's name may hold anything the file system allows: a control
+    // character in it is shown escaped ("\x1b"), as the text report shows it,
+    // not as the blank the page would draw.
+    return textutil::EscapeControls(file.FilePath.empty() ? file.Filename : file.FilePath);
+}
 
 std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width) {
     const std::vector<double> prefix = doc.prefixWidths(text);
