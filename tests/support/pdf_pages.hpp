@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -37,15 +38,37 @@ inline std::vector<std::string> pagesOf(const std::string& output, const std::st
     return pages;
 }
 
+// The box of a <word> or <line> tag that starts at `at` (its coordinates in
+// millimetres, its text empty); `open` gets the position after the tag's '>'.
+// Read by hand: a regular expression over the tool's output of a report of
+// hundreds of pages takes minutes in a sanitizer build.
+inline bool readBox(const std::string& text, size_t at, Box& box, size_t& open) {
+    const size_t close = text.find('>', at);
+    if (close == std::string::npos) return false;
+    auto coordinate = [&](const std::string& name, double& value) {
+        const size_t p = text.find(" " + name + "=\"", at);
+        if (p == std::string::npos || p > close) return false;
+        value = std::strtod(text.c_str() + p + name.size() + 3, nullptr) * mmPerPoint;
+        return true;
+    };
+    box.text.clear();
+    open = close + 1;
+    return coordinate("xMin", box.xMin) && coordinate("yMin", box.yMin) && coordinate("xMax", box.xMax) &&
+           coordinate("yMax", box.yMax);
+}
+
 // Words of every page.
 inline std::vector<std::vector<Box>> pageWords(const std::string& pdf) {
     std::vector<std::vector<Box>> pages;
-    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (const std::string& page : pagesOf(runCommand("pdftotext -bbox -enc UTF-8 '" + pdf + "' - 2>/dev/null"), "<page ")) {
         std::vector<Box> words;
-        for (std::sregex_iterator it(page.begin(), page.end(), word), end; it != end; ++it) {
-            words.push_back({std::stod((*it)[1]) * mmPerPoint, std::stod((*it)[2]) * mmPerPoint,
-                             std::stod((*it)[3]) * mmPerPoint, std::stod((*it)[4]) * mmPerPoint, (*it)[5]});
+        for (size_t at = page.find("<word "); at != std::string::npos; at = page.find("<word ", at + 1)) {
+            Box box;
+            size_t open = 0;
+            const size_t close = page.find("</word>", at);
+            if (close == std::string::npos || !readBox(page, at, box, open)) break;
+            box.text = page.substr(open, close - open);
+            words.push_back(std::move(box));
         }
         pages.push_back(std::move(words));
     }
@@ -55,26 +78,21 @@ inline std::vector<std::vector<Box>> pageWords(const std::string& pdf) {
 // Text lines of every page (words joined by spaces), as pdftotext groups them.
 inline std::vector<std::vector<Box>> pageLines(const std::string& pdf) {
     std::vector<std::vector<Box>> pages;
-    const std::regex lineBox(R"re(<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re");
-    const std::regex word(R"re(>([^<]*)</word>)re");
     const std::string out = runCommand("pdftotext -bbox-layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
     for (const std::string& page : pagesOf(out, "<page ")) {
         std::vector<Box> lines;
         for (size_t at = page.find("<line "); at != std::string::npos; at = page.find("<line ", at + 1)) {
-            const size_t open = page.find('>', at);
+            Box line;
+            size_t open = 0;
             const size_t close = page.find("</line>", at);
-            if (open == std::string::npos || close == std::string::npos) break;
-            std::smatch m;
-            const std::string head = page.substr(at, open + 1 - at);
-            if (!std::regex_match(head, m, lineBox)) continue;
-            const std::string body = page.substr(open + 1, close - open - 1);
-            std::string text;
-            for (std::sregex_iterator w(body.begin(), body.end(), word), wend; w != wend; ++w) {
-                if (!text.empty()) text += ' ';
-                text += (*w)[1];
+            if (close == std::string::npos || !readBox(page, at, line, open)) break;
+            for (size_t w = page.find("<word ", open); w != std::string::npos && w < close; w = page.find("<word ", w + 1)) {
+                const size_t start = page.find('>', w) + 1;
+                const size_t end = page.find("</word>", start);
+                if (!line.text.empty()) line.text += ' ';
+                line.text += page.substr(start, end - start);
             }
-            lines.push_back({std::stod(m[1]) * mmPerPoint, std::stod(m[2]) * mmPerPoint,
-                             std::stod(m[3]) * mmPerPoint, std::stod(m[4]) * mmPerPoint, text});
+            lines.push_back(std::move(line));
         }
         pages.push_back(std::move(lines));
     }
@@ -133,13 +151,12 @@ inline std::vector<std::string> dividerFaults(const std::string& pdf) {
 
 // Pages whose last row of content (above the footer) is only a section label
 // or a card title, with its text on the next page; one description each.
-inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) {
+inline std::vector<std::string> pagesEndingInALabel(const std::vector<std::vector<Box>>& pages) {
     static const std::set<std::string> labels = {
         "Opis:", "Problem:", "Co naprawić:", "What to fix:", "Podstawa prawna:", "Legal Basis:", "Cytat:",
         "Quote:", "Translation:", "Opis reguły:", "Rule description:", "Dowód: | Evidence:", "Dowód:", "Evidence:",
         "Błąd:", "Error:", "Sugestia:", "Suggestion:"};
     std::vector<std::string> faults;
-    const auto pages = pageLines(pdf);
     for (size_t p = 0; p + 1 < pages.size(); ++p) {  // the last page has no next page
         double lastTop = -1;
         for (const Box& l : pages[p]) {
@@ -159,6 +176,8 @@ inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) {
     }
     return faults;
 }
+
+inline std::vector<std::string> pagesEndingInALabel(const std::string& pdf) { return pagesEndingInALabel(pageLines(pdf)); }
 
 // Words that overprint another word of the same line, and words that run
 // past the page's side margins (10 mm: the report's are 11 mm); one
@@ -220,13 +239,12 @@ inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
 
 // Pages whose last row of content is a file's header (its status and name,
 // or the counts under them), with the header's first card on the next page.
-inline std::vector<std::string> pagesEndingInAFileHeader(const std::string& pdf) {
+inline std::vector<std::string> pagesEndingInAFileHeader(const std::vector<std::vector<Box>>& pages) {
     // The badge stands at the left margin (the index's status column does
     // not); the counts end in a number (the index's column titles do not).
     static const std::regex badge("^(FAIL|PASS) ");
     static const std::regex counts("^(Błędy|Errors|Ostrzeżenia|Warnings|XSD)\\b.*: \\d");
     std::vector<std::string> faults;
-    const auto pages = pageLines(pdf);
     for (size_t p = 0; p + 1 < pages.size(); ++p) {
         double lastTop = -1;
         for (const Box& l : pages[p]) {
@@ -240,6 +258,10 @@ inline std::vector<std::string> pagesEndingInAFileHeader(const std::string& pdf)
         }
     }
     return faults;
+}
+
+inline std::vector<std::string> pagesEndingInAFileHeader(const std::string& pdf) {
+    return pagesEndingInAFileHeader(pageLines(pdf));
 }
 
 }  // namespace valmoro::testing::pdfpages
