@@ -9,7 +9,6 @@
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
 #include "report/pdf/utf8.hpp"
-#include "textutil/textutil.hpp"
 
 namespace valmoro::report::pdf {
 
@@ -341,7 +340,7 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
             // A value may name files (a batch finding lists them): control
             // characters in it are shown escaped, as in the files' headers.
             value = layoutLabelledValue(doc, opts.biLabel("Wartość:", "Value:"),
-                                        textutil::EscapeControls(localizedEvidence(rule.EvidenceValue, opts)),
+                                        outsideText(localizedEvidence(rule.EvidenceValue, opts)),
                                         {"B", 7.5, colorInk}, 2, {"", 7.5, colorInk}, maxValueRows, opts);
         }
         if (!rule.EvidencePath.empty()) {

@@ -106,8 +106,12 @@ void writeWrapped(Document& doc, double x, double width, std::string_view text, 
 // ---- text helpers ----
 double measureWrappedHeight(Document& doc, std::string_view text, double width, double lineHeight);
 std::string truncateToWidth(Document& doc, std::string_view text, double width);
+// Text that comes from outside (file names, invoice values) as the page shows
+// it: control characters escaped as the text report escapes them ("\x1b"),
+// a byte that is not UTF-8 as U+FFFD.
+std::string outsideText(std::string_view text);
 // The file as the text report names it: FilePath, or Filename when FilePath
-// is empty, with control characters and invalid bytes escaped.
+// is empty, shown as outsideText.
 std::string displayName(const FileResult& file);
 // The text cut from the left with "…" to the width: the end of a path, where
 // the file's name is, stays.

@@ -123,11 +123,17 @@ std::string truncateToWidth(Document& doc, std::string_view text, double width) 
     return out;
 }
 
+std::string outsideText(std::string_view text) {
+    // A byte that is not UTF-8 becomes U+FFFD first, as the JSON report keeps
+    // it: render-pdf then draws from the report what the run drew.
+    return textutil::EscapeControls(sanitizeUTF8(text));
+}
+
 std::string displayName(const FileResult& file) {
     // A file's name may hold anything the file system allows: a control
     // character in it is shown escaped ("\x1b"), as the text report shows it,
     // not as the blank the page would draw.
-    return textutil::EscapeControls(file.FilePath.empty() ? file.Filename : file.FilePath);
+    return outsideText(file.FilePath.empty() ? file.Filename : file.FilePath);
 }
 
 std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width) {

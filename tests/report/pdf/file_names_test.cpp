@@ -23,16 +23,20 @@ size_t occurrences(const std::string& text, const std::string& what) {
 TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
     struct Case {
         std::string name;
-        std::string shown;
+        std::string csv;
+        std::string pdf;
     };
     const Case cases[] = {
-        {"m077del\x7f.xml", "m077del\\x7f.xml"},
-        {"esc\x1b[31mred.xml", "esc\\x1b[31mred.xml"},
-        {"cr\rname.xml", "cr\\rname.xml"},
-        {"lf\nname.xml", "lf\\nname.xml"},
-        {"csi\xc2\x9bname.xml", "csi\\u009bname.xml"},   // U+009B, the 8-bit CSI
-        {"byte\x9bname.xml", "byte\\x9bname.xml"},       // 0x9B alone is not UTF-8
-        {"zwykła-faktura.xml", "zwykła-faktura.xml"},    // ordinary names stay as they are
+        {"m077del\x7f.xml", "m077del\\x7f.xml", "m077del\\x7f.xml"},
+        {"esc\x1b[31mred.xml", "esc\\x1b[31mred.xml", "esc\\x1b[31mred.xml"},
+        {"cr\rname.xml", "cr\\rname.xml", "cr\\rname.xml"},
+        {"lf\nname.xml", "lf\\nname.xml", "lf\\nname.xml"},
+        {"csi\xc2\x9bname.xml", "csi\\u009bname.xml", "csi\\u009bname.xml"},  // U+009B, the 8-bit CSI
+        // 0x9B alone is not UTF-8: the CSV names the byte, as the text report
+        // does; the PDF shows U+FFFD, as the JSON report that render-pdf
+        // draws from keeps it.
+        {"byte\x9bname.xml", "byte\\x9bname.xml", "byte\xef\xbf\xbdname.xml"},
+        {"zwykła-faktura.xml", "zwykła-faktura.xml", "zwykła-faktura.xml"},  // ordinary names stay as they are
     };
     for (const Case& c : cases) {
         FileResult named = pdftest::failedFile();
@@ -46,11 +50,11 @@ TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
         std::ostringstream csv;
         ASSERT_FALSE(WriteCSV(result, csv));
         const auto records = testing::ParseCSVRecords(csv.str().substr(3));
-        ASSERT_GE(records.size(), 3u) << c.shown;
+        ASSERT_GE(records.size(), 3u) << c.csv;
         for (size_t row = 1; row < records.size(); ++row) {
             const std::string& name = records[row][0];
             if (name != "inna.xml") {
-                EXPECT_EQ(name, c.shown) << "CSV row " << row;
+                EXPECT_EQ(name, c.csv) << "CSV row " << row;
             }
         }
 
@@ -58,7 +62,7 @@ TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
         PDFOptions opts;
         opts.Language = "en";
         const std::string text = pdftest::RenderedPDF(result, opts).text();
-        EXPECT_EQ(occurrences(text, "klient/" + c.shown), 2u) << c.shown << "\n" << text.substr(0, 1500);
+        EXPECT_EQ(occurrences(text, "klient/" + c.pdf), 2u) << c.pdf << "\n" << text.substr(0, 1500);
     }
 }
 
