@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,14 +41,28 @@ protected:
 // unknown currency code, an element out of place), wrong line amounts and
 // totals, dates that draw warnings, a byte-order mark.
 std::string withMistakes(std::string xml, size_t i) {
-    auto replaceFirst = [&xml](const std::regex& what, const std::string& with) {
-        xml = std::regex_replace(xml, what, with, std::regex_constants::format_first_only);
+    // The first element of that name gets the value, or the text before its
+    // value when `before` is set.
+    auto setValue = [&xml](const std::string& name, const std::string& value, bool before = false) {
+        const size_t open = xml.find("<" + name + ">");
+        if (open == std::string::npos) return;
+        const size_t start = open + name.size() + 2;
+        const size_t end = xml.find("</" + name + ">", start);
+        if (end == std::string::npos) return;
+        if (before) {
+            xml.insert(start, value);
+        } else {
+            xml.replace(start, end - start, value);
+        }
     };
-    if (i % 3 == 0) replaceFirst(std::regex("<KodWaluty>\\w+</KodWaluty>"), "<KodWaluty>XYZ</KodWaluty>");
-    if (i % 4 == 1) replaceFirst(std::regex("<P_1M>"), "<Nieznany>x</Nieznany><P_1M>");
-    if (i % 2 == 0) replaceFirst(std::regex("<P_1>[\\d-]+</P_1>"), "<P_1>2026-02-15</P_1>");
-    if (i % 5 != 4) replaceFirst(std::regex("<P_6>[\\d-]+</P_6>"), "<P_6>2025-06-01</P_6>");
-    if (i % 3 != 2) replaceFirst(std::regex("<P_15>([\\d.]+)</P_15>"), "<P_15>1$1</P_15>");
+    if (i % 3 == 0) setValue("KodWaluty", "XYZ");
+    if (i % 4 == 1) {
+        const size_t at = xml.find("<P_1M>");
+        if (at != std::string::npos) xml.insert(at, "<Nieznany>x</Nieznany>");
+    }
+    if (i % 2 == 0) setValue("P_1", "2026-02-15");
+    if (i % 5 != 4) setValue("P_6", "2025-06-01");
+    if (i % 3 != 2) setValue("P_15", "1", true);
     // A line whose net amount no longer matches its quantity and price.
     for (size_t at = xml.find("<P_11>"), n = 0; at != std::string::npos && n < i % 4; at = xml.find("<P_11>", at + 1), ++n) {
         xml.insert(at + 6, "9");

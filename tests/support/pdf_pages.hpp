@@ -5,12 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/command_output.hpp"
@@ -104,18 +105,50 @@ struct Segment {
 };
 
 // The vertical lines at x (in millimetres) of every page.
+// Reads the numbers of `text` from `at` in the order of `format`, where 'n'
+// stands for a number and every other character must be there as written;
+// false when the text does not have that form. Read by hand, as the boxes.
+inline bool readNumbers(const std::string& text, size_t at, std::string_view format, std::vector<double>& numbers) {
+    numbers.clear();
+    const char* p = text.c_str() + at;
+    const char* const end = text.c_str() + text.size();
+    for (char c : format) {
+        if (c == 'n') {
+            char* after = nullptr;
+            const double value = std::strtod(p, &after);
+            if (after == p) return false;
+            numbers.push_back(value);
+            p = after;
+        } else {
+            if (p == end || *p != c) return false;
+            ++p;
+        }
+    }
+    return true;
+}
+
+// The vertical lines at x (in millimetres) of every page: the paths of one
+// straight segment that pdftocairo writes, moved by their transformation.
 inline std::vector<std::vector<Segment>> pageVerticals(const std::string& pdf, double x) {
     std::vector<std::vector<Segment>> pages;
-    const std::regex path(
-        R"re(d="M ([\d.]+) ([\d.]+) L ([\d.]+) ([\d.]+) "(?: transform="matrix\(([-\d.e]+),[-\d.e]+,[-\d.e]+,([-\d.e]+),([-\d.e]+),([-\d.e]+)\)")?)re");
+    const std::string move = "d=\"M ";
+    const std::string transform = " transform=\"matrix(";
     for (const std::string& page : pagesOf(runCommand("pdftocairo -svg '" + pdf + "' - 2>/dev/null"), "<page>")) {
         std::vector<Segment> segments;
-        for (std::sregex_iterator it(page.begin(), page.end(), path), end; it != end; ++it) {
-            const auto& m = *it;
-            const double a = m[5].matched ? std::stod(m[5]) : 1, d = m[6].matched ? std::stod(m[6]) : 1;
-            const double e = m[7].matched ? std::stod(m[7]) : 0, f = m[8].matched ? std::stod(m[8]) : 0;
-            const double x1 = (a * std::stod(m[1]) + e) * mmPerPoint, x2 = (a * std::stod(m[3]) + e) * mmPerPoint;
-            const double y1 = (d * std::stod(m[2]) + f) * mmPerPoint, y2 = (d * std::stod(m[4]) + f) * mmPerPoint;
+        std::vector<double> line, matrix;
+        for (size_t at = page.find(move); at != std::string::npos; at = page.find(move, at + 1)) {
+            const size_t from = at + move.size();
+            if (!readNumbers(page, from, "n n L n n \"", line)) continue;
+            // The path's end: after its last number, a space and the quote.
+            size_t after = from;
+            for (int quotes = 0; after < page.size() && quotes == 0; ++after) quotes = page[after] == '"';
+            double a = 1, d = 1, e = 0, f = 0;
+            if (page.compare(after, transform.size(), transform) == 0 &&
+                readNumbers(page, after + transform.size(), "n,n,n,n,n,n)\"", matrix)) {
+                a = matrix[0], d = matrix[3], e = matrix[4], f = matrix[5];
+            }
+            const double x1 = (a * line[0] + e) * mmPerPoint, x2 = (a * line[2] + e) * mmPerPoint;
+            const double y1 = (d * line[1] + f) * mmPerPoint, y2 = (d * line[3] + f) * mmPerPoint;
             if (std::abs(x1 - x2) > 0.01 || std::abs(x1 - x) > 0.3) continue;
             segments.push_back({std::min(y1, y2), std::max(y1, y2)});
         }
@@ -210,10 +243,20 @@ inline std::vector<std::string> overlapFaults(const std::string& pdf) { return o
 // end of a citation, an evidence row, a wrapped path) before the next label
 // or card title; one description each.
 inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
-    static const std::regex label(
-        "^(Opis|Problem|Co naprawić|What to fix|Dowód|Evidence|Wartość|Value|Ścieżka|Path|Poprawka|Fix|"
-        "Opis reguły|Rule description|Podstawa prawna|Legal Basis|Podgląd XML|XML Preview|Błąd|Error|Cytat|"
-        "Translation|\\[|FAIL|PASS|#|\\d+\\.\\s|Źródło|Source|Uwagi|Notes|Indeks|File Index|Treść|Provision)");
+    static const std::vector<std::string_view> labels = {
+        "Opis", "Problem", "Co naprawić", "What to fix", "Dowód", "Evidence", "Wartość", "Value", "Ścieżka", "Path",
+        "Poprawka", "Fix", "Opis reguły", "Rule description", "Podstawa prawna", "Legal Basis", "Podgląd XML",
+        "XML Preview", "Błąd", "Error", "Cytat", "Translation", "[", "FAIL", "PASS", "#", "Źródło", "Source", "Uwagi",
+        "Notes", "Indeks", "File Index", "Treść", "Provision"};
+    // A label, a card title, a status badge or a step's number ("2. ").
+    auto isLabel = [](const std::string& line) {
+        for (std::string_view label : labels) {
+            if (line.starts_with(label)) return true;
+        }
+        const size_t digits = line.find_first_not_of("0123456789");
+        return digits != std::string::npos && digits > 0 && line[digits] == '.' && digits + 1 < line.size() &&
+               std::isspace(static_cast<unsigned char>(line[digits + 1]));
+    };
     std::vector<std::string> faults;
     const auto pages = pagesOf("\f" + runCommand("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null"), "\f");
     for (size_t p = 1; p < pages.size(); ++p) {
@@ -229,8 +272,8 @@ inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
             if (first == std::string::npos) continue;
             lines.push_back(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
         }
-        if (lines.size() < 2 || std::regex_search(lines[0], label)) continue;
-        if (std::regex_search(lines[1], label) && !lines[1].starts_with("#")) {
+        if (lines.size() < 2 || isLabel(lines[0])) continue;
+        if (isLabel(lines[1]) && !lines[1].starts_with("#")) {
             faults.push_back("page " + std::to_string(p + 1) + " opens with one stranded line \"" + lines[0] + "\"");
         }
     }
@@ -242,8 +285,17 @@ inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
 inline std::vector<std::string> pagesEndingInAFileHeader(const std::vector<std::vector<Box>>& pages) {
     // The badge stands at the left margin (the index's status column does
     // not); the counts end in a number (the index's column titles do not).
-    static const std::regex badge("^(FAIL|PASS) ");
-    static const std::regex counts("^(Błędy|Errors|Ostrzeżenia|Warnings|XSD)\\b.*: \\d");
+    auto isBadge = [](const Box& l) { return l.xMin < 20 && (l.text.starts_with("FAIL ") || l.text.starts_with("PASS ")); };
+    auto isCounts = [](const Box& l) {
+        bool counted = false;
+        for (std::string_view word : {"Błędy", "Errors", "Ostrzeżenia", "Warnings", "XSD"}) {
+            counted = counted || (l.text.starts_with(word) && l.text.size() > word.size() &&
+                                  (l.text[word.size()] == ':' || l.text[word.size()] == ' '));
+        }
+        const size_t colon = l.text.find(": ");
+        return counted && colon != std::string::npos && colon + 2 < l.text.size() &&
+               std::isdigit(static_cast<unsigned char>(l.text[colon + 2]));
+    };
     std::vector<std::string> faults;
     for (size_t p = 0; p + 1 < pages.size(); ++p) {
         double lastTop = -1;
@@ -251,7 +303,7 @@ inline std::vector<std::string> pagesEndingInAFileHeader(const std::vector<std::
             if (l.yMax < 275) lastTop = std::max(lastTop, l.yMin);
         }
         for (const Box& l : pages[p]) {
-            const bool isHeader = (l.xMin < 20 && std::regex_search(l.text, badge)) || std::regex_search(l.text, counts);
+            const bool isHeader = isBadge(l) || isCounts(l);
             if (l.yMax < 275 && l.yMin > lastTop - 1 && isHeader) {
                 faults.push_back("page " + std::to_string(p + 1) + " ends with \"" + l.text + "\"");
             }
