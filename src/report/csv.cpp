@@ -79,8 +79,11 @@ using Row = std::vector<std::string>;
 
 Row fileColumns(const FileResult& file) {
     Row row;
-    row.reserve(csvHeader.size());
-    row.push_back(file.Filename);
+    // A file's name may hold control characters; a terminal showing the
+    // report would act on them, and a line break would split its row for a
+    // simple reader. They are written escaped ("\x1b"), as the text report
+    // shows them.
+    row.push_back(textutil::EscapeControls(file.Filename));
     row.push_back(file.Status);
     row.push_back(decimal(file.RiskScore));
     return row;
@@ -175,8 +178,16 @@ std::string_view stripQuotePrefix(std::string_view quote) {
 std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
     SortTriggeredRules(file.TriggeredRules);
     std::vector<Row> rows;
+    // The file's own columns, its name escaped once for all its rows.
+    const Row columns = fileColumns(file);
+    auto newRow = [&columns]() {
+        Row row;
+        row.reserve(csvHeader.size());
+        row.insert(row.end(), columns.begin(), columns.end());
+        return row;
+    };
     for (const ValidationError& e : file.Errors) {
-        Row row = fileColumns(file);
+        Row row = newRow();
         append(row, {"XSD", e.Code, "error", "-", orDefault(e.MessagePL, e.RawLibxml2Msg),
                      orDefault(e.MessageEN, e.RawLibxml2Msg), e.SuggestionPL, e.SuggestionEN, e.XPath, e.Value,
                      e.SourceRef, e.SourceURL, "", "", ""});
@@ -184,18 +195,18 @@ std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
     }
     if (file.SchemaErrorsNotShown > 0) {
         const Note note = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
-        Row row = fileColumns(file);
+        Row row = newRow();
         append(row, {"XSD", "-", "info", "-", note.PL, note.EN, "", "", "", "", "", "", "", "", ""});
         rows.push_back(std::move(row));
     }
     if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
-        Row row = fileColumns(file);
+        Row row = newRow();
         append(row, {"RULE", "-", "info", "-", note->PL, note->EN, "", "", "", "", "", "", "", "", ""});
         rows.push_back(std::move(row));
     }
     for (const TriggeredRule& r : file.TriggeredRules) {
         if (r.Result != "FAIL") continue;
-        Row row = fileColumns(file);
+        Row row = newRow();
         std::string url = formatSourceURL(r.SourceURL, r.SourcePage);
         std::string page = formatPageNumber(r.SourcePage);
         append(row, {"RULE", r.RuleID, orDefault(r.Severity, "error"), orDefault(r.ClassificationTag, "-"),
@@ -204,13 +215,13 @@ std::vector<std::vector<std::string>> buildCSVViolationRows(FileResult& file) {
         rows.push_back(std::move(row));
     }
     for (const ValidationHint& h : file.Hints) {
-        Row row = fileColumns(file);
+        Row row = newRow();
         append(row, {"HINT", h.Code, orDefault(h.Severity, "info"), "-", h.MessagePL, h.MessageEN, h.SuggestionPL,
                      "", h.XPath, h.Value, "", "", "", "", ""});
         rows.push_back(std::move(row));
     }
     if (rows.empty()) {
-        Row row = fileColumns(file);
+        Row row = newRow();
         append(row, {"-", "-", "-", "-", "", "", "", "", "", "", "", "", "", "", ""});
         rows.push_back(std::move(row));
     }

@@ -327,7 +327,9 @@ TEST_F(HostileText, CSVReportIsValidUTF8WithOneFieldPerColumn) {
         names.insert(row[0]);
     }
     EXPECT_EQ(names.size(), files_ + 1);  // and the header
-    EXPECT_EQ(names.count("new\nline.xml"), 1u);
+    // Control characters in a name are escaped, as the text report shows them.
+    EXPECT_EQ(names.count("new\\nline.xml"), 1u);
+    EXPECT_EQ(names.count("esc\\x1b[31mred\\x07.xml"), 1u);
     EXPECT_EQ(names.count("quote\"comma,.xml"), 1u);
 }
 

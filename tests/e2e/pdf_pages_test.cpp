@@ -170,6 +170,9 @@ void writeBatch(const fs::path& dir) {
     std::ofstream(dir / "niedomkniety.xml", std::ios::binary) << changed({{"</Faktura>", ""}});
     const std::string latin = changed({{"<P_2>", "<P_2>D/"}, {"lodówka", "lod\xF3wka"}});
     std::ofstream(dir / "latin2.xml", std::ios::binary) << latin;
+    // A name with a control character and a byte that is not UTF-8, whose
+    // number repeats another file's: the batch finding names both files.
+    std::ofstream(dir / "nazwa-\x1b-\x9b.xml", std::ios::binary) << changed({{"<P_2>", "<P_2>B/"}});
 }
 
 // Text of a PDF without its stamps: the day in the header, the time in the
@@ -205,6 +208,8 @@ TEST_F(PDFPages, RenderPDFDrawsTheReportOfTheRun) {
         // The schema errors of one file line by line (27, then 53), although
         // the JSON report keeps them by their place in the document's tree.
         const std::string text = pdfText(dir_ / "again.pdf");
+        // The control character escaped, the byte as the JSON report keeps it.
+        EXPECT_NE(text.find("nazwa-\\x1b-\xEF\xBF\xBD.xml"), std::string::npos) << lang;
         const size_t section = text.rfind("schemat.xml\n");
         ASSERT_NE(section, std::string::npos);
         const std::regex badge(R"((Line|Wiersz) (\d+)\n)");

@@ -93,14 +93,19 @@ TEST(CSVReport, RowsForEveryKindOfFindingWithQuotingAndFallbacks) {
     EXPECT_EQ(csvOf(result), expected);
 }
 
-// The file stays UTF-8 whatever the file name holds: invalid bytes become
-// U+FFFD (a valid U+FFFD and control characters are kept as data).
+// The file stays UTF-8 whatever a finding holds: invalid bytes become U+FFFD
+// (a valid U+FFFD and control characters are kept as data).
 TEST(CSVReport, InvalidUTF8BecomesTheReplacementCharacter) {
     ValidationResult result;
-    result.Results.push_back(file("z\xff\xc5.xml", "PASS"));
-    result.Results.push_back(file("\xef\xbf\xbd\x1b[1m\r.xml", "PASS"));
-    EXPECT_EQ(csvOf(result), kBOM + kHeader + "z\xef\xbf\xbd\xef\xbf\xbd.xml,PASS,0,-,-,-,-,,,,,,,,,,,\n" +
-                                 "\"\xef\xbf\xbd\x1b[1m\r.xml\",PASS,0,-,-,-,-,,,,,,,,,,,\n");
+    FileResult f = file("a.xml", "FAIL");
+    TriggeredRule r = rule("KSEF-BUS-043", "FAIL");
+    r.EvidenceValue = "z\xff\xc5";
+    r.EvidencePath = "\xef\xbf\xbd\x1b[1m\r";
+    f.TriggeredRules.push_back(r);
+    result.Results.push_back(f);
+    EXPECT_EQ(csvOf(result), kBOM + kHeader +
+                                 "a.xml,FAIL,0,RULE,KSEF-BUS-043,error,-,,,,,\"\xef\xbf\xbd\x1b[1m\r\","
+                                 "z\xef\xbf\xbd\xef\xbf\xbd,,,,,\n");
 }
 
 // Cells a spreadsheet would run as formulas get a leading apostrophe; numbers

@@ -2,7 +2,6 @@
 // texts side by side (or one of them across the width), the XML preview box,
 // source references, and the accent bars and separators between them.
 #include <algorithm>
-#include <optional>
 
 #include "report/pdf/cards.hpp"
 #include "report/pdf/layout.hpp"
@@ -33,13 +32,13 @@ double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::stri
     return y;
 }
 
-namespace {
-
 std::vector<std::string> wrappedLines(Document& doc, const ColumnText& column) {
     if (column.text.empty()) return {};
     setFont(doc, column.style.style, column.style.size);
     return doc.splitText(column.text, column.width);
 }
+
+namespace {
 
 void drawRow(Document& doc, const ColumnText& column, const std::vector<std::string>& lines, size_t row, double y,
              double lineHeight) {
@@ -51,62 +50,41 @@ void drawRow(Document& doc, const ColumnText& column, const std::vector<std::str
 }
 
 size_t rowsOf(Document& doc, std::string_view text, const TextStyle& style, double width) {
-    if (text.empty()) return 0;
-    setFont(doc, style.style, style.size);
-    return doc.splitText(text, width).size();
+    return wrappedLines(doc, {0, width, text, style}).size();
 }
 
 }  // namespace
 
 void renderColumnRows(Document& doc, const ColumnText& left, const ColumnText& right, double lineHeight,
-                      const std::function<void(const PagePart&)>& onPartEnd) {
+                      const std::function<void(const PagePart&)>& onPartEnd, double keepAfter) {
     const std::vector<std::string> leftLines = wrappedLines(doc, left);
     const std::vector<std::string> rightLines = wrappedLines(doc, right);
-    const size_t rows = std::max(leftLines.size(), rightLines.size());
-    std::optional<PagePart> part;
-    size_t partStart = 0;
-    for (size_t row = 0; row < rows; ++row) {
-        bool breakHere = doc.y() + lineHeight > breakY;
-        // No last row alone at the top of a page: when only it would go on,
-        // the row before goes with it, as long as two stay behind.
-        if (!breakHere && rows - row == 2 && doc.y() + 2 * lineHeight > breakY && row - partStart >= 2) {
-            breakHere = true;
-        }
-        if (breakHere) {
-            partStart = row;
-            if (part) part->continues = true;
-            if (part && onPartEnd) onPartEnd(*part);
-            part.reset();
-            doc.addPage();
-        }
-        const double y = doc.y();
-        if (!part) part = PagePart{doc.pageNo(), y, y};
-        drawRow(doc, left, leftLines, row, y, lineHeight);
-        drawRow(doc, right, rightLines, row, y, lineHeight);
-        doc.setY(y + lineHeight);
-        part->bottom = doc.y();
-    }
-    if (part && onPartEnd) onPartEnd(*part);
+    flowRows(
+        doc, {{leftLines.size(), rightLines.size()}}, lineHeight, keepAfter,
+        [&](size_t row, double y) {
+            drawRow(doc, left, leftLines, row, y, lineHeight);
+            drawRow(doc, right, rightLines, row, y, lineHeight);
+        },
+        onPartEnd);
 }
 
 double columnsKeepHeight(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
-                         const TextStyle& enStyle, double indent, double lineHeight) {
+                         const TextStyle& enStyle, double indent, double lineHeight, double keepAfter) {
     if (pl == en) en = {};
-    size_t rows = 0;
     if (pl.empty() || en.empty()) {
         // One text runs across the width with 4 mm lines.
-        rows = pl.empty() ? rowsOf(doc, en, enStyle, 180 - 2 * indent) : rowsOf(doc, pl, plStyle, 180 - 2 * indent);
-        lineHeight = 4;
-    } else {
-        const double column = 87 - 2 * indent;
-        rows = std::max(rowsOf(doc, pl, plStyle, column), rowsOf(doc, en, enStyle, column));
+        const size_t rows =
+            pl.empty() ? rowsOf(doc, en, enStyle, 180 - 2 * indent) : rowsOf(doc, pl, plStyle, 180 - 2 * indent);
+        return keepHeight(rows, 4, keepAfter);
     }
-    return double(rows <= 3 ? rows : 2) * lineHeight;
+    const double column = 87 - 2 * indent;
+    const RowBlock block{{rowsOf(doc, pl, plStyle, column), rowsOf(doc, en, enStyle, column)}};
+    return block.keepHeight(lineHeight, keepAfter);
 }
 
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
                             const TextStyle& enStyle, double indent, double lineHeight, double topY,
-                            const std::function<void(const PagePart&)>& onPageLeft) {
+                            const std::function<void(const PagePart&)>& onPageLeft, double keepAfter) {
     if (pl.empty() && en.empty()) return;
     if (pl == en) en = {};
     auto pageLeft = [&onPageLeft](const PagePart& part) {
@@ -115,7 +93,7 @@ void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view
     if (pl.empty() || en.empty()) {
         // One text across the width, with 4 mm lines.
         renderColumnRows(doc, {16 + indent, 180 - 2 * indent, pl.empty() ? en : pl, pl.empty() ? enStyle : plStyle},
-                         {0, 0, {}, plStyle}, 4, pageLeft);
+                         {0, 0, {}, plStyle}, 4, pageLeft, keepAfter);
         return;
     }
     const double column = 87 - 2 * indent;
@@ -134,7 +112,7 @@ void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view
         doc.line(106, top, 106, part.bottom - 1);
     };
     renderColumnRows(doc, {16 + indent, column, pl, plStyle}, {109 + indent, column, en, enStyle}, lineHeight,
-                     divider);
+                     divider, keepAfter);
 }
 
 const std::vector<std::string>* previewLines(const SourceContextMap& context, int64_t line) {
@@ -227,60 +205,86 @@ void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, i
     doc.setY(y0 + h + 1);
 }
 
-void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts) {
-    doc.setX(19);
-    setFont(doc, "", 7);
-    setColor(doc, colorMuted);
-    const std::string label = opts.biLabel("Źródło", "Source") + ": ";
-    const double w = doc.textWidth(label) + 0.5;
-    doc.cell(w, 4, label, Next::Right, Align::Left);
-    setColor(doc, colorText);
-    doc.multiCell(174 - w, 4, ref, Align::Left);
-}
+namespace {
 
-void renderRuleSource(Document& doc, const RuleSource& source, const PDFOptions& opts, bool afterColumns) {
+// A card's source as rows: a label and a column of text for each language
+// shown, the labels on the first row.
+struct SourceRows {
+    ColumnText leftLabel{}, left{}, rightLabel{}, right{};
+    std::vector<std::string> leftLines, rightLines;
+    bool both = false;
+    RowBlock block() const { return {{leftLines.size(), rightLines.size()}}; }
+};
+
+constexpr double sourceLineHeight = 3;
+
+SourceRows layoutSource(Document& doc, const CardSource& source, const PDFOptions& opts) {
+    SourceRows rows;
     const std::string_view pl = opts.plText(source.pl);
     const std::string_view en = opts.enText(source.en);
-    if (pl.empty() && en.empty()) return;
+    if (pl.empty() && en.empty()) return rows;
+    auto labelColumn = [&doc](double x, std::string_view label, double size) {
+        setFont(doc, "", size);
+        return ColumnText{x, doc.textWidth(label) + 0.5, label, {"", size, colorMuted}};
+    };
     if (pl.empty() || en.empty()) {
         const bool polish = !pl.empty();
         const double size = polish ? 7 : 6.5;
-        doc.setX(19);
-        setFont(doc, "", size);
-        setColor(doc, colorMuted);
-        const std::string_view label = polish ? "Źródło: " : source.enLabel;
-        const double w = doc.textWidth(label) + 0.5;
-        doc.cell(w, 3, label, Next::Right, Align::Left);
-        setColor(doc, colorText);
-        doc.multiCell(174 - w, 3, polish ? pl : en, Align::Left);
-        return;
+        rows.leftLabel = labelColumn(19, polish ? std::string_view("Źródło: ") : source.enLabel, size);
+        const double w = rows.leftLabel.width;
+        rows.left = {19 + w, 174 - w, polish ? pl : en, {"", size, colorText}};
+    } else {
+        // Both citations wrap in full beside their labels.
+        rows.both = true;
+        rows.leftLabel = labelColumn(19, "Źródło: ", 7);
+        rows.rightLabel = labelColumn(112, source.enLabel, 6.5);
+        rows.left = {19 + rows.leftLabel.width, 81 - rows.leftLabel.width, pl, {"", 7, colorText}};
+        rows.right = {112 + rows.rightLabel.width, 81 - rows.rightLabel.width, en, {"", 6.5, colorText}};
     }
-    // Both citations wrap in full beside their labels; the divider between
-    // them continues the one of the quotation above only on the page where
-    // the quotation ended.
-    const int page = doc.pageNo();
-    ensureSpace(doc, 3);
-    const bool continued = afterColumns && doc.pageNo() == page;
-    const double y = doc.y();
-    setFont(doc, "", 7);
-    setColor(doc, colorMuted);
-    const double w1 = doc.textWidth("Źródło: ") + 0.5;
-    doc.setXY(19, y);
-    doc.cell(w1, 3, "Źródło: ", Next::Right, Align::Left);
-    setFont(doc, "", 6.5);
-    const double w2 = doc.textWidth(source.enLabel) + 0.5;
-    doc.setXY(112, y);
-    doc.cell(w2, 3, source.enLabel, Next::Right, Align::Left);
+    rows.leftLines = wrappedLines(doc, rows.left);
+    rows.rightLines = wrappedLines(doc, rows.right);
+    return rows;
+}
 
+void drawLabel(Document& doc, const ColumnText& label, double y) {
+    if (label.text.empty()) return;
+    doc.setXY(label.x, y);
+    setFont(doc, label.style.style, label.style.size);
+    setColor(doc, label.style.color);
+    doc.cell(label.width, sourceLineHeight, label.text, Next::Right, Align::Left);
+}
+
+}  // namespace
+
+double cardSourceKeepHeight(Document& doc, const CardSource& source, const PDFOptions& opts) {
+    return layoutSource(doc, source, opts).block().keepHeight(sourceLineHeight);
+}
+
+void renderCardSource(Document& doc, const CardSource& source, const PDFOptions& opts, bool afterColumns) {
+    const SourceRows rows = layoutSource(doc, source, opts);
+    if (rows.block().rows() == 0) return;
+    // The divider between the two citations continues the one of the
+    // quotation above only on the page where the quotation ended.
+    const int page = doc.pageNo();
     bool firstPart = true;
-    renderColumnRows(doc, {19 + w1, 81 - w1, pl, {"", 7, colorText}}, {112 + w2, 81 - w2, en, {"", 6.5, colorText}},
-                     3, [&](const PagePart& part) {
-                         const double top = firstPart && continued ? part.top - 2 : part.top;
-                         firstPart = false;
-                         doc.setDrawColor(colorMuted);
-                         doc.setLineWidth(0.15);
-                         doc.line(106, top, 106, part.bottom);
-                     });
+    flowRows(
+        doc, rows.block(), sourceLineHeight, 0,
+        [&](size_t row, double y) {
+            if (row == 0) {
+                drawLabel(doc, rows.leftLabel, y);
+                drawLabel(doc, rows.rightLabel, y);
+            }
+            drawRow(doc, rows.left, rows.leftLines, row, y, sourceLineHeight);
+            drawRow(doc, rows.right, rows.rightLines, row, y, sourceLineHeight);
+        },
+        [&](const PagePart& part) {
+            if (!rows.both) return;
+            const bool continued = firstPart && afterColumns && part.page == page;
+            firstPart = false;
+            doc.setDrawColor(colorMuted);
+            doc.setLineWidth(0.15);
+            doc.line(106, continued ? part.top - 2 : part.top, 106, part.bottom);
+        });
 }
 
 void drawSectionAccent(Document& doc, SectionStart top, double bottom, Color color) {

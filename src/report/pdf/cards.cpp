@@ -2,6 +2,7 @@
 // rule and hint, each with its title line and the sections that apply.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "report/csv.hpp"
 #include "report/pdf/cards.hpp"
@@ -116,33 +117,48 @@ std::string withMoreCount(Document& doc, std::string_view row, size_t hidden, do
 // where the label ends; past maxRows the last row says how many more there
 // are, so a long list of files or dates is shown rather than cut after one
 // line.
-void renderLabelledValue(Document& doc, const std::string& label, std::string_view value, double labelSize,
-                         double labelPad, Color labelColor, double valueSize, Color valueColor, size_t maxRows,
-                         const PDFOptions& opts) {
-    ensureSpace(doc, 4);
-    doc.setX(16);
-    setFont(doc, "B", labelSize);
-    setColor(doc, labelColor);
-    doc.cell(doc.textWidth(label) + labelPad, 4, label, Next::Right, Align::Left);
-    const double valueX = doc.x();
-    const double width = rightX - valueX;
-    setFont(doc, "", valueSize);
-    setColor(doc, valueColor);
-    std::vector<std::string> rows = doc.splitText(" " + std::string(value), width);
-    if (rows.size() > maxRows) {
-        const size_t hidden = rows.size() - maxRows;
-        rows.resize(maxRows);
-        rows.back() = withMoreCount(doc, rows.back(), hidden, width - 2, opts);
+struct LabelledValue {
+    std::string label;
+    TextStyle labelStyle;
+    double labelWidth;
+    TextStyle valueStyle;
+    std::vector<std::string> rows;
+};
+
+LabelledValue layoutLabelledValue(Document& doc, const std::string& label, std::string_view value,
+                                  const TextStyle& labelStyle, double labelPad, const TextStyle& valueStyle,
+                                  size_t maxRows, const PDFOptions& opts) {
+    LabelledValue out{label, labelStyle, 0, valueStyle, {}};
+    setFont(doc, labelStyle.style, labelStyle.size);
+    out.labelWidth = doc.textWidth(label) + labelPad;
+    const double width = rightX - 16 - out.labelWidth;
+    setFont(doc, valueStyle.style, valueStyle.size);
+    out.rows = doc.splitText(" " + std::string(value), width);
+    if (out.rows.size() > maxRows) {
+        const size_t hidden = out.rows.size() - maxRows;
+        out.rows.resize(maxRows);
+        out.rows.back() = withMoreCount(doc, out.rows.back(), hidden, width - 2, opts);
     }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-            ensureSpace(doc, 4);
-            setFont(doc, "", valueSize);
-            setColor(doc, valueColor);
+    return out;
+}
+
+constexpr double valueLineHeight = 4;
+
+// keepAfter: what must follow the value's last row on its page.
+void renderLabelledValue(Document& doc, const LabelledValue& value, double keepAfter = 0) {
+    const double valueX = 16 + value.labelWidth;
+    flowRows(doc, {{value.rows.size()}}, valueLineHeight, keepAfter, [&](size_t row, double y) {
+        if (row == 0) {
+            doc.setXY(16, y);
+            setFont(doc, value.labelStyle.style, value.labelStyle.size);
+            setColor(doc, value.labelStyle.color);
+            doc.cell(value.labelWidth, valueLineHeight, value.label, Next::Right, Align::Left);
         }
-        doc.setX(valueX);
-        doc.cell(width, 4, rows[i], Next::NewLine, Align::Left);
-    }
+        doc.setXY(valueX, y);
+        setFont(doc, value.valueStyle.style, value.valueStyle.size);
+        setColor(doc, value.valueStyle.color);
+        doc.cell(rightX - valueX, valueLineHeight, value.rows[row], Next::Right, Align::Left);
+    });
 }
 
 // The quotation block shows verbatim quotes of the law between quotation
@@ -168,6 +184,72 @@ std::string_view englishSource(const TriggeredRule& rule) {
         if (step.Source == rule.SourceRef.str() && !step.SourceEN.empty()) return step.SourceEN;
     }
     return {};
+}
+
+constexpr std::string_view englishSourceLabel = "Source: ";
+constexpr std::string_view polishSourceLabel = "Source (in Polish): ";
+
+// Whether an English citation quotes the Polish title of the document that
+// the Polish citation names between „ and ” ("Weryfikacja faktury"): the
+// document is then a Polish one, and the English report says so.
+bool quotesPolishTitle(std::string_view pl, std::string_view en) {
+    constexpr std::string_view open = "„", close = "”";
+    for (size_t at = pl.find(open); at != std::string_view::npos; at = pl.find(open, at + 1)) {
+        const size_t start = at + open.size();
+        const size_t end = pl.find(close, start);
+        if (end == std::string_view::npos) break;
+        const std::string quoted = "\"" + std::string(pl.substr(start, end - start)) + "\"";
+        if (end > start && en.find(quoted) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// The source in the two languages, with the English label: a citation that
+// has no English form is shown as it is, said to be the Polish one.
+CardSource cardSource(std::string pl, std::string en) {
+    if (en.empty()) return {pl, pl, polishSourceLabel};
+    const bool polishTitle = quotesPolishTitle(pl, en);
+    return {std::move(pl), std::move(en), polishTitle ? polishSourceLabel : englishSourceLabel};
+}
+
+// Terms of the schema's source as a structural finding records it, in Polish
+// ("Schemat XSD FA(3), element: KodWaluty"), and the same in English.
+struct SourceTerm {
+    std::string_view pl;
+    std::string_view en;
+};
+
+constexpr SourceTerm schemaSource{"Schemat XSD FA(3)", "FA(3) XSD schema"};
+constexpr std::array<SourceTerm, 2> schemaSourceParts = {{
+    {", element: ", ", element: "},
+    {", typ: ", ", type: "},
+}};
+
+// The English form of a schema source, empty for a text of another shape.
+std::string englishSchemaSource(std::string_view ref) {
+    if (!ref.starts_with(schemaSource.pl)) return {};
+    const std::string_view rest = ref.substr(schemaSource.pl.size());
+    if (rest.empty()) return std::string(schemaSource.en);
+    for (const SourceTerm& part : schemaSourceParts) {
+        if (rest.starts_with(part.pl)) {
+            return std::string(schemaSource.en) + std::string(part.en) + std::string(rest.substr(part.pl.size()));
+        }
+    }
+    return {};
+}
+
+// The source of a structural finding in each language. The report records
+// the schema's source in Polish, and a document that KSeF's own rules come
+// from in both languages, Polish first, joined by " / "; each report shows the
+// form of its language. A text of any other shape (a report from elsewhere)
+// is the Polish citation.
+CardSource structuralSource(const std::string& ref) {
+    if (std::string en = englishSchemaSource(ref); !en.empty()) return cardSource(ref, std::move(en));
+    constexpr std::string_view joint = " / ";
+    if (const size_t at = ref.find(joint); at != std::string::npos) {
+        return cardSource(ref.substr(0, at), ref.substr(at + joint.size()));
+    }
+    return cardSource(ref, {});
 }
 
 // The count a long evidence list ends with (" ... (+N more)", as the batch
@@ -208,7 +290,7 @@ void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts) 
 
 void renderXSDError(Document& doc, const ValidationError& err, const SourceContextMap& context,
                     const PDFOptions& opts) {
-    ensureSpace(doc, 40);
+    ensureSpace(doc, cardLeastHeight);
     const StructuralKind& kind = structuralKind(err.Code);
     renderCardTitle(doc, "[" + std::string(kind.family) + "]  " + err.Code, colorFail);
     drawChip(doc, opts.biLabel(kind.labelPL, kind.labelEN), colorFail);
@@ -227,15 +309,17 @@ void renderXSDError(Document& doc, const ValidationError& err, const SourceConte
     }
     if (!err.SourceRef.empty()) {
         doc.ln(1.5);
+        const CardSource source = structuralSource(err.SourceRef);
+        ensureSpace(doc, cardSourceKeepHeight(doc, source, opts));
         const SectionStart top = sectionStart(doc);
-        renderSourceRef(doc, err.SourceRef, opts);
+        renderCardSource(doc, source, opts, false);
         drawSectionAccent(doc, top, doc.y(), colorAccent);
     }
 }
 
 void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceContextMap& context,
                          const PDFOptions& opts) {
-    ensureSpace(doc, 40);
+    ensureSpace(doc, cardLeastHeight);
     const bool warning = rule.Severity == "warning";
     const Color cardColor = warning ? colorWarn : colorFail;
     renderCardTitle(doc, std::string(warning ? "[WARN]  " : "[ERROR]  ") + rule.RuleID, cardColor);
@@ -251,18 +335,28 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
     }
     if (opts.showEvidence() && (!rule.EvidencePath.empty() || !rule.EvidenceValue.empty())) {
         doc.ln(1.5);
-        // The label keeps the first two rows of the evidence with it.
-        ensureSpace(doc, 12);
-        const SectionStart top = sectionStart(doc);
-        renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
+        std::optional<LabelledValue> value, path;
         if (!rule.EvidenceValue.empty()) {
-            renderLabelledValue(doc, opts.biLabel("Wartość:", "Value:"), localizedEvidence(rule.EvidenceValue, opts),
-                                7.5, 2, colorInk, 7.5, colorInk, maxValueRows, opts);
+            // A value may name files (a batch finding lists them): control
+            // characters in it are shown escaped, as in the files' headers.
+            value = layoutLabelledValue(doc, opts.biLabel("Wartość:", "Value:"),
+                                        outsideText(localizedEvidence(rule.EvidenceValue, opts)),
+                                        {"B", 7.5, colorInk}, 2, {"", 7.5, colorInk}, maxValueRows, opts);
         }
         if (!rule.EvidencePath.empty()) {
-            renderLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath, 7, 2, colorMuted, 7,
-                                colorMuted, maxPathRows, opts);
+            path = layoutLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath,
+                                       {"B", 7, colorMuted}, 2, {"", 7, colorMuted}, maxPathRows, opts);
         }
+        // The value and the path it was read at are one piece of evidence:
+        // the value's last rows stay with the path's first, and the label
+        // with the first rows.
+        const double pathKeep = path ? keepHeight(path->rows.size(), valueLineHeight) : 0;
+        const double valueKeep = value ? keepHeight(value->rows.size(), valueLineHeight, pathKeep) : pathKeep;
+        ensureSpace(doc, 4 + valueKeep);
+        const SectionStart top = sectionStart(doc);
+        renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
+        if (value) renderLabelledValue(doc, *value, pathKeep);
+        if (path) renderLabelledValue(doc, *path);
         drawSectionAccent(doc, top, doc.y(), cardColor);
     }
     if (opts.showSourcePreview()) {
@@ -271,10 +365,10 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
             renderSourceSnippet(doc, *lines, rule.EvidenceLine, opts);
         }
     }
-    if (!correctionHint(rule, opts).empty()) {
+    if (const std::string hint = correctionHint(rule, opts); !hint.empty()) {
         doc.ln(1);
-        renderLabelledValue(doc, opts.biLabel("Poprawka:", "Fix:"), correctionHint(rule, opts), 7, 1, colorPass,
-                            7.5, colorInk, maxHintRows, opts);
+        renderLabelledValue(doc, layoutLabelledValue(doc, opts.biLabel("Poprawka:", "Fix:"), hint,
+                                                     {"B", 7, colorPass}, 1, {"", 7.5, colorInk}, maxHintRows, opts));
     }
 
     const bool quotes = opts.showQuotes() && (!rule.QuotePL.empty() || !rule.QuoteEN.empty());
@@ -285,43 +379,36 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         const std::string_view quoteENText = opts.enText(rule.QuoteEN);
         const bool descriptionPL = isDescription(quotePLText);
         const bool descriptionEN = isDescription(quoteENText);
-        // The source in English, or the Polish citation said to be one.
-        const std::string_view sourceEN = englishSource(rule);
-        const RuleSource source{rule.SourceRef, sourceEN.empty() ? std::string_view(rule.SourceRef) : sourceEN,
-                                sourceEN.empty() ? "Source (in Polish): " : "Source: "};
-        double need = 5;
+        const CardSource source = cardSource(rule.SourceRef.str(), std::string(englishSource(rule)));
+        // The source stays with the last rows of the quotation it names, and
+        // a short quotation stays whole with it.
+        const double sourceKeep = ref ? cardSourceKeepHeight(doc, source, opts) : 0;
+        double need = sourceKeep;
         if (quotes) {
             if (!quotePLText.empty()) {
                 pl = std::string(stripQuotePrefix(quotePLText));
                 if (!descriptionPL) pl = "„" + pl + "”";
             }
             if (!quoteENText.empty()) en = std::string(stripQuotePrefix(quoteENText));
-            need = columnsKeepHeight(doc, pl, en, quotePL, quoteEN, 3, 3) + 7;
-            // A short block stays whole, with its source reference.
-            setFont(doc, quotePL.style, quotePL.size);
-            const double hPL = measureWrappedHeight(doc, pl, 81, 3);
-            setFont(doc, quoteEN.style, quoteEN.size);
-            const double hEN = measureWrappedHeight(doc, en, 81, 3);
-            if (ref && std::max(hPL, hEN) + 7 <= need) need += 4.5;
-        } else if (ref) {
-            need += 4.5;
+            need = 4 + columnsKeepHeight(doc, pl, en, quotePL, quoteEN, 3, 3, ref ? 0.5 + sourceKeep : 0);
         }
-        ensureSpace(doc, need);
+        ensureSpace(doc, 1.5 + need);
         doc.ln(1.5);
         const SectionStart top = sectionStart(doc);
         if (quotes) {
             const double labelY =
                 renderBilingualSectionLabel(doc, descriptionPL ? "Opis reguły:" : "Cytat:",
                                             descriptionEN ? "Rule description:" : "Translation:", opts);
-            renderBilingualColumns(doc, pl, en, quotePL, quoteEN, 3, 3, labelY, [&](const PagePart& part) {
-                drawSectionAccent(doc, top, part.bottom, colorAccent);
-            });
+            renderBilingualColumns(
+                doc, pl, en, quotePL, quoteEN, 3, 3, labelY,
+                [&](const PagePart& part) { drawSectionAccent(doc, top, part.bottom, colorAccent); },
+                ref ? 0.5 + sourceKeep : 0);
             if (ref) {
                 doc.ln(0.5);
-                renderRuleSource(doc, source, opts, !pl.empty() && !en.empty());
+                renderCardSource(doc, source, opts, !pl.empty() && !en.empty());
             }
         } else {
-            renderRuleSource(doc, source, opts, false);
+            renderCardSource(doc, source, opts, false);
         }
         drawSectionAccent(doc, top, doc.y(), colorAccent);
     }
@@ -332,8 +419,44 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
     }
 }
 
+namespace {
+
+struct HintTexts {
+    std::string_view pl, en, suggestion;
+};
+
+HintTexts hintTexts(const ValidationHint& hint, const PDFOptions& opts) {
+    HintTexts t{opts.plText(hint.MessagePL), opts.enText(hint.MessageEN), opts.plText(hint.SuggestionPL)};
+    if (t.en == t.pl) t.en = {};
+    return t;
+}
+
+constexpr TextStyle hintBody{"", 8.5, colorInk};
+
+size_t hintRows(Document& doc, std::string_view text, const TextStyle& style) {
+    return wrappedLines(doc, {16, 180, text, style}).size();
+}
+
+void writeHintText(Document& doc, std::string_view text, const TextStyle& style) {
+    if (text.empty()) return;
+    setFont(doc, style.style, style.size);
+    setColor(doc, style.color);
+    writeWrapped(doc, 16, 180, text);
+}
+
+}  // namespace
+
+double hintLeastHeight(Document& doc, const ValidationHint& hint, const PDFOptions& opts) {
+    // The title keeps the first rows of the first message with it.
+    const HintTexts t = hintTexts(hint, opts);
+    const bool polish = !t.pl.empty();
+    const size_t rows = hintRows(doc, polish ? t.pl : t.en, polish ? hintBody : bodyEN(opts));
+    return std::max(15.0, 6 + keepHeight(rows, 4));
+}
+
 void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opts) {
-    ensureSpace(doc, 15);
+    const HintTexts t = hintTexts(hint, opts);
+    ensureSpace(doc, hintLeastHeight(doc, hint, opts));
     const SectionStart top = sectionStart(doc);
     doc.setX(16);
     setFont(doc, "B", 9);
@@ -341,31 +464,14 @@ void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opt
     doc.cell(0, 5, std::string(hint.Severity == "suggestion" ? "[SUGGESTION]  " : "[INFO]  ") + hint.Code,
              Next::NewLine, Align::Left);
     doc.ln(1);
-
-    const std::string_view pl = opts.plText(hint.MessagePL);
-    if (!pl.empty()) {
-        doc.setX(16);
-        setFont(doc, "", 8.5);
-        setColor(doc, colorInk);
-        writeWrapped(doc, 16, 180, pl);
-    }
-    const std::string_view en = opts.enText(hint.MessageEN);
-    if (!en.empty() && en != pl) {
-        const TextStyle& style = bodyEN(opts);
-        setFont(doc, style.style, style.size);
-        setColor(doc, style.color);
-        writeWrapped(doc, 16, 180, en);
-    }
-    // Hints carry only a Polish suggestion.
-    const std::string_view suggestion = opts.plText(hint.SuggestionPL);
-    if (!suggestion.empty()) {
-        ensureSpace(doc, 15);
+    writeHintText(doc, t.pl, hintBody);
+    writeHintText(doc, t.en, bodyEN(opts));
+    // Hints carry only a Polish suggestion; its label keeps its first rows.
+    if (!t.suggestion.empty()) {
+        ensureSpace(doc, 1.5 + 4 + keepHeight(hintRows(doc, t.suggestion, hintBody), 4));
         doc.ln(1.5);
         renderBilingualSectionLabel(doc, "Sugestia:", "Suggestion:", opts);
-        doc.setX(16);
-        setFont(doc, "", 8.5);
-        setColor(doc, colorInk);
-        writeWrapped(doc, 16, 180, suggestion);
+        writeHintText(doc, t.suggestion, hintBody);
     }
     drawSectionAccent(doc, top, doc.y(), colorAccent);
     doc.ln(4);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/model.hpp"
 #include "report/pdf/document.hpp"
+#include "report/pdf/layout.hpp"
 #include "report/pdf_options.hpp"
 
 namespace valmoro::report::pdf {
@@ -28,27 +30,26 @@ struct ColumnText {
     TextStyle style;
 };
 
-// The part of one page that a block drawn across pages took.
-struct PagePart {
-    int page;
-    double top;
-    double bottom;
-    bool continues = false;  // the rows go on on the next page
-};
+// The least height a structural-error or rule card needs on the page where
+// it begins: its title and the first rows of its first section.
+inline constexpr double cardLeastHeight = 40;
 
-// Draws two wrapped texts side by side row by row from the current y. A page
-// break carries both columns to the next page together, so their rows stay
-// level; onPartEnd is called for each page part when it is complete (before
-// the page is left, and at the end), while its page is still the current one.
-// Afterwards y is below the longer text.
+// The rows of a wrapped text in its style at the width (none when empty).
+std::vector<std::string> wrappedLines(Document& doc, const ColumnText& column);
+
+// Draws two wrapped texts side by side row by row from the current y, kept
+// together across pages as flowRows keeps rows (keepAfter: what must follow
+// the last row on its page). A page break carries both columns to the next
+// page together, so their rows stay level; onPartEnd is called for each page
+// part as flowRows calls it. Afterwards y is below the longer text.
 void renderColumnRows(Document& doc, const ColumnText& left, const ColumnText& right, double lineHeight,
-                      const std::function<void(const PagePart&)>& onPartEnd = {});
+                      const std::function<void(const PagePart&)>& onPartEnd = {}, double keepAfter = 0);
 
 // The height of the first rows of a section's texts that must stay on the
-// page of its label: the whole text when it is at most three rows, else two
-// rows, so that a label never ends a page alone.
+// page of its label (keepHeight of its rows), so that a label never ends a
+// page alone.
 double columnsKeepHeight(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
-                         const TextStyle& enStyle, double indent, double lineHeight);
+                         const TextStyle& enStyle, double indent, double lineHeight, double keepAfter = 0);
 
 void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts);
 void renderSectionLabel(Document& doc, std::string_view label);
@@ -61,19 +62,22 @@ double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::stri
 // caller can draw its accent bar there).
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
                             const TextStyle& enStyle, double indent, double lineHeight, double topY,
-                            const std::function<void(const PagePart&)>& onPageLeft = {});
+                            const std::function<void(const PagePart&)>& onPageLeft = {}, double keepAfter = 0);
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t line,
                          const PDFOptions& opts);
-void renderSourceRef(Document& doc, std::string_view ref, const PDFOptions& opts);
-// A rule's source in Polish and in English, each after its label, wrapped in
+// A card's source in Polish and in English, each after its label, wrapped in
 // full: side by side in both languages, else the one of the report.
-struct RuleSource {
-    std::string_view pl;
-    std::string_view en;
-    std::string_view enLabel;  // "Source: ", or a label saying the citation is the Polish one
+struct CardSource {
+    std::string pl;
+    std::string en;
+    // "Source: ", or "Source (in Polish): " for a Polish citation, or an
+    // English one that quotes a Polish document's title.
+    std::string_view enLabel;
 };
+// The height of the source's first rows that must stand on one page.
+double cardSourceKeepHeight(Document& doc, const CardSource& source, const PDFOptions& opts);
 // afterColumns: the rows continue the divider of the two columns above them.
-void renderRuleSource(Document& doc, const RuleSource& source, const PDFOptions& opts, bool afterColumns);
+void renderCardSource(Document& doc, const CardSource& source, const PDFOptions& opts, bool afterColumns);
 // Where a card section begins: the accent bar beside it runs from there.
 struct SectionStart {
     int page;
@@ -90,6 +94,8 @@ void renderXSDError(Document& doc, const ValidationError& err, const SourceConte
 void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceContextMap& context,
                          const PDFOptions& opts);
 void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opts);
+// The least height a hint card needs on the page where it begins.
+double hintLeastHeight(Document& doc, const ValidationHint& hint, const PDFOptions& opts);
 void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& steps, const PDFOptions& opts);
 
 // The preview lines of a reported line, or nullptr when there are none.

@@ -67,22 +67,46 @@ double nameWidthBeside(Document& doc, const std::string& counts) {
     return std::min(102.0, countsLeft - nameX);
 }
 
+// How a file's name and counts share its header: the name in lines of the
+// width it has, beside the counts or, when it does not fit there on one line,
+// across the bar's whole width with the counts on a row of their own under it.
+struct HeaderLayout {
+    std::vector<std::string> lines;
+    double nameWidth = fullNameWidth;
+    bool countsBelow = false;
+
+    // The height of the tinted bar: the name's rows and the counts' own row.
+    double height() const { return headerHeight(lines.size()) + (countsBelow ? nameLineHeight : 0); }
+};
+
+HeaderLayout layoutHeader(Document& doc, const std::string& name, const std::string& counts) {
+    HeaderLayout layout;
+    if (!counts.empty()) {
+        layout.nameWidth = nameWidthBeside(doc, counts);
+        layout.lines = nameLines(doc, name, layout.nameWidth);
+        if (layout.lines.size() == 1) return layout;
+        layout.nameWidth = fullNameWidth;
+        layout.countsBelow = true;
+    }
+    layout.lines = nameLines(doc, name, layout.nameWidth);
+    return layout;
+}
+
 // Header of a file with findings: badge, tinted bar with the name, counts.
-// A name that needs more than one line takes the bar's whole width, and the
-// counts get a row of their own under it, so that the path reads (and is
-// copied) in one piece.
-void renderFindingsHeader(Document& doc, const FileResult& file, const std::vector<std::string>& lines,
-                          double nameWidth, const std::string& counts, Color badge, Color bar, Color countsColor) {
+// The path is never cut: it reads (and is copied) in one piece, and never runs
+// under the counts.
+void renderFindingsHeader(Document& doc, const FileResult& file, const HeaderLayout& layout,
+                          const std::string& counts, Color badge, Color bar, Color countsColor) {
     const double y0 = doc.y();
-    const bool countsBelow = lines.size() > 1;
-    const double height = headerHeight(lines.size()) + (countsBelow ? nameLineHeight : 0);
+    const std::vector<std::string>& lines = layout.lines;
+    const double height = layout.height();
     doc.setFillColor(bar);
     doc.rect(29, y0, 170, height, Paint::Fill);
     statusBadge(doc, y0, file.Status, badge);
-    drawNameLines(doc, lines, y0, nameWidth);
+    drawNameLines(doc, lines, y0, layout.nameWidth);
     setFont(doc, "B", 8);
     setColor(doc, countsColor);
-    if (countsBelow) {
+    if (layout.countsBelow) {
         doc.setXY(129, y0 + headerHeight(lines.size()) - 0.75);
         doc.cell(68, nameLineHeight, counts, Next::NewLine, Align::Right);
     } else {
@@ -94,13 +118,58 @@ void renderFindingsHeader(Document& doc, const FileResult& file, const std::vect
 
 // The section says that it leaves its warnings out, rather than showing a
 // count of warnings with no card under it.
-void renderHiddenWarningsNote(Document& doc, long long warnings, const PDFOptions& opts) {
+std::string hiddenWarningsNote(long long warnings, const PDFOptions& opts) {
     const std::string n = decimal(warnings);
+    return opts.biLabel("Ostrzeżenia ukryte (--pdf-hide-warnings): " + n, "Warnings hidden (--pdf-hide-warnings): " + n);
+}
+
+double hiddenWarningsNoteHeight(Document& doc, long long warnings, const PDFOptions& opts) {
+    setFont(doc, "", 8);
+    return measureWrappedHeight(doc, hiddenWarningsNote(warnings, opts), 180, 4);
+}
+
+void renderHiddenWarningsNote(Document& doc, long long warnings, const PDFOptions& opts) {
     setFont(doc, "", 8);
     setColor(doc, colorWarn);
-    writeWrapped(doc, 16, 180,
-                 opts.biLabel("Ostrzeżenia ukryte (--pdf-hide-warnings): " + n,
-                              "Warnings hidden (--pdf-hide-warnings): " + n));
+    writeWrapped(doc, 16, 180, hiddenWarningsNote(warnings, opts));
+}
+
+// Whether the section draws a card for the rule (step 6b of the cards).
+bool showsRule(const FileResult& file, const TriggeredRule& rule, const PDFOptions& opts) {
+    if (rule.Result != "FAIL") return false;
+    const bool warning = rule.Severity == "warning";
+    if (warning && !opts.showWarnings()) return false;
+    return file.Status != "PASS" || warning;
+}
+
+// The note rows of a file whose schema errors or rules the report cannot
+// show, in bold across the width or side by side.
+constexpr TextStyle failNoteStyle{"B", 8, colorFail};
+constexpr TextStyle warnNoteStyle{"B", 8, colorWarn};
+
+double noteKeepHeight(Document& doc, const Note& note, const TextStyle& style, const PDFOptions& opts) {
+    return columnsKeepHeight(doc, opts.plText(note.PL), opts.enText(note.EN), style, style, 0, 4);
+}
+
+// The least height of what the section draws first under its header: a
+// card's, or the first rows of a note.
+double firstBlockHeight(Document& doc, const FileResult& file, const PDFOptions& opts) {
+    if (file.Status != "PASS") {
+        if (!file.Errors.empty()) return cardLeastHeight;
+        if (file.SchemaErrorsNotShown > 0) {
+            return noteKeepHeight(doc, SchemaErrorsNotShownNote(file.SchemaErrorsNotShown), failNoteStyle, opts);
+        }
+        if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
+            return noteKeepHeight(doc, *note, warnNoteStyle, opts);
+        }
+    }
+    for (const TriggeredRule& rule : file.TriggeredRules) {
+        if (showsRule(file, rule, opts)) return cardLeastHeight;
+    }
+    // Hints are put in order only once the header is drawn: enough for any.
+    double least = 0;
+    for (const ValidationHint& hint : file.Hints) least = std::max(least, hintLeastHeight(doc, hint, opts));
+    return least;
 }
 
 // Schema errors in the order of the file, line by line: the order a run keeps
@@ -119,24 +188,23 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
     const FileCounts counts = countFindings(file);
     const std::string line = countsLine(counts, opts);
     const bool compact = file.Status == "PASS" && counts.warnings == 0 && file.Hints.empty();
-    const bool withCounts = file.Status == "FAIL" || !line.empty();
-    double nameWidth = withCounts ? nameWidthBeside(doc, line) : fullNameWidth;
-    std::vector<std::string> lines = nameLines(doc, name, nameWidth);
-    if (lines.size() > 1 && nameWidth < fullNameWidth) {
-        // Too long for the room beside the counts: the name takes the whole
-        // width and the counts go under it.
-        nameWidth = fullNameWidth;
-        lines = nameLines(doc, name, nameWidth);
-    }
-    // The header stays whole on the page it starts, with room for what follows.
-    const double needed = headerHeight(lines.size()) + nameLineHeight + (compact ? 10 : 20);
+    const HeaderLayout header = layoutHeader(doc, name, line);
+    const bool warningsHidden = counts.warnings > 0 && !opts.showWarnings();
+    const bool separated = !first && !opts.pageBreakPerFile();
+
+    // The header stays whole on the page it starts, together with what follows
+    // it up to the least height of the first card, which would otherwise move
+    // on by itself and leave the header alone at the foot of the page.
+    double needed = compact ? header.height() + 12 : header.height() + 2 + firstBlockHeight(doc, file, opts);
+    if (warningsHidden) needed += hiddenWarningsNoteHeight(doc, counts.warnings, opts) + 1;
+    if (separated) needed += 7;
 
     if (!first && opts.pageBreakPerFile()) {
         doc.addPage();
     } else if (doc.y() > 219 || doc.y() + needed > breakY) {
         doc.addPage();
     }
-    if (!first && !opts.pageBreakPerFile()) {
+    if (separated) {
         doc.ln(3);
         doc.setDrawColor(colorMuted);
         doc.setLineWidth(0.15);
@@ -145,6 +213,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
     }
     if (startPage != nullptr) *startPage = doc.pageNo();
     const double y0 = doc.y();
+    const std::vector<std::string>& lines = header.lines;
 
     if (compact) {
         // Compact pass card: nothing to show but the good news.
@@ -152,7 +221,7 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         doc.setFillColor(colorPassTint);
         doc.roundedRect(marginLeft, y0, 188, 8 + h, 2, "1234", Paint::Fill);
         statusBadge(doc, y0 + 1, file.Status, colorPass);
-        drawNameLines(doc, lines, y0 + 1, nameWidth);
+        drawNameLines(doc, lines, y0 + 1, header.nameWidth);
         doc.setXY(15, y0 + 2 + h);
         setFont(doc, "", 8);
         setColor(doc, colorText);
@@ -162,16 +231,16 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         return;
     }
     if (file.Status == "FAIL") {
-        renderFindingsHeader(doc, file, lines, nameWidth, line, colorFail, colorFailTint, colorText);
+        renderFindingsHeader(doc, file, header, line, colorFail, colorFailTint, colorText);
     } else if (!line.empty()) {
-        renderFindingsHeader(doc, file, lines, nameWidth, line, colorWarn, colorWarnTint, colorWarn);
+        renderFindingsHeader(doc, file, header, line, colorWarn, colorWarnTint, colorWarn);
     } else {
         statusBadge(doc, y0, file.Status, file.Status == "PASS" ? colorPass : colorFail);
-        drawNameLines(doc, lines, y0, nameWidth);
-        doc.setY(y0 + headerHeight(lines.size()));
+        drawNameLines(doc, lines, y0, header.nameWidth);
+        doc.setY(y0 + header.height());
     }
     doc.ln(2);
-    if (counts.warnings > 0 && !opts.showWarnings()) {
+    if (warningsHidden) {
         renderHiddenWarningsNote(doc, counts.warnings, opts);
         doc.ln(1);
     }
@@ -192,21 +261,18 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         }
         if (file.SchemaErrorsNotShown > 0) {
             const Note note = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
-            const TextStyle style{"B", 8, colorFail};
             beforeCard();
-            renderBilingualColumns(doc, opts.plText(note.PL), opts.enText(note.EN), style, style, 0, 4, 0);
+            renderBilingualColumns(doc, opts.plText(note.PL), opts.enText(note.EN), failNoteStyle, failNoteStyle, 0,
+                                   4, 0);
         }
         if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
-            const TextStyle style{"B", 8, colorWarn};
             beforeCard();
-            renderBilingualColumns(doc, opts.plText(note->PL), opts.enText(note->EN), style, style, 0, 4, 0);
+            renderBilingualColumns(doc, opts.plText(note->PL), opts.enText(note->EN), warnNoteStyle, warnNoteStyle, 0,
+                                   4, 0);
         }
     }
     for (const TriggeredRule& rule : file.TriggeredRules) {
-        if (rule.Result != "FAIL") continue;
-        const bool warning = rule.Severity == "warning";
-        if (warning && !opts.showWarnings()) continue;
-        if (file.Status == "PASS" && !warning) continue;
+        if (!showsRule(file, rule, opts)) continue;
         beforeCard();
         renderTriggeredRule(doc, rule, file.SourceContext, opts);
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,13 +59,59 @@ inline void setColor(Document& doc, Color c) { doc.setTextColor(c); }
 // ---- page helpers ----
 // New page when a block of this height would pass the page-break line.
 void ensureSpace(Document& doc, double height);
-// A wrapped block at x, 4 mm lines; afterwards x is the left margin.
-void writeWrapped(Document& doc, double x, double width, std::string_view text);
+
+// The part of one page that a block drawn across pages took.
+struct PagePart {
+    int page;
+    double top;
+    double bottom;
+    bool continues = false;  // the rows go on on the next page
+};
+
+// A block of text rows, in one column or in two side by side, and where it
+// may break across pages: every column keeps at least two of its lines on
+// each side of a break, or all of its lines on one side. A column of up to
+// three lines therefore never breaks, and a block of such columns moves whole.
+struct RowBlock {
+    std::vector<size_t> columnLines;  // the number of lines of each column
+
+    size_t rows() const;
+    // Whether the block may break before row k (0 < k < rows()).
+    bool breakAllowed(size_t k) const;
+    // The height of the rows that must stand on the page where the block
+    // begins: up to its first allowed break, or the whole block and what
+    // must follow it (keepAfter: a source line under its text) when it may
+    // not break at all. A block of no rows keeps only what follows.
+    double keepHeight(double lineHeight, double keepAfter = 0) const;
+};
+
+// keepHeight of a block of one column.
+double keepHeight(size_t rows, double lineHeight, double keepAfter = 0);
+
+// Draws a block of rows from the current y, breaking pages only where the
+// block allows it, as late on each page as it can: a block that may not break
+// where the page ends starts on the next page, and its last rows go on with
+// keepAfter below them. drawRow draws one row at a y; onPartEnd is called for
+// each page part when it is complete (before its page is left, and at the
+// end), while its page is still the current one. Afterwards y is below the
+// last row and x is the left margin.
+void flowRows(Document& doc, const RowBlock& block, double lineHeight, double keepAfter,
+              const std::function<void(size_t row, double y)>& drawRow,
+              const std::function<void(const PagePart&)>& onPartEnd = {});
+
+// A wrapped block at x in the current font and colour, 4 mm lines, kept
+// together as flowRows keeps a column; afterwards x is the left margin.
+void writeWrapped(Document& doc, double x, double width, std::string_view text, double keepAfter = 0);
 
 // ---- text helpers ----
 double measureWrappedHeight(Document& doc, std::string_view text, double width, double lineHeight);
 std::string truncateToWidth(Document& doc, std::string_view text, double width);
-// The file as the text report names it: FilePath, or Filename when FilePath is empty.
+// Text that comes from outside (file names, invoice values) as the page shows
+// it: control characters escaped as the text report escapes them ("\x1b"),
+// a byte that is not UTF-8 as U+FFFD.
+std::string outsideText(std::string_view text);
+// The file as the text report names it: FilePath, or Filename when FilePath
+// is empty, shown as outsideText.
 std::string displayName(const FileResult& file);
 // The text cut from the left with "…" to the width: the end of a path, where
 // the file's name is, stays.

@@ -1,9 +1,11 @@
 // Page and text helpers of the report: space checks before a block, wrapped
 // blocks, and shortening texts to a width or a number of code points.
+#include <algorithm>
 #include <charconv>
 
 #include "report/pdf/layout.hpp"
 #include "report/pdf/utf8.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::report::pdf {
 
@@ -11,9 +13,86 @@ void ensureSpace(Document& doc, double height) {
     if (doc.y() > breakY - height) doc.addPage();
 }
 
-void writeWrapped(Document& doc, double x, double width, std::string_view text) {
-    doc.setX(x);
-    doc.multiCell(width, 4, text, Align::Left, false);
+size_t RowBlock::rows() const {
+    size_t rows = 0;
+    for (size_t lines : columnLines) rows = std::max(rows, lines);
+    return rows;
+}
+
+bool RowBlock::breakAllowed(size_t k) const {
+    if (k == 0 || k >= rows()) return false;
+    return std::all_of(columnLines.begin(), columnLines.end(),
+                       [k](size_t lines) { return k >= lines || (k >= 2 && lines - k >= 2); });
+}
+
+double RowBlock::keepHeight(double lineHeight, double keepAfter) const {
+    const size_t n = rows();
+    for (size_t k = 1; k < n; ++k) {
+        if (breakAllowed(k)) return double(k) * lineHeight;
+    }
+    return double(n) * lineHeight + keepAfter;
+}
+
+double keepHeight(size_t rows, double lineHeight, double keepAfter) {
+    return RowBlock{{rows}}.keepHeight(lineHeight, keepAfter);
+}
+
+void flowRows(Document& doc, const RowBlock& block, double lineHeight, double keepAfter,
+              const std::function<void(size_t row, double y)>& drawRow,
+              const std::function<void(const PagePart&)>& onPartEnd) {
+    const size_t rows = block.rows();
+    size_t row = 0;
+    bool moved = false;
+    while (row < rows) {
+        // The rows that fit on this page from here, added up as they are drawn.
+        size_t fit = 0;
+        double y = doc.y();
+        while (row + fit < rows && y + lineHeight <= breakY) {
+            y += lineHeight;
+            ++fit;
+        }
+        size_t end = rows;
+        if (row + fit < rows || y + keepAfter > breakY) {
+            // A break on this page, at the last place the block allows one;
+            // the rest (and what follows) go on on the next page.
+            end = 0;
+            for (size_t k = std::min(row + fit, rows - 1); k > row; --k) {
+                if (block.breakAllowed(k)) {
+                    end = k;
+                    break;
+                }
+            }
+            if (end == 0) {
+                // No place to break here: the block starts on the next page,
+                // unless it stands at the top of one already; a block longer
+                // than a page breaks where the page ends.
+                if (row == 0 && !moved && doc.y() > marginTop) {
+                    moved = true;
+                    doc.addPage();
+                    continue;
+                }
+                end = row + fit < rows ? std::max(row + 1, row + fit) : rows;
+            }
+        }
+        PagePart part{doc.pageNo(), doc.y(), doc.y()};
+        for (; row < end; ++row) {
+            const double at = doc.y();
+            drawRow(row, at);
+            doc.setY(at + lineHeight);
+        }
+        part.bottom = doc.y();
+        part.continues = row < rows;
+        if (onPartEnd) onPartEnd(part);
+        if (part.continues) doc.addPage();
+    }
+}
+
+void writeWrapped(Document& doc, double x, double width, std::string_view text, double keepAfter) {
+    const std::vector<std::string> lines = doc.splitText(text, width);
+    flowRows(doc, {{lines.size()}}, 4, keepAfter, [&](size_t row, double y) {
+        doc.setXY(x, y);
+        doc.cell(width, 4, lines[row], Next::Right, Align::Left);
+    });
 }
 
 double measureWrappedHeight(Document& doc, std::string_view text, double width, double lineHeight) {
@@ -44,7 +123,18 @@ std::string truncateToWidth(Document& doc, std::string_view text, double width) 
     return out;
 }
 
-std::string displayName(const FileResult& file) { return file.FilePath.empty() ? file.Filename : file.FilePath; }
+std::string outsideText(std::string_view text) {
+    // A byte that is not UTF-8 becomes U+FFFD first, as the JSON report keeps
+    // it: render-pdf then draws from the report what the run drew.
+    return textutil::EscapeControls(sanitizeUTF8(text));
+}
+
+std::string displayName(const FileResult& file) {
+    // A file's name may hold anything the file system allows: a control
+    // character in it is shown escaped ("\x1b"), as the text report shows it,
+    // not as the blank the page would draw.
+    return outsideText(file.FilePath.empty() ? file.Filename : file.FilePath);
+}
 
 std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width) {
     const std::vector<double> prefix = doc.prefixWidths(text);

@@ -178,6 +178,46 @@ TEST(PDFAuditorReading, CitationsAreNeverCutAndFollowTheLanguage) {
     EXPECT_TRUE(has(RenderedPDF(result, language("en")).text(), "Source (in Polish): Broszura informacyjna FA(3)"));
 }
 
+// Structural findings record their source in Polish (the schema) or in both
+// languages joined by " / " (KSeF's documentation, for a byte-order mark):
+// each report gives it in its own language, and an English citation that
+// quotes a Polish document's title says that the document is Polish.
+TEST(PDFAuditorReading, StructuralSourcesFollowTheLanguage) {
+    const std::string ksefPL = "Ministerstwo Finansów, dokumentacja KSeF 2.0: „Weryfikacja faktury” (15.01.2026)";
+    const std::string ksefEN =
+        "Ministry of Finance, KSeF 2.0 documentation: \"Weryfikacja faktury\" (Invoice verification, 2026-01-15)";
+    struct Case {
+        std::string ref;
+        const char* lang;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"Schemat XSD FA(3), element: KodWaluty", "en", {"Source: FA(3) XSD schema, element: KodWaluty"}, {"Schemat"}},
+        {"Schemat XSD FA(3), element: KodWaluty", "pl", {"Źródło: Schemat XSD FA(3), element: KodWaluty"}, {"schema,"}},
+        {"Schemat XSD FA(3), element: KodWaluty", "both",
+         {"Źródło: Schemat XSD FA(3), element: KodWaluty", "Source: FA(3) XSD schema, element: KodWaluty"}, {}},
+        {"Schemat XSD FA(3), typ: TKwotowy", "en", {"Source: FA(3) XSD schema, type: TKwotowy"}, {"typ:"}},
+        {"Schemat XSD FA(3)", "en", {"Source: FA(3) XSD schema"}, {"Schemat"}},
+        {ksefPL + " / " + ksefEN, "en", {"Source (in Polish): " + ksefEN}, {"Ministerstwo"}},
+        {ksefPL + " / " + ksefEN, "pl", {"Źródło: " + ksefPL}, {"Ministry"}},
+        {ksefPL + " / " + ksefEN, "both", {"Źródło: " + ksefPL, "Source (in Polish): " + ksefEN}, {"(15.01.2026) / "}},
+        // A source of another shape is the Polish citation, said to be one.
+        {"StrukturyDanych_v10-0E.xsd: TNrNIP", "en", {"Source (in Polish): StrukturyDanych_v10-0E.xsd: TNrNIP"}, {}},
+    };
+    for (const Case& c : cases) {
+        FileResult f = pdftest::failedFile();
+        f.TriggeredRules.clear();
+        f.Errors[0].SourceRef = c.ref;
+        f.Errors[0].Code = c.ref.starts_with("Schemat") ? "FA3-XSD-E001" : "FA3-ENC-E002";
+        ValidationResult result;
+        result.Results = {f};
+        // pdftotext reads the two columns one after the other.
+        const std::string text = flat(RenderedPDF(result, language(c.lang)).text());
+        for (const auto& s : c.present) EXPECT_TRUE(has(text, s)) << c.lang << " " << c.ref << ": " << s << "\n" << text;
+        for (const auto& s : c.absent) EXPECT_FALSE(has(text, s)) << c.lang << " " << c.ref << ": " << s;
+    }
+}
+
 TEST(PDFAuditorReading, OnlyVerbatimLawIsInQuotationMarks) {
     FileResult f = pdftest::failedFile();
     f.Errors.clear();

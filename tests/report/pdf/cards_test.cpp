@@ -59,7 +59,9 @@ TEST(PDFCards, RuleCardSectionsQuotesAndLegalBasis) {
                           "Legal Basis:", "Kwota należności ogółem stanowi", "The total amount due is the sum",
                           "Broszura informacyjna FA(3) — str. 12", "Broszura informacyjna FA(3) — p. 12",
                           "Treść przepisu (skrót): Faktura powinna", "Provision (summary): An invoice should",
-                          "Źródło: ", "Source: "}) {
+                          // The rule's source has no English form.
+                          "Źródło: Broszura informacyjna FA(3), s. 41",
+                          "Source (in Polish): Broszura informacyjna FA(3), s. 41"}) {
         EXPECT_TRUE(has(text, s)) << s;
     }
     // The legal basis summarises its provisions: no quotation marks.

@@ -1,0 +1,70 @@
+// A file's name may hold any byte the file system allows. The PDF and the CSV
+// report show control characters and invalid bytes in it escaped, as the text
+// report and standard error do, rather than as a blank or as the raw byte a
+// terminal would act on.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "report/csv.hpp"
+#include "report/pdf/pdf_fixture.hpp"
+#include "report/pdf/pdf_tools.hpp"
+#include "support/csv_records.hpp"
+
+namespace valmoro::report {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
+    struct Case {
+        std::string name;
+        std::string csv;
+        std::string pdf;
+    };
+    const Case cases[] = {
+        {"m077del\x7f.xml", "m077del\\x7f.xml", "m077del\\x7f.xml"},
+        {"esc\x1b[31mred.xml", "esc\\x1b[31mred.xml", "esc\\x1b[31mred.xml"},
+        {"cr\rname.xml", "cr\\rname.xml", "cr\\rname.xml"},
+        {"lf\nname.xml", "lf\\nname.xml", "lf\\nname.xml"},
+        {"csi\xc2\x9bname.xml", "csi\\u009bname.xml", "csi\\u009bname.xml"},  // U+009B, the 8-bit CSI
+        // 0x9B alone is not UTF-8: the CSV names the byte, as the text report
+        // does; the PDF shows U+FFFD, as the JSON report that render-pdf
+        // draws from keeps it.
+        {"byte\x9bname.xml", "byte\\x9bname.xml", "byte\xef\xbf\xbdname.xml"},
+        {"zwykła-faktura.xml", "zwykła-faktura.xml", "zwykła-faktura.xml"},  // ordinary names stay as they are
+    };
+    for (const Case& c : cases) {
+        FileResult named = pdftest::failedFile();
+        named.Filename = c.name;
+        named.Path = "klient/" + c.name;
+        named.FilePath = named.Path;
+        ValidationResult result;
+        result.Results = {named, pdftest::passedFile("inna.xml")};
+        result.Summary = {2, 1, 1, 0, 2, 1, 1};
+
+        std::ostringstream csv;
+        ASSERT_FALSE(WriteCSV(result, csv));
+        const auto records = testing::ParseCSVRecords(csv.str().substr(3));
+        ASSERT_GE(records.size(), 3u) << c.csv;
+        for (size_t row = 1; row < records.size(); ++row) {
+            const std::string& name = records[row][0];
+            if (name != "inna.xml") {
+                EXPECT_EQ(name, c.csv) << "CSV row " << row;
+            }
+        }
+
+        // Drawn in the index and in the section's header, whole.
+        PDFOptions opts;
+        opts.Language = "en";
+        const std::string text = pdftest::RenderedPDF(result, opts).text();
+        EXPECT_EQ(occurrences(text, "klient/" + c.pdf), 2u) << c.pdf << "\n" << text.substr(0, 1500);
+    }
+}
+
+}  // namespace
+}  // namespace valmoro::report
