@@ -155,14 +155,15 @@ void renderRunParameters(Document& doc, const ReportContext& ctx) {
         parameterRow(doc, opts.biLabel("Schemat", "Schema"), schema);
     }
     if (r.Coverage && !r.Coverage->RegistryVersion.empty()) {
-        // What the run could have evaluated beside what it did: a preset or
-        // profile that leaves rules out, or a single file without batch rules.
+        // What the run's settings select beside what a file was checked
+        // against: a single file gets no batch rules, a file the rules could
+        // not read gets none at all.
         const std::string evaluated = decimal(rulesEvaluated(r));
-        const std::string available = decimal(r.Coverage->RulesEvaluated);
+        const std::string selected = decimal(r.Coverage->RulesEvaluated);
         parameterRow(doc, opts.biLabel("Rejestr reguł", "Rule registry"),
                      r.Coverage->RegistryVersion + "; " +
-                         opts.biLabel("reguły sprawdzone: " + evaluated + " z " + available + " dostępnych",
-                                      "rules evaluated: " + evaluated + " of " + available + " available"));
+                         opts.biLabel("reguły sprawdzone: " + evaluated + " z " + selected + " wybranych",
+                                      "rules evaluated: " + evaluated + " of " + selected + " selected"));
     }
     if (!r.ValidatorVersion.empty()) {
         parameterRow(doc, opts.biLabel("Wersja programu", "Program version"), "valmoro " + r.ValidatorVersion);

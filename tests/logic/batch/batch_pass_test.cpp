@@ -340,7 +340,9 @@ TEST(BatchRun, NoBatchPassWhenTheProfileRunsNoBatchRule) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(run.Results[0].Status, "PASS");
     EXPECT_EQ(run.Results[0].RulesEvaluatedCount, 1);
-    EXPECT_EQ(run.RulesEvaluatedCount, 3);
+    // bad.xml stops before its end, so no rule judges it.
+    EXPECT_EQ(run.Results[1].RulesEvaluatedCount, 0);
+    EXPECT_EQ(run.RulesEvaluatedCount, 2);
 }
 
 // A skipped file is not checked by the batch rules, so they do not count as

@@ -275,11 +275,11 @@ TEST(PDFAuditorReading, PageOneNamesTheRunsSettings) {
         {"pl",
          {"Reguły: 69", "2026-03-31 (--reference-date)", "preset essential", "config:essential+1-cli-overrides",
           "/home/biuro/.valmoro.yml", "reguły zmienione względem presetu: 3", "FA(3) 1-0E",
-          "FA3_XSD_2026-01-25_v1.0.0", std::string(64, 'b'), "reguły sprawdzone: 69 z 128 dostępnych",
+          "FA3_XSD_2026-01-25_v1.0.0", std::string(64, 'b'), "reguły sprawdzone: 69 z 128 wybranych",
           "valmoro 1.0.0", "2026-01-25T10:11:12Z"}},
         {"en",
          {"Rules evaluated: 69", "2026-03-31 (--reference-date)", "rules changed from the preset: 3",
-          "rules evaluated: 69 of 128 available", "Program version"}},
+          "rules evaluated: 69 of 128 selected", "Program version"}},
     };
     for (const Case& c : cases) {
         ValidationResult result = runWithSettings();
