@@ -79,7 +79,7 @@ TEST_F(BatchRun, DuplicateNumbersFailBothFiles) {
                                                {"b.xml", {}},
                                                {"c.xml", {"KSEF-BUS-300 DUPLICATE_P2"}}}));
     const auto& finding = report["results"][0]["triggered_rules"][0];
-    EXPECT_EQ(finding["evidence_value"], "P_2='FV/1' of seller NIP='5270143628' appears in 2 files: a.xml, c.xml");
+    EXPECT_EQ(finding["evidence_value"], "P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='5270143628' appears in 2 files: a.xml, c.xml");
     EXPECT_EQ(report["results"][1]["status"], "PASS");
     EXPECT_EQ(report["summary"]["fail"], 2);
     // Every file counts the four batch rules, also the one without a finding.
@@ -113,7 +113,7 @@ TEST_F(BatchRun, RunLongerThanOneGroupJudgesEveryFileAlike) {
         EXPECT_EQ(file["rules_evaluated_count"], report["results"][1]["rules_evaluated_count"]) << name(i);
     }
     EXPECT_EQ(report["results"][kFiles - 1]["triggered_rules"][0]["evidence_value"],
-              "P_2='FV/1' of seller NIP='5270143628' appears in 2 files: n0000.xml, n1029.xml");
+              "P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='5270143628' appears in 2 files: n0000.xml, n1029.xml");
     EXPECT_EQ(report["summary"]["fail"], 2);
     EXPECT_EQ(report["summary"]["error_count"], 2);
 }

@@ -59,10 +59,10 @@ TEST_F(PDFPages, OfficialExamplesAsOneBatch) {
         const std::string text = pdfText(out);
         // The duplicate-number finding lists its files in full, up to the
         // count the finding itself gives for the rest.
-        const size_t list = text.find("appears in 11 files: FA_3_Przykład_1.xml, ");
+        const size_t list = text.find("appears in 9 files: FA_3_Przykład_1.xml,");
         ASSERT_NE(list, std::string::npos) << lang;
-        const size_t end = text.find(lang == "en" ? "FA_3_Przykład_22.xml ... (+6 more)"
-                                                  : "FA_3_Przykład_22.xml ... (+6 więcej | more)",
+        const size_t end = text.find(lang == "en" ? "FA_3_Przykład_24.xml ... (+4 more)"
+                                                  : "FA_3_Przykład_24.xml ... (+4 więcej | more)",
                                      list);
         EXPECT_LT(end - list, 200u) << lang;
         if (lang == "en") {

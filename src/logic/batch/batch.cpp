@@ -138,8 +138,10 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
     if (!number.empty()) {
         const auto newID = static_cast<std::uint32_t>(index_.sellerIDs.size());
         const std::uint32_t seller = index_.sellerIDs.try_emplace(invoice.SellerNIP, newID).first->second;
+        const auto newType = static_cast<std::uint32_t>(index_.typeIDs.size());
+        const std::uint32_t type = index_.typeIDs.try_emplace(invoice.InvoiceType, newType).first->second;
         BatchNumberEntry& entry = index_.invoicesByNumber[number];
-        entry.Files.push_back({ref, seller});
+        entry.Files.push_back({ref, seller, type});
         if (invoice.IssueDate) entry.IssueDate = *invoice.IssueDate;
         if (!invoice.InvoiceType.empty()) entry.InvoiceType = invoice.InvoiceType;
         entry.Total = invoice.Total;

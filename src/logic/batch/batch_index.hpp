@@ -31,11 +31,13 @@ struct BatchViolation {
     std::string EvidenceValue;
 };
 
-// One file with an invoice number: its number in the run and its seller NIP, as
-// a place in BatchIndex::sellerIDs.
+// One file with an invoice number: its number in the run, its seller NIP as a
+// place in BatchIndex::sellerIDs and its invoice type (RodzajFaktury) as a
+// place in BatchIndex::typeIDs.
 struct BatchNumberFile {
     std::uint32_t File;
     std::uint32_t Seller;
+    std::uint32_t Type;
 };
 
 // What the files with one invoice number say: one entry for all of them, each
@@ -68,6 +70,10 @@ struct BatchIndex {
     // with its place in order of first appearance: invoice numbers are unique
     // per seller.
     std::map<std::string, std::uint32_t> sellerIDs;
+    // The invoice type of every file with a number ("" where it has none),
+    // numbered as the sellers are: KSeF keys an invoice by seller, type and
+    // number together. A run holds a handful of types.
+    std::map<std::string, std::uint32_t> typeIDs;
     std::map<std::string, BatchFileRefs> invoicesBySellerNIP;
 
     // Where the paths come from when the index does not hold them: a run that

@@ -55,7 +55,23 @@ struct sellerNumberFiles {
     std::size_t SellerRank;  // place of the seller NIP in byte order
     const std::string* Seller;
     const std::string* Number;
+    const std::string* Type;
     BatchFileRefs Files;
+};
+
+// Places in a map of names numbered in order of first appearance: the names
+// by their number, and each one's rank in byte order (the map's order).
+struct rankedNames {
+    std::vector<const std::string*> names;
+    std::vector<std::size_t> rank;
+
+    explicit rankedNames(const std::map<std::string, std::uint32_t>& ids) : names(ids.size()), rank(ids.size()) {
+        std::size_t next = 0;
+        for (const auto& [name, id] : ids) {
+            names[id] = &name;
+            rank[id] = next++;
+        }
+    }
 };
 
 template <typename Map>
@@ -85,30 +101,30 @@ std::optional<InvoiceSeries> splitInvoiceSeries(std::string_view number) {
     return InvoiceSeries{prefix, sequence};
 }
 
-// A number is unique per seller (KSeF keys an invoice by the seller's NIP and
-// its number), so files of different sellers never duplicate each other.
+// A number is unique per seller and invoice type, as KSeF keys an invoice by
+// the seller's NIP, its type (RodzajFaktury) and its number: files of
+// different sellers, or a VAT and a UPR invoice of one seller, never
+// duplicate each other.
 std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
-    // Seller NIPs by their place, and each one's rank in byte order (the map's order).
-    std::vector<const std::string*> sellers(index.sellerIDs.size());
-    std::vector<std::size_t> rank(index.sellerIDs.size());
-    std::size_t next = 0;
-    for (const auto& [nip, id] : index.sellerIDs) {
-        sellers[id] = &nip;
-        rank[id] = next++;
-    }
-    // The numbers that several files share, split by seller, reported in byte
-    // order of (seller NIP, number).
+    const rankedNames sellers(index.sellerIDs);
+    const rankedNames types(index.typeIDs);
+    // The numbers that several files share, split by seller and type, reported
+    // in byte order of (seller NIP, number, type).
     std::vector<sellerNumberFiles> groups;
     for (const auto& [number, entry] : index.invoicesByNumber) {
         if (entry.Files.size() <= 1) continue;
-        std::map<std::uint32_t, BatchFileRefs> bySeller;
-        for (const BatchNumberFile& f : entry.Files) bySeller[f.Seller].push_back(f.File);
-        for (auto& [seller, files] : bySeller) {
-            if (files.size() > 1) groups.push_back({rank[seller], sellers[seller], &number, std::move(files)});
+        std::map<std::pair<std::uint32_t, std::uint32_t>, BatchFileRefs> bySellerAndType;
+        for (const BatchNumberFile& f : entry.Files) bySellerAndType[{f.Seller, f.Type}].push_back(f.File);
+        for (auto& [key, files] : bySellerAndType) {
+            if (files.size() <= 1) continue;
+            groups.push_back({sellers.rank[key.first], sellers.names[key.first], &number, types.names[key.second],
+                              std::move(files)});
         }
     }
     std::sort(groups.begin(), groups.end(), [](const sellerNumberFiles& a, const sellerNumberFiles& b) {
-        return a.SellerRank != b.SellerRank ? a.SellerRank < b.SellerRank : *a.Number < *b.Number;
+        if (a.SellerRank != b.SellerRank) return a.SellerRank < b.SellerRank;
+        if (*a.Number != *b.Number) return *a.Number < *b.Number;
+        return *a.Type < *b.Type;
     });
 
     std::vector<BatchViolation> findings;
@@ -117,6 +133,7 @@ std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
         const std::string& number = *group.Number;
         BatchFileRefs sorted = sortedByPath(index, std::move(group.Files));
         std::string evidence = "P_2='" + number + "'";
+        if (!group.Type->empty()) evidence += " (RodzajFaktury='" + *group.Type + "')";
         if (!seller.empty()) evidence += " of seller NIP='" + seller + "'";
         evidence += " appears in " + std::to_string(sorted.size()) +
                     " files: " + joinPaths(index, sorted, kListedDuplicatePaths);

@@ -380,7 +380,7 @@ TEST(BatchRun, FindingsReachTheirFilesPastSkippedOnes) {
     for (const std::size_t i : {1u, 3u}) {
         ASSERT_EQ(run.Results[i].TriggeredRules.size(), 2u) << i;
         EXPECT_EQ(run.Results[i].TriggeredRules[1].EvidenceValue,
-                  "P_2='FV/1' of seller NIP='5270143628' appears in 2 files: a.xml, b.xml");
+                  "P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='5270143628' appears in 2 files: a.xml, b.xml");
     }
     for (const std::size_t i : {0u, 2u}) {
         for (const report::TriggeredRule& r : run.Results[i].TriggeredRules) EXPECT_NE(r.RuleID, "KSEF-BUS-300") << i;

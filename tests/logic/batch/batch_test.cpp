@@ -266,7 +266,7 @@ Invoice inv(std::string path, std::string number) {
 TEST(BatchRules, DuplicateInvoiceNumbers) {
     EXPECT_EQ(describe(findingsOf({inv("c.xml", "FV/1"), inv("a.xml", "FV/1"), inv("d.xml", "FV/2"),
                                    inv("b.xml", "FV/1")})),
-              Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml c.xml] P_2='FV/1' of seller NIP='5270143628' appears in 3 "
+              Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml c.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='5270143628' appears in 3 "
                        "files: a.xml, b.xml, c.xml"}));
 
     std::vector<Invoice> seven;
@@ -274,7 +274,7 @@ TEST(BatchRules, DuplicateInvoiceNumbers) {
     const auto findings = findingsOf(seven);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].EvidenceValue,
-              "P_2='FV/9' of seller NIP='5270143628' appears in 7 files: f1.xml, f2.xml, f3.xml, f4.xml, f5.xml ... "
+              "P_2='FV/9' (RodzajFaktury='VAT') of seller NIP='5270143628' appears in 7 files: f1.xml, f2.xml, f3.xml, f4.xml, f5.xml ... "
               "(+2 more)");
     EXPECT_EQ(findings[0].AffectedFiles.size(), 7u);
 
@@ -291,15 +291,38 @@ Invoice soldBy(std::string path, std::string number, std::string seller) {
 TEST(BatchRules, InvoiceNumbersAreUniquePerSeller) {
     // The same seller twice: a duplicate, named with its seller.
     const auto same = findingsOf({soldBy("a.xml", "FV/1", "1111111111"), soldBy("b.xml", "FV/1", "1111111111")});
-    EXPECT_EQ(describe(same), Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' of seller "
+    EXPECT_EQ(describe(same), Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller "
                                        "NIP='1111111111' appears in 2 files: a.xml, b.xml"}));
     // Two sellers sharing a number: no duplicate (only the mixed sellers are reported).
     const auto two = findingsOf({soldBy("a.xml", "FV/1", "1111111111"), soldBy("b.xml", "FV/1", "2222222222"),
                                  soldBy("c.xml", "FV/1", "2222222222")});
-    EXPECT_EQ(describe(two), Strings({"KSEF-BUS-300 DUPLICATE_P2 [b.xml c.xml] P_2='FV/1' of seller "
+    EXPECT_EQ(describe(two), Strings({"KSEF-BUS-300 DUPLICATE_P2 [b.xml c.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller "
                                       "NIP='2222222222' appears in 2 files: b.xml, c.xml",
                                       "KSEF-BUS-301 NIP_MISMATCH [a.xml] Seller NIP='1111111111' differs from batch "
                                       "majority NIP='2222222222' (2 of 3 files)"}));
+}
+
+Invoice ofType(std::string path, std::string number, std::string type) {
+    Invoice i = inv(std::move(path), std::move(number));
+    i.type = std::move(type);
+    return i;
+}
+
+// KSeF keys an invoice by seller, type and number: one seller's VAT and UPR
+// invoices may share a number, two of one type may not.
+TEST(BatchRules, InvoiceNumbersAreUniquePerSellerAndType) {
+    EXPECT_TRUE(findingsOf({ofType("a.xml", "FV/1", "VAT"), ofType("b.xml", "FV/1", "UPR")}).empty());
+    EXPECT_EQ(describe(findingsOf({ofType("a.xml", "FV/1", "VAT"), ofType("b.xml", "FV/1", "UPR"),
+                                   ofType("c.xml", "FV/1", "UPR"), ofType("d.xml", "FV/1", "VAT"),
+                                   ofType("e.xml", "FV/1", "KOR")})),
+              Strings({"KSEF-BUS-300 DUPLICATE_P2 [b.xml c.xml] P_2='FV/1' (RodzajFaktury='UPR') of seller "
+                       "NIP='5270143628' appears in 2 files: b.xml, c.xml",
+                       "KSEF-BUS-300 DUPLICATE_P2 [a.xml d.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller "
+                       "NIP='5270143628' appears in 2 files: a.xml, d.xml"}));
+    // Without a type the files are still compared, with each other.
+    EXPECT_EQ(describe(findingsOf({ofType("a.xml", "FV/1", ""), ofType("b.xml", "FV/1", "")})),
+              Strings({"KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' of seller NIP='5270143628' appears in 2 "
+                       "files: a.xml, b.xml"}));
 }
 
 TEST(BatchRules, DuplicatesAreReportedBySellerThenNumber) {
@@ -307,12 +330,12 @@ TEST(BatchRules, DuplicatesAreReportedBySellerThenNumber) {
                                    soldBy("c.xml", "FV/0", "2222222222"), soldBy("d.xml", "FV/0", "2222222222"),
                                    soldBy("e.xml", "FV/1", "1111111111"), soldBy("h.xml", "FV/1", ""),
                                    soldBy("f.xml", "FV/1", "1111111111"), soldBy("g.xml", "FV/1", "")})),
-              Strings({"KSEF-BUS-300 DUPLICATE_P2 [g.xml h.xml] P_2='FV/1' appears in 2 files: g.xml, h.xml",
-                       "KSEF-BUS-300 DUPLICATE_P2 [e.xml f.xml] P_2='FV/1' of seller NIP='1111111111' appears in 2 "
+              Strings({"KSEF-BUS-300 DUPLICATE_P2 [g.xml h.xml] P_2='FV/1' (RodzajFaktury='VAT') appears in 2 files: g.xml, h.xml",
+                       "KSEF-BUS-300 DUPLICATE_P2 [e.xml f.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='1111111111' appears in 2 "
                        "files: e.xml, f.xml",
-                       "KSEF-BUS-300 DUPLICATE_P2 [c.xml d.xml] P_2='FV/0' of seller NIP='2222222222' appears in 2 "
+                       "KSEF-BUS-300 DUPLICATE_P2 [c.xml d.xml] P_2='FV/0' (RodzajFaktury='VAT') of seller NIP='2222222222' appears in 2 "
                        "files: c.xml, d.xml",
-                       "KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' of seller NIP='2222222222' appears in 2 "
+                       "KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='2222222222' appears in 2 "
                        "files: a.xml, b.xml",
                        "KSEF-BUS-301 NIP_MISMATCH [e.xml f.xml] Seller NIP='1111111111' differs from batch "
                        "majority NIP='2222222222' (4 of 6 files)"}));
@@ -557,8 +580,9 @@ TEST(BatchExamples, OfficialExamplesAsOneRun) {
                       std::string::npos);
         }
     }
+    // FV2026/02/150 is a number of nine VAT and two UPR invoices: two findings.
     EXPECT_EQ(perRule, (std::map<std::string, int>{
-                           {"KSEF-BUS-300", 6}, {"KSEF-BUS-301", 1}, {"KSEF-BUS-302", 1}, {"KSEF-BUS-303", 1}}));
+                           {"KSEF-BUS-300", 7}, {"KSEF-BUS-301", 1}, {"KSEF-BUS-302", 1}, {"KSEF-BUS-303", 1}}));
 }
 
 }  // namespace
