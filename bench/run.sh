@@ -67,8 +67,10 @@ need xmllint libxml2-utils
 [ -x /usr/bin/time ] || die "/usr/bin/time is missing (Debian package time)"
 
 if [ -z "$BINARY" ]; then
-  cmake -S "$ROOT" -B "$ROOT/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$ROOT/build/release" -j "$(nproc)" >/dev/null
+  # As make build does: without a schema folder, the set is downloaded into build/.
+  cmake -S "$ROOT" -B "$ROOT/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVALMORO_SCHEMA_DOWNLOAD_DIR="$ROOT/build/fa3-schema" >/dev/null
+  cmake --build "$ROOT/build/release" -j "$(nproc)" --target valmoro >/dev/null
   BINARY="$ROOT/build/release/valmoro"
 fi
 [ -x "$BINARY" ] || die "no valmoro binary at $BINARY"
