@@ -249,10 +249,9 @@ public:
     // single-file rules the profile and --rules select and the batch rules the
     // profile runs (those in a run of several files). None without a registry.
     std::optional<report::Coverage> RunCoverage() const {
-        if (!dispatcher_) return std::nullopt;
-        const std::size_t rules =
-            dispatcher_->collectEnforceableRules().Rules.size() + dispatcher_->collectBatchRules().size();
-        return report::Coverage{static_cast<int64_t>(rules), kCoverageSchemaVersion, registry_->RegistryVersion};
+        if (!evaluation_) return std::nullopt;
+        return report::Coverage{static_cast<int64_t>(evaluation_->SelectedRuleCount()), kCoverageSchemaVersion,
+                                registry_->RegistryVersion};
     }
 
 private:

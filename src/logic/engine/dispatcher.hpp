@@ -101,6 +101,9 @@ public:
     // Finish leaves the run's merged list of findings to the JSON report, which
     // makes it from the files' records (ValidationResult::MergeRulesWhenWritten).
     void MergeRulesWhenWritten() { mergeWhenWritten_ = true; }
+    // The rules the run evaluates: the single-file rules the profile and
+    // --rules select and the batch rules the profile runs.
+    std::size_t SelectedRuleCount() const { return selection_.Rules.size() + batchRules_.size(); }
 
 private:
     // The batch index of the run: its paths read back from the run's store
