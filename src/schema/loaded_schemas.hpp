@@ -10,6 +10,8 @@ namespace valmoro::schema {
 // The identifier of the FA(3) schema rules this program validates against; it
 // names the ruleset, not the files, so a replacement schema folder keeps it.
 inline constexpr std::string_view kRulesetID = "FA3_XSD_2026-01-25_v1.0.0";
+// The target namespace of the FA(3) schema: that of every invoice element.
+inline constexpr std::string_view kFA3Namespace = "http://crd.gov.pl/wzor/2025/06/25/13775/";
 
 // The file names of the set, as published; a schema folder holds exactly these
 // names plus the checksum list.

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "schema/checksum.hpp"
+#include "schema/loaded_schemas.hpp"
+#include "schema/value_forms.hpp"
 #include "validator/document_checks.hpp"
 #include "validator/error_conversion.hpp"
 #include "validator/file_reader.hpp"
@@ -133,6 +135,12 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     // describes: the signatures libxml2 read as such leave the tree. A
     // signature that is the root stays, and the root check named it above.
     if (maybeSigned) parsed.Document.RemoveSignatures();
+    // The schema collapses the white space around an xsd:dateTime before it
+    // reads the value; libxml2 reads it as written and refuses a valid
+    // DataWytworzeniaFa written on a line of its own. It is given the value.
+    parsed.Document.TrimElementTexts(schema::kFA3Namespace, [](std::string_view local) {
+        return schema::ValueFormOf(local) == schema::ValueForm::DateTime;
+    });
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.

@@ -272,6 +272,43 @@ std::size_t Document::RemoveSignatures() {
     return removed;
 }
 
+std::size_t Document::TrimElementTexts(std::string_view ns, const std::function<bool(std::string_view)>& chosen) {
+    xmlNodePtr root = doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_);
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t changed = 0;
+    for (const xmlNode* n = root; n != nullptr; n = nextElement(n, root)) {
+        if (n->ns == nullptr || text(n->ns->href) != ns || !chosen(text(n->name))) continue;
+        std::string value;
+        bool onlyText = true;
+        for (const xmlNode* c = n->children; c != nullptr && onlyText; c = c->next) {
+            onlyText = c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE || c->type == XML_COMMENT_NODE ||
+                       c->type == XML_PI_NODE;
+            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) value += text(c->content);
+        }
+        if (!onlyText || value.empty() || (!isSpace(value.front()) && !isSpace(value.back()))) continue;
+        std::string_view trimmed(value);
+        while (!trimmed.empty() && isSpace(trimmed.front())) trimmed.remove_prefix(1);
+        while (!trimmed.empty() && isSpace(trimmed.back())) trimmed.remove_suffix(1);
+        auto* element = const_cast<xmlNodePtr>(n);
+        while (element->children != nullptr) {
+            xmlNodePtr child = element->children;
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        // A text node holds its characters as they are: nothing in it is read
+        // as a reference.
+        const std::string kept(trimmed);
+        xmlNodePtr textNode = xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(kept.data()),
+                                               static_cast<int>(kept.size()));
+        if (textNode != nullptr) {
+            textNode->line = element->line;
+            xmlAddChild(element, textNode);
+        }
+        ++changed;
+    }
+    return changed;
+}
+
 ParseResult Parse(std::string_view bytes, int options) { return Parser().Parse(bytes, options); }
 
 Parser::~Parser() {

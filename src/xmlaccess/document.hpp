@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,12 @@ public:
     // below the root, with all it holds (the root itself stays). Returns how
     // many were removed. Every other node keeps its line.
     std::size_t RemoveSignatures();
+
+    // Trims XML white space (space, tab, line feed, carriage return) from
+    // both ends of the text of every element of namespace `ns` that holds
+    // only text and whose local name `chosen` picks; returns how many
+    // changed. Every node keeps its line.
+    std::size_t TrimElementTexts(std::string_view ns, const std::function<bool(std::string_view)>& chosen);
 
 private:
     xmlDoc* doc_ = nullptr;

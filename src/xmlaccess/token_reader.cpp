@@ -663,6 +663,7 @@ bool TokenReader::skipProcessingInstruction() {
             return fail("encoding \"" + std::string(encoding) + "\" declared; only UTF-8 is supported");
         }
     }
+    instructions_.push_back({start, target});
     pos_ = bodyStart + close + 2;
     return true;
 }

@@ -88,6 +88,15 @@ public:
     // the reader stops first.
     Token SkipElement();
 
+    // A processing instruction read and passed over: where its "<?" stands
+    // and its target.
+    struct Instruction {
+        std::size_t Offset;
+        std::string_view Target;
+    };
+    // Those read so far, in document order, an XML declaration included.
+    const std::vector<Instruction>& Instructions() const { return instructions_; }
+
 private:
     struct OpenElement {
         std::string_view Prefix;
@@ -130,6 +139,7 @@ private:
     std::vector<Binding> bindings_;
     std::string textBuffer_;
     std::string attrBuffer_;
+    std::vector<Instruction> instructions_;
 };
 
 // Local name of the first start tag; "" when the input ends or the reader stops

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "logic/invoice/evidence_line.hpp"
 #include "logic/invoice/invoice_lines.hpp"
+#include "schema/value_forms.hpp"
 #include "textutil/textutil.hpp"
 #include "xmlaccess/token_reader.hpp"
 
@@ -31,9 +31,10 @@ inline Token next(TokenReader& reader) {
     return t;
 }
 
-// Reads the element whose start tag was just returned: its own character data,
-// trimmed; nullopt when the reader stops before its end tag.
-inline std::optional<std::string> readValue(TokenReader& reader) {
+// Reads the element whose start tag was just returned (its local name `name`):
+// its own character data as the schema reads it; nullopt when the reader stops
+// before its end tag.
+inline std::optional<std::string> readValue(TokenReader& reader, std::string_view name) {
     std::string text;
     int depth = 0;
     while (true) {
@@ -43,7 +44,7 @@ inline std::optional<std::string> readValue(TokenReader& reader) {
             ++depth;
             break;
         case TokenKind::EndElement:
-            if (depth == 0) return std::string(textutil::TrimSpace(text));
+            if (depth == 0) return schema::SchemaValueOf(name, text);
             --depth;
             break;
         case TokenKind::CharData:
@@ -58,7 +59,7 @@ inline std::optional<std::string> readValue(TokenReader& reader) {
 inline std::string FirstElementValue(std::string_view content, std::string_view name) {
     TokenReader reader(content);
     for (Token t = next(reader); usable(t); t = next(reader)) {
-        if (t.Kind == TokenKind::StartElement && t.Local == name) return readValue(reader).value_or("");
+        if (t.Kind == TokenKind::StartElement && t.Local == name) return readValue(reader, name).value_or("");
     }
     return {};
 }
@@ -68,7 +69,7 @@ inline std::vector<std::string> AllElementValues(std::string_view content, std::
     TokenReader reader(content);
     for (Token t = next(reader); usable(t); t = next(reader)) {
         if (t.Kind != TokenKind::StartElement || t.Local != name) continue;
-        const auto value = readValue(reader);
+        const auto value = readValue(reader, name);
         if (!value) break;
         if (keepEmpty || !value->empty()) out.push_back(*value);
     }
@@ -92,13 +93,6 @@ inline bool ElementExists(std::string_view content, std::string_view name) {
     return false;
 }
 
-inline bool HasElement(std::string_view content, std::string_view name) {
-    const std::string_view trimmed = textutil::TrimSpace(name);
-    if (trimmed.empty()) return false;
-    if (content.find("<" + std::string(trimmed)) == std::string_view::npos) return false;
-    return ElementExists(content, trimmed);
-}
-
 // Values (values != nullptr) or count of children met inside parent elements.
 inline int ChildScan(std::string_view content, std::string_view parent, std::string_view child,
                      std::vector<std::string>* values, bool keepEmpty) {
@@ -116,7 +110,7 @@ inline int ChildScan(std::string_view content, std::string_view parent, std::str
                     ++count;
                     continue;
                 }
-                const auto value = readValue(reader);
+                const auto value = readValue(reader, child);
                 if (!value) break;
                 if (keepEmpty || !value->empty()) values->push_back(*value);
             }
@@ -129,7 +123,16 @@ inline int ChildScan(std::string_view content, std::string_view parent, std::str
 }
 
 inline std::vector<faWierszData> ParseFaWiersze(std::string_view content) {
-    const std::vector<std::int64_t> lines = findAllElementLines(content, "FaWiersz");
+    // The line of every FaWiersz start tag read, the k-th paired with the k-th line.
+    std::vector<std::int64_t> lines;
+    {
+        TokenReader reader(content);
+        for (Token t = next(reader); usable(t); t = next(reader)) {
+            if (t.Kind == TokenKind::StartElement && t.Local == "FaWiersz") {
+                lines.push_back(1 + static_cast<std::int64_t>(textutil::CountLineEnds(content, 0, t.Offset)));
+            }
+        }
+    }
     std::vector<faWierszData> out;
     faWierszData cur;
     int depth = 0;
@@ -143,7 +146,7 @@ inline std::vector<faWierszData> ParseFaWiersze(std::string_view content) {
                 inLine = true;
             } else if (inLine && depth == 1) {
                 const std::string name(t.Local);
-                const auto value = readValue(reader);
+                const auto value = readValue(reader, name);
                 if (!value) break;
                 if (name == "P_8A") cur.P_8A = *value;
                 else if (name == "P_8B") cur.P_8B = *value;

@@ -152,6 +152,23 @@ TEST_F(DocumentTest, SignaturesRemovedFromTheTree) {
     }
 }
 
+// The chosen elements of the namespace that hold only text lose the white
+// space at its ends; nothing in the text is read again as markup, and each
+// keeps its line.
+TEST_F(DocumentTest, ElementTextsTrimmed) {
+    const std::string xml =
+        "<r xmlns='urn:n' xmlns:o='urn:o'>\n<t>\n\t 2026-02-01T10:00:00Z </t>\n<t>&amp;lt; <!--c--> x\t</t>"
+        "<t> <k/> </t><t>plain</t><u> u </u><o:t> o </o:t><t><![CDATA[ c ]]></t></r>";
+    ParseResult r = Parse(xml, kInvoiceParseOptions);
+    ASSERT_TRUE(r.document) << r.error;
+    EXPECT_EQ(r.document.TrimElementTexts("urn:n", [](std::string_view local) { return local == "t"; }), 3u);
+    std::vector<std::string> texts;
+    for (const Node& n : r.document.Find("/*/*")) texts.push_back(std::string(n.LocalName()) + "=" + n.TextContent());
+    EXPECT_EQ(texts, (std::vector<std::string>{"t=2026-02-01T10:00:00Z", "t=&lt;  x", "t=  ", "t=plain", "u= u ",
+                                               "t= o ", "t=c"}));
+    EXPECT_EQ(r.document.Find("//*[local-name()='t']")[0].Line(), 2);
+}
+
 // A document type declaration is one whether it declares anything or not.
 TEST_F(DocumentTest, DocumentTypeDeclaration) {
     for (const char* xml : {"<!DOCTYPE r><r/>", "<!DOCTYPE r []><r/>", "<!DOCTYPE r SYSTEM 'r.dtd'><r/>",

@@ -10,7 +10,7 @@
 
 #include "logic/invoice/invoice_index.hpp"
 #include "logic/invoice/read_invoice.hpp"
-#include "textutil/textutil.hpp"
+#include "schema/value_forms.hpp"
 #include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::logic {
@@ -205,15 +205,15 @@ double parseBatchAmount(std::string_view text) {
 }
 
 batchInvoiceData batchDataFrom(std::string path, const xmlBatchInvoice& invoice) {
-    const auto trimmed = [](const std::string& s) { return std::string(textutil::TrimSpace(s)); };
+    // Each value as the schema reads it, as the single-file rules read it.
     batchInvoiceData data;
     data.Path = std::move(path);
-    data.InvoiceNumber = trimmed(invoice.Fa.P_2);
-    data.SellerNIP = trimmed(invoice.Podmiot1.DaneIdentyfikacyjne.NIP);
-    data.IssueDate = ParseISODate(textutil::TrimSpace(invoice.Fa.P_1));
-    data.InvoiceType = trimmed(invoice.Fa.RodzajFaktury);
-    data.Total = parseBatchAmount(textutil::TrimSpace(invoice.Fa.P_15));
-    data.BuyerNIP = trimmed(invoice.Podmiot2.DaneIdentyfikacyjne.NIP);
+    data.InvoiceNumber = schema::SchemaValueOf("P_2", invoice.Fa.P_2);
+    data.SellerNIP = schema::SchemaValueOf("NIP", invoice.Podmiot1.DaneIdentyfikacyjne.NIP);
+    data.IssueDate = ParseISODate(schema::SchemaValueOf("P_1", invoice.Fa.P_1));
+    data.InvoiceType = schema::SchemaValueOf("RodzajFaktury", invoice.Fa.RodzajFaktury);
+    data.Total = parseBatchAmount(schema::SchemaValueOf("P_15", invoice.Fa.P_15));
+    data.BuyerNIP = schema::SchemaValueOf("NIP", invoice.Podmiot2.DaneIdentyfikacyjne.NIP);
     return data;
 }
 

@@ -17,6 +17,7 @@
 #include "xmlaccess/token_reader.hpp"
 #include "report/file_store.hpp"
 #include "report/order.hpp"
+#include "schema/loaded_schemas.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -38,7 +39,7 @@ bool refusedAtIntake(const report::FileResult& file) {
     return false;
 }
 // The namespace of the FA(3) structure: its one root element is Faktura in it.
-constexpr std::string_view kFA3Namespace = "http://crd.gov.pl/wzor/2025/06/25/13775/";
+using schema::kFA3Namespace;
 
 // Why a structurally failed file is no document the rules can read, or "":
 // findings read from the part of a file before its syntax error, from a

@@ -57,6 +57,7 @@ std::uint32_t InvoiceIndex::internName(std::string_view local) {
     if (nameSlots_[slot] != kNone) return nameSlots_[slot];
     const auto id = static_cast<std::uint32_t>(names_.size());
     names_.push_back(local);
+    forms_.push_back(schema::ValueFormOf(local));
     if (2 * names_.size() > nameSlots_.size()) {
         // Keep the table at most half full: rebuild it twice as large.
         nameSlots_.assign(2 * nameSlots_.size(), kNone);
@@ -73,6 +74,7 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     xmlaccess::TokenReader reader(content);
     // Room for the names and the depth an invoice has, made once.
     names_.reserve(kInitialNameSlots / 2);
+    forms_.reserve(kInitialNameSlots / 2);
     std::vector<std::uint32_t> tagCounts;
     tagCounts.reserve(kInitialNameSlots / 2);
     std::vector<std::uint32_t> open;
@@ -80,6 +82,8 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
     // Every tag and most texts begin at a "<" or right after one.
     events_.reserve(2 * textutil::CountByte(content, '<') + 1);
     const char* base = content.data();
+    // Where the enveloped signatures stand: what they hold is no part of the invoice.
+    std::vector<std::pair<std::size_t, std::size_t>> setAside;
     const auto stop = [&] {
         stoppedByError_ = true;
         errorMessage_ = reader.ErrorMessage();
@@ -101,6 +105,7 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
                 stop();
                 break;
             }
+            setAside.emplace_back(t.Offset, reader.Consumed());
             continue;
         }
         const auto index = static_cast<std::uint32_t>(events_.size());
@@ -147,6 +152,17 @@ InvoiceIndex::InvoiceIndex(std::string_view content) : content_(content) {
         events_.push_back(e);
     }
 
+    // The XML declaration opens the document (after a byte-order mark, if the
+    // content keeps one); an instruction named xml anywhere else is no declaration.
+    const std::size_t declarationAt = content.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (const xmlaccess::TokenReader::Instruction& pi : reader.Instructions()) {
+        if (pi.Target == "xml" && pi.Offset == declarationAt) continue;
+        const bool inSignature = std::any_of(setAside.begin(), setAside.end(), [&](const auto& range) {
+            return pi.Offset >= range.first && pi.Offset < range.second;
+        });
+        if (!inSignature) instructions_.push_back({pi.Offset, pi.Target});
+    }
+
     // Tag positions per name, laid out one name after another.
     tagStart_.assign(names_.size() + 1, 0);
     for (std::size_t id = 0; id < names_.size(); ++id) tagStart_[id + 1] = tagStart_[id] + tagCounts[id];
@@ -168,6 +184,22 @@ std::span<const std::uint32_t> InvoiceIndex::Tags(std::uint32_t id) const {
     return {tags_.data() + tagStart_[id], tags_.data() + tagStart_[id + 1]};
 }
 
+std::vector<std::int64_t> InvoiceIndex::StartLines(std::string_view local) const {
+    std::vector<std::int64_t> lines;
+    const auto id = NameID(local);
+    if (!id) return lines;
+    std::size_t counted = 0;  // line ends are counted up to here
+    std::int64_t line = 1;
+    for (const std::uint32_t i : Tags(*id)) {
+        const Event& e = events_[i];
+        if (e.kind != Kind::Start) continue;
+        line += static_cast<std::int64_t>(textutil::CountLineEnds(content_, counted, e.offset));
+        counted = e.offset;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string_view InvoiceIndex::Text(const Event& text) const {
     const std::string_view source = text.textInArena ? std::string_view(arena_) : content_;
     return source.substr(text.textBegin, text.textSize);
@@ -184,8 +216,9 @@ std::string_view InvoiceIndex::ValueView(std::uint32_t start, std::string& scrat
     if (end == kNone) throw std::logic_error("value of an element that was not read to its end");
     // Most elements hold one text or nothing.
     if (end == start + 1) return {};
+    const schema::ValueForm form = forms_[events_[start].name];
     if (end == start + 2 && events_[start + 1].kind == Kind::Text) {
-        return textutil::TrimSpace(Text(events_[start + 1]));
+        return schema::SchemaValue(Text(events_[start + 1]), form, scratch);
     }
     scratch.clear();
     for (std::uint32_t i = start + 1; i < end; ++i) {
@@ -196,7 +229,7 @@ std::string_view InvoiceIndex::ValueView(std::uint32_t start, std::string& scrat
             i = e.link;  // a child: its text is not ours
         }
     }
-    return textutil::TrimSpace(scratch);
+    return schema::SchemaValue(scratch, form, scratch);
 }
 
 }  // namespace valmoro::logic

@@ -2,7 +2,8 @@
 // token reader and every element query is answered from this index instead of a
 // new scan. It keeps the tags and texts read before the reader stopped, each
 // start tag linked to its end tag (or marked open when the reader stopped inside
-// the element), and per local name the positions of its tags. An enveloped XML
+// the element), per local name the positions of its tags and the form in which
+// the schema reads its values (schema/value_forms.hpp). An enveloped XML
 // signature (see xmlaccess::TokenReader::OpensSignature) is read but not kept:
 // the invoice is what the schema check validated, without it.
 #pragma once
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "schema/value_forms.hpp"
 
 namespace valmoro::logic {
 
@@ -56,15 +59,31 @@ public:
     // Indexes of the start and end tags with this name id, in document order.
     std::span<const std::uint32_t> Tags(std::uint32_t id) const;
 
+    // How the schema reads the values of the elements with this name id.
+    schema::ValueForm Form(std::uint32_t id) const { return forms_[id]; }
+
+    // The line (1-based, as evidence lines count them) of each start tag with
+    // this local name, in document order.
+    std::vector<std::int64_t> StartLines(std::string_view local) const;
+
     // Whether the element of this start tag was read to its end tag.
     bool Closed(std::uint32_t start) const { return events_[start].link != kNone; }
-    // The element's own character data (not that of its children), trimmed of
-    // Unicode white space. The element must be closed.
+    // The element's value as the schema reads it: its own character data (not
+    // that of its children) in the form of its name (SchemaValue). The element
+    // must be closed.
     std::string Value(std::uint32_t start) const;
     // The same value as a view: of the bytes (or the decoded texts) when the
     // element holds at most one text, else of `scratch`, which then holds it.
     std::string_view ValueView(std::uint32_t start, std::string& scratch) const;
     std::string_view Text(const Event& text) const;
+
+    // A processing instruction of the invoice: not the XML declaration, and
+    // not one inside the enveloped signature.
+    struct Instruction {
+        std::size_t Offset;      // of its "<?"
+        std::string_view Target;
+    };
+    const std::vector<Instruction>& Instructions() const { return instructions_; }
 
     // Whether the reader stopped at an error (an input that ends inside an
     // element counts) rather than at a clean end, with its message and offset.
@@ -80,6 +99,7 @@ private:
     std::string_view content_;
     std::vector<Event> events_;
     std::vector<std::string_view> names_;
+    std::vector<schema::ValueForm> forms_;  // per name id
     // Open addressing over name ids (kNone: empty slot), a power of two in size
     // and at most half full: rules look names up all the time, and a probe with
     // a cheap hash costs less than a node-based map's.
@@ -87,6 +107,7 @@ private:
     std::vector<std::uint32_t> tagStart_;  // per name id: first entry in tags_; one extra at the end
     std::vector<std::uint32_t> tags_;
     std::string arena_;
+    std::vector<Instruction> instructions_;
     bool stoppedByError_ = false;
     std::string errorMessage_;
     std::size_t errorOffset_ = 0;

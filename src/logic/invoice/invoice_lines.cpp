@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "logic/invoice/decimal.hpp"
-#include "logic/invoice/evidence_line.hpp"
 #include "logic/invoice/queries.hpp"
 #include "logic/engine/rule_context.hpp"
 #include "textutil/textutil.hpp"
@@ -87,7 +86,7 @@ std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index) {
     std::vector<faWierszData> result;
     const auto lineID = index.NameID("FaWiersz");
     if (!lineID) return result;
-    const std::vector<std::int64_t> tagLines = findAllElementLines(index.Content(), "FaWiersz");
+    const std::vector<std::int64_t> tagLines = index.StartLines("FaWiersz");
     // At most one record per start tag: no record is moved while the list grows.
     result.reserve(index.Tags(*lineID).size() / 2 + 1);
     // The field of each name met as a line's child, looked up once.

@@ -16,8 +16,9 @@ namespace valmoro::logic {
 class RuleContext;
 class InvoiceIndex;
 
-// One invoice line: each text is the trimmed value of the like-named direct child
-// of FaWiersz ("" when absent; of a repeated child the later one wins).
+// One invoice line: each text is the value of the like-named direct child of
+// FaWiersz, as the queries read values ("" when absent; of a repeated child the
+// later one wins).
 struct faWierszData {
     std::string P_8A;                // unit of measure
     std::string P_8B;                // quantity
@@ -34,7 +35,7 @@ struct faWierszData {
     std::string StanPrzed;           // before-correction marker
     std::string P_10;                // discount
     std::string P_10D;               // P_10_Dodatki (outside the FA(3) schema, read when present)
-    std::int64_t XMLLine = 0;        // line of the FaWiersz start tag in the raw file; 0 when unpaired
+    std::int64_t XMLLine = 0;        // line of the FaWiersz start tag in the file; 0 when unpaired
 
     bool operator==(const faWierszData&) const = default;
 };

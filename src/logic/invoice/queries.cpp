@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
 
@@ -120,26 +119,6 @@ std::vector<std::string> AllElementValuesRaw(const RuleContext& ctx, std::string
 
 bool ElementExists(const RuleContext& ctx, std::string_view name) {
     return ctx.Index().NameID(name).has_value();
-}
-
-bool HasElement(const RuleContext& ctx, std::string_view name) {
-    const std::string_view trimmed = textutil::TrimSpace(name);
-    if (trimmed.empty()) return false;
-    // Both must hold: a start tag with that local name, and the bytes "<" + name
-    // somewhere. The index answers the first at once; an unprefixed start tag of
-    // the element is itself the second, so the text is searched only when every
-    // such tag carries a prefix.
-    const InvoiceIndex& index = ctx.Index();
-    const auto id = index.NameID(trimmed);
-    if (!id) return false;
-    const std::string_view content = ctx.Content();
-    for (const std::uint32_t i : index.Tags(*id)) {
-        const InvoiceIndex::Event& e = index.Events()[i];
-        if (e.kind == Kind::Start && content.substr(e.offset + 1, trimmed.size()) == trimmed) return true;
-    }
-    std::string needle = "<";
-    needle += trimmed;
-    return content.find(needle) != std::string_view::npos;
 }
 
 int CountElements(const RuleContext& ctx, std::string_view name) {

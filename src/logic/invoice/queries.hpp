@@ -1,9 +1,12 @@
 // The invoice queries: how every rule reads an invoice. Elements are found by
-// local name anywhere in the document (prefix and namespace play no part, names
-// are compared byte for byte), values are an element's own character data
-// trimmed of Unicode white space, and the answers cover only what the strict
-// token reader read before it stopped: an element cut by a reader error has no
-// value and ends the query, elements after the error do not exist.
+// local name anywhere in the document, whatever prefix they are written with
+// (names are compared byte for byte); an element is there when the reader read
+// its start tag, never because its name stands in a comment or a text. Values
+// are an element's own character data as the schema reads it for the element's
+// type (schema/value_forms.hpp: white space replaced or collapsed, integers in their
+// canonical form), and the answers cover only what the strict token reader read
+// before it stopped: an element cut by a reader error has no value and ends the
+// query, elements after the error do not exist.
 //
 // Every query answers as if it scanned the document from the start: a value
 // query reads (consumes) each matched element whole, so a same-named element
@@ -37,10 +40,6 @@ void VisitElementValues(const RuleContext& ctx, std::string_view name, Visit&& v
 std::vector<std::string> AllElementValuesRaw(const RuleContext& ctx, std::string_view name);
 // Whether a start tag with that local name was read (an empty element counts).
 bool ElementExists(const RuleContext& ctx, std::string_view name);
-// ElementExists behind a raw-text pre-check: false unless the bytes "<" + name
-// occur in the content (so a prefixed tag such as <ns:P_15> is never found);
-// the name is trimmed first, an empty name gives false.
-bool HasElement(const RuleContext& ctx, std::string_view name);
 // Number of start tags with that local name (nested ones each count).
 int CountElements(const RuleContext& ctx, std::string_view name);
 
@@ -123,7 +122,7 @@ public:
         if (current_ == InvoiceIndex::kNone) return 0;
         return index_->Events()[current_].offset;
     }
-    // On a start tag: reads its element whole and returns its trimmed own text;
+    // On a start tag: reads its element whole and returns its value;
     // the element and everything inside it are consumed (the next tag is the one
     // after its end tag). nullopt when the reader stopped inside the element:
     // the scan is then over.

@@ -1,7 +1,6 @@
 // Attachment, GTU, order and footer rules. These parts of an invoice are
-// optional; each rule applies only when its part is found, and "found" is the
-// raw-text test of HasElement (a prefixed tag is not found), as the schema's
-// default namespace writes these elements unprefixed.
+// optional; each rule applies only when its part is in the invoice, with or
+// without a namespace prefix.
 #include "logic/rules/attachments.hpp"
 
 #include <algorithm>
@@ -83,7 +82,7 @@ Outcome evaluateBUS059(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS157(const RuleContext& ctx) {
-    if (!HasElement(ctx, "Zalacznik")) return Outcome::Pass();
+    if (!ElementExists(ctx, "Zalacznik")) return Outcome::Pass();
     const int blocks = CountElements(ctx, "BlokDanych");
     if (blocks > kMaxDataBlocks) {
         return Outcome::Fail("KSEF-BUS-157_ATTACHMENT_LIMIT: " + std::to_string(blocks) +
@@ -110,7 +109,7 @@ Outcome evaluateBUS157(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS158(const RuleContext& ctx) {
-    if (!HasElement(ctx, "Zalacznik")) return Outcome::Pass();
+    if (!ElementExists(ctx, "Zalacznik")) return Outcome::Pass();
     const std::vector<std::vector<std::string>> blocks = parseZKluczByBlokDanych(ctx);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const std::vector<std::string>& keys = blocks[b];
@@ -131,21 +130,21 @@ Outcome evaluateBUS158(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS159(const RuleContext& ctx) {
-    if (!HasElement(ctx, "Zamowienie")) return Outcome::Pass();
+    if (!ElementExists(ctx, "Zamowienie")) return Outcome::Pass();
     // Absent, blank and unreadable values all read as 0 and so fail with a
     // negative one.
     if (!(ParseDecimal(FirstElementValue(ctx, "WartoscZamowienia")).Value > 0)) {
         return Outcome::Fail("KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero");
     }
-    if (!HasElement(ctx, "ZamowienieWiersz"))
+    if (!ElementExists(ctx, "ZamowienieWiersz"))
         return Outcome::Fail("KSEF-BUS-159_ORDER_INCOMPLETE: no ZamowienieWiersz");
     return Outcome::Pass();
 }
 
 Outcome evaluateBUS189(const RuleContext& ctx) {
-    if (!HasElement(ctx, "Stopka")) return Outcome::Pass();
-    const bool information = HasElement(ctx, "Informacje");
-    const bool registers = HasElement(ctx, "Rejestry");
+    if (!ElementExists(ctx, "Stopka")) return Outcome::Pass();
+    const bool information = ElementExists(ctx, "Informacje");
+    const bool registers = ElementExists(ctx, "Rejestry");
     if (!information && !registers) {
         return Outcome::Fail("KSEF-BUS-189_EMPTY_STOPKA: Stopka present but no Informacje or Rejestry");
     }

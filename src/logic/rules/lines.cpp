@@ -207,7 +207,7 @@ Outcome evaluateBUS140(const RuleContext& ctx) {
                            rate + "'";
         // Point at the i-th P_11 tag of the file when there is one, else at the
         // line's own FaWiersz tag.
-        const std::vector<std::int64_t> netTagLines = findAllElementLines(ctx.Content(), "P_11");
+        const std::vector<std::int64_t> netTagLines = ctx.Index().StartLines("P_11");
         if (netTagLines.size() > i) {
             code += "|xml_line=" + std::to_string(netTagLines[i]);
         } else if (line.XMLLine > 0) {

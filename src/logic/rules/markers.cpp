@@ -226,7 +226,7 @@ Outcome evaluateBUS152(const RuleContext& ctx) {
     if (records.empty()) {
         // No complete entry was read (the file breaks off inside one): judge by
         // whether any category element occurs at all.
-        if (!HasElement(ctx, "NowySrodekTransportu")) return Outcome::Pass();
+        if (!ElementExists(ctx, "NowySrodekTransportu")) return Outcome::Pass();
         if (ElementExists(ctx, "P_22B") || ElementExists(ctx, "P_22C") || ElementExists(ctx, "P_22D")) {
             return Outcome::Pass();
         }

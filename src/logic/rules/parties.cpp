@@ -199,7 +199,7 @@ Outcome evaluateBUS065(const RuleContext& ctx) {
 // The third parties are judged together: one identified Podmiot3 (or one
 // declared to have no identifier) satisfies the rule for all.
 Outcome evaluateBUS078(const RuleContext& ctx) {
-    if (!HasElement(ctx, "Podmiot3")) return Outcome::Pass();
+    if (!ElementExists(ctx, "Podmiot3")) return Outcome::Pass();
     constexpr std::string_view kThirdPartyIDs[] = {"NIP", "IDWew", "NrVatUE", "NrID"};
     if (anyChildNonBlank(ctx, "Podmiot3", kThirdPartyIDs)) return Outcome::Pass();
     if (contains(AllChildValues(ctx, "Podmiot3", "BrakID"), "1")) return Outcome::Pass();
@@ -332,7 +332,7 @@ Outcome evaluateBUS155(const RuleContext& ctx) {
 // An enforcement body (RolaPU 1) or court bailiff (RolaPU 2) selling seized
 // goods issues the invoice in the debtor's name and must be identified itself.
 Outcome evaluateBUS156(const RuleContext& ctx) {
-    if (!HasElement(ctx, "PodmiotUpowazniony")) return Outcome::Pass();
+    if (!ElementExists(ctx, "PodmiotUpowazniony")) return Outcome::Pass();
     for (const podmiotUpowaznionyData& party : parsePodmiotUpowaznieni(ctx)) {
         for (const std::string& role : party.Roles) {
             if (role != "1" && role != "2") continue;

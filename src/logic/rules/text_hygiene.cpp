@@ -167,19 +167,6 @@ void addField(std::vector<TextField>& fields, std::string label, std::vector<std
 }
 
 // A processing instruction's target ends at "?" or ASCII white space.
-bool endsTarget(char c) { return c == '?' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The first "<?" at or after `from`. Found by its "?", which an invoice seldom
-// holds, rather than by its "<", which opens every tag.
-std::size_t findInstruction(std::string_view content, std::size_t from) {
-    for (std::size_t q = from + 1; q < content.size(); ++q) {
-        q = content.find('?', q);
-        if (q == std::string_view::npos) break;
-        if (content[q - 1] == '<') return q - 1;
-    }
-    return std::string_view::npos;
-}
-
 // Targets are reported by at most this many bytes (a cut may split a character;
 // the report writers replace a broken sequence).
 constexpr std::size_t kMaxTargetBytes = 31;
@@ -285,29 +272,18 @@ Outcome evaluateBUS201(const RuleContext& ctx) {
 }
 
 // Processing instructions can steer the receiving XML tool chain (stylesheets,
-// editors' hints); only the XML declaration at the very start is allowed. The
-// search is on raw bytes, so instructions in comments and CDATA count too.
+// editors' hints); only the XML declaration at the very start is allowed. What
+// only looks like one (in a comment, in text or CDATA, escaped) is none, and
+// one inside the enveloped signature belongs to the signature.
 Outcome evaluateBUS202(const RuleContext& ctx) {
-    std::string_view content = ctx.Content();
-    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = findInstruction(content, from);
-        if (at == std::string_view::npos) return Outcome::Pass();
-        if (at == 0 && content.starts_with("<?xml")) {
-            const std::size_t close = content.find("?>");
-            if (close != std::string_view::npos) {
-                from = close + 2;
-                continue;
-            }
-        }
-        const std::size_t begin = at + 2;
-        std::size_t end = begin;
-        while (end < content.size() && end - begin < kMaxTargetBytes && !endsTarget(content[end])) ++end;
-        const std::string_view target = content.substr(begin, end - begin);
-        return Outcome::Fail("KSEF-BUS-202_PROCESSING_INSTRUCTION: <?" + std::string(target) + " ...?> at byte " +
-                             std::to_string(at));
-    }
+    const auto& instructions = ctx.Index().Instructions();
+    if (instructions.empty()) return Outcome::Pass();
+    const InvoiceIndex::Instruction& first = instructions.front();
+    // Offsets count from the invoice's first byte, after a byte-order mark.
+    const std::size_t at = first.Offset - (ctx.Content().starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    return Outcome::Fail("KSEF-BUS-202_PROCESSING_INSTRUCTION: <?" +
+                         std::string(first.Target.substr(0, kMaxTargetBytes)) + " ...?> at byte " +
+                         std::to_string(at));
 }
 
 }  // namespace valmoro::logic

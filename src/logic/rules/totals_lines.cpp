@@ -2,10 +2,12 @@
 // price against the net and gross values, gross against net plus VAT, and the
 // signs of quantities, prices and nets. Lines are walked in document order and
 // named by NrWierszaFa, or by their position when it is missing.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "logic/rules/totals.hpp"
 #include "textutil/textutil.hpp"
@@ -31,10 +33,20 @@ std::string lineLabel(const faWierszData& line, std::size_t index) {
     return std::to_string(index + 1);
 }
 
+// A decimal the schema reads as zero ("0", "0.00", "-0.0", "+.0"); "0,00" is
+// no decimal.
+bool isDecimalZero(std::string_view v) {
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+    // Zeros and at most one point, nothing else.
+    const auto zeros = static_cast<std::size_t>(std::count(v.begin(), v.end(), '0'));
+    const auto points = static_cast<std::size_t>(std::count(v.begin(), v.end(), '.'));
+    return zeros > 0 && points <= 1 && zeros + points == v.size();
+}
+
 // A line with no value at all (a text or a free-of-charge line): its prices
-// may be zero. Only the exact texts count, "0,00" does not.
+// may be zero.
 bool isZeroLine(const faWierszData& line) {
-    const auto zero = [](const std::string& v) { return v.empty() || v == "0" || v == "0.00"; };
+    const auto zero = [](const std::string& v) { return v.empty() || isDecimalZero(v); };
     return zero(line.P_11) && zero(line.P_11A);
 }
 
@@ -87,8 +99,8 @@ Outcome evaluateBUS044(const RuleContext& ctx) {
         if (line.P_8B.empty() || line.P_9A.empty() || line.P_11.empty()) continue;
         const double expected = adjustedLineNet(numberOrZero(line.P_8B), line);
         if (std::fabs(numberOrZero(line.P_11) - expected) <= 0.02) continue;
-        // The raw P_11 tags are looked for only once a line fails.
-        const std::vector<std::int64_t> netTags = findAllElementLines(ctx.Content(), "P_11");
+        // The P_11 tags are located only once a line fails.
+        const std::vector<std::int64_t> netTags = ctx.Index().StartLines("P_11");
         std::string code = "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH";
         if (i < netTags.size()) code += "|xml_line=" + std::to_string(netTags[i]);
         return Outcome::Fail(std::move(code));

@@ -109,15 +109,20 @@ TEST(BatchDecode, DeepNestingCostsNoStack) {
     }
 }
 
-TEST(BatchDecode, TextsAreTrimmedAndBadValuesGiveDefaults) {
+// Values are read as the schema reads them: the invoice number, a token,
+// with its white space collapsed (a no-break space is none), the NIP, a
+// string, as written.
+TEST(BatchDecode, TextsAreReadAsTheSchemaReadsThemAndBadValuesGiveDefaults) {
     xmlBatchInvoice invoice;
-    invoice.Fa.P_2 = "\u00A0 FV/1\n";
+    invoice.Fa.P_2 = "\u00A0 FV \t /1\n";
     invoice.Podmiot1.DaneIdentyfikacyjne.NIP = " 123 ";
     invoice.Fa.P_1 = " 2026-03-05\t";
     invoice.Fa.P_15 = "1230,00";  // a decimal comma is not a number here
-    const batchInvoiceData data = batchDataFrom("x", invoice);
-    EXPECT_EQ(data.InvoiceNumber, "FV/1");
-    EXPECT_EQ(data.SellerNIP, "123");
+    batchInvoiceData data = batchDataFrom("x", invoice);
+    EXPECT_EQ(data.InvoiceNumber, "\u00A0 FV /1");
+    EXPECT_EQ(data.SellerNIP, " 123 ");
+    invoice.Fa.P_2 = "FV  2026/02/150";
+    EXPECT_EQ(batchDataFrom("x", invoice).InvoiceNumber, "FV 2026/02/150");
     EXPECT_TRUE(data.IssueDate.has_value());
     EXPECT_EQ(data.Total, 0.0);
     for (const char* bad : {"2026-02-29", "2026-3-01", "05.03.2026"}) {

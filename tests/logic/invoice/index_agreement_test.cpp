@@ -136,7 +136,6 @@ TEST(IndexAgreement, QueriesMatchAFreshScan) {
             listed.resize(std::min<std::size_t>(1, listed.size()));
             ASSERT_EQ(first, listed);
             ASSERT_EQ(ElementExists(ctx, name), scanning::ElementExists(doc.bytes, name));
-            ASSERT_EQ(HasElement(ctx, name), scanning::HasElement(doc.bytes, name));
             ASSERT_EQ(CountElements(ctx, name), scanning::CountElements(doc.bytes, name));
         }
         for (const auto& [parent, child] : kScopes) {

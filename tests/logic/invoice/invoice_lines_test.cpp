@@ -51,12 +51,15 @@ TEST(ParseFaWiersze, RecordFields) {
     EXPECT_EQ(l.XMLLine, 1);
 }
 
-TEST(ParseFaWiersze, PrefixedStartTagShiftsRawLines) {
-    const RuleContext ctx("<Fa xmlns:q=\"u\">\n<q:FaWiersz><P_7>a</P_7></q:FaWiersz>\n<FaWiersz><P_7>b</P_7></FaWiersz></Fa>");
+// Each line is located at its own start tag, prefixed or not; a FaWiersz in a
+// comment is none.
+TEST(ParseFaWiersze, LinesLocatedAtTheirOwnTags) {
+    const RuleContext ctx(
+        "<Fa xmlns:q=\"u\">\n<!-- <FaWiersz> -->\n<q:FaWiersz><P_7>a</P_7></q:FaWiersz>\n<FaWiersz><P_7>b</P_7></FaWiersz></Fa>");
     const auto& lines = parseFaWiersze(ctx);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].XMLLine, 3);
-    EXPECT_EQ(lines[1].XMLLine, 0);
+    EXPECT_EQ(lines[1].XMLLine, 4);
 }
 
 TEST(ParseFaWiersze, StopsAtReaderError) {

@@ -1,6 +1,7 @@
-// The invoice queries: local names, trimmed values, consumption of read
-// elements, parent scope, the raw pre-check of HasElement, and what is seen
-// when the token reader stops at an error; the index's table of names.
+// The invoice queries: local names, values as the schema reads them,
+// consumption of read elements, parent scope, presence from the tags read, and
+// what is seen when the token reader stops at an error; the index's table of
+// names.
 #include "logic/invoice/queries.hpp"
 
 #include <gtest/gtest.h>
@@ -64,11 +65,10 @@ TEST(InvoiceIndexNames, NamesAlikeAtBothEndsToldApart) {
     EXPECT_FALSE(index.NameID("aYc"));
 }
 
-TEST(Queries, PrefixedElementFoundByLocalNameButNotByRawPreCheck) {
+TEST(Queries, PrefixedElementFoundByLocalName) {
     const RuleContext ctx("<f:Faktura xmlns:f=\"u\"><f:P_15>12</f:P_15></f:Faktura>");
     EXPECT_EQ(FirstElementValue(ctx, "P_15"), "12");
     EXPECT_TRUE(ElementExists(ctx, "P_15"));
-    EXPECT_FALSE(HasElement(ctx, "P_15"));
     EXPECT_EQ(CountElements(ctx, "P_15"), 1);
     EXPECT_FALSE(ElementExists(ctx, "f:P_15"));
 }
@@ -134,17 +134,30 @@ TEST(Queries, ReadingConsumesNestedElementsOfTheSameNameCountingDoesNot) {
     EXPECT_EQ(CountElements(ctx, "n"), 3);
 }
 
-TEST(Queries, HasElementPreCheck) {
-    const RuleContext ctx("<a><P_15A>1</P_15A><!-- <P_16> --></a>");
-    EXPECT_FALSE(HasElement(ctx, "P_15"));   // pre-check passes, no such element
-    EXPECT_TRUE(HasElement(ctx, " P_15A "));  // the name is trimmed
-    EXPECT_FALSE(HasElement(ctx, "P_16"));   // only in a comment
-    EXPECT_FALSE(HasElement(ctx, ""));
-    EXPECT_FALSE(HasElement(ctx, "  "));
+// An element is there when its start tag was read: its name in a comment, a
+// text, CDATA or an instruction makes none.
+TEST(Queries, PresenceIsATagRead) {
+    const RuleContext ctx(
+        "<a><P_15A>1</P_15A><!-- <P_16> --><t>&lt;P_17&gt;<![CDATA[<P_18>]]></t><?pi <P_19>?><f:P_20 xmlns:f=\"u\"/></a>");
+    EXPECT_FALSE(ElementExists(ctx, "P_15"));
+    EXPECT_TRUE(ElementExists(ctx, "P_15A"));
+    for (const char* name : {"P_16", "P_17", "P_18", "P_19"}) EXPECT_FALSE(ElementExists(ctx, name)) << name;
+    EXPECT_TRUE(ElementExists(ctx, "P_20"));
+    EXPECT_FALSE(ElementExists(ctx, ""));
+}
 
-    // A prefixed element counts once the bytes occur anywhere else, a comment included.
-    const RuleContext prefixed("<f:a xmlns:f=\"u\"><f:P_15>1</f:P_15><!-- <P_15 --></f:a>");
-    EXPECT_TRUE(HasElement(prefixed, "P_15"));
+// The queries give every rule the schema's value, whether an element holds one
+// text or several (split by a comment, CDATA or references).
+TEST(ValueForms, QueriesReadValuesInTheirForm) {
+    const RuleContext ctx(
+        "<Faktura><P_12>0 <!-- x -->&#9;<![CDATA[WDT]]></P_12><P_16>0<!---->2</P_16><JST>+1</JST>"
+        "<NIP> 5270143628</NIP><KodKraju>P&#10;L</KodKraju><P_2>FV  1</P_2><P_2>FV\n1</P_2></Faktura>");
+    EXPECT_EQ(FirstElementValue(ctx, "P_12"), "0 WDT");
+    EXPECT_EQ(FirstElementValue(ctx, "P_16"), "2");
+    EXPECT_EQ(FirstElementValue(ctx, "JST"), "1");
+    EXPECT_EQ(FirstElementValue(ctx, "NIP"), " 5270143628");
+    EXPECT_EQ(FirstElementValue(ctx, "KodKraju"), "P L");
+    EXPECT_EQ(AllElementValues(ctx, "P_2"), (std::vector<std::string>{"FV 1", "FV 1"}));
 }
 
 TEST(Queries, ParentScope) {
@@ -242,7 +255,7 @@ TEST(Queries, OtherEncodingDeclaredFindsNothing) {
     const RuleContext ctx("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><Faktura><P_15>1</P_15></Faktura>");
     EXPECT_EQ(FirstElementValue(ctx, "P_15"), "");
     EXPECT_FALSE(ElementExists(ctx, "Faktura"));
-    EXPECT_FALSE(HasElement(ctx, "P_15"));
+    EXPECT_FALSE(ElementExists(ctx, "P_15"));
     EXPECT_TRUE(AllElementValues(ctx, "P_15").empty());
     EXPECT_EQ(CountElements(ctx, "P_15"), 0);
     EXPECT_TRUE(ctx.Index().StoppedByError());

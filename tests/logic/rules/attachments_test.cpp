@@ -86,8 +86,9 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-157_EMPTY_ZNAGLOWEK: empty ZNaglowek in BlokDanych[2]"},
         {"blocks without Zalacznik", "KSEF-BUS-157",
          InsertBefore(Base(), "</Faktura>", "<Dodatki>" + Blocks(101) + Block("") + "</Dodatki>"), "OK"},
-        {"prefixed Zalacznik is not found", "KSEF-BUS-157",
-         InsertBefore(Base(), "</Faktura>", "<z:Zalacznik xmlns:z=\"urn:z\">" + Blocks(101) + "</z:Zalacznik>"), "OK"},
+        {"prefixed Zalacznik is found", "KSEF-BUS-157",
+         InsertBefore(Base(), "</Faktura>", "<z:Zalacznik xmlns:z=\"urn:z\">" + Blocks(101) + "</z:Zalacznik>"),
+         "KSEF-BUS-157_ATTACHMENT_LIMIT: 101 BlokDanych (max recommended: 100)"},
 
         // KSEF-BUS-158: metadata keys filled and unique within a block.
         {"distinct keys", "KSEF-BUS-158", WithAttachment(Block("N", {"A", "B"})), "OK"},

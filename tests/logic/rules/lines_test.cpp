@@ -233,12 +233,12 @@ TEST(ZeroValueLine, FallsBackToTheLinesOwnTag) {
                    "KSEF-BUS-140_ZERO_VALUE_LINE: line 2 P_11=0 with taxable rate P_12='23'|xml_line=" +
                        std::to_string(secondLine)});
 
-    // Prefixed tags are not found by the raw search, so nothing locates the line.
+    // Prefixed tags are located as well.
     const std::string prefixed =
         R"(<f:Faktura xmlns:f="urn:x"><f:Fa><f:FaWiersz><f:P_8B>1</f:P_8B><f:P_9A>10</f:P_9A>)"
         R"(<f:P_12>8</f:P_12></f:FaWiersz></f:Fa></f:Faktura>)";
     ExpectOutcome({"prefixed tags", "KSEF-BUS-140", prefixed,
-                   "KSEF-BUS-140_ZERO_VALUE_LINE: line 1 P_11=0 with taxable rate P_12='8'"});
+                   "KSEF-BUS-140_ZERO_VALUE_LINE: line 1 P_11=0 with taxable rate P_12='8'|xml_line=1"});
 }
 
 }  // namespace

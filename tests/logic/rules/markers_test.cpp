@@ -71,7 +71,7 @@ std::vector<RuleCase> Cases() {
         {"P_18 1 with an np I line", "KSEF-BUS-046", Flag(Lines({"np I"}), "P_18", "1"), "OK"},
         {"NP II in capitals is not np II", "KSEF-BUS-046", Flag(Lines({"NP II"}), "P_18", "1"),
          "KSEF-BUS-046_RC_NO_OO_RATE"},
-        {"P_18 01 is not set", "KSEF-BUS-046", Flag(Base(), "P_18", "01"), "OK"},
+        {"P_18 01 is set", "KSEF-BUS-046", Flag(Base(), "P_18", "01"), "KSEF-BUS-046_RC_NO_OO_RATE"},
         {"clean base", "KSEF-BUS-049", Base(), "OK"},
         {"oo and 0 WDT", "KSEF-BUS-049", Lines({"oo", "23", "0 WDT"}), "KSEF-BUS-049_RC_WDT_CONFLICT"},
         {"oo and 0 wdt in small letters", "KSEF-BUS-049", Lines({"oo", "0 wdt"}), "OK"},
@@ -228,9 +228,10 @@ TEST(ParseNST, EntryOpenAtTheFault) {
     ExpectOutcome({"cut without category", "KSEF-BUS-152",
                    noCategory.substr(0, noCategory.find("</NowySrodekTransportu>")),
                    "KSEF-BUS-152_MISSING_TRANSPORT_CATEGORY"});
-    // A prefixed entry is not found by the raw pre-check.
-    ExpectOutcome({"cut prefixed entry", "KSEF-BUS-152", R"(<a:Faktura xmlns:a="urn:x"><a:NowySrodekTransportu>)",
-                   "OK"});
+    // A prefixed entry is found as an unprefixed one is.
+    ExpectOutcome({"cut prefixed entry", "KSEF-BUS-152",
+                   R"(<a:Faktura xmlns:a="urn:x"><a:Fa><a:Adnotacje><a:P_22>1</a:P_22><a:NowySrodekTransportu>)",
+                   "KSEF-BUS-152_MISSING_TRANSPORT_CATEGORY"});
 }
 
 }  // namespace

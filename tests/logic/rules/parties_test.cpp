@@ -107,8 +107,9 @@ std::vector<RuleCase> Cases() {
         {"BrakID 2 only", "KSEF-BUS-078", WithParties(Podmiot3("<BrakID>2</BrakID>", "4")), "KSEF-BUS-078_MISSING_ID"},
         {"BrakID 1", "KSEF-BUS-078", WithParties(Podmiot3("<BrakID>1</BrakID>", "4")), "OK"},
         {"internal ID", "KSEF-BUS-078", WithParties(Podmiot3("<IDWew>5270143628-00001</IDWew>", "4")), "OK"},
-        {"prefixed Podmiot3 escapes the pre-check", "KSEF-BUS-078",
-         WithParties(R"(<p:Podmiot3 xmlns:p="urn:x"><p:BrakID>2</p:BrakID><p:Rola>4</p:Rola></p:Podmiot3>)"), "OK"},
+        {"prefixed Podmiot3 is judged too", "KSEF-BUS-078",
+         WithParties(R"(<p:Podmiot3 xmlns:p="urn:x"><p:BrakID>2</p:BrakID><p:Rola>4</p:Rola></p:Podmiot3>)"),
+         "KSEF-BUS-078_MISSING_ID"},
 
         // KSEF-BUS-093: triangular trade marked by TT_D or an intra-EU rate.
         {"no triangular trade", "KSEF-BUS-093", BaseInvoice(), "OK"},
@@ -234,8 +235,9 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-156_ENFORCEMENT_INCOMPLETE: RolaPU=2 missing identification"},
         {"representative is not judged", "KSEF-BUS-156",
          WithParties(Authorised("3", kAuthorisedIDs, "<KodKraju></KodKraju>")), "OK"},
-        {"prefixed party escapes the pre-check", "KSEF-BUS-156",
-         WithParties(prefixed + "1</p:RolaPU></p:PodmiotUpowazniony>"), "OK"},
+        {"prefixed party is judged too", "KSEF-BUS-156",
+         WithParties(prefixed + "1</p:RolaPU></p:PodmiotUpowazniony>"),
+         "KSEF-BUS-156_ENFORCEMENT_INCOMPLETE: RolaPU=1 missing identification"},
 
         // KSEF-BUS-185: seller and buyer NIP equal outside self-billing.
         {"different NIPs", "KSEF-BUS-185", BaseInvoice(), "OK"},

@@ -27,6 +27,8 @@ std::string SellerName(std::string_view text) { return Replace(BaseInvoice(), kS
 std::string InvoiceNumber(std::string_view text) {
     return Replace(BaseInvoice(), kInvoiceNumber, Element("P_2", text));
 }
+const std::string kEmptySignature = "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"></ds:Signature>";
+
 std::string SecondLineName(std::string_view text) {
     return Replace(BaseInvoice(), kSecondLineName, Element("P_7", text));
 }
@@ -64,7 +66,7 @@ std::vector<RuleCase> Cases() {
         {"spaced tag with attributes", "KSEF-BUS-190", SellerAddress("ul. &lt; img src=x&gt; 5"),
          "KSEF-BUS-190_HTML_TAGS: '< img src=x>' in AdresL1"},
         {"tag across lines", "KSEF-BUS-190", SecondLineName("a &lt;p\nclass=x&gt;"),
-         "KSEF-BUS-190_HTML_TAGS: '<p\nclass=x>' in P_7(line_2)"},
+         "KSEF-BUS-190_HTML_TAGS: '<p class=x>' in P_7(line_2)"},
         {"less-than before a digit", "KSEF-BUS-190", SellerName("Rabat &lt;5 szt. &gt; 2"), "OK"},
         {"no-break space is not \\s", "KSEF-BUS-190", SellerName("&lt;\u00A0b&gt;"), "OK"},
 
@@ -78,7 +80,7 @@ std::vector<RuleCase> Cases() {
         {"a long s folds to s", "KSEF-BUS-191", SecondLineName("x update \u017Fet y"),
          "KSEF-BUS-191_SQL_PATTERN: 'update \u017Fet' in P_7(line_2)"},
         {"union select", "KSEF-BUS-191", SellerAddress("x UNION  select name from t"),
-         "KSEF-BUS-191_SQL_PATTERN: 'UNION  select' in AdresL1"},
+         "KSEF-BUS-191_SQL_PATTERN: 'UNION select' in AdresL1"},
         {"statement pattern first, though later in the text", "KSEF-BUS-191",
          InvoiceNumber("' or 1=1; DELETE FROM x"), "KSEF-BUS-191_SQL_PATTERN: '; DELETE FROM' in P_2"},
         {"20 Polish letters in the counted repetition", "KSEF-BUS-191",
@@ -96,7 +98,7 @@ std::vector<RuleCase> Cases() {
         {"onclick", "KSEF-BUS-192", SellerAddress("onclick="), "KSEF-BUS-192_SCRIPT_INJECTION: 'onclick=' in AdresL1"},
         {"eval call", "KSEF-BUS-192", SellerAddress("x eval ("), "KSEF-BUS-192_SCRIPT_INJECTION: 'eval (' in AdresL1"},
         {"javascript scheme", "KSEF-BUS-192", SellerAddress("JavaScript  :x"),
-         "KSEF-BUS-192_SCRIPT_INJECTION: 'JavaScript  :' in AdresL1"},
+         "KSEF-BUS-192_SCRIPT_INJECTION: 'JavaScript :' in AdresL1"},
         {"onion is no handler", "KSEF-BUS-192", SellerAddress("onion="), "OK"},
         {"script tag before an earlier handler", "KSEF-BUS-192", SellerAddress("onload= &lt;SCRIPT"),
          "KSEF-BUS-192_SCRIPT_INJECTION: '<SCRIPT' in AdresL1"},
@@ -112,7 +114,8 @@ std::vector<RuleCase> Cases() {
         {"clean base", "KSEF-BUS-201", BaseInvoice(), "OK"},
         {"next line control", "KSEF-BUS-201", Footer("Stopka\u0085tekst"),
          "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0085 in StopkaFaktury"},
-        {"next line control at the end is trimmed", "KSEF-BUS-201", Footer("Stopka\u0085"), "OK"},
+        {"next line control at the end is part of the value", "KSEF-BUS-201", Footer("Stopka\u0085"),
+         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0085 in StopkaFaktury"},
         {"noncharacter", "KSEF-BUS-201", Footer("a\uFDD0b"),
          "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+FDD0 in StopkaFaktury"},
         {"delete as a reference", "KSEF-BUS-201", SellerName("a&#127;b"),
@@ -127,32 +130,42 @@ std::vector<RuleCase> Cases() {
         {"ligature with the same lead byte", "KSEF-BUS-201", Footer("a\uFB01b"), "OK"},
         {"U+FFFE stops the reader", "KSEF-BUS-201", Footer("a&#xFFFE;b"), "OK"},
 
-        // KSEF-BUS-202: processing instructions on raw bytes.
+        // KSEF-BUS-202: the processing instructions the reader read; text that
+        // only looks like one is none.
         {"declaration only", "KSEF-BUS-202", BaseInvoice(), "OK"},
         {"byte-order mark and declaration", "KSEF-BUS-202", kBOM + BaseInvoice(), "OK"},
         {"stylesheet", "KSEF-BUS-202", stylesheet,
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?xml-stylesheet ...?> at byte " + std::to_string(stylesheetAt)},
         {"positions count after the byte-order mark", "KSEF-BUS-202", kBOM + stylesheet,
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?xml-stylesheet ...?> at byte " + std::to_string(stylesheetAt)},
-        {"instruction inside a comment", "KSEF-BUS-202",
-         InsertBefore(BaseInvoice(), "<Fa>", "<!-- <?php echo 1 ?> -->"),
-         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?php ...?> at byte " +
-             std::to_string(BaseInvoice().find("<Fa>") + 5)},
+        {"instruction inside a comment is none", "KSEF-BUS-202",
+         InsertBefore(BaseInvoice(), "<Fa>", "<!-- <?xml-stylesheet href=\"a.xsl\"?> -->"), "OK"},
+        {"instruction in CDATA is none", "KSEF-BUS-202", SecondLineName("<![CDATA[<?pakiet?>]]>"), "OK"},
+        {"instruction escaped is none", "KSEF-BUS-202", SecondLineName("&lt;?pakiet?&gt;"), "OK"},
+        {"instruction inside a signature belongs to it", "KSEF-BUS-202",
+         InsertBefore(BaseInvoice(), "</Faktura>",
+                      "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><?sig x?></ds:Signature>"),
+         "OK"},
+        {"instruction beside a signature", "KSEF-BUS-202",
+         InsertBefore(BaseInvoice(), "</Faktura>", kEmptySignature + "<?app x?>"),
+         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?app ...?> at byte " +
+             std::to_string(BaseInvoice().find("</Faktura>") + kEmptySignature.size())},
+        {"instruction after the root", "KSEF-BUS-202", BaseInvoice() + "<?app x?>",
+         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?app ...?> at byte " + std::to_string(BaseInvoice().size())},
         {"target cut at 31 bytes", "KSEF-BUS-202",
          Replace(BaseInvoice(), "<Faktura", "<?" + Repeat("t", 40) + "?><Faktura"),
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?" + Repeat("t", 31) + " ...?> at byte " +
              std::to_string(kDeclaration.size() + 1)},
-        {"declaration never closed", "KSEF-BUS-202", "<?xml version=\"1.0\"\n<Faktura/>",
-         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?xml ...?> at byte 0"},
         {"instruction at the start without declaration", "KSEF-BUS-202", "<?pi\tdata?><Faktura/>",
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?pi ...?> at byte 0"},
         {"question marks in texts before an instruction", "KSEF-BUS-202",
          InsertBefore(SellerName("Czy? &lt;?"), "<Fa>", "<?pi x?>"),
          "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?pi ...?> at byte " +
              std::to_string(SellerName("Czy? &lt;?").find("<Fa>"))},
-        {"instruction taken for the declaration", "KSEF-BUS-202", "<?xml-stylesheet href=\"a\"?><Faktura/>", "OK"},
-        {"empty target at the end", "KSEF-BUS-202", "<Faktura/><?",
-         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <? ...?> at byte 10"},
+        {"a stylesheet first is no declaration", "KSEF-BUS-202", "<?xml-stylesheet href=\"a\"?><Faktura/>",
+         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?xml-stylesheet ...?> at byte 0"},
+        {"a declaration later is an instruction", "KSEF-BUS-202", "<Faktura/><?xml version=\"1.0\"?>",
+         "KSEF-BUS-202_PROCESSING_INSTRUCTION: <?xml ...?> at byte 10"},
     };
 }
 
