@@ -224,7 +224,7 @@ void applyTriggeredRuleGuidance(report::TriggeredRule& result, const RegistryRul
         return;
     }
     if (!g.EvidencePath.empty()) {
-        EvidenceLine line = computeEvidenceLine(invoice.Content(), g.EvidencePath);
+        EvidenceLine line = computeEvidenceLine(invoice.Index(), g.EvidencePath);
         result.EvidenceLine = line.Line;
         result.EvidenceType = std::move(line.Type);
     }

@@ -1,10 +1,10 @@
-// Evidence-line locator: path parsing and plain byte searches of the raw content
-// (no XML reading, so a tag inside a comment counts and a prefixed one does not).
+// Evidence-line locator: path parsing, and the lines of the tags the token
+// index read (so a prefixed tag counts and one inside a comment does not).
 #include "logic/invoice/evidence_line.hpp"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
+
+#include "logic/invoice/invoice_index.hpp"
 
 #include "textutil/textutil.hpp"
 
@@ -42,16 +42,15 @@ std::string lastSegment(std::string_view s) {
     return withoutStars(textutil::TrimSpace(last));
 }
 
-bool isTagEnd(char c) { return c == '>' || c == ' ' || c == '/' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The first "<Name" (or "</Name>") at or after `from`, or npos: what content.find(needle, from)
-// gives. Every tag of an invoice begins with "<", so find's stop at each "<" to
-// compare costs a call per tag; the C library's memmem looks at far fewer places.
-std::size_t findTag(std::string_view content, std::string_view needle, std::size_t from) {
-    if (from > content.size()) return std::string_view::npos;
-    const void* found = ::memmem(content.data() + from, content.size() - from, needle.data(), needle.size());
-    return found == nullptr ? std::string_view::npos
-                            : static_cast<std::size_t>(static_cast<const char*>(found) - content.data());
+// The line of the first tag of `kind` with that local name, or 0.
+std::int64_t firstTagLine(const InvoiceIndex& index, std::string_view name, InvoiceIndex::Kind kind) {
+    const auto id = index.NameID(name);
+    if (!id) return 0;
+    for (const std::uint32_t i : index.Tags(*id)) {
+        const InvoiceIndex::Event& e = index.Events()[i];
+        if (e.kind == kind) return countNewlines(index.Content(), e.offset);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -136,59 +135,21 @@ std::string extractParentFromPath(std::string_view path, std::string_view leaf) 
     return {};
 }
 
-std::int64_t findElementLine(std::string_view content, std::string_view name) {
-    if (name.empty()) return 0;
-    const std::string needle = "<" + std::string(name);
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = findTag(content, needle, from);
-        if (at == std::string_view::npos) return 0;
-        const std::size_t after = at + needle.size();
-        if (after < content.size() && isTagEnd(content[after])) return countNewlines(content, at);
-        from = at + 1;
-    }
-}
-
-std::vector<std::int64_t> findAllElementLines(std::string_view content, std::string_view name) {
-    std::vector<std::int64_t> lines;
-    if (name.empty()) return lines;
-    const std::string needle = "<" + std::string(name);
-    std::size_t from = 0;
-    std::size_t counted = 0;  // line feeds are counted up to here
-    std::int64_t line = 1;
-    while (true) {
-        const std::size_t at = findTag(content, needle, from);
-        if (at == std::string_view::npos) return lines;
-        const std::size_t after = at + needle.size();
-        if (after < content.size() && isTagEnd(content[after])) {
-            line += static_cast<std::int64_t>(textutil::CountLineEnds(content, counted, at));
-            counted = at;
-            lines.push_back(line);
-        }
-        from = at + 1;
-    }
-}
-
-std::int64_t findClosingTagLine(std::string_view content, std::string_view name) {
-    if (name.empty()) return 0;
-    const std::string needle = "</" + std::string(name) + ">";
-    const std::size_t at = findTag(content, needle, 0);
-    return at == std::string_view::npos ? 0 : countNewlines(content, at);
-}
-
-EvidenceLine computeEvidenceLine(std::string_view content, std::string_view path) {
-    if (content.empty() || path.empty()) return {};
+EvidenceLine computeEvidenceLine(const InvoiceIndex& index, std::string_view path) {
+    if (path.empty()) return {};
     const std::vector<std::string> leaves = extractLeafElements(path);
     if (leaves.empty()) return {};
     for (const std::string& leaf : leaves) {
-        if (const std::int64_t line = findElementLine(content, leaf); line > 0) return {line, "value"};
+        if (const std::int64_t line = firstTagLine(index, leaf, InvoiceIndex::Kind::Start); line > 0) {
+            return {line, "value"};
+        }
     }
     const std::string parent = extractParentFromPath(path, leaves.front());
-    if (!parent.empty()) {
-        if (const std::int64_t line = findClosingTagLine(content, parent); line > 0) return {line, "missing"};
-    }
-    for (const std::string_view fallback : {"Fa", "Faktura"}) {
-        if (const std::int64_t line = findClosingTagLine(content, fallback); line > 0) return {line, "missing"};
+    for (const std::string_view missingIn : {std::string_view(parent), std::string_view("Fa"), std::string_view("Faktura")}) {
+        if (missingIn.empty()) continue;
+        if (const std::int64_t line = firstTagLine(index, missingIn, InvoiceIndex::Kind::End); line > 0) {
+            return {line, "missing"};
+        }
     }
     return {};
 }

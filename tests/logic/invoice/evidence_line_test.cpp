@@ -1,8 +1,10 @@
-// Evidence lines: path parsing and the raw-text searches that point a finding
-// at a line of the invoice file.
+// Evidence lines: path parsing and the tag lines that point a finding at a
+// line of the invoice file.
 #include "logic/invoice/evidence_line.hpp"
 
 #include <gtest/gtest.h>
+
+#include "logic/invoice/invoice_index.hpp"
 
 namespace valmoro::logic {
 namespace {
@@ -15,7 +17,7 @@ const std::string kInvoice =
     "<P_13_1>1</P_13_1>\n" // 3
     "<P_15A>x</P_15A>\n"   // 4
     "<!-- <P_16> -->\n"    // 5
-    "<ns:P_17>1</ns:P_17>\n" // 6
+    "<ns:P_17 xmlns:ns=\"u\">1</ns:P_17>\n" // 6
     "<FaWiersz>\n"         // 7
     "</FaWiersz>\n"        // 8
     "<FaWiersz\n"          // 9
@@ -49,22 +51,18 @@ TEST(EvidenceLine, Parent) {
     EXPECT_EQ(extractParentFromPath("P_15", "P_15"), "");
 }
 
-TEST(EvidenceLine, RawSearches) {
-    EXPECT_EQ(findElementLine(kInvoice, "P_13_1"), 3);
-    EXPECT_EQ(findElementLine(kInvoice, "P_15"), 0);   // only P_15A
-    EXPECT_EQ(findElementLine(kInvoice, "P_16"), 5);   // in a comment, still found
-    EXPECT_EQ(findElementLine(kInvoice, "P_17"), 0);   // prefixed
-    EXPECT_EQ(findElementLine(kInvoice, ""), 0);
-    EXPECT_EQ(findElementLine("<a><P_15", "P_15"), 0);  // ends right after the name
-    EXPECT_EQ(findAllElementLines(kInvoice, "FaWiersz"), (std::vector<std::int64_t>{7, 9}));
-    // At the very start, right after a near miss, and cut off at the very end.
-    EXPECT_EQ(findElementLine("<P_1>", "P_1"), 1);
-    EXPECT_EQ(findAllElementLines("<a<a>\n<a/>\n<ab>\n<a", "a"), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(findClosingTagLine(kInvoice, "Fa"), 10);
-    EXPECT_EQ(findClosingTagLine(kInvoice, "Faktura"), 11);
-    EXPECT_EQ(findClosingTagLine("<a></a >", "a"), 0);
-    EXPECT_EQ(findElementLine("<a>\r<b>\r<P_1>", "P_1"), 3);  // a lone CR ends a line, as in XML
-    EXPECT_EQ(findAllElementLines("<a>\r\n<a>\r<a>\n<a>", "a"), (std::vector<std::int64_t>{1, 2, 3, 4}));
+// The tags the index read: a prefixed one counts, one in a comment does not.
+TEST(EvidenceLine, TagLines) {
+    const InvoiceIndex index(kInvoice);
+    EXPECT_EQ(index.StartLines("P_13_1"), (std::vector<std::int64_t>{3}));
+    EXPECT_TRUE(index.StartLines("P_15").empty());  // only P_15A
+    EXPECT_TRUE(index.StartLines("P_16").empty());  // only in a comment
+    EXPECT_EQ(index.StartLines("P_17"), (std::vector<std::int64_t>{6}));
+    EXPECT_TRUE(index.StartLines("").empty());
+    EXPECT_EQ(index.StartLines("FaWiersz"), (std::vector<std::int64_t>{7, 9}));
+    EXPECT_EQ(InvoiceIndex("<a>\r<b>\r<P_1/></b></a>").StartLines("P_1"), (std::vector<std::int64_t>{3}));  // a lone CR ends a line
+    EXPECT_EQ(InvoiceIndex("<a>\r\n<a>\r<a>\n<a/></a></a></a>").StartLines("a"),
+              (std::vector<std::int64_t>{1, 2, 3, 4}));
     EXPECT_EQ(countNewlines("a\nb\n", 4), 3);
 }
 
@@ -78,20 +76,22 @@ TEST(EvidenceLine, Compute) {
         {"/Faktura/Fa/P_15 vs SUM(P_13_*, P_14_*)", 10, "missing"},  // no P_15: the end tag of Fa
         {"/Faktura/Fa/P_14_*W", 10, "missing"},
         {"/Faktura/Fa/FaWiersz/P_99", 8, "missing"},  // parent FaWiersz: its first end tag
+        {"/Faktura/Fa/P_16", 10, "missing"},          // named only in a comment
+        {"/Faktura/Fa/P_17", 6, "value"},             // prefixed
         {"/Faktura/Podmiot3/NIP", 10, "missing"},     // no end tag of Podmiot3: Fa
         {"/", 0, ""},
         {"", 0, ""},
     };
     for (const auto& c : cases) {
-        const EvidenceLine got = computeEvidenceLine(kInvoice, c.path);
+        const EvidenceLine got = computeEvidenceLine(InvoiceIndex(kInvoice), c.path);
         EXPECT_EQ(got.Line, c.line) << c.path;
         EXPECT_EQ(got.Type, c.type) << c.path;
     }
-    EXPECT_EQ(computeEvidenceLine("", "/Faktura/Fa/P_15").Line, 0);
-    const EvidenceLine onlyRoot = computeEvidenceLine("<Faktura>\n</Faktura>", "P_15");
+    EXPECT_EQ(computeEvidenceLine(InvoiceIndex(""), "/Faktura/Fa/P_15").Line, 0);
+    const EvidenceLine onlyRoot = computeEvidenceLine(InvoiceIndex("<Faktura>\n</Faktura>"), "P_15");
     EXPECT_EQ(onlyRoot.Line, 2);
     EXPECT_EQ(onlyRoot.Type, "missing");
-    EXPECT_EQ(computeEvidenceLine("<X/>", "P_15").Type, "");
+    EXPECT_EQ(computeEvidenceLine(InvoiceIndex("<X/>"), "P_15").Type, "");
 }
 
 }  // namespace
