@@ -154,7 +154,7 @@ const RowCase kRowCases[] = {
      "/Faktura/Fa/P_14_1W", "KursWalutyZ=4.25; KodWaluty=EUR", "P_14_1W = P_14_1 × KursWalutyZ"},
     {"008 on a PLN invoice with a line rate", "KSEF-BUS-008_EXCHANGE_RATE_REDUNDANT_ON_PLN",
      Replace(BaseInvoice(), "<P_12>23</P_12>", "<P_12>23</P_12>\n\t\t\t<KursWaluty>1.0</KursWaluty>"),
-     "PLN invoice contains KursWaluty field, which is reserved for foreign currencies only.", "/Faktura/Fa/KursWaluty",
+     "PLN invoice contains KursWaluty field, which usually belongs on foreign currency invoices.", "/Faktura/Fa/KursWaluty",
      "KursWaluty=1.0; KodWaluty=PLN", "- <KursWaluty>"},
     {"041 VAT per bracket", "KSEF-BUS-041_VAT_MISMATCH_8PCT",
      Replace(BaseInvoice(), "<P_14_2>4.00</P_14_2>", "<P_14_2>9.00</P_14_2>"),
