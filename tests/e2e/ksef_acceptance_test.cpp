@@ -101,9 +101,10 @@ std::vector<AcceptanceCase> Cases() {
          {{"a.xml", replaced(thirdParty, "<NIP>2222222222</NIP>", "<IDWew>2222222223-00001</IDWew>")}},
          {"--disable-rule", "KSEF-BUS-124"}, 2,
          {{"a.xml", {"KSEF-BUS-124 KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot3/IDWew=2222222223-00001"}}}},
-        {"a carrier's invalid NIP named with its party",
-         {{"a.xml", replaced(thirdParty, "<NIP>6666666666</NIP>", "<NIP>6666666667</NIP>")}}, {}, 2,
-         {{"a.xml", {"KSEF-BUS-124 KSEF-BUS-124_INVALID_NIP_FORMAT: Przewoznik/NIP=6666666667"}}}},
+        // A carrier's NIP is neither required by the Act nor checked by KSeF.
+        {"a carrier's invalid NIP is not judged",
+         {{"a.xml", replaced(thirdParty, "<NIP>6666666666</NIP>", "<NIP>6666666667</NIP>")}}, {}, 0,
+         {{"a.xml", {}}}},
         {"every invalid NIP named with its party",
          {{"a.xml", replaced(replaced(thirdParty, "<NIP>1111111111</NIP>", "<NIP>1111111112</NIP>"),
                              "<NIP>2222222222</NIP>", "<NIP>2222222223</NIP>")}},

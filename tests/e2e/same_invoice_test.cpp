@@ -327,7 +327,7 @@ std::vector<Invoice> editedInvoices() {
     const std::string attachment =
         "</Fa>\n\t<Zalacznik>\n\t\t<BlokDanych>\n\t\t\t<ZNaglowek>Warunki dostawy</ZNaglowek>\n"
         "\t\t\t<MetaDane>\n\t\t\t\t<ZKlucz>numer umowy</ZKlucz>\n\t\t\t\t<ZWartosc>1/2026</ZWartosc>\n\t\t\t</MetaDane>\n"
-        "\t\t\t<MetaDane>\n\t\t\t\t<ZKlucz>numer umowy</ZKlucz>\n\t\t\t\t<ZWartosc>2/2026</ZWartosc>\n\t\t\t</MetaDane>\n"
+        "\t\t\t<MetaDane>\n\t\t\t\t<ZKlucz> </ZKlucz>\n\t\t\t\t<ZWartosc>2/2026</ZWartosc>\n\t\t\t</MetaDane>\n"
         "\t\t</BlokDanych>\n\t</Zalacznik>";
     const std::string contact =
         "</Adres>\n\t\t<DaneKontaktowe>\n\t\t\t<Email>biuro@drukarnia.example</Email>\n"
@@ -344,7 +344,7 @@ std::vector<Invoice> editedInvoices() {
         {"cash accounting", replaced(base, "<P_16>2</P_16>", "<P_16>1</P_16>"), "", "KSEF-BUS-127"},
         {"phone of 16 characters", replaced(base, "</Adres>", contact), "", "KSEF-BUS-129"},
         {"footer", replaced(base, "</Fa>", footer), "", "KSEF-BUS-189"},
-        {"attachment with a key twice", replaced(base, "</Fa>", attachment), "KSEF-BUS-158", ""},
+        {"attachment with a blank key", replaced(base, "</Fa>", attachment), "KSEF-BUS-158", ""},
         {"processing instruction", replaced(base, "<Naglowek>", "<?app hint?><Naglowek>"), "KSEF-BUS-202", ""},
     };
 }

@@ -141,7 +141,10 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
         const auto newType = static_cast<std::uint32_t>(index_.typeIDs.size());
         const std::uint32_t type = index_.typeIDs.try_emplace(invoice.InvoiceType, newType).first->second;
         BatchNumberEntry& entry = index_.invoicesByNumber[number];
-        entry.Files.push_back({ref, seller, type});
+        const std::int32_t issueDay = invoice.IssueDate
+                                          ? static_cast<std::int32_t>(DaysFromCivil(*invoice.IssueDate))
+                                          : BatchNumberFile::kNoIssueDay;
+        entry.Files.push_back({ref, seller, type, issueDay});
         if (invoice.IssueDate) entry.IssueDate = *invoice.IssueDate;
         if (!invoice.InvoiceType.empty()) entry.InvoiceType = invoice.InvoiceType;
         entry.Total = invoice.Total;
@@ -149,7 +152,7 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
         if (!invoice.BuyerNIP.empty()) entry.BuyerNIP = invoice.BuyerNIP;
         if (!invoice.SellerNIP.empty()) entry.SellerNIP = invoice.SellerNIP;
     }
-    if (!invoice.SellerNIP.empty()) index_.invoicesBySellerNIP[invoice.SellerNIP].push_back(ref);
+    if (!invoice.IssuerNIP.empty()) index_.invoicesByIssuerNIP[invoice.IssuerNIP].push_back(ref);
 }
 
 std::vector<BatchViolation> BatchContext::EvaluateBatchRules() const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,12 +33,16 @@ struct BatchViolation {
 };
 
 // One file with an invoice number: its number in the run, its seller NIP as a
-// place in BatchIndex::sellerIDs and its invoice type (RodzajFaktury) as a
-// place in BatchIndex::typeIDs.
+// place in BatchIndex::sellerIDs, its invoice type (RodzajFaktury) as a place
+// in BatchIndex::typeIDs and its issue date as a day number (DaysFromCivil),
+// kNoIssueDay when P_1 is not a date.
 struct BatchNumberFile {
+    static constexpr std::int32_t kNoIssueDay = std::numeric_limits<std::int32_t>::min();
+
     std::uint32_t File;
     std::uint32_t Seller;
     std::uint32_t Type;
+    std::int32_t IssueDay = kNoIssueDay;
 };
 
 // What the files with one invoice number say: one entry for all of them, each
@@ -74,7 +79,9 @@ struct BatchIndex {
     // numbered as the sellers are: KSeF keys an invoice by seller, type and
     // number together. A run holds a handful of types.
     std::map<std::string, std::uint32_t> typeIDs;
-    std::map<std::string, BatchFileRefs> invoicesBySellerNIP;
+    // The files of every issuer NIP (batchInvoiceData::IssuerNIP): the one
+    // who sends the invoices of a KSeF session in its own name.
+    std::map<std::string, BatchFileRefs> invoicesByIssuerNIP;
 
     // Where the paths come from when the index does not hold them: a run that
     // keeps its files in a store reads them back from there. Set before the

@@ -30,6 +30,12 @@ enum class Node : unsigned char {
     P2,
     P15,
     RodzajFaktury,
+    Adnotacje,
+    P17,
+    AuthorisedParty,
+    AuthorisedID,
+    AuthorisedNIP,
+    AuthorisedRole,
 };
 
 struct Edge {
@@ -51,6 +57,12 @@ constexpr Edge kEdges[] = {
     {Node::Fa, "P_2", Node::P2},
     {Node::Fa, "P_15", Node::P15},
     {Node::Fa, "RodzajFaktury", Node::RodzajFaktury},
+    {Node::Fa, "Adnotacje", Node::Adnotacje},
+    {Node::Adnotacje, "P_17", Node::P17},
+    {Node::Faktura, "PodmiotUpowazniony", Node::AuthorisedParty},
+    {Node::AuthorisedParty, "DaneIdentyfikacyjne", Node::AuthorisedID},
+    {Node::AuthorisedID, "NIP", Node::AuthorisedNIP},
+    {Node::AuthorisedParty, "RolaPU", Node::AuthorisedRole},
 };
 
 const Edge* childOf(Node parent, std::string_view name) {
@@ -69,6 +81,9 @@ std::string* fieldOf(xmlBatchInvoice& invoice, Node node) {
     case Node::P2: return &invoice.Fa.P_2;
     case Node::P15: return &invoice.Fa.P_15;
     case Node::RodzajFaktury: return &invoice.Fa.RodzajFaktury;
+    case Node::P17: return &invoice.Fa.Adnotacje.P_17;
+    case Node::AuthorisedNIP: return &invoice.PodmiotUpowazniony.DaneIdentyfikacyjne.NIP;
+    case Node::AuthorisedRole: return &invoice.PodmiotUpowazniony.RolaPU;
     default: return nullptr;
     }
 }
@@ -214,6 +229,15 @@ batchInvoiceData batchDataFrom(std::string path, const xmlBatchInvoice& invoice)
     data.InvoiceType = schema::SchemaValueOf("RodzajFaktury", invoice.Fa.RodzajFaktury);
     data.Total = parseBatchAmount(schema::SchemaValueOf("P_15", invoice.Fa.P_15));
     data.BuyerNIP = schema::SchemaValueOf("NIP", invoice.Podmiot2.DaneIdentyfikacyjne.NIP);
+    const std::string authorisedNIP = schema::SchemaValueOf("NIP", invoice.PodmiotUpowazniony.DaneIdentyfikacyjne.NIP);
+    const std::string authorisedRole = schema::SchemaValueOf("RolaPU", invoice.PodmiotUpowazniony.RolaPU);
+    if (schema::SchemaValueOf("P_17", invoice.Fa.Adnotacje.P_17) == "1") {
+        data.IssuerNIP = data.BuyerNIP;
+    } else if (!authorisedNIP.empty() && (authorisedRole == "1" || authorisedRole == "2" || authorisedRole == "3")) {
+        data.IssuerNIP = authorisedNIP;
+    } else {
+        data.IssuerNIP = data.SellerNIP;
+    }
     return data;
 }
 

@@ -25,15 +25,24 @@ struct xmlBatchP1 {
 struct xmlBatchP2 {
     xmlBatchDaneID DaneIdentyfikacyjne;  // buyer
 };
+struct xmlBatchAdnotacje {
+    std::string P_17;  // self-billing
+};
 struct xmlBatchFa {
     std::string P_1;
     std::string P_2;
     std::string P_15;
     std::string RodzajFaktury;
+    xmlBatchAdnotacje Adnotacje;
+};
+struct xmlBatchPU {
+    xmlBatchDaneID DaneIdentyfikacyjne;  // authorised party
+    std::string RolaPU;
 };
 struct xmlBatchInvoice {
     xmlBatchP1 Podmiot1;
     xmlBatchP2 Podmiot2;
+    xmlBatchPU PodmiotUpowazniony;
     xmlBatchFa Fa;
 };
 
@@ -52,6 +61,11 @@ struct batchInvoiceData {
     std::string Path;
     std::string InvoiceNumber;              // P_2
     std::string SellerNIP;
+    // Who issues the invoice and sends it to KSeF in its own name: the buyer
+    // on a self-billed invoice (P_17 = 1, art. 106d), an enforcement body, a
+    // court bailiff or a tax representative (PodmiotUpowazniony, RolaPU 1 to 3,
+    // art. 106c and 18a) that has a NIP, and the seller otherwise.
+    std::string IssuerNIP;
     std::optional<CivilDate> IssueDate;     // P_1 when it is a YYYY-MM-DD date
     std::string InvoiceType;                // RodzajFaktury
     double Total = 0;                       // P_15; 0 when blank or not a number

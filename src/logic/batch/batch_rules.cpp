@@ -4,8 +4,11 @@
 #include "logic/batch/batch_rules.hpp"
 
 #include <algorithm>
+#include <compare>
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "textutil/textutil.hpp"
 
@@ -42,12 +45,23 @@ struct nipEntry {
     const BatchFileRefs* Paths;
 };
 
-// One invoice number of a series, with its place in the series and its date.
+// One invoice number of a series, with its place in the series, its date and
+// the files of the series' seller and type that carry it.
 struct seqEntry {
     const std::string* Number;
-    const BatchNumberEntry* Entry;
+    BatchFileRefs Files;
     std::int64_t Sequence;
     CivilDate IssueDate;
+};
+
+// A series: one seller's invoices whose numbers share a prefix. The seller by
+// its rank in byte order of the NIPs, so that series come out in byte order of
+// (seller NIP, prefix).
+struct seriesKey {
+    std::size_t SellerRank;
+    std::string_view Prefix;
+
+    auto operator<=>(const seriesKey&) const = default;
 };
 
 // The files of one seller sharing one invoice number.
@@ -145,12 +159,16 @@ std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index) {
     return findings;
 }
 
+// The NIP compared is the issuer's (batchInvoiceData::IssuerNIP): a KSeF
+// session sends the invoices of one issuer, which is the buyer for the
+// invoices it self-bills for its suppliers (art. 106d), so their several
+// seller NIPs are one issuer.
 std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
-    if (index.invoicesBySellerNIP.size() <= 1) return {};
+    if (index.invoicesByIssuerNIP.size() <= 1) return {};
     std::vector<nipEntry> entries;
-    entries.reserve(index.invoicesBySellerNIP.size());
+    entries.reserve(index.invoicesByIssuerNIP.size());
     std::size_t total = 0;
-    for (const auto& [nip, paths] : index.invoicesBySellerNIP) {
+    for (const auto& [nip, paths] : index.invoicesByIssuerNIP) {
         entries.push_back({&nip, &paths});
         total += paths.size();
     }
@@ -163,7 +181,7 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
         // No NIP has the most files: naming one of them the majority by byte
         // order would flag the others at random, so every NIP is listed and
         // every file gets the finding.
-        std::string evidence = "Seller NIPs differ with no batch majority:";
+        std::string evidence = "Issuer NIPs differ with no batch majority:";
         BatchFileRefs affected;
         affected.reserve(total);
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -177,7 +195,7 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
         return findings;
     }
     for (std::size_t i = 1; i < entries.size(); ++i) {
-        std::string evidence = "Seller NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
+        std::string evidence = "Issuer NIP='" + *entries[i].NIP + "' differs from batch majority NIP='" +
                                *majority.NIP + "' (" + std::to_string(majority.Paths->size()) + " of " +
                                std::to_string(total) + " files)";
         findings.push_back(
@@ -186,16 +204,32 @@ std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index) {
     return findings;
 }
 
+// A series is one seller's numbering: two sellers' FV/10 and FV/11 belong to
+// no common series. Invoice types are not told apart: a number must identify
+// its invoice by itself (art. 106e ust. 1 pkt 2), so one seller's numbers
+// with one prefix are one series whatever their types. Within a series, each
+// number's date is that of its last file with a date.
 std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
-    std::map<std::string_view, std::vector<seqEntry>> series;
+    const rankedNames sellers(index.sellerIDs);
+    std::map<seriesKey, std::vector<seqEntry>> series;
     for (const auto& [number, entry] : index.invoicesByNumber) {
-        if (!entry.IssueDate) continue;  // a number without a date takes no part
         const std::optional<InvoiceSeries> split = splitInvoiceSeries(number);
         if (!split) continue;
-        series[split->Prefix].push_back({&number, &entry, split->Sequence, *entry.IssueDate});
+        std::map<std::uint32_t, std::pair<std::int32_t, BatchFileRefs>> bySeller;
+        for (const BatchNumberFile& f : entry.Files) {
+            auto& [day, files] =
+                bySeller.try_emplace(f.Seller, BatchNumberFile::kNoIssueDay, BatchFileRefs{}).first->second;
+            files.push_back(f.File);
+            if (f.IssueDay != BatchNumberFile::kNoIssueDay) day = f.IssueDay;
+        }
+        for (auto& [seller, dated] : bySeller) {
+            if (dated.first == BatchNumberFile::kNoIssueDay) continue;  // a number without a date takes no part
+            series[{sellers.rank[seller], split->Prefix}].push_back(
+                {&number, std::move(dated.second), split->Sequence, CivilFromDays(dated.first)});
+        }
     }
     std::vector<BatchViolation> findings;
-    for (auto& [prefix, entries] : series) {
+    for (auto& [key, entries] : series) {
         if (entries.size() < 2) continue;
         // Equal sequence numbers (FV/1 and FV/01) keep the byte order of their numbers.
         std::stable_sort(entries.begin(), entries.end(),
@@ -206,8 +240,9 @@ std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
             if (!(current.IssueDate < previous.IssueDate)) continue;
             std::string evidence = "P_2='" + *current.Number + "' (P_1=" + FormatISODate(current.IssueDate) +
                                    ") regresses from P_2='" + *previous.Number + "' (P_1=" +
-                                   FormatISODate(previous.IssueDate) + ") in sequence '" + std::string(prefix) + "'";
-            findings.push_back({"KSEF-BUS-302", current.Entry->FileRefs(), "DATE_REGRESSION", std::move(evidence)});
+                                   FormatISODate(previous.IssueDate) + ") in sequence '" + std::string(key.Prefix) +
+                                   "'";
+            findings.push_back({"KSEF-BUS-302", current.Files, "DATE_REGRESSION", std::move(evidence)});
         }
     }
     return findings;

@@ -14,12 +14,14 @@ namespace valmoro::logic {
 // KSEF-BUS-300: an invoice number used by more than one file of the same seller
 // ("DUPLICATE_P2").
 std::vector<BatchViolation> evaluateBatchBUS300(const BatchIndex& index);
-// KSEF-BUS-301: seller NIPs other than the batch majority ("NIP_MISMATCH"), or,
-// when the most frequent NIPs tie, one finding on every file naming each NIP
-// with its file count ("NIP_NO_MAJORITY").
+// KSEF-BUS-301: issuer NIPs (the seller's, the buyer's on a self-billed
+// invoice, an authorised party's) other than the batch majority
+// ("NIP_MISMATCH"), or, when the most frequent NIPs tie, one finding on every
+// file naming each NIP with its file count ("NIP_NO_MAJORITY").
 std::vector<BatchViolation> evaluateBatchBUS301(const BatchIndex& index);
 // KSEF-BUS-302: an issue date earlier than that of the number before it in the
-// same series ("DATE_REGRESSION").
+// same series, a series being one seller's numbers that share a prefix
+// ("DATE_REGRESSION").
 std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index);
 // KSEF-BUS-303: a settlement ("ROZ") above the sum of the advances ("ZAL") of the
 // same seller and buyer ("ADVANCE_SETTLEMENT_MISMATCH").

@@ -17,10 +17,12 @@ constexpr BatchRuleBinding kBatchRuleTable[] = {
       "/Faktura/Fa/P_2", "P_2: unikalny w partii", "P_2: unique in the batch"}},
     {"KSEF-BUS-301",
      evaluateBatchBUS301,
-     {"NIP sprzedawcy różni się od NIP dominującego w partii albo żaden NIP nie dominuje.",
-      "Seller NIP differs from the batch majority NIP, or no NIP has a majority.",
-      "Sprawdź NIP sprzedawcy (Podmiot1/NIP). Wszystkie faktury w sesji KSeF muszą mieć ten sam NIP sprzedawcy.",
-      "Check seller NIP (Podmiot1/NIP). All invoices in a KSeF session must share the same seller NIP.",
+     {"NIP wystawcy różni się od NIP dominującego w partii albo żaden NIP nie dominuje.",
+      "Issuer NIP differs from the batch majority NIP, or no NIP has a majority.",
+      "Sprawdź NIP wystawcy: sprzedawcy (Podmiot1/NIP), a przy samofakturowaniu nabywcy (Podmiot2/NIP). "
+      "Wszystkie faktury w sesji KSeF ma ten sam wystawca.",
+      "Check the issuer NIP: the seller's (Podmiot1/NIP), or the buyer's (Podmiot2/NIP) on a self-billed invoice. "
+      "All invoices in a KSeF session have the same issuer.",
       "/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", "NIP Podmiot1: spójny w partii", "Podmiot1 NIP: consistent in the batch"}},
     {"KSEF-BUS-302",
      evaluateBatchBUS302,

@@ -70,7 +70,10 @@ Outcome evaluateBUS058(const RuleContext& ctx) {
 
 Outcome evaluateBUS059(const RuleContext& ctx) {
     // GTU_01 (alcoholic drinks) needs the goods named on the line (art. 106e
-    // ust. 1 pkt 7): the code alone says too little about what was sold.
+    // ust. 1 pkt 7): the code alone says too little about what was sold. A
+    // correction for a discount on all supplies of a period (art. 106j ust. 3,
+    // OkresFaKorygowanej) states the period and the discount, not the goods.
+    if (ElementExists(ctx, "OkresFaKorygowanej")) return Outcome::Pass();
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::vector<std::string>& gtu = lines[i].GTU;
@@ -108,6 +111,9 @@ Outcome evaluateBUS157(const RuleContext& ctx) {
     return Outcome::Pass();
 }
 
+// A metadata key must be filled. A key may repeat within a block: the schema
+// sets no uniqueness on MetaDane, and a list of pairs may name one key twice
+// (two order numbers, say) without breaking any rule of the invoice.
 Outcome evaluateBUS158(const RuleContext& ctx) {
     if (!ElementExists(ctx, "Zalacznik")) return Outcome::Pass();
     const std::vector<std::vector<std::string>> blocks = parseZKluczByBlokDanych(ctx);
@@ -118,24 +124,25 @@ Outcome evaluateBUS158(const RuleContext& ctx) {
                 return Outcome::Fail("KSEF-BUS-158_ATTACHMENT_METADATA: empty ZKlucz in BlokDanych[" + position(b) +
                                      "] at position " + position(k));
             }
-            // Exact comparison: keys differing in letter case are different keys.
-            if (std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(k), keys[k]) !=
-                keys.begin() + static_cast<std::ptrdiff_t>(k)) {
-                return Outcome::Fail("KSEF-BUS-158_ATTACHMENT_METADATA: duplicate ZKlucz '" + keys[k] +
-                                     "' in BlokDanych[" + position(b) + "]");
-            }
         }
     }
     return Outcome::Pass();
 }
 
+// An advance invoice states the value of its order or contract (art. 106f
+// ust. 1 pkt 4), so above zero. A correction of it states the order as it
+// stands after the correction (the schema's annotation; the Ministry's
+// examples write the corrected value): an order cancelled and its advance
+// refunded (art. 106j ust. 1 pkt 4) stands at 0, which is lawful; below 0 it
+// cannot stand.
 Outcome evaluateBUS159(const RuleContext& ctx) {
     if (!ElementExists(ctx, "Zamowienie")) return Outcome::Pass();
-    // Absent, blank and unreadable values all read as 0 and so fail with a
-    // negative one.
-    if (!(ParseDecimal(FirstElementValue(ctx, "WartoscZamowienia")).Value > 0)) {
+    const ParsedDecimal value = ParseDecimal(FirstElementValue(ctx, "WartoscZamowienia"));
+    const bool correction = isCorrection(FirstElementValue(ctx, "RodzajFaktury"));
+    if (!value.OK || (!correction && !(value.Value > 0))) {
         return Outcome::Fail("KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero");
     }
+    if (value.Value < 0) return Outcome::Fail("KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia negative");
     if (!ElementExists(ctx, "ZamowienieWiersz"))
         return Outcome::Fail("KSEF-BUS-159_ORDER_INCOMPLETE: no ZamowienieWiersz");
     return Outcome::Pass();

@@ -5,12 +5,15 @@
 // an absent one.
 #include "logic/rules/currency.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "logic/rules/markers.hpp"
+#include "logic/rules/parties.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -78,6 +81,31 @@ std::optional<std::string> agreedRateText(const RuleContext& ctx) {
     return rates.front();
 }
 
+// The invoice's own exchange rate as a number: the rate of rule 007 when it
+// reads as a number above 0; nullopt otherwise.
+std::optional<double> invoiceRate(const RuleContext& ctx) {
+    const std::optional<std::string> text = agreedRateText(ctx);
+    if (!text) return std::nullopt;
+    const ParsedDecimal rate = ParseDecimal(*text);
+    if (!rate.OK || !(rate.Value > 0)) return std::nullopt;
+    return rate.Value;
+}
+
+// The VAT fractions a bracket may hold: 23 or 22 %, 8 or 7 %, 5 %; the taxi
+// flat rate of bracket 4 is not a rate on the net amount.
+std::vector<double> bracketFractions(std::string_view bracket) {
+    if (bracket == "1") return {0.23, 0.22};
+    if (bracket == "2") return {0.08, 0.07};
+    if (bracket == "3") return {0.05};
+    return {};
+}
+
+// The limit of a simplified invoice in PLN (art. 106e ust. 5 pkt 3).
+constexpr double kSimplifiedLimitPLN = 450;
+constexpr double kSimplifiedLimitEUR = 100;
+// The split-payment threshold in PLN (art. 106e ust. 1 pkt 18a).
+constexpr double kSplitPaymentThresholdPLN = 15000;
+
 }  // namespace
 
 Outcome evaluateBUS003(const RuleContext& ctx) {
@@ -112,21 +140,37 @@ Outcome evaluateBUS006(const RuleContext& ctx) {
     return Outcome::Fail("KSEF-BUS-006_EXCHANGE_RATE_MISSING");
 }
 
-// PLN VAT against the VAT converted at the invoice's rate. Lines with differing
-// rates (KursWaluty per advance) leave no single rate to check against.
+// PLN VAT against the VAT converted at the invoice's rate. Art. 31a converts
+// the amounts that determine the taxable amount, and the tax may be taken
+// either way: the tax in the currency converted (P_14_x × rate), or the tax
+// computed at the bracket's rate on the net converted to PLN (rate × P_13_x,
+// rounded to the grosz or not, then × the VAT rate). The two differ by the
+// rounding of the currency tax times the rate, so each is accepted within
+// 0.02 PLN of its own result. Lines with differing rates (KursWaluty per
+// advance) leave no single rate to check against.
 Outcome evaluateBUS007(const RuleContext& ctx) {
     if (!isForeign(currencyOf(ctx))) return Outcome::Pass();
     const std::optional<std::string> rateText = agreedRateText(ctx);
     if (!rateText) return Outcome::Pass();
     const ParsedDecimal rate = ParseDecimal(*rateText);
     if (!rate.OK || rate.Value == 0) return Outcome::Pass();
+    constexpr double kTolerance = 0.02;
     for (const std::string_view b : kBrackets) {
         const std::optional<double> vat = presentNumber(FirstElementValue(ctx, vatElement(b)));
         const std::optional<double> vatPln = presentNumber(FirstElementValue(ctx, plnVatElement(b)));
         if (!vat || !vatPln) continue;
-        if (std::fabs(*vatPln - RoundToGrosze(*vat * rate.Value)) > 0.02) {
-            return Outcome::Fail("KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_" + std::string(b));
+        const auto near = [&](double expected) { return std::fabs(*vatPln - expected) <= kTolerance; };
+        if (near(RoundToGrosze(*vat * rate.Value))) continue;
+        const std::optional<double> net = presentNumber(FirstElementValue(ctx, "P_13_" + std::string(b)));
+        bool fromNet = false;
+        if (net) {
+            const double netPln = *net * rate.Value;
+            for (const double fraction : bracketFractions(b)) {
+                fromNet = fromNet || near(RoundToGrosze(fraction * RoundToGrosze(netPln))) ||
+                          near(RoundToGrosze(fraction * netPln));
+            }
         }
+        if (!fromNet) return Outcome::Fail("KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_" + std::string(b));
     }
     return Outcome::Pass();
 }
@@ -174,41 +218,68 @@ Outcome evaluateBUS200(const RuleContext& ctx) {
     return Outcome::Pass();
 }
 
-// Split payment is mandatory for annex-15 goods when the invoice total exceeds
-// 15 000 PLN (art. 108a ust. 1a of the VAT Act). A foreign total is converted at
-// KursWalutyZ; without a usable one the rule cannot decide.
+// Split payment is marked on invoices above 15 000 PLN that cover a supply of
+// annex-15 goods or services "na rzecz podatnika", to a taxpayer (art. 106e
+// ust. 1 pkt 18a, art. 108a ust. 1a VAT Act). So the rule asks for P_18A only
+// where it can tell all of that:
+//  - an annex-15 line (or order line of an advance invoice) taxed at a rate
+//    with VAT: a supply without Polish VAT (0 % WDT or export, exempt, reverse
+//    charge, outside Poland) has no tax to split;
+//  - a buyer identified by a Polish NIP: a consumer (BrakID), a buyer known
+//    only by a foreign tax number or an EU VAT number is not shown to be a
+//    taxpayer under the Act;
+//  - the total above 15 000 PLN: a foreign total is converted at the invoice's
+//    own rate (KursWalutyZ, else the one KursWaluty all lines agree on), as
+//    the tax was; without one the rule cannot decide and leaves the invoice
+//    unchecked.
 Outcome evaluateBUS055(const RuleContext& ctx) {
     const std::optional<double> total = presentNumber(FirstElementValue(ctx, "P_15"));
     if (!total) return Outcome::Pass();
-    bool annex15 = false;
-    for (const faWierszData& line : parseFaWiersze(ctx)) annex15 = annex15 || line.P_12_Zal_15 == "1";
-    if (!annex15) return Outcome::Pass();
+    const std::vector<std::string> annex15 = annex15LineRates(ctx);
+    const bool taxed = std::any_of(annex15.begin(), annex15.end(),
+                                   [](const std::string& rate) { return rateP12ToDecimal(rate) > 0; });
+    if (!taxed) return Outcome::Pass();
+    if (readBuyerIdentification(ctx).NIP.empty()) return Outcome::Pass();
     double amount = *total;
     if (isForeign(currencyOf(ctx))) {
-        const ParsedDecimal rate = ParseDecimal(FirstElementValue(ctx, "KursWalutyZ"));
-        if (!rate.OK || rate.Value <= 0) return Outcome::Skip("KSEF-BUS-055_FX_RATE_UNAVAILABLE");
-        amount = RoundToGrosze(*total * rate.Value);
+        const std::optional<double> rate = invoiceRate(ctx);
+        if (!rate) return Outcome::Skip("KSEF-BUS-055_FX_RATE_UNAVAILABLE");
+        amount = RoundToGrosze(*total * *rate);
     }
-    if (amount <= 15000) return Outcome::Pass();
+    if (amount <= kSplitPaymentThresholdPLN) return Outcome::Pass();
     if (FirstElementValue(ctx, "P_18A") == "1") return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-055_MPP_REQUIRED");
 }
 
-// A simplified invoice may be issued only up to 450 PLN or 100 EUR gross (art.
-// 106e ust. 5 pkt 3 of the VAT Act). Only the exact code "EUR" selects the euro
-// limit; the amount is not converted.
+// A simplified invoice may be issued only up to 450 PLN, or 100 EUR when the
+// amount is stated in euro (art. 106e ust. 5 pkt 3 VAT Act). Only the exact
+// code "EUR" selects the euro limit. An amount in any other foreign currency
+// is held to 450 PLN converted at the invoice's own rate (KursWalutyZ, else
+// the one KursWaluty all lines agree on); without one the rule cannot tell
+// and leaves the invoice unchecked.
 Outcome evaluateBUS130(const RuleContext& ctx) {
     if (!isInvoiceType(FirstElementValue(ctx, "RodzajFaktury"), "UPR")) return Outcome::Pass();
     const std::optional<double> total = presentNumber(FirstElementValue(ctx, "P_15"));
     if (!total) return Outcome::Pass();
-    if (currencyOf(ctx) == "EUR") {
-        if (*total > 100) {
+    const std::string currency = currencyOf(ctx);
+    if (currency == "EUR") {
+        if (*total > kSimplifiedLimitEUR) {
             return Outcome::Fail("KSEF-BUS-130_UPR_OVER_LIMIT: P_15=" + textutil::FormatFixed(*total, 2) +
                                  " EUR (max 100.00 EUR)");
         }
         return Outcome::Pass();
     }
-    if (*total > 450) {
+    if (isForeign(currency)) {
+        const std::optional<double> rate = invoiceRate(ctx);
+        if (!rate) return Outcome::Skip("KSEF-BUS-130_FX_RATE_UNAVAILABLE");
+        const double amount = RoundToGrosze(*total * *rate);
+        if (amount > kSimplifiedLimitPLN) {
+            return Outcome::Fail("KSEF-BUS-130_UPR_OVER_LIMIT: P_15=" + textutil::FormatFixed(*total, 2) + " " +
+                                 currency + " = " + textutil::FormatFixed(amount, 2) + " PLN (max 450.00 PLN)");
+        }
+        return Outcome::Pass();
+    }
+    if (*total > kSimplifiedLimitPLN) {
         return Outcome::Fail("KSEF-BUS-130_UPR_OVER_LIMIT: P_15=" + textutil::FormatFixed(*total, 2) +
                              " PLN (max 450.00 PLN)");
     }

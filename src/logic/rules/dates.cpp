@@ -5,11 +5,13 @@
 // days" fails on day 31.
 #include "logic/rules/dates.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "logic/invoice/civil_date.hpp"
+#include "logic/rules/parties.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -61,6 +63,25 @@ std::optional<CivilDate> creationDate(const RuleContext& ctx) {
     }
     if (!ctx.Reference()) return std::nullopt;
     return FromChrono(ctx.Reference()->Day());
+}
+
+// Whether a line's CN code (Combined Nomenclature) shows ordinary goods, whose
+// invoice is due under art. 106i ust. 1 alone. Without a CN code the line may
+// be a service or a rental, and the Act has later deadlines for many of them
+// (ust. 3: 30 days after construction work, the payment deadline for
+// rentals, leasing, utilities, security and standing legal or office
+// services). Some goods have later deadlines too and are left out: books and
+// the press (chapter 49: up to 120 days after delivery), electricity (2716)
+// and piped gas (2711), due with the payment deadline.
+bool isOrdinaryGoodsCode(std::string_view cn) {
+    std::string digits;
+    for (const char c : cn) {
+        if (c != ' ' && c != '.') digits += c;
+    }
+    if (digits.size() < 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    return !digits.starts_with("49") && !digits.starts_with("2716") && !digits.starts_with("2711");
 }
 
 }  // namespace
@@ -163,17 +184,42 @@ Outcome evaluateBUS194(const RuleContext& ctx) {
         FirstElementValue(ctx, "FP") == "1") {
         return Outcome::Pass();
     }
-    const std::string deliveryText = FirstElementValue(ctx, "P_6");
     const std::string issuedText = FirstElementValue(ctx, "P_1");
-    const std::optional<CivilDate> delivery = ParseISODate(deliveryText);
     const std::optional<CivilDate> issued = ParseISODate(issuedText);
-    if (!delivery || !issued) return Outcome::Pass();
-    // Month 13 carries into January of the next year.
-    const CivilDate deadline = CivilFromDays(DaysFromCivil(delivery->Year, delivery->Month + 1, kDeadlineDayOfMonth));
-    if (MidnightUTC(*issued) > UnixSeconds(deadline, 23, 59, 59)) {
-        return Outcome::Fail("KSEF-BUS-194_LATE_ISSUE: P_1=" + issuedText +
-                             " exceeds 15th-of-next-month deadline after P_6=" + deliveryText +
-                             " (deadline=" + FormatISODate(deadline) + ")");
+    if (!issued) return Outcome::Pass();
+    // The deadline binds an invoice the seller must issue: to a buyer it
+    // identifies as a taxpayer by a Polish NIP or an EU VAT number (art. 106b
+    // ust. 1 pkt 1). Any other buyer may be a consumer, invoiced on request
+    // (art. 106b ust. 3) from the month of a request the invoice does not show,
+    // or not bound to invoice at all.
+    const buyerIdentification buyer = readBuyerIdentification(ctx);
+    if (buyer.NIP.empty() && buyer.NrVatUE.empty()) return Outcome::Pass();
+    // Which deadline applies depends on what was supplied, so only lines whose
+    // CN code shows ordinary goods are judged, each from its own date (P_6A,
+    // else the invoice's P_6).
+    const std::string invoiceDateText = FirstElementValue(ctx, "P_6");
+    int lineNumber = 0;
+    for (const RecordChildren& line : AllRecordChildren(ctx, "FaWiersz")) {
+        ++lineNumber;
+        std::string cn;
+        std::string lineDateText;
+        for (const auto& [name, value] : line) {
+            if (name == "CN") cn = value;
+            if (name == "P_6A") lineDateText = value;
+        }
+        if (!isOrdinaryGoodsCode(cn)) continue;
+        const bool ownDate = !lineDateText.empty();
+        const std::string& deliveryText = ownDate ? lineDateText : invoiceDateText;
+        const std::optional<CivilDate> delivery = ParseISODate(deliveryText);
+        if (!delivery) continue;
+        // Month 13 carries into January of the next year.
+        const CivilDate deadline =
+            CivilFromDays(DaysFromCivil(delivery->Year, delivery->Month + 1, kDeadlineDayOfMonth));
+        if (MidnightUTC(*issued) <= UnixSeconds(deadline, 23, 59, 59)) continue;
+        const std::string after = ownDate ? "P_6A=" + deliveryText + " (line " + std::to_string(lineNumber) + ")"
+                                          : "P_6=" + deliveryText;
+        return Outcome::Fail("KSEF-BUS-194_LATE_ISSUE: P_1=" + issuedText + " exceeds 15th-of-next-month deadline after " +
+                             after + " (deadline=" + FormatISODate(deadline) + ")");
     }
     return Outcome::Pass();
 }

@@ -52,6 +52,30 @@ bool isValidBoolean(std::string_view value) { return value == "1" || value == "2
 
 }  // namespace
 
+std::vector<std::string> annex15LineRates(const RuleContext& ctx) {
+    std::vector<std::string> rates;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (line.P_12_Zal_15 == "1") rates.push_back(line.P_12);
+    }
+    // Most invoices have no order: no tag to walk to.
+    if (!ctx.Index().NameID("ZamowienieWiersz")) return rates;
+    for (const RecordChildren& line : AllRecordChildren(ctx, "ZamowienieWiersz")) {
+        bool marked = false;
+        std::string rate;
+        for (const auto& [name, value] : line) {
+            if (name == "P_12Z_Zal_15") marked = value == "1";
+            if (name == "P_12Z") rate = value;
+            if (name == "P_12Z_XII") rate = "XII";
+        }
+        if (marked) rates.push_back(std::move(rate));
+    }
+    return rates;
+}
+
+bool hasInvoiceOrOrderLines(const RuleContext& ctx) {
+    return !parseFaWiersze(ctx).empty() || CountElements(ctx, "ZamowienieWiersz") > 0;
+}
+
 JudgedLineRates reverseChargeLineRates(const RuleContext& ctx) {
     JudgedLineRates judged;
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
@@ -162,11 +186,10 @@ Outcome evaluateBUS052(const RuleContext& ctx) {
 Outcome evaluateBUS053(const RuleContext& ctx) {
     if (!flagSet(ctx, "P_18A")) return Outcome::Pass();
     // Mandatory split payment covers only goods and services of annex 15, which
-    // each line marks with P_12_Zal_15 = 1.
-    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
-    const bool marked = std::any_of(lines.begin(), lines.end(),
-                                    [](const faWierszData& line) { return line.P_12_Zal_15 == "1"; });
-    if (marked) return Outcome::Pass();
+    // each line marks with P_12_Zal_15 = 1 (an order line of an advance invoice
+    // with P_12Z_Zal_15 = 1). An invoice without any line (a collective
+    // correction) has nothing that could carry the marker.
+    if (!annex15LineRates(ctx).empty() || !hasInvoiceOrOrderLines(ctx)) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER");
 }
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 
@@ -78,6 +80,11 @@ std::vector<std::string>* authorisedPartyField(podmiotUpowaznionyData& record, s
 // the carrier of the transport terms.
 constexpr std::array<std::string_view, 7> kNIPParties = {"Podmiot1",  "Podmiot2",  "Podmiot3",  "PodmiotUpowazniony",
                                                          "Podmiot1K", "Podmiot2K", "Przewoznik"};
+// Of those, the parties whose numbers rule 124 does not judge: the seller and
+// buyer data of a correction repeat the corrected invoice as it stood, a wrong
+// NIP included when that is what the correction puts right, and a carrier's
+// NIP is required neither by the Act nor checked by KSeF.
+constexpr std::array<std::string_view, 3> kUnjudgedNIPParties = {"Podmiot1K", "Podmiot2K", "Przewoznik"};
 
 // A NIP judged whole; an IDWew by the NIP before its dash. An IDWew that does
 // not start with ten digits and a dash is a matter of its format, which the
@@ -160,6 +167,42 @@ std::vector<podmiotUpowaznionyData> parsePodmiotUpowaznieni(const RuleContext& c
     return records;
 }
 
+buyerIdentification readBuyerIdentification(const RuleContext& ctx) {
+    buyerIdentification buyer;
+    const std::uint32_t party = NameNumber(ctx, "Podmiot2");
+    const std::uint32_t identification = NameNumber(ctx, "DaneIdentyfikacyjne");
+    if (party == InvoiceIndex::kNone || identification == InvoiceIndex::kNone) return buyer;
+    constexpr std::string_view kFields[] = {"NIP", "KodUE", "NrVatUE", "KodKraju", "NrID", "BrakID"};
+    std::array<std::string*, std::size(kFields)> targets = {&buyer.NIP,      &buyer.KodUE, &buyer.NrVatUE,
+                                                            &buyer.KodKraju, &buyer.NrID,  &buyer.BrakID};
+    std::array<std::uint32_t, std::size(kFields) + 2> looked{};
+    looked[0] = party;
+    looked[1] = identification;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) looked[i + 2] = NameNumber(ctx, kFields[i]);
+    bool inBuyer = false;
+    bool inIdentification = false;
+    TokenScan scan(ctx, looked);
+    while (scan.Next()) {
+        const std::uint32_t number = scan.NameNumber();
+        if (number == party) {
+            inBuyer = scan.IsStart();
+            continue;
+        }
+        if (!inBuyer) continue;
+        if (number == identification) {
+            if (scan.IsEnd()) return buyer;  // the first one is the buyer's
+            inIdentification = true;
+            continue;
+        }
+        if (!inIdentification || !scan.IsStart()) continue;
+        const auto field = std::find(looked.begin() + 2, looked.end(), number);
+        std::optional<std::string> value = scan.ReadValue();
+        if (!value) break;
+        *targets[static_cast<std::size_t>(field - (looked.begin() + 2))] = std::move(*value);
+    }
+    return buyer;
+}
+
 // A local government unit (JST) invoice names the unit itself as Podmiot3 in
 // role 8.
 Outcome evaluateBUS060(const RuleContext& ctx) {
@@ -176,13 +219,20 @@ Outcome evaluateBUS061(const RuleContext& ctx) {
 }
 
 // A Polish buyer's NIP belongs in NIP, where KSeF routes the invoice to the
-// buyer; in NrVatUE or NrID it is not recognised.
+// buyer; in NrVatUE or NrID it is not recognised. A number the invoice
+// declares foreign (KodUE or KodKraju of another country) is that country's
+// number, even when its ten digits happen to pass the NIP check digit (about
+// one ten-digit number in eleven does: Bulgarian, Slovak or Ukrainian tax
+// numbers, for instance); only one declared Polish, or with no country, is
+// judged.
 Outcome evaluateBUS062(const RuleContext& ctx) {
-    for (const std::string_view field : {"NrVatUE", "NrID"}) {
-        const std::vector<std::string> values = AllChildValues(ctx, "Podmiot2", field);
-        if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return matchesPolishNIP(v); })) {
-            return Outcome::Fail("KSEF-BUS-062_NIP_IN_WRONG_FIELD");
-        }
+    const buyerIdentification buyer = readBuyerIdentification(ctx);
+    const auto declaredPolish = [](std::string_view country) {
+        return country.empty() || textutil::EqualFold(country, "PL");
+    };
+    if ((declaredPolish(buyer.KodUE) && matchesPolishNIP(buyer.NrVatUE)) ||
+        (declaredPolish(buyer.KodKraju) && matchesPolishNIP(buyer.NrID))) {
+        return Outcome::Fail("KSEF-BUS-062_NIP_IN_WRONG_FIELD");
     }
     return Outcome::Pass();
 }
@@ -217,15 +267,30 @@ Outcome evaluateBUS093(const RuleContext& ctx) {
     return Outcome::Fail("KSEF-BUS-093_MISSING_TRIANGULAR_MARKING");
 }
 
-// In a triangular supply the last buyer sits in another EU member state; every
-// country given for the buyer (address and correspondence address) is checked.
+// In a triangular supply the invoice of the second taxpayer gives the number
+// under which the last buyer is identified for VAT in the member state where
+// the transport ends (art. 136 ust. 1 pkt 4): another member state than
+// Poland. That is the country of the buyer's identification (KodUE of its EU
+// VAT number, or the country that issued its other tax number), not of its
+// address: a buyer registered for VAT in Germany may have its seat or its
+// correspondence address anywhere. Northern Ireland (XI) counts as a member
+// state for goods. A foreign tax number without its country cannot be judged.
 Outcome evaluateBUS094(const RuleContext& ctx) {
     if (!flagSet(ctx, "P_23")) return Outcome::Pass();
-    const std::vector<std::string> countries = AllChildValues(ctx, "Podmiot2", "KodKraju");
-    if (countries.empty()) return Outcome::Fail("KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING");
-    for (const std::string& country : countries) {
-        const std::string code = textutil::ToUpper(country);
-        if (code == "PL" || !isEUMemberStateCode(code)) return Outcome::Fail("KSEF-BUS-094_TRIANGULAR_PL_BUYER");
+    const buyerIdentification buyer = readBuyerIdentification(ctx);
+    std::string country;
+    if (!buyer.NrVatUE.empty() || !buyer.KodUE.empty()) {
+        country = buyer.KodUE;
+    } else if (!buyer.NrID.empty()) {
+        if (buyer.KodKraju.empty()) return Outcome::Pass();
+        country = buyer.KodKraju;
+    } else if (!buyer.NIP.empty()) {
+        return Outcome::Fail("KSEF-BUS-094_TRIANGULAR_PL_BUYER");  // identified in Poland
+    }
+    if (country.empty()) return Outcome::Fail("KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING");
+    const std::string code = textutil::ToUpper(country);
+    if (code == "PL" || (!isEUMemberStateCode(code) && code != "XI")) {
+        return Outcome::Fail("KSEF-BUS-094_TRIANGULAR_PL_BUYER");
     }
     return Outcome::Pass();
 }
@@ -254,19 +319,39 @@ Outcome evaluateBUS121(const RuleContext& ctx) {
 }
 
 // An intra-Community supply at 0 % needs the buyer's EU VAT number (art. 42
-// ust. 1 pkt 2 VAT Act).
+// ust. 1 pkt 1 VAT Act), except a supply of new means of transport (P_22),
+// which is intra-Community whoever buys (art. 13 VAT Act, art. 138 ust. 2
+// lit. a of the VAT Directive): a private buyer has no VAT number to give. Its lines are the ones the transport entries name
+// (P_NrWierszaNST); entries that name none leave every 0 WDT line possibly a
+// vehicle, and so unjudged.
 Outcome evaluateBUS122(const RuleContext& ctx) {
-    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
-    const bool intraEU =
-        std::any_of(lines.begin(), lines.end(), [](const faWierszData& line) { return line.P_12 == "0 WDT"; });
-    if (!intraEU) return Outcome::Pass();
+    std::vector<const faWierszData*> intraEU;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (line.P_12 == "0 WDT") intraEU.push_back(&line);
+    }
+    if (intraEU.empty()) return Outcome::Pass();
     if (!AllChildValues(ctx, "Podmiot2", "NrVatUE").empty()) return Outcome::Pass();
-    return Outcome::Fail("KSEF-BUS-122_WDT_MISSING_NRVATUE");
+    if (!flagSet(ctx, "P_22")) return Outcome::Fail("KSEF-BUS-122_WDT_MISSING_NRVATUE");
+    const std::vector<std::string> vehicleLines = AllElementValues(ctx, "P_NrWierszaNST");
+    if (vehicleLines.empty()) return Outcome::Pass();
+    // Line numbers are integers: compared by value, so "01" names line 1.
+    const auto sameNumber = [](std::string_view a, std::string_view b) {
+        const ParsedDecimal x = ParseDecimal(a);
+        const ParsedDecimal y = ParseDecimal(b);
+        return x.OK && y.OK && x.Value == y.Value;
+    };
+    for (const faWierszData* line : intraEU) {
+        const bool vehicle = std::any_of(vehicleLines.begin(), vehicleLines.end(),
+                                         [&](const std::string& n) { return sameNumber(n, line->NrWierszaFa); });
+        if (!vehicle) return Outcome::Fail("KSEF-BUS-122_WDT_MISSING_NRVATUE");
+    }
+    return Outcome::Pass();
 }
 
-// Every NIP of the invoice is checked, and so is the NIP that opens a third
-// party's internal identifier (IDWew, "NIP-NNNNN"): KSeF verifies the check
-// digit of each and rejects the invoice on any of them. The finding names every
+// Every NIP of the parties KSeF checks (seller, buyer, third parties,
+// authorised party) is checked, and so is the NIP that opens a third party's
+// internal identifier (IDWew, "NIP-NNNNN"): KSeF verifies the check digit of
+// each and rejects the invoice on any of them. The finding names every
 // bad one with its party, "Podmiot2/NIP=1234567890; Podmiot3/IDWew=...", so that
 // a buyer's NIP is not reported as the seller's.
 Outcome evaluateBUS124(const RuleContext& ctx) {
@@ -292,6 +377,9 @@ Outcome evaluateBUS124(const RuleContext& ctx) {
         std::optional<std::string> value = scan.ReadValue();
         if (!value) break;
         if (value->empty() || !invalidTaxNumber(element, *value)) continue;
+        if (std::find(kUnjudgedNIPParties.begin(), kUnjudgedNIPParties.end(), party) != kUnjudgedNIPParties.end()) {
+            continue;
+        }
         if (!found.empty()) found += "; ";
         if (!party.empty()) found.append(party).append("/");
         found.append(element).append("=").append(*value);

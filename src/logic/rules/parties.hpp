@@ -46,6 +46,21 @@ struct podmiotUpowaznionyData {
 // reader stopped is left out.
 std::vector<podmiotUpowaznionyData> parsePodmiotUpowaznieni(const RuleContext& ctx);
 
+// The buyer's tax identification: the values of the first DaneIdentyfikacyjne
+// of Podmiot2, which holds one of the schema's forms: a Polish NIP, an EU VAT
+// number with its country prefix (KodUE), another tax number with the country
+// that issued it (KodKraju, optional), or BrakID. The address's KodKraju is
+// not among them. Each field is "" when the form does not use it.
+struct buyerIdentification {
+    std::string NIP;
+    std::string KodUE;
+    std::string NrVatUE;
+    std::string KodKraju;  // the country that issued NrID
+    std::string NrID;
+    std::string BrakID;
+};
+buyerIdentification readBuyerIdentification(const RuleContext& ctx);
+
 Outcome evaluateBUS060(const RuleContext& ctx);  // JST flag without a Podmiot3 of role 8
 Outcome evaluateBUS061(const RuleContext& ctx);  // GV flag without a Podmiot3 of role 10
 Outcome evaluateBUS062(const RuleContext& ctx);  // a Polish NIP in the buyer's NrVatUE or NrID

@@ -93,6 +93,37 @@ TEST(BatchDecode, ReadsEveryFieldOfTheBaseInvoice) {
         EXPECT_EQ(data.IssueDate, (CivilDate{2026, 3, 10}));
         EXPECT_EQ(data.InvoiceType, "VAT");
         EXPECT_EQ(data.Total, 423.0);
+        EXPECT_EQ(data.IssuerNIP, "5270143628");
+    }
+}
+
+TEST(BatchDecode, TheIssuerIsTheSelfBillingBuyerOrTheAuthorisedParty) {
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::string issuer;
+    };
+    const std::string selfBilled = Replace(BaseInvoice(), "<P_17>2</P_17>", "<P_17>1</P_17>");
+    const auto withAuthorised = [](std::string xml, std::string_view role) {
+        return Replace(std::move(xml), "<Fa>",
+                       "<PodmiotUpowazniony><DaneIdentyfikacyjne><NIP>9876543210</NIP></DaneIdentyfikacyjne><RolaPU>" +
+                           std::string(role) + "</RolaPU></PodmiotUpowazniony><Fa>");
+    };
+    const Case cases[] = {
+        {"seller", BaseInvoice(), "5270143628"},
+        {"self-billing buyer", selfBilled, "7815203944"},
+        {"self-billing buyer without a NIP", Replace(selfBilled, "<NIP>7815203944</NIP>", "<BrakID>1</BrakID>"), ""},
+        {"court bailiff", withAuthorised(BaseInvoice(), "2"), "9876543210"},
+        {"tax representative", withAuthorised(BaseInvoice(), "3"), "9876543210"},
+        {"another role", withAuthorised(BaseInvoice(), "5"), "5270143628"},
+        {"P_17 outside Adnotacje", Replace(BaseInvoice(), "<P_1>", "<P_17>1</P_17><P_1>"), "5270143628"},
+    };
+    for (const Case& c : cases) {
+        const InvoiceIndex index(c.xml);
+        for (const auto& invoice : {decodeBatchInvoice(c.xml), decodeBatchInvoice(index)}) {
+            ASSERT_TRUE(invoice) << c.name;
+            EXPECT_EQ(batchDataFrom("a.xml", *invoice).IssuerNIP, c.issuer) << c.name;
+        }
     }
 }
 
@@ -194,10 +225,14 @@ struct Invoice {
     std::string buyer = "7815203944";
     std::string type = "VAT";
     std::string total = "423.00";
+    bool selfBilled = false;   // P_17 = 1
+    std::string authorised;    // a PodmiotUpowazniony element, or none
 };
 
 std::string invoiceXML(const Invoice& i) {
     std::string xml = BaseInvoice();
+    if (i.selfBilled) xml = Replace(xml, "<P_17>2</P_17>", "<P_17>1</P_17>");
+    if (!i.authorised.empty()) xml = Replace(xml, "<Fa>", i.authorised + "<Fa>");
     xml = Replace(xml, "<P_2>FV/2026/03/017</P_2>", "<P_2>" + i.number + "</P_2>");
     xml = Replace(xml, "<P_1>2026-03-10</P_1>", "<P_1>" + i.date + "</P_1>");
     xml = Replace(xml, "<NIP>5270143628</NIP>", "<NIP>" + i.seller + "</NIP>");
@@ -303,7 +338,7 @@ TEST(BatchRules, InvoiceNumbersAreUniquePerSeller) {
                                  soldBy("c.xml", "FV/1", "2222222222")});
     EXPECT_EQ(describe(two), Strings({"KSEF-BUS-300 DUPLICATE_P2 [b.xml c.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller "
                                       "NIP='2222222222' appears in 2 files: b.xml, c.xml",
-                                      "KSEF-BUS-301 NIP_MISMATCH [a.xml] Seller NIP='1111111111' differs from batch "
+                                      "KSEF-BUS-301 NIP_MISMATCH [a.xml] Issuer NIP='1111111111' differs from batch "
                                       "majority NIP='2222222222' (2 of 3 files)"}));
 }
 
@@ -342,7 +377,7 @@ TEST(BatchRules, DuplicatesAreReportedBySellerThenNumber) {
                        "files: c.xml, d.xml",
                        "KSEF-BUS-300 DUPLICATE_P2 [a.xml b.xml] P_2='FV/1' (RodzajFaktury='VAT') of seller NIP='2222222222' appears in 2 "
                        "files: a.xml, b.xml",
-                       "KSEF-BUS-301 NIP_MISMATCH [e.xml f.xml] Seller NIP='1111111111' differs from batch "
+                       "KSEF-BUS-301 NIP_MISMATCH [e.xml f.xml] Issuer NIP='1111111111' differs from batch "
                        "majority NIP='2222222222' (4 of 6 files)"}));
 }
 
@@ -356,21 +391,56 @@ TEST(BatchRules, SellerNIPAgainstTheMajority) {
     EXPECT_EQ(describe(findingsOf({sellerInv("d.xml", "3333333333"), sellerInv("a.xml", "1111111111"),
                                    sellerInv("b.xml", "2222222222"), sellerInv("c.xml", "1111111111"),
                                    sellerInv("e.xml", "")})),
-              Strings({"KSEF-BUS-301 NIP_MISMATCH [b.xml] Seller NIP='2222222222' differs from batch majority "
+              Strings({"KSEF-BUS-301 NIP_MISMATCH [b.xml] Issuer NIP='2222222222' differs from batch majority "
                        "NIP='1111111111' (2 of 4 files)",
-                       "KSEF-BUS-301 NIP_MISMATCH [d.xml] Seller NIP='3333333333' differs from batch majority "
+                       "KSEF-BUS-301 NIP_MISMATCH [d.xml] Issuer NIP='3333333333' differs from batch majority "
                        "NIP='1111111111' (2 of 4 files)"}));
     // A tie names no majority: one finding lists every NIP with its count and goes to every file.
     EXPECT_EQ(describe(findingsOf({sellerInv("a.xml", "9999999999"), sellerInv("b.xml", "1111111111")})),
-              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml] Seller NIPs differ with no batch majority: "
+              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml] Issuer NIPs differ with no batch majority: "
                        "NIP='1111111111' (1 file), NIP='9999999999' (1 file)"}));
     EXPECT_EQ(describe(findingsOf({sellerInv("a.xml", "3333333333"), sellerInv("b.xml", "2222222222"),
                                    sellerInv("c.xml", "1111111111"), sellerInv("d.xml", "2222222222"),
                                    sellerInv("e.xml", "1111111111")})),
-              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml c.xml d.xml e.xml] Seller NIPs differ with no "
+              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml c.xml d.xml e.xml] Issuer NIPs differ with no "
                        "batch majority: NIP='1111111111' (2 files), NIP='2222222222' (2 files), "
                        "NIP='3333333333' (1 file)"}));
     EXPECT_TRUE(findingsOf({sellerInv("a.xml", "1111111111"), sellerInv("b.xml", "1111111111")}).empty());
+}
+
+// A buyer that self-bills (art. 106d) issues the invoices of its suppliers: one
+// issuer, whatever the sellers.
+TEST(BatchRules, SelfBilledInvoicesHaveTheBuyerAsIssuer) {
+    Invoice fromA = soldBy("a.xml", "SF/1", "1111111111");
+    Invoice fromB = soldBy("b.xml", "SF/2", "2222222222");
+    fromA.selfBilled = fromB.selfBilled = true;
+    EXPECT_TRUE(findingsOf({fromA, fromB}).empty());
+    // Its own sales are issued by it as well.
+    Invoice ownSale = soldBy("c.xml", "FV/9", "7815203944");
+    EXPECT_TRUE(findingsOf({fromA, fromB, ownSale}).empty());
+    // Without the marking they are two sellers' invoices.
+    fromB.selfBilled = false;
+    EXPECT_EQ(describe(findingsOf({fromA, fromB})),
+              Strings({"KSEF-BUS-301 NIP_NO_MAJORITY [a.xml b.xml] Issuer NIPs differ with no batch majority: "
+                       "NIP='2222222222' (1 file), NIP='7815203944' (1 file)"}));
+}
+
+// An enforcement body, a court bailiff or a tax representative issues the
+// invoices of several taxpayers in their name.
+TEST(BatchRules, AnAuthorisedPartyIsTheIssuer) {
+    const auto authorised = [](std::string_view role, std::string_view nip) {
+        return "<PodmiotUpowazniony><DaneIdentyfikacyjne><NIP>" + std::string(nip) +
+               "</NIP><Nazwa>Komornik</Nazwa></DaneIdentyfikacyjne><Adres><KodKraju>PL</KodKraju><AdresL1>x</AdresL1>"
+               "</Adres><RolaPU>" +
+               std::string(role) + "</RolaPU></PodmiotUpowazniony>";
+    };
+    Invoice debtorA = soldBy("a.xml", "KM/1", "1111111111");
+    Invoice debtorB = soldBy("b.xml", "KM/2", "2222222222");
+    debtorA.authorised = debtorB.authorised = authorised("2", "9876543210");
+    EXPECT_TRUE(findingsOf({debtorA, debtorB}).empty());
+    // A role outside those three names no issuer.
+    debtorA.authorised = debtorB.authorised = authorised("4", "9876543210");
+    EXPECT_EQ(findingsOf({debtorA, debtorB}).size(), 1u);
 }
 
 Invoice dated(std::string path, std::string number, std::string date) {
@@ -392,6 +462,32 @@ TEST(BatchRules, DateRegressionWithinOneSeries) {
     EXPECT_TRUE(findingsOf({dated("a.xml", "FV/001", "2026-03-05"), dated("b.xml", "FK/002", "2026-03-01"),
                             dated("c.xml", "FV/003", "2026-03-05"), dated("d.xml", "FV/004", "2026-3-01")})
                     .empty());
+}
+
+// A series is one seller's: two sellers' numbers are not compared, whatever
+// their dates; one seller's are, whatever the invoice type.
+TEST(BatchRules, DateRegressionWithinOneSellersSeries) {
+    Invoice tenthOfA = dated("a.xml", "FV/10", "2026-03-05");
+    Invoice eleventhOfB = dated("b.xml", "FV/11", "2026-03-01");
+    tenthOfA.seller = "1111111111";
+    eleventhOfB.seller = "2222222222";
+    for (const NamedFinding& f : findingsOf({tenthOfA, eleventhOfB})) EXPECT_NE(f.RuleID, "KSEF-BUS-302");
+    eleventhOfB.seller = "1111111111";
+    eleventhOfB.type = "UPR";
+    EXPECT_EQ(describe(findingsOf({tenthOfA, eleventhOfB})),
+              Strings({"KSEF-BUS-302 DATE_REGRESSION [b.xml] P_2='FV/11' (P_1=2026-03-01) regresses from "
+                       "P_2='FV/10' (P_1=2026-03-05) in sequence 'FV/'"}));
+    // One number used by two sellers takes its date in each seller's series:
+    // B's later FV/10 says nothing of A's FV/11.
+    Invoice earlyTenthOfA = dated("a.xml", "FV/10", "2026-03-01");
+    earlyTenthOfA.seller = "1111111111";
+    Invoice lateTenthOfB = dated("b.xml", "FV/10", "2026-03-09");
+    lateTenthOfB.seller = "2222222222";
+    Invoice eleventhOfA = dated("c.xml", "FV/11", "2026-03-05");
+    eleventhOfA.seller = "1111111111";
+    for (const NamedFinding& f : findingsOf({earlyTenthOfA, lateTenthOfB, eleventhOfA})) {
+        EXPECT_NE(f.RuleID, "KSEF-BUS-302") << f.EvidenceValue;
+    }
 }
 
 TEST(BatchRules, DateRegressionNamesEveryFileOfTheNumber) {
@@ -544,7 +640,7 @@ TEST_F(BatchPopulate, LaterFilesOverwriteWhatTheySet) {
     EXPECT_EQ(entry.InvoiceType, "ZAL");          // empty type leaves it
     EXPECT_EQ(entry.BuyerNIP, "7815203944");      // empty buyer leaves it
     EXPECT_EQ(entry.IssueDate, ParseISODate("2026-03-10"));  // so does a bad date
-    EXPECT_EQ(index.PathsOf(index.invoicesBySellerNIP.at("5270143628")), Strings({"a.xml", "b.xml"}));
+    EXPECT_EQ(index.PathsOf(index.invoicesByIssuerNIP.at("5270143628")), Strings({"a.xml", "b.xml"}));
 }
 
 // ---- the official examples ----
@@ -572,7 +668,7 @@ TEST(BatchExamples, OfficialExamplesAsOneRun) {
         ++perRule[v.RuleID];
         if (v.RuleID == "KSEF-BUS-301") {
             EXPECT_EQ(v.EvidenceValue,
-                      "Seller NIP='5265877635' differs from batch majority NIP='9999999999' (26 of 27 files)");
+                      "Issuer NIP='5265877635' differs from batch majority NIP='9999999999' (26 of 27 files)");
         }
         if (v.RuleID == "KSEF-BUS-302") {
             EXPECT_EQ(v.EvidenceValue,

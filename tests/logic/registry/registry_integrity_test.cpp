@@ -27,12 +27,15 @@ struct CatalogueRow {
     bool disableable;
 };
 
-// One row per rule, as the catalogue table lists them.
+// One row per rule, as the catalogue table lists them. Rows 6 and 8 depart from
+// the catalogue as first written: the VAT Act requires no exchange rate on an
+// invoice (006) and allows one on a PLN invoice whose amounts were converted
+// from a foreign currency (008), so both only warn.
 constexpr CatalogueRow kCatalogue[] = {
     {1, "P2", "BEST_PRACTICE", "error", true},    {2, "P2", "GOV_MANDATED", "error", false},
     {3, "P2", "GOV_MANDATED", "error", true},     {4, "P2", "GOV_MANDATED", "error", true},
-    {5, "P1", "GOV_MANDATED", "error", true},     {6, "P2", "GOV_MANDATED", "error", true},
-    {7, "P1", "GOV_MANDATED", "error", true},     {8, "P2", "GOV_MANDATED", "error", true},
+    {5, "P1", "GOV_MANDATED", "error", true},     {6, "P2", "BEST_PRACTICE", "warning", true},
+    {7, "P1", "GOV_MANDATED", "error", true},     {8, "P2", "BEST_PRACTICE", "warning", true},
     {10, "P1", "GOV_MANDATED", "error", true},    {11, "P2", "BEST_PRACTICE", "error", true},
     {12, "P2", "INFERRED", "warning", true},      {20, "P1", "GOV_MANDATED", "error", true},
     {21, "P1", "BEST_PRACTICE", "warning", true}, {29, "P2", "BEST_PRACTICE", "warning", true},
@@ -116,7 +119,7 @@ const std::set<int> kKsefTrue = {30,  58,  74,  75,  124, 128, 129, 133, 137, 14
                                  151, 152, 153, 154, 155, 156, 171, 300, 301};
 const std::set<int> kKsefAbsent = {1, 2, 32, 50, 54, 63, 64, 120, 121, 123, 126, 127, 136, 196, 202};
 const std::set<int> kNoProblemFixOrBasis = {1, 2, 54, 63, 64, 117, 123, 149, 196};
-const std::set<int> kNoPassage = {1,  2,  5,  7,  31, 32, 40, 41, 42, 43, 44, 50, 51, 54, 63, 64, 71,
+const std::set<int> kNoPassage = {1,  2,  5,  31, 32, 40, 41, 42, 43, 44, 50, 51, 54, 63, 64, 71,
                                   80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 117, 123, 149, 196};
 const std::set<int> kNoEnglishPassageOnly = {56, 137, 138, 171};
 const std::set<int> kDeactivationReason = {2, 54, 56, 63, 64, 117, 123, 148, 171};
@@ -211,9 +214,9 @@ TEST(RegistryIntegrity, CatalogueCountsAddUp) {
     }
     EXPECT_EQ(registry.Rules.size(), 143u);
     EXPECT_EQ(tiers, (std::map<std::string, int>{{"P1", 81}, {"P2", 62}}));
-    EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 84}, {"BEST_PRACTICE", 27}, {"INFERRED", 12},
+    EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 82}, {"BEST_PRACTICE", 29}, {"INFERRED", 12},
                                                 {"HEURISTIC", 13}, {"SECURITY", 6}, {"BATCH_CHECK", 1}}));
-    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 111}, {"warning", 32}}));
+    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 109}, {"warning", 34}}));
     EXPECT_EQ(statuses, (std::map<std::string, int>{{"IMPLEMENTED", 130}, {"DEACTIVATED", 8},
                                                     {"DRAFT_CONFLICT", 1}, {"HUMAN_VERIFIED", 4}}));
     EXPECT_EQ(disableable, 108);

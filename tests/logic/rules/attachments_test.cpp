@@ -1,7 +1,7 @@
 // Attachment, GTU, order and footer rules: a table of failing and passing edits
 // of the base invoice per rule, with the edges that matter (exact GTU codes, the
-// line position of 059, 100 blocks passing, block positions, keys compared per
-// block after trimming), and the block-key scan on nested and cut documents.
+// line position of 059, 100 blocks passing, block positions, empty keys after
+// trimming), and the block-key scan on nested and cut documents.
 #include "logic/rules/attachments.hpp"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,14 @@ std::vector<RuleCase> Cases() {
         {"GTU_01 line without P_7", "KSEF-BUS-059", WithLines(Line({{"P_12", "23"}, {"GTU", " GTU_01 "}})),
          "KSEF-BUS-059_GTU01_NO_DESCRIPTION: line 1"},
         {"GTU_02 without name", "KSEF-BUS-059", WithLines(Line({{"P_7", ""}, {"GTU", "GTU_02"}})), "OK"},
+        // A discount for a period (art. 106j ust. 3) names the period, not the goods.
+        {"collective discount correction", "KSEF-BUS-059",
+         InsertBefore(WithKind(WithLines(Line({{"P_12", "23"}, {"GTU", "GTU_01"}})), "KOR"), "<P_15>",
+                      "<OkresFaKorygowanej>2026-02</OkresFaKorygowanej>"),
+         "OK"},
+        {"correction of one invoice still names the goods", "KSEF-BUS-059",
+         WithKind(WithLines(Line({{"P_12", "23"}, {"GTU", "GTU_01"}})), "KOR"),
+         "KSEF-BUS-059_GTU01_NO_DESCRIPTION: line 1"},
 
         // KSEF-BUS-157: at most 100 blocks, every header filled.
         {"no attachment", "KSEF-BUS-157", Base(), "OK"},
@@ -90,18 +98,15 @@ std::vector<RuleCase> Cases() {
          InsertBefore(Base(), "</Faktura>", "<z:Zalacznik xmlns:z=\"urn:z\">" + Blocks(101) + "</z:Zalacznik>"),
          "KSEF-BUS-157_ATTACHMENT_LIMIT: 101 BlokDanych (max recommended: 100)"},
 
-        // KSEF-BUS-158: metadata keys filled and unique within a block.
+        // KSEF-BUS-158: metadata keys filled; a key may repeat (two order numbers).
         {"distinct keys", "KSEF-BUS-158", WithAttachment(Block("N", {"A", "B"})), "OK"},
-        {"A, B, A", "KSEF-BUS-158", WithAttachment(Block("N", {"A", "B", "A"})),
-         "KSEF-BUS-158_ATTACHMENT_METADATA: duplicate ZKlucz 'A' in BlokDanych[1]"},
-        {"duplicate after trimming", "KSEF-BUS-158", WithAttachment(Block("N", {"x"}) + Block("N", {"A", " A "})),
-         "KSEF-BUS-158_ATTACHMENT_METADATA: duplicate ZKlucz 'A' in BlokDanych[2]"},
+        {"A, B, A", "KSEF-BUS-158", WithAttachment(Block("N", {"A", "B", "A"})), "OK"},
         {"A and a", "KSEF-BUS-158", WithAttachment(Block("N", {"A", "a"})), "OK"},
         {"empty second key", "KSEF-BUS-158", WithAttachment(Block("N", {"A", " ", "A"})),
          "KSEF-BUS-158_ATTACHMENT_METADATA: empty ZKlucz in BlokDanych[1] at position 2"},
         {"same key in two blocks", "KSEF-BUS-158", WithAttachment(Block("N", {"A"}) + Block("N", {"A"})), "OK"},
         {"no attachment", "KSEF-BUS-158",
-         InsertBefore(Base(), "</Faktura>", "<Dodatki>" + Block("N", {"A", "A"}) + "</Dodatki>"), "OK"},
+         InsertBefore(Base(), "</Faktura>", "<Dodatki>" + Block("N", {" "}) + "</Dodatki>"), "OK"},
 
         // KSEF-BUS-159: an order states a positive value and its lines.
         {"no order", "KSEF-BUS-159", Base(), "OK"},
@@ -111,6 +116,18 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero"},
         {"negative value", "KSEF-BUS-159",
          WithOrder("<WartoscZamowienia>-10</WartoscZamowienia>" + std::string(kOrderLine)),
+         "KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero"},
+        // A correction states the order after it: 0 once the contract is cancelled.
+        {"correction to a cancelled order", "KSEF-BUS-159",
+         WithKind(WithOrder("<WartoscZamowienia>0</WartoscZamowienia>" + std::string(kOrderLine)), "KOR_ZAL"), "OK"},
+        {"correction to a negative order", "KSEF-BUS-159",
+         WithKind(WithOrder("<WartoscZamowienia>-0.01</WartoscZamowienia>" + std::string(kOrderLine)), "KOR_ZAL"),
+         "KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia negative"},
+        {"correction with an empty value", "KSEF-BUS-159",
+         WithKind(WithOrder("<WartoscZamowienia/>" + std::string(kOrderLine)), "KOR_ZAL"),
+         "KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero"},
+        {"advance to an order of 0", "KSEF-BUS-159",
+         WithKind(WithOrder("<WartoscZamowienia>0</WartoscZamowienia>" + std::string(kOrderLine)), "ZAL"),
          "KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero"},
         {"empty value", "KSEF-BUS-159", WithOrder("<WartoscZamowienia/>" + std::string(kOrderLine)),
          "KSEF-BUS-159_ORDER_INCOMPLETE: WartoscZamowienia missing or zero"},

@@ -59,6 +59,41 @@ std::string WithZeroBracket(std::string xml, std::string_view vat) {
                         "<P_13_4>0.00</P_13_4><P_14_4>" + std::string(vat) + "</P_14_4>\n\t\t");
 }
 std::string Simplified(std::string xml, std::string_view p15) { return Total(WithKind(std::move(xml), "UPR"), p15); }
+// The base invoice in `code` with the rate `rate` on both lines and nothing else
+// in a foreign currency.
+std::string InCurrencyAt(std::string_view code, std::string_view rate) {
+    const std::string kurs = "<KursWaluty>" + std::string(rate) + "</KursWaluty>";
+    std::string xml = Currency(Base(), code);
+    xml = Replace(xml, "<P_12>23</P_12>", "<P_12>23</P_12>" + kurs);
+    return Replace(xml, "<P_12>8</P_12>", "<P_12>8</P_12>" + kurs);
+}
+// The buyer identified by `ids` instead of its NIP.
+std::string Buyer(std::string xml, std::string_view ids) {
+    return Replace(std::move(xml), "<NIP>7815203944</NIP>", ids);
+}
+// The base invoice's first line at rate `rate`, marked as annex-15 goods.
+std::string Annex15At(std::string_view rate) {
+    return Replace(Annex15(Base()), "<P_12>23</P_12>", "<P_12>" + std::string(rate) + "</P_12>");
+}
+// An advance invoice (no invoice lines) for an order of one annex-15 line at 23 %.
+std::string AnnexAdvance(std::string_view marker) {
+    const std::string order = "<Zamowienie><WartoscZamowienia>50000</WartoscZamowienia><ZamowienieWiersz>"
+                              "<P_7Z>Laptopy</P_7Z><P_12Z>23</P_12Z>" +
+                              std::string(marker) + "</ZamowienieWiersz></Zamowienie>";
+    return InsertBefore(WithKind(WithLines(""), "ZAL"), "</Fa>", order);
+}
+// A pound invoice whose PLN VAT (124.23) is computed from the net converted
+// at 5.40 (100.02 × 5.40 = 540.11, × 23 % = 124.23); the pound VAT converted
+// (23.00 × 5.40) gives 124.20.
+std::string PoundsFromNet(std::string_view vatPln) {
+    std::string xml = Currency(Foreign(), "GBP");
+    xml = Replace(xml, "<P_13_1>300.00</P_13_1>", "<P_13_1>100.02</P_13_1>");
+    xml = Replace(xml, "<P_14_1>69.00</P_14_1>", "<P_14_1>23.00</P_14_1>");
+    xml = Replace(xml, "<P_14_1W>296.70</P_14_1W>", "<P_14_1W>" + std::string(vatPln) + "</P_14_1W>");
+    xml = Replace(xml, "<P_14_2W>17.20</P_14_2W>", "<P_14_2W>21.60</P_14_2W>");
+    xml = Replace(xml, "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>5.40</KursWaluty>");
+    return Replace(xml, "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>5.40</KursWaluty>");
+}
 
 const RuleCase kCases[] = {
     // VAT of a foreign invoice also in PLN.
@@ -110,6 +145,14 @@ const RuleCase kCases[] = {
      Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.31</KursWaluty>"), "OK"},
     {"4.3 and 4.30 are different texts", "KSEF-BUS-007",
      Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.3</KursWaluty>"), "OK"},
+    // Tax computed on the net converted to PLN (art. 31a) is the other lawful way.
+    {"pounds: tax from the converted net", "KSEF-BUS-007", PoundsFromNet("124.23"), "OK"},
+    {"pounds: tax converted", "KSEF-BUS-007", PoundsFromNet("124.20"), "OK"},
+    {"pounds: unrounded converted net", "KSEF-BUS-007", PoundsFromNet("124.22"), "OK"},
+    {"pounds: off both ways", "KSEF-BUS-007", PoundsFromNet("124.26"),
+     "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
+    {"pounds: below both ways", "KSEF-BUS-007", PoundsFromNet("124.17"),
+     "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
     {"advance rate first", "KSEF-BUS-007", WithRateZ(Foreign(), "4.00"),
      "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
     {"rate 0", "KSEF-BUS-007", WithRateZ(Foreign("296.70", "300.00"), "0"), "OK"},
@@ -167,10 +210,34 @@ const RuleCase kCases[] = {
     {"euro converted above", "KSEF-BUS-055", WithRateZ(Total(Annex15(Foreign()), "4000"), "4.0"),
      "KSEF-BUS-055_MPP_REQUIRED"},
     {"euro converted to exactly 15000", "KSEF-BUS-055", WithRateZ(Total(Annex15(Foreign()), "3750"), "4.0"), "OK"},
-    {"euro without an advance rate", "KSEF-BUS-055", Total(Annex15(Foreign()), "4000"),
+    {"euro at the lines' common rate", "KSEF-BUS-055", Total(Annex15(Foreign()), "3488.38"),
+     "KSEF-BUS-055_MPP_REQUIRED"},
+    {"euro at the lines' common rate, below", "KSEF-BUS-055", Total(Annex15(Foreign()), "3488.37"), "OK"},
+    {"euro without any rate", "KSEF-BUS-055", Total(Annex15(WithoutRates(Foreign())), "4000"),
+     "SKIP:KSEF-BUS-055_FX_RATE_UNAVAILABLE"},
+    {"euro, lines at different rates", "KSEF-BUS-055",
+     Replace(Total(Annex15(Foreign()), "4000"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.31</KursWaluty>"),
      "SKIP:KSEF-BUS-055_FX_RATE_UNAVAILABLE"},
     {"no currency taken as PLN", "KSEF-BUS-055", Without(Total(Annex15(Base()), "15000.01"), "KodWaluty"),
      "KSEF-BUS-055_MPP_REQUIRED"},
+    // Only a taxed supply of annex-15 goods to a taxpayer needs the marking.
+    {"consumer buyer", "KSEF-BUS-055", Buyer(Total(Annex15(Base()), "18450"), "<BrakID>1</BrakID>"), "OK"},
+    {"EU buyer", "KSEF-BUS-055",
+     Buyer(Total(Annex15(Base()), "18450"), "<KodUE>DE</KodUE><NrVatUE>123456789</NrVatUE>"), "OK"},
+    {"foreign buyer", "KSEF-BUS-055", Buyer(Total(Annex15(Base()), "18450"), "<KodKraju>UA</KodKraju><NrID>1</NrID>"),
+     "OK"},
+    {"euro consumer buyer needs no rate", "KSEF-BUS-055",
+     Buyer(Total(Annex15(WithoutRates(Foreign())), "4000"), "<BrakID>1</BrakID>"), "OK"},
+    {"intra-EU supply of annex-15 goods", "KSEF-BUS-055", Total(Annex15At("0 WDT"), "100000"), "OK"},
+    {"exempt annex-15 goods", "KSEF-BUS-055", Total(Annex15At("zw"), "100000"), "OK"},
+    {"reverse-charged annex-15 goods", "KSEF-BUS-055", Total(Annex15At("oo"), "100000"), "OK"},
+    {"annex-15 goods at 8 %", "KSEF-BUS-055", Total(Annex15At("8"), "100000"), "KSEF-BUS-055_MPP_REQUIRED"},
+    {"advance for annex-15 goods", "KSEF-BUS-055", Total(AnnexAdvance("<P_12Z_Zal_15>1</P_12Z_Zal_15>"), "20000"),
+     "KSEF-BUS-055_MPP_REQUIRED"},
+    {"advance for annex-15 goods, marked", "KSEF-BUS-055",
+     Replace(Total(AnnexAdvance("<P_12Z_Zal_15>1</P_12Z_Zal_15>"), "20000"), "<P_18A>2</P_18A>", "<P_18A>1</P_18A>"),
+     "OK"},
+    {"advance for other goods", "KSEF-BUS-055", Total(AnnexAdvance(""), "20000"), "OK"},
 
     // Simplified-invoice limit: 450 PLN, or 100 EUR when the code is exactly EUR.
     {"450 PLN", "KSEF-BUS-130", Simplified(Base(), "450"), "OK"},
@@ -179,9 +246,19 @@ const RuleCase kCases[] = {
     {"100 EUR", "KSEF-BUS-130", Simplified(Currency(Base(), "EUR"), "100.00"), "OK"},
     {"above 100 EUR", "KSEF-BUS-130", Simplified(Currency(Base(), "EUR"), "100.01"),
      "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=100.01 EUR (max 100.00 EUR)"},
-    {"USD held to the PLN limit", "KSEF-BUS-130", Simplified(Currency(Base(), "USD"), "451"),
-     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=451.00 PLN (max 450.00 PLN)"},
-    {"lower-case eur held to 450", "KSEF-BUS-130", Simplified(Currency(Base(), "eur"), "101"), "OK"},
+    // Another currency is converted at the invoice's rate, or not judged without one.
+    {"10 000 yen", "KSEF-BUS-130", Simplified(InCurrencyAt("JPY", "0.0260"), "10000"), "OK"},
+    {"20 000 yen", "KSEF-BUS-130", Simplified(InCurrencyAt("JPY", "0.0260"), "20000"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=20000.00 JPY = 520.00 PLN (max 450.00 PLN)"},
+    {"dollars at the advance rate", "KSEF-BUS-130", WithRateZ(Simplified(Currency(Base(), "USD"), "112.50"), "4.00"),
+     "OK"},
+    {"dollars at the advance rate, above", "KSEF-BUS-130",
+     WithRateZ(Simplified(Currency(Base(), "USD"), "112.51"), "4.00"),
+     "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=112.51 USD = 450.04 PLN (max 450.00 PLN)"},
+    {"dollars without a rate", "KSEF-BUS-130", Simplified(Currency(Base(), "USD"), "451"),
+     "SKIP:KSEF-BUS-130_FX_RATE_UNAVAILABLE"},
+    {"lower-case eur is not the euro limit", "KSEF-BUS-130", Simplified(Currency(Base(), "eur"), "101"),
+     "SKIP:KSEF-BUS-130_FX_RATE_UNAVAILABLE"},
     {"lower-case kind", "KSEF-BUS-130", Total(WithKind(Base(), "upr"), "451"),
      "KSEF-BUS-130_UPR_OVER_LIMIT: P_15=451.00 PLN (max 450.00 PLN)"},
     {"no currency", "KSEF-BUS-130", Without(Simplified(Base(), "451"), "KodWaluty"),
@@ -198,9 +275,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrencyRules, ::testing::ValuesIn(kCases));
 // Without a usable advance rate the split-payment rule cannot decide: the
 // result is a skip, which leaves the rule unchecked rather than passed.
 TEST(CurrencyRules, SplitPaymentWithoutRateIsSkipped) {
-    const report::TriggeredRule got = EvaluateThroughContract("KSEF-BUS-055", Total(Annex15(Foreign()), "4000"));
+    const report::TriggeredRule got =
+        EvaluateThroughContract("KSEF-BUS-055", Total(Annex15(WithoutRates(Foreign())), "4000"));
     EXPECT_EQ(got.Result, "SKIP");
     EXPECT_EQ(got.ReasonCode, "SKIP:KSEF-BUS-055_FX_RATE_UNAVAILABLE");
+}
+
+TEST(CurrencyRules, SimplifiedLimitWithoutRateIsSkipped) {
+    const report::TriggeredRule got =
+        EvaluateThroughContract("KSEF-BUS-130", Simplified(Currency(Base(), "USD"), "451"));
+    EXPECT_EQ(got.Result, "SKIP");
+    EXPECT_EQ(got.ReasonCode, "SKIP:KSEF-BUS-130_FX_RATE_UNAVAILABLE");
 }
 
 constexpr std::string_view kRules[] = {

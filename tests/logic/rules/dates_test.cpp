@@ -41,6 +41,21 @@ std::string WithPeriod(std::string xml) {
     return InsertBefore(std::move(xml), "<P_13_1>", OkresFa("2025-01-01", "2025-01-31"));
 }
 
+// `xml` whose first line is goods with a CN code (a refrigerator, unless `cn`
+// says otherwise), which art. 106i ust. 1 alone times.
+std::string Goods(std::string xml, std::string_view cn = "8418 21 91") {
+    return InsertBefore(std::move(xml), "<P_8A>usł.</P_8A>", "<CN>" + std::string(cn) + "</CN>");
+}
+
+// `xml` whose first line gives its own delivery date.
+std::string LineDate(std::string xml, std::string_view date) {
+    return InsertBefore(std::move(xml), "<P_7>Druk ulotek", "<P_6A>" + std::string(date) + "</P_6A>");
+}
+
+std::string BuyerIDs(std::string xml, std::string_view ids) {
+    return Replace(std::move(xml), "<NIP>7815203944</NIP>", ids);
+}
+
 std::string WithTermins(std::string xml, std::initializer_list<std::string_view> termins) {
     std::string blocks;
     for (const std::string_view t : termins) {
@@ -139,31 +154,62 @@ std::vector<RuleCase> Cases() {
                       "<Termin>2025-03-01</Termin>"),
          "OK"},
 
-        // KSEF-BUS-194: issued by the 15th of the month after the delivery.
-        {"on the 15th, over the new year", "KSEF-BUS-194", Dates("2026-01-15", "2025-12-20"), "OK"},
-        {"on the 16th, over the new year", "KSEF-BUS-194", Dates("2026-01-16", "2025-12-20"),
+        // KSEF-BUS-194: goods with a CN code issued by the 15th of the month after the delivery.
+        {"on the 15th, over the new year", "KSEF-BUS-194", Goods(Dates("2026-01-15", "2025-12-20")), "OK"},
+        {"on the 16th, over the new year", "KSEF-BUS-194", Goods(Dates("2026-01-16", "2025-12-20")),
          "KSEF-BUS-194_LATE_ISSUE: P_1=2026-01-16 exceeds 15th-of-next-month deadline after P_6=2025-12-20 "
          "(deadline=2026-01-15)"},
-        {"end of January", "KSEF-BUS-194", Dates("2024-02-16", "2024-01-31"),
+        {"end of January", "KSEF-BUS-194", Goods(Dates("2024-02-16", "2024-01-31")),
          "KSEF-BUS-194_LATE_ISSUE: P_1=2024-02-16 exceeds 15th-of-next-month deadline after P_6=2024-01-31 "
          "(deadline=2024-02-15)"},
-        {"advance invoice exempt", "KSEF-BUS-194", WithKind(Dates("2026-01-16", "2025-12-20"), "ZAL"), "OK"},
-        {"correction exempt", "KSEF-BUS-194", WithKind(Dates("2026-01-16", "2025-12-20"), "KOR_ZAL"), "OK"},
-        {"UPR exempt", "KSEF-BUS-194", WithKind(Dates("2026-01-16", "2025-12-20"), "UPR"), "OK"},
-        {"period exempt", "KSEF-BUS-194", WithPeriod(Dates("2026-01-16", "2025-12-20")), "OK"},
-        {"margin invoice not exempt", "KSEF-BUS-194", AsMargin(Dates("2026-01-16", "2025-12-20")),
+        {"CN written without spaces", "KSEF-BUS-194", Goods(Dates("2026-01-16", "2025-12-20"), "84182191"),
          "KSEF-BUS-194_LATE_ISSUE: P_1=2026-01-16 exceeds 15th-of-next-month deadline after P_6=2025-12-20 "
          "(deadline=2026-01-15)"},
-        {"settlement invoice not exempt", "KSEF-BUS-194", WithKind(Dates("2026-01-16", "2025-12-20"), "ROZ"),
+        {"advance invoice exempt", "KSEF-BUS-194", WithKind(Goods(Dates("2026-01-16", "2025-12-20")), "ZAL"), "OK"},
+        {"correction exempt", "KSEF-BUS-194", WithKind(Goods(Dates("2026-01-16", "2025-12-20")), "KOR_ZAL"), "OK"},
+        {"UPR exempt", "KSEF-BUS-194", WithKind(Goods(Dates("2026-01-16", "2025-12-20")), "UPR"), "OK"},
+        {"period exempt", "KSEF-BUS-194", WithPeriod(Goods(Dates("2026-01-16", "2025-12-20"))), "OK"},
+        {"margin invoice not exempt", "KSEF-BUS-194", AsMargin(Goods(Dates("2026-01-16", "2025-12-20"))),
+         "KSEF-BUS-194_LATE_ISSUE: P_1=2026-01-16 exceeds 15th-of-next-month deadline after P_6=2025-12-20 "
+         "(deadline=2026-01-15)"},
+        {"settlement invoice not exempt", "KSEF-BUS-194", WithKind(Goods(Dates("2026-01-16", "2025-12-20")), "ROZ"),
          "KSEF-BUS-194_LATE_ISSUE: P_1=2026-01-16 exceeds 15th-of-next-month deadline after P_6=2025-12-20 "
          "(deadline=2026-01-15)"},
         {"invoice to a receipt exempt", "KSEF-BUS-194",
-         InsertBefore(Dates("2026-01-16", "2025-12-20"), "\n\t\t<FaWiersz>", "<FP>1</FP>"), "OK"},
+         InsertBefore(Goods(Dates("2026-01-16", "2025-12-20")), "\n\t\t<FaWiersz>", "<FP>1</FP>"), "OK"},
         {"FP other than 1 not exempt", "KSEF-BUS-194",
-         InsertBefore(Dates("2026-01-16", "2025-12-20"), "\n\t\t<FaWiersz>", "<FP>2</FP>"),
+         InsertBefore(Goods(Dates("2026-01-16", "2025-12-20")), "\n\t\t<FaWiersz>", "<FP>2</FP>"),
          "KSEF-BUS-194_LATE_ISSUE: P_1=2026-01-16 exceeds 15th-of-next-month deadline after P_6=2025-12-20 "
          "(deadline=2026-01-15)"},
-        {"blank P_6", "KSEF-BUS-194", InPlaceOfP6(Dates("2026-01-16"), "<P_6></P_6>"), "OK"},
+        {"blank P_6", "KSEF-BUS-194", InPlaceOfP6(Goods(Dates("2026-01-16")), "<P_6></P_6>"), "OK"},
+        // Services and rentals have later deadlines (construction: 30 days after
+        // the work; rental: the payment deadline): without a CN code the rule
+        // cannot tell which applies.
+        {"construction work on day 30", "KSEF-BUS-194", Dates("2026-03-02", "2026-01-31"), "OK"},
+        {"rental invoiced by its payment deadline", "KSEF-BUS-194", Dates("2026-03-24", "2026-01-31"), "OK"},
+        {"a book", "KSEF-BUS-194", Goods(Dates("2026-03-02", "2026-01-31"), "4901 99 00"), "OK"},
+        {"electricity", "KSEF-BUS-194", Goods(Dates("2026-03-02", "2026-01-31"), "2716 00 00"), "OK"},
+        {"a CN text that is no code", "KSEF-BUS-194", Goods(Dates("2026-03-02", "2026-01-31"), "n/d"), "OK"},
+        // Each line from its own date.
+        {"line delivered in January, issued 20 April", "KSEF-BUS-194",
+         LineDate(Goods(InPlaceOfP6(Dates("2026-04-20"), "")), "2026-01-10"),
+         "KSEF-BUS-194_LATE_ISSUE: P_1=2026-04-20 exceeds 15th-of-next-month deadline after P_6A=2026-01-10 (line 1) "
+         "(deadline=2026-02-15)"},
+        {"line date before the invoice's", "KSEF-BUS-194", LineDate(Goods(Dates("2026-03-10")), "2026-01-31"),
+         "KSEF-BUS-194_LATE_ISSUE: P_1=2026-03-10 exceeds 15th-of-next-month deadline after P_6A=2026-01-31 (line 1) "
+         "(deadline=2026-02-15)"},
+        {"line date in time, P_6 not used for it", "KSEF-BUS-194",
+         LineDate(Goods(Dates("2026-03-10", "2026-01-05")), "2026-03-01"), "OK"},
+        // Only an invoice the seller must issue has the deadline: a consumer may
+        // ask for one later.
+        {"consumer buyer", "KSEF-BUS-194", BuyerIDs(Goods(Dates("2026-01-16", "2025-12-20")), "<BrakID>1</BrakID>"),
+         "OK"},
+        {"buyer with a foreign tax number", "KSEF-BUS-194",
+         BuyerIDs(Goods(Dates("2026-01-16", "2025-12-20")), "<KodKraju>UA</KodKraju><NrID>1</NrID>"), "OK"},
+        {"EU buyer", "KSEF-BUS-194",
+         BuyerIDs(Goods(Dates("2026-01-16", "2025-12-20")), "<KodUE>DE</KodUE><NrVatUE>123456789</NrVatUE>"),
+         "KSEF-BUS-194_LATE_ISSUE: P_1=2026-01-16 exceeds 15th-of-next-month deadline after P_6=2025-12-20 "
+         "(deadline=2026-01-15)"},
 
         // KSEF-BUS-197: not issued on a weekend.
         {"Saturday", "KSEF-BUS-197", Dates("2025-03-01"), "KSEF-BUS-197_WEEKEND_ISSUE: P_1=2025-03-01 is Saturday"},

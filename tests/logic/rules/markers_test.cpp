@@ -41,11 +41,13 @@ std::string Lines(std::initializer_list<std::string_view> rates) {
 
 const std::string kExemptLine = PricedLine("Szkolenie", "zw");
 
-// An advance invoice: no invoice lines, its order lines at these rates.
-std::string Advance(std::initializer_list<std::string_view> orderRates) {
+// An advance invoice: no invoice lines, its order lines at these rates, each
+// with `marker` after its rate.
+std::string Advance(std::initializer_list<std::string_view> orderRates, std::string_view marker = "") {
     std::string order = "<Zamowienie><WartoscZamowienia>1000</WartoscZamowienia>";
     for (const std::string_view rate : orderRates) {
-        order += "<ZamowienieWiersz><P_7Z>Mieszkanie</P_7Z><P_12Z>" + std::string(rate) + "</P_12Z></ZamowienieWiersz>";
+        order += "<ZamowienieWiersz><P_7Z>Mieszkanie</P_7Z><P_12Z>" + std::string(rate) + "</P_12Z>" +
+                 std::string(marker) + "</ZamowienieWiersz>";
     }
     return InsertBefore(WithKind(WithLines(""), "ZAL"), "</Fa>", order + "</Zamowienie>");
 }
@@ -135,8 +137,16 @@ std::vector<RuleCase> Cases() {
          "OK"},
         {"P_18A 1 without annex 15 lines", "KSEF-BUS-053", Flag(Base(), "P_18A", "1"),
          "KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER"},
-        {"P_18A 1 without lines", "KSEF-BUS-053", Flag(WithLines(""), "P_18A", "1"),
+        {"marker 2 is no marker", "KSEF-BUS-053",
+         Flag(WithLines(Line({{"P_7", "Pręty"}, {"P_11", "9"}, {"P_12", "23"}, {"P_12_Zal_15", "2"}})), "P_18A", "1"),
          "KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER"},
+        // An advance invoice marks the goods of its order lines.
+        {"advance with an annex 15 order line", "KSEF-BUS-053",
+         Flag(Advance({"23"}, "<P_12Z_Zal_15>1</P_12Z_Zal_15>"), "P_18A", "1"), "OK"},
+        {"advance without annex 15 order lines", "KSEF-BUS-053", Flag(Advance({"23"}), "P_18A", "1"),
+         "KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER"},
+        // Without any line (a collective correction) nothing could carry the marker.
+        {"P_18A 1 without lines has nothing to judge", "KSEF-BUS-053", Flag(WithLines(""), "P_18A", "1"), "OK"},
         {"clean base", "KSEF-BUS-057", Base(), "OK"},
         {"zw and np II lines", "KSEF-BUS-057", Flag(Lines({"zw", "np II"}), "P_18A", "1"),
          "KSEF-BUS-057_MPP_EXEMPT_CONFLICT"},

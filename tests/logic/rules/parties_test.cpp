@@ -46,9 +46,25 @@ std::string Authorised(std::string_view role, std::string_view ids,
 }
 const std::string kAuthorisedIDs = "<NIP>9876543210</NIP><Nazwa>Komornik Sądowy</Nazwa>";
 
-std::string WithBuyerCountries(std::string_view countries) {
-    return SetFlag(Replace(BaseInvoice(), kBuyerCountry, std::string(countries) + "<AdresL1>ul. Lipowa 3</AdresL1>"),
-                   "P_23");
+// A triangular supply (P_23 = 1) to a buyer identified by `ids`, its address
+// in the country `address`.
+std::string Triangular(std::string_view ids, std::string_view address = "<KodKraju>DE</KodKraju>") {
+    const std::string buyer = BuyerIDs(ids);
+    return SetFlag(Replace(buyer, kBuyerCountry, std::string(address) + "<AdresL1>ul. Lipowa 3</AdresL1>"), "P_23");
+}
+const std::string kGermanVAT = "<KodUE>DE</KodUE><NrVatUE>123456789</NrVatUE>";
+
+// The new-transport group of the base invoice holding the flag P_22 and
+// entries naming these invoice lines (none: an entry without P_NrWierszaNST,
+// which the schema does not allow but which leaves the vehicle line unknown).
+std::string NewTransport(std::string xml, std::initializer_list<std::string_view> lines) {
+    std::string entries;
+    for (const std::string_view line : lines) {
+        entries += "<NowySrodekTransportu><P_22A>2026-03-01</P_22A><P_NrWierszaNST>" + std::string(line) +
+                   "</P_NrWierszaNST><P_22B>12</P_22B></NowySrodekTransportu>";
+    }
+    if (lines.size() == 0) entries = "<NowySrodekTransportu><P_22A>2026-03-01</P_22A><P_22B>12</P_22B></NowySrodekTransportu>";
+    return Replace(std::move(xml), "<P_22N>1</P_22N>", "<P_22>1</P_22><P_42_5>2</P_42_5>" + entries);
 }
 
 std::string WithContact(std::string_view contact) {
@@ -82,14 +98,25 @@ std::vector<RuleCase> Cases() {
         {"GV without Podmiot3", "KSEF-BUS-061", gv, "KSEF-BUS-061_GV_MISSING_PODMIOT3_ROLE_10"},
         {"GV with role 10", "KSEF-BUS-061", WithParties(gv, Podmiot3("<NIP>9876543210</NIP>", "10")), "OK"},
 
-        // KSEF-BUS-062: a valid Polish NIP in NrVatUE or NrID.
+        // KSEF-BUS-062: a valid Polish NIP in NrVatUE or NrID, unless declared foreign.
         {"buyer NIP in its field", "KSEF-BUS-062", BaseInvoice(), "OK"},
-        {"NIP as NrVatUE", "KSEF-BUS-062", BuyerIDs("<KodUE>DE</KodUE><NrVatUE>9876543210</NrVatUE>"),
+        {"NIP as NrVatUE of PL", "KSEF-BUS-062", BuyerIDs("<KodUE>PL</KodUE><NrVatUE>9876543210</NrVatUE>"),
          "KSEF-BUS-062_NIP_IN_WRONG_FIELD"},
         {"German VAT number", "KSEF-BUS-062", BuyerIDs("<KodUE>DE</KodUE><NrVatUE>DE123456789</NrVatUE>"), "OK"},
-        {"NIP as NrID", "KSEF-BUS-062", BuyerIDs("<KodKraju>PL</KodKraju><NrID>9876543210</NrID>"),
+        {"Bulgarian ten digits passing the NIP check", "KSEF-BUS-062",
+         BuyerIDs("<KodUE>BG</KodUE><NrVatUE>9876543210</NrVatUE>"), "OK"},
+        {"NIP as NrID of PL", "KSEF-BUS-062", BuyerIDs("<KodKraju>PL</KodKraju><NrID>9876543210</NrID>"),
          "KSEF-BUS-062_NIP_IN_WRONG_FIELD"},
+        {"pl in small letters", "KSEF-BUS-062", BuyerIDs("<KodKraju>pl</KodKraju><NrID>9876543210</NrID>"),
+         "KSEF-BUS-062_NIP_IN_WRONG_FIELD"},
+        {"NIP as NrID without a country", "KSEF-BUS-062", BuyerIDs("<NrID>9876543210</NrID>"),
+         "KSEF-BUS-062_NIP_IN_WRONG_FIELD"},
+        {"Ukrainian tax number passing the NIP check", "KSEF-BUS-062",
+         BuyerIDs("<KodKraju>UA</KodKraju><NrID>9876543210</NrID>"), "OK"},
         {"ten digits failing the check digit", "KSEF-BUS-062", BuyerIDs("<NrID>1234567890</NrID>"), "OK"},
+        {"the address's KodKraju is not the number's", "KSEF-BUS-062",
+         Replace(BuyerIDs("<NrID>9876543210</NrID>"), kBuyerCountry, "<KodKraju>UA</KodKraju><AdresL1>Kyiv</AdresL1>"),
+         "KSEF-BUS-062_NIP_IN_WRONG_FIELD"},
 
         // KSEF-BUS-065: self-billing needs a buyer tax identifier; BrakID is none.
         {"no self-billing", "KSEF-BUS-065", BuyerIDs("<BrakID>1</BrakID>"), "OK"},
@@ -121,21 +148,32 @@ std::vector<RuleCase> Cases() {
          InsertBefore(triangular, "<P_12>8</P_12>", "<Procedura>TT_WNT</Procedura>"),
          "KSEF-BUS-093_MISSING_TRIANGULAR_MARKING"},
 
-        // KSEF-BUS-094: the triangular buyer sits in another EU state.
+        // KSEF-BUS-094: the last buyer is identified in another EU state; its
+        // address may lie anywhere.
         {"no triangular trade", "KSEF-BUS-094", BaseInvoice(), "OK"},
-        {"Polish buyer", "KSEF-BUS-094", triangular, "KSEF-BUS-094_TRIANGULAR_PL_BUYER"},
-        {"buyer without country", "KSEF-BUS-094", WithBuyerCountries(""),
-         "KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING"},
-        {"blank country", "KSEF-BUS-094", WithBuyerCountries("<KodKraju> </KodKraju>"),
-         "KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING"},
-        {"DE with a Polish correspondence address", "KSEF-BUS-094",
-         InsertBefore(WithBuyerCountries("<KodKraju>DE</KodKraju>"), "<JST>",
+        {"German VAT number", "KSEF-BUS-094", Triangular(kGermanVAT), "OK"},
+        {"German VAT number, seat outside the EU", "KSEF-BUS-094",
+         Triangular(kGermanVAT, "<KodKraju>US</KodKraju>"), "OK"},
+        {"German VAT number, Polish correspondence address", "KSEF-BUS-094",
+         InsertBefore(Triangular(kGermanVAT), "<JST>",
                       "<AdresKoresp><KodKraju>PL</KodKraju><AdresL1>ul. Krótka 1</AdresL1></AdresKoresp>"),
+         "OK"},
+        {"de in small letters", "KSEF-BUS-094", Triangular("<KodUE>de</KodUE><NrVatUE>123456789</NrVatUE>"), "OK"},
+        {"EL", "KSEF-BUS-094", Triangular("<KodUE>EL</KodUE><NrVatUE>123456789</NrVatUE>"), "OK"},
+        {"Northern Ireland", "KSEF-BUS-094", Triangular("<KodUE>XI</KodUE><NrVatUE>123456789</NrVatUE>"), "OK"},
+        {"Polish VAT-EU number", "KSEF-BUS-094", Triangular("<KodUE>PL</KodUE><NrVatUE>9876543210</NrVatUE>"),
          "KSEF-BUS-094_TRIANGULAR_PL_BUYER"},
-        {"de in small letters", "KSEF-BUS-094", WithBuyerCountries("<KodKraju>de</KodKraju>"), "OK"},
-        {"EL", "KSEF-BUS-094", WithBuyerCountries("<KodKraju>EL</KodKraju>"), "OK"},
-        {"GR", "KSEF-BUS-094", WithBuyerCountries("<KodKraju>GR</KodKraju>"), "OK"},
-        {"Norway", "KSEF-BUS-094", WithBuyerCountries("<KodKraju>NO</KodKraju>"), "KSEF-BUS-094_TRIANGULAR_PL_BUYER"},
+        {"Polish NIP", "KSEF-BUS-094", triangular, "KSEF-BUS-094_TRIANGULAR_PL_BUYER"},
+        {"Polish NIP, German address", "KSEF-BUS-094", Triangular(kBuyerNIP), "KSEF-BUS-094_TRIANGULAR_PL_BUYER"},
+        {"Norwegian tax number", "KSEF-BUS-094", Triangular("<KodKraju>NO</KodKraju><NrID>974760673</NrID>"),
+         "KSEF-BUS-094_TRIANGULAR_PL_BUYER"},
+        {"tax number of another EU state", "KSEF-BUS-094",
+         Triangular("<KodKraju>CZ</KodKraju><NrID>CZ12345678</NrID>"), "OK"},
+        {"foreign number without its country", "KSEF-BUS-094", Triangular("<NrID>X-1</NrID>"), "OK"},
+        {"no identifier", "KSEF-BUS-094", Triangular("<BrakID>1</BrakID>"),
+         "KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING"},
+        {"blank KodUE", "KSEF-BUS-094", Triangular("<KodUE> </KodUE><NrVatUE>123456789</NrVatUE>"),
+         "KSEF-BUS-094_TRIANGULAR_BUYER_COUNTRY_MISSING"},
 
         // KSEF-BUS-120: the seller's NIP.
         {"seller NIP", "KSEF-BUS-120", BaseInvoice(), "OK"},
@@ -162,6 +200,13 @@ std::vector<RuleCase> Cases() {
          BuyerIDs(wdtLine, "<KodUE>DE</KodUE><NrVatUE>123456789</NrVatUE>"), "OK"},
         {"rate code compared exactly", "KSEF-BUS-122", Replace(BaseInvoice(), "<P_12>8</P_12>", "<P_12>0 wdt</P_12>"),
          "OK"},
+        // A new means of transport goes to a private buyer without a VAT number too.
+        {"new car to a private buyer", "KSEF-BUS-122", NewTransport(BuyerIDs(wdtLine, "<BrakID>1</BrakID>"), {"2"}),
+         "OK"},
+        {"line number written 02", "KSEF-BUS-122", NewTransport(wdtLine, {"02"}), "OK"},
+        {"entry naming no line", "KSEF-BUS-122", NewTransport(wdtLine, {}), "OK"},
+        {"goods beside the car still need the number", "KSEF-BUS-122", NewTransport(wdtLine, {"1"}),
+         "KSEF-BUS-122_WDT_MISSING_NRVATUE"},
 
         // KSEF-BUS-124: every NIP and the NIP of every IDWew, each invalid one named with its party.
         {"valid NIPs", "KSEF-BUS-124", BaseInvoice(), "OK"},
@@ -181,11 +226,22 @@ std::vector<RuleCase> Cases() {
         {"IDWew without a NIP and dash is left to its format rule", "KSEF-BUS-124",
          WithParties(Podmiot3("<IDWew>22222-00001</IDWew>", "2")), "OK"},
         {"blank NIP is skipped", "KSEF-BUS-124", BuyerIDs("<NIP></NIP>"), "OK"},
-        {"the carrier's NIP named with its party", "KSEF-BUS-124",
+        // Neither the Act nor KSeF asks for a carrier's NIP; a correction
+        // repeats the corrected buyer data, the wrong NIP it corrects included.
+        {"the carrier's NIP is not judged", "KSEF-BUS-124",
          InsertBefore(BaseInvoice(), "</Fa>",
                       "<WarunkiTransakcji><Transport><Przewoznik><DaneIdentyfikacyjne><NIP>6666666667</NIP>"
                       "<Nazwa>Przewoźnik</Nazwa></DaneIdentyfikacyjne></Przewoznik></Transport></WarunkiTransakcji>"),
-         "KSEF-BUS-124_INVALID_NIP_FORMAT: Przewoznik/NIP=6666666667"},
+         "OK"},
+        {"the corrected buyer's wrong NIP is not judged", "KSEF-BUS-124",
+         InsertBefore(BaseInvoice(), "<P_15>",
+                      "<Podmiot2K><DaneIdentyfikacyjne><NIP>7815203945</NIP><Nazwa>Księgarnia</Nazwa>"
+                      "</DaneIdentyfikacyjne></Podmiot2K>"),
+         "OK"},
+        {"the buyer's own NIP after the corrected data is", "KSEF-BUS-124",
+         InsertBefore(BuyerIDs("<NIP>7815203945</NIP>"), "<P_15>",
+                      "<Podmiot2K><DaneIdentyfikacyjne><NIP>1234567890</NIP></DaneIdentyfikacyjne></Podmiot2K>"),
+         "KSEF-BUS-124_INVALID_NIP_FORMAT: Podmiot2/NIP=7815203945"},
 
         // KSEF-BUS-128: an at sign and 3 to 255 characters.
         {"no e-mail", "KSEF-BUS-128", BaseInvoice(), "OK"},
