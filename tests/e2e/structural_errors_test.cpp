@@ -515,6 +515,88 @@ TEST_F(StructuralErrors, FileRefusedAtIntakeGetsNoRules) {
     EXPECT_LE(file["risk_score"].get<int>(), 20);
 }
 
+// An element that must come before the one found, and stands after it among
+// the same parent's children, is to be moved, not added: adding it, as the
+// advice for a missing element says, would give the invoice two of it.
+// Elements really absent stay missing; a choice follows the branch the
+// invoice has begun.
+TEST_F(StructuralErrors, ElementStandingLaterIsToBeMovedNotAdded) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string code = "<KodFormularza kodSystemowy=\"FA (3)\" wersjaSchemy=\"1-0E\">FA</KodFormularza>";
+    const std::string variant = "<WariantFormularza>3</WariantFormularza>";
+    const std::string created = "<DataWytworzeniaFa>2026-02-01T00:00:00Z</DataWytworzeniaFa>";
+    const std::string nip = "<NIP>1111111111</NIP>";
+    const std::string name = "<Nazwa>F.H.U. Jan Kowalski</Nazwa>";
+    struct Row {
+        std::string name;
+        std::vector<Edit> edits;
+        std::string xpath;
+        int line;
+        std::string messagePL, messageEN, suggestionPL, suggestionEN;
+    };
+    const std::vector<Row> rows{
+        {"CodeMissingVariantAfterTheDate",
+         {{code, ""}, {variant, created}, {created, variant, 2}},
+         "/Faktura/Naglowek/DataWytworzeniaFa", 6,
+         "Brak elementu KodFormularza, który musi poprzedzać element DataWytworzeniaFa; element WariantFormularza, "
+         "który też musi go poprzedzać, stoi za nim.",
+         "Element KodFormularza, which must come before element DataWytworzeniaFa, is missing; element "
+         "WariantFormularza, which must come before it too, stands after it.",
+         "Przed elementem DataWytworzeniaFa dodaj element KodFormularza i przenieś tam element WariantFormularza, w "
+         "kolejności: KodFormularza, WariantFormularza.",
+         "Before element DataWytworzeniaFa, add element KodFormularza and move element WariantFormularza there, in "
+         "the order KodFormularza, WariantFormularza."},
+        {"CodeAndVariantAfterTheDate",
+         {{code, created}, {variant, code}, {created, variant, 2}},
+         "/Faktura/Naglowek/DataWytworzeniaFa", 5,
+         "Elementy KodFormularza, WariantFormularza muszą poprzedzać element DataWytworzeniaFa, a stoją za nim.",
+         "Elements KodFormularza, WariantFormularza must come before element DataWytworzeniaFa but stand after it.",
+         "Przenieś elementy KodFormularza, WariantFormularza przed element DataWytworzeniaFa, w tej kolejności.",
+         "Move the elements KodFormularza, WariantFormularza, in this order, before element DataWytworzeniaFa."},
+        {"CodeAndVariantMissing",
+         {{code, ""}, {variant, ""}},
+         "/Faktura/Naglowek/DataWytworzeniaFa", 7,
+         "Brak elementów KodFormularza, WariantFormularza, które muszą poprzedzać element DataWytworzeniaFa.",
+         "Elements KodFormularza, WariantFormularza, which must come before element DataWytworzeniaFa, are missing.",
+         "Dodaj przed elementem DataWytworzeniaFa elementy KodFormularza, WariantFormularza, w tej kolejności.",
+         "Add the elements KodFormularza, WariantFormularza, in this order, before element DataWytworzeniaFa."},
+        // The buyer's EU VAT number, one branch of the identifier's choice, after the name.
+        {"BuyerEUNumberAfterTheName",
+         {{nip, ""}, {name, name + "<KodUE>DE</KodUE><NrVatUE>123456789</NrVatUE>"}},
+         "/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28,
+         "Elementy KodUE, NrVatUE muszą poprzedzać element Nazwa, a stoją za nim.",
+         "Elements KodUE, NrVatUE must come before element Nazwa but stand after it.",
+         "Przenieś elementy KodUE, NrVatUE przed element Nazwa, w tej kolejności.",
+         "Move the elements KodUE, NrVatUE, in this order, before element Nazwa."},
+        {"BuyerEUNumberWithoutItsCountryAfterTheName",
+         {{nip, ""}, {name, name + "<NrVatUE>123456789</NrVatUE>"}},
+         "/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28,
+         "Brak elementu KodUE, który musi poprzedzać element Nazwa; element NrVatUE, który też musi go poprzedzać, "
+         "stoi za nim.",
+         "Element KodUE, which must come before element Nazwa, is missing; element NrVatUE, which must come before "
+         "it too, stands after it.",
+         "Przed elementem Nazwa dodaj element KodUE i przenieś tam element NrVatUE, w kolejności: KodUE, NrVatUE.",
+         "Before element Nazwa, add element KodUE and move element NrVatUE there, in the order KodUE, NrVatUE."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write("invoice.xml", applyEdits(readWholeFile(kExamples / kEx1), row.edits));
+        const RunResult r = run({"--format", "json", "invoice.xml"});
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& errors = report["results"][0]["errors"];
+        ASSERT_EQ(errors.size(), 1u) << errors.dump(1).substr(0, 4000);
+        const auto& e = errors[0];
+        EXPECT_EQ(e["code"], "FA3-XSD-E001");
+        EXPECT_EQ(e["xpath"], row.xpath);
+        EXPECT_EQ(e["line"], row.line);
+        EXPECT_EQ(e["message_pl"], row.messagePL);
+        EXPECT_EQ(e["message_en"], row.messageEN);
+        EXPECT_EQ(e["suggestion_pl"], row.suggestionPL);
+        EXPECT_EQ(e["suggestion_en"], row.suggestionEN);
+    }
+}
+
 // A file that is not well-formed, or whose root is not the FA(3) Faktura, is no
 // document the rules can read: what they would find in the part before the
 // fault, or in a file that is no invoice, would not be true. None of them is
