@@ -844,6 +844,28 @@ TEST_F(StructuralErrors, DocumentTypeDeclarationIsRefusedByBothPasses) {
         << text.out;
 }
 
+// Only a start tag has attributes: a "<" followed by more "=" than any tag may
+// have attributes, in a CDATA section or a comment, is text, as xmllint reads
+// it; a real tag with that many is still refused before libxml2 reads it.
+TEST_F(StructuralErrors, MarkupLikeTextIsNoTag) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string many = "<" + std::string(1001, '=');
+    std::string attributes;
+    for (int i = 0; i < 1001; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    const std::vector<ReadingCase> cases{
+        {"CDATASection", {{"<StopkaFaktury>", "<StopkaFaktury><![CDATA[" + many + "]]>"}}, 0, "", "", "", true},
+        {"Comment", {{"<StopkaFaktury>", "<StopkaFaktury><!--" + many + "-->"}}, 0, "", "", "", true},
+        {"TagAfterACDATASection",
+         {{"<StopkaFaktury>", "<StopkaFaktury><![CDATA[" + many + "]]>"}, {"<KRS>", "<KRS" + attributes + ">"}}, 1,
+         "FA3-XML-E001", "more than 1000 attributes on one element", "NOT_WELL_FORMED", true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx1), c.edits));
+        expectReading(c, file, run({"--format", "json", file.filename().string()}));
+    }
+}
+
 // A business rule's finding is placed on its element's line however the file
 // ends its lines: a file saved with lone CRs has as many lines as with CR LF.
 TEST_F(StructuralErrors, RuleFindingLinesCountLoneCarriageReturns) {
