@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textutil/textutil.hpp"
+#include "validator/namespace_finding.hpp"
 #include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::validator {
@@ -159,6 +160,10 @@ ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser, 
     }
     xmlaccess::ParseResult parsed = parser != nullptr ? parser->Parse(bytes, xmlaccess::kInvoiceParseOptions)
                                                       : xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
+    if (parsed.namespaceError) {
+        out.Error = NamespaceFinding(*parsed.namespaceError);
+        return out;
+    }
     if (parsed.document) {
         out.Document = std::move(parsed.document);
         return out;

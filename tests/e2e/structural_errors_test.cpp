@@ -844,6 +844,94 @@ TEST_F(StructuralErrors, DocumentTypeDeclarationIsRefusedByBothPasses) {
         << text.out;
 }
 
+// A file that breaks the rules of XML namespaces is refused as not
+// well-formed, although libxml2 reads it and xmllint only prints a namespace
+// error: a namespace-aware parser refuses it, so what it holds is no one
+// reading. Inside a signature, which is set aside before schema validation,
+// too. The finding names the first fault, at its line, in both languages, and
+// no business rule judges the file. A warning (a relative namespace name) and
+// the xml prefix bound to its own namespace are no faults.
+TEST_F(StructuralErrors, NamespaceErrorsFailTheFileAsNotWellFormed) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string ds = "<ds:Signature xmlns:ds=\"" + kDsig + "\" Id=\"s\">";
+    const std::string opening = "The document breaks the rules of XML namespaces (Namespaces in XML 1.0): ";
+    struct Row {
+        std::string name;
+        std::vector<Edit> edits;
+        int line;  // 0: the file passes
+        std::string detailEN;
+        std::string detailPL;
+    };
+    const std::vector<Row> rows{
+        // Where the root's start tag begins: the declaration is there.
+        {"PrefixBoundToNoName", {{"<Faktura ", "<Faktura xmlns:p=\"\" "}}, 2,
+         "the prefix p is bound to an empty namespace name (xmlns:p=\"\")",
+         "prefiks p powiązano z pustą nazwą przestrzeni nazw (xmlns:p=\"\")"},
+        {"XMLPrefixBoundElsewhere", {{"<Faktura ", "<Faktura xmlns:xml=\"urn:other\" "}}, 2,
+         "the prefix xml is bound to a namespace other than http://www.w3.org/XML/1998/namespace",
+         "prefiks xml powiązano z inną przestrzenią nazw"},
+        {"UndeclaredPrefixInASignature",
+         {{"<Naglowek>", ds + "<ds:SignedInfo>\r\n<x:Reference/></ds:SignedInfo></ds:Signature>\r\n\t<Naglowek>"}}, 5,
+         "the prefix x of element x:Reference is not declared", "prefiks x nazwy elementu x:Reference"},
+        {"UndeclaredPrefixOfAnInvoiceElement", {{"<P_7>", "<q:P_7>"}, {"</P_7>", "</q:P_7>"}}, 79,
+         "the prefix q of element q:P_7 is not declared", "nie jest zadeklarowany"},
+        {"UndeclaredPrefixOfAnAttribute", {{"<NIP>9999999999</NIP>", "<NIP q:id=\"1\">9999999999</NIP>"}}, 12,
+         "the prefix q of the attribute q:id of element NIP is not declared", "atrybutu q:id elementu NIP"},
+        {"XMLNSPrefixDeclared", {{"<Naglowek>", "<Naglowek xmlns:xmlns=\"urn:other\">"}}, 4,
+         "the prefix xmlns is declared (xmlns:xmlns=\"…\")", "zadeklarowano prefiks xmlns"},
+        {"XMLNamespaceBoundToAnotherPrefix",
+         {{"<Naglowek>", "<Naglowek xmlns:p=\"http://www.w3.org/XML/1998/namespace\">"}}, 4,
+         "the namespace http://www.w3.org/XML/1998/namespace is bound to a prefix other than xml",
+         "powiązano z prefiksem innym niż xml"},
+        {"XMLNamespaceAsTheDefault", {{"<Stopka>", "<Stopka xmlns=\"http://www.w3.org/XML/1998/namespace\">"}}, 118,
+         "the namespace http://www.w3.org/XML/1998/namespace is declared as the default namespace",
+         "zadeklarowano jako domyślną"},
+        {"XMLNSNamespaceBound", {{"<Naglowek>", "<Naglowek xmlns:p=\"http://www.w3.org/2000/xmlns/\">"}}, 4,
+         "the namespace http://www.w3.org/2000/xmlns/, reserved for namespace declarations, is declared",
+         "zastrzeżoną dla deklaracji przestrzeni nazw"},
+        {"OneAttributeUnderTwoPrefixes",
+         {{"<Naglowek>", "<Naglowek xmlns:a=\"urn:x\" xmlns:b=\"urn:x\" a:n=\"1\" b:n=\"2\">"}}, 4,
+         "an element has the attribute n of the namespace urn:x twice (under two prefixes)",
+         "element ma dwa razy atrybut n przestrzeni nazw urn:x"},
+        // libxml2 reports the malformed name, then its undeclared prefix: the first is named.
+        {"NameWithTwoColons", {{"<P_7>", "<P_7 a:b:c=\"1\">"}}, 79,
+         "a name of an element or attribute has a colon where none may stand (a prefixed name has the form "
+         "prefix:name)",
+         "dwukropek w niedozwolonym miejscu"},
+        {"InstructionNameWithAColon", {{"<Stopka>", "<?a:b x?><Stopka>"}}, 118,
+         "the name a:b of a processing instruction, entity or notation contains a colon", "zawiera dwukropek"},
+        {"NamespaceNameThatIsNoURI", {{"<Naglowek>", "<Naglowek xmlns:p=\"urn: spaced\">"}}, 4,
+         "the declaration xmlns:p=\"urn: spaced\" does not give a valid URI", "nie podaje poprawnego adresu URI"},
+        {"RelativeNamespaceNameInASignature",
+         {{"<Naglowek>", ds + "<ds:Object><x xmlns=\"relative/name\"/></ds:Object></ds:Signature><Naglowek>"}}, 0, "",
+         ""},
+        {"XMLPrefixBoundToItsOwnNamespace",
+         {{"<Naglowek>", "<Naglowek xmlns:xml=\"http://www.w3.org/XML/1998/namespace\">"}}, 0, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = write(row.name + ".xml", applyEdits(readWholeFile(kExamples / kEx1), row.edits));
+        const RunResult r = run({"--format", "json", file.filename().string()});
+        if (row.line == 0) {
+            expectReading({row.name, row.edits, 0, "", "", "", true}, file, r);
+            continue;
+        }
+        expectReading({row.name, row.edits, 1, "FA3-XML-E001", row.detailEN, "NOT_WELL_FORMED", true}, file, r);
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& result = report["results"][0];
+        EXPECT_EQ(result["rules_evaluated_count"], 0);
+        const auto& e = result["errors"][0];
+        EXPECT_EQ(e["line"], row.line);
+        EXPECT_EQ(e["message_en"], opening + row.detailEN + ".");
+        const std::string pl = e["message_pl"];
+        EXPECT_EQ(pl.rfind("Dokument narusza zasady przestrzeni nazw XML (Namespaces in XML 1.0): ", 0), 0u) << pl;
+        EXPECT_NE(pl.find(row.detailPL), std::string::npos) << pl;
+        EXPECT_NE(e.value("raw_libxml2_message", "").find(": namespace error : "), std::string::npos);
+        EXPECT_FALSE(e.value("suggestion_pl", "").empty());
+        EXPECT_FALSE(e.value("suggestion_en", "").empty());
+    }
+}
+
 // Only a start tag has attributes: a "<" followed by more "=" than any tag may
 // have attributes, in a CDATA section or a comment, is text, as xmllint reads
 // it; a real tag with that many is still refused before libxml2 reads it.

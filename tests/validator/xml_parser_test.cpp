@@ -187,6 +187,47 @@ TEST_F(XMLParserTest, AttributesAreCountedInStartTagsOnly) {
     }
 }
 
+// A document libxml2 reads although it breaks the rules of namespaces is
+// malformed all the same, at the line of the first such fault, named in both
+// languages; a warning (a relative namespace name) is no fault.
+TEST_F(XMLParserTest, NamespaceErrorsAreMalformed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string messageEN;  // after the common opening; "" = passes
+        std::string raw;        // libxml2's text
+    };
+    const std::string opening = "The document breaks the rules of XML namespaces (Namespaces in XML 1.0): ";
+    const Case cases[] = {
+        {"undeclared prefix of an element", "<a>\n<b>\n<q:c/></b></a>", "the prefix q of element q:c is not declared.",
+         "Namespace prefix q on c is not defined"},
+        {"the first of two", "<a>\n<b>\n<q:c/></b><r:c/></a>", "the prefix q of element q:c is not declared.",
+         "Namespace prefix q on c is not defined"},
+        {"a malformed name before an undeclared prefix", "<a>\n<b>\n<q:c:d/></b></a>",
+         "a name of an element or attribute has a colon where none may stand (a prefixed name has the form "
+         "prefix:name).",
+         "Failed to parse QName 'q:c:'"},
+        {"relative namespace name", "<a xmlns=\"rel/uri\"/>", "", ""},
+        {"xml prefix bound as it is", "<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParseResult r = XMLParser{}.Parse(c.bytes);
+        if (c.messageEN.empty()) {
+            EXPECT_FALSE(r.Error) << r.Error->RawLibxml2Msg;
+            EXPECT_TRUE(r.Document);
+            continue;
+        }
+        ASSERT_TRUE(r.Error);
+        EXPECT_FALSE(r.Document);
+        EXPECT_EQ(r.Error->Code, "FA3-XML-E001");
+        EXPECT_EQ(r.Error->Line, 3);
+        EXPECT_EQ(r.Error->Column, 0);
+        EXPECT_EQ(r.Error->MessageEN, opening + c.messageEN);
+        EXPECT_EQ(r.Error->RawLibxml2Msg, "Entity: line 3: namespace error : " + c.raw);
+    }
+}
+
 TEST(ExtractLineColumn, ReadsNumbersAfterLineAndColumn) {
     struct Case {
         const char* message;
