@@ -1,6 +1,7 @@
 // Applying the knowledge files and the suggestion table to structural errors.
 #include "hints/apply.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -191,7 +192,72 @@ std::string listed(const std::vector<std::string>& names, std::string_view more)
     return out;
 }
 
+// Elements that must come before `found` and stand after it, and (`missing`,
+// possibly none) others that are absent: to be moved and added before it, all
+// in the order `all` gives.
+void applyMisplacedBefore(report::ValidationError& e, const std::string& found, const std::vector<std::string>& all,
+                          const std::vector<std::string>& missing) {
+    const std::vector<std::string>& moved = e.MisplacedBefore;
+    const std::string movedList = join(moved, moved.size());
+    const bool oneMoved = moved.size() == 1;
+    if (missing.empty()) {
+        if (oneMoved) {
+            setMessages(e, "Element " + movedList + " musi poprzedzać element " + found + ", a stoi za nim.",
+                        "Element " + movedList + " must come before element " + found + " but stands after it.");
+            setSuggestions(e, "Przenieś element " + movedList + " przed element " + found + ".",
+                           "Move element " + movedList + " before element " + found + ".");
+        } else {
+            setMessages(e, "Elementy " + movedList + " muszą poprzedzać element " + found + ", a stoją za nim.",
+                        "Elements " + movedList + " must come before element " + found + " but stand after it.");
+            setSuggestions(e, "Przenieś elementy " + movedList + " przed element " + found + ", w tej kolejności.",
+                           "Move the elements " + movedList + ", in this order, before element " + found + ".");
+        }
+        return;
+    }
+    const std::string missingList = join(missing, missing.size());
+    const bool oneMissing = missing.size() == 1;
+    const std::string order = join(all, all.size());
+    setMessages(e,
+                (oneMissing ? "Brak elementu " + missingList + ", który musi"
+                            : "Brak elementów " + missingList + ", które muszą") +
+                    " poprzedzać element " + found + "; " +
+                    (oneMoved ? "element " + movedList + ", który też musi go poprzedzać, stoi za nim."
+                              : "elementy " + movedList + ", które też muszą go poprzedzać, stoją za nim."),
+                (oneMissing ? "Element " + missingList + ", which must come before element " + found + ", is missing; "
+                            : "Elements " + missingList + ", which must come before element " + found +
+                                  ", are missing; ") +
+                    (oneMoved ? "element " + movedList + ", which must come before it too, stands after it."
+                              : "elements " + movedList + ", which must come before it too, stand after it."));
+    setSuggestions(e,
+                   "Przed elementem " + found + " dodaj " + (oneMissing ? "element " : "elementy ") + missingList +
+                       " i przenieś tam " + (oneMoved ? "element " : "elementy ") + movedList +
+                       ", w kolejności: " + order + ".",
+                   "Before element " + found + ", add " + (oneMissing ? "element " : "the elements ") + missingList +
+                       " and move " + (oneMoved ? "element " : "the elements ") + movedList +
+                       " there, in the order " + order + ".");
+}
+
 void applyMissingBefore(report::ValidationError& e, const std::string& found) {
+    if (!e.MisplacedBefore.empty() && !e.MissingBeforeIsOneOf) {
+        const std::vector<std::string> all = e.MissingBefore;
+        std::vector<std::string> missing;
+        std::vector<std::string> moved = e.MisplacedBefore;
+        for (const std::string& name : all) {
+            const auto at = std::find(moved.begin(), moved.end(), name);
+            if (at != moved.end()) {
+                moved.erase(at);
+            } else {
+                missing.push_back(name);
+            }
+        }
+        applyMisplacedBefore(e, found, all, missing);
+        // Only what is absent is a missing element.
+        if (!missing.empty()) {
+            e.SchemaFacet = "minOccurs";
+            e.SchemaAllowed = missing;
+        }
+        return;
+    }
     const std::vector<std::string>& names = e.MissingBefore;
     if (names.size() == 1) {
         setMessages(e, "Brak elementu " + names.front() + ", który musi poprzedzać element " + found + ".",

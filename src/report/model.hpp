@@ -56,14 +56,16 @@ struct ValidationError {
     std::string SourceRef;
     std::string SourceURL;
     // What the schema check found out beyond libxml2's message. Of an element
-    // the schema does not expect where it stands: the elements missing right
-    // before it, in order, or (MissingBeforeIsOneOf) those of which one is
-    // missing, or the namespace it belongs in. Of an element whose content ends
-    // too soon: the elements that complete it, in order, or
-    // (MissingChildIsOneOf) those of which one must come first. Read by the
-    // hints that explain the finding; no report writes them.
+    // the schema does not expect where it stands: the elements that must stand
+    // right before it and do not, in order, or (MissingBeforeIsOneOf) those of
+    // which one is missing, with (MisplacedBefore) those of them that stand
+    // after it, to be moved rather than added; or the namespace it belongs in.
+    // Of an element whose content ends too soon: the elements that complete
+    // it, in order, or (MissingChildIsOneOf) those of which one must come
+    // first. Read by the hints that explain the finding; no report writes them.
     std::vector<std::string> MissingBefore;
     bool MissingBeforeIsOneOf = false;
+    std::vector<std::string> MisplacedBefore;
     std::string ExpectedNamespace;
     std::vector<std::string> MissingChildren;
     bool MissingChildIsOneOf = false;

@@ -105,6 +105,7 @@ report::ValidationError schemaErrorToReportError(const XSDError& e) {
     report::ValidationError out = errorToReportError(schemaErrorToValidationError(e));
     out.MissingBefore = e.MissingBefore;
     out.MissingBeforeIsOneOf = e.MissingBeforeIsOneOf;
+    out.MisplacedBefore = e.MisplacedBefore;
     out.ExpectedNamespace = e.ExpectedNamespace;
     out.MissingChildren = e.MissingChildren;
     out.MissingChildIsOneOf = e.MissingChildIsOneOf;

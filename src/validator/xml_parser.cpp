@@ -5,6 +5,7 @@
 #include <string>
 
 #include "textutil/textutil.hpp"
+#include "validator/namespace_finding.hpp"
 #include "xmlaccess/token_reader.hpp"
 
 namespace valmoro::validator {
@@ -39,9 +40,45 @@ std::optional<errors::ValidationError> checkNulByte(std::string_view bytes) {
 // this many is refused before libxml2 sees the document.
 constexpr std::size_t kMaxAttributesPerTag = 1000;
 
-// Counts the "=" outside quoted values of each start tag in one pass. Comments
-// and other markup are not told apart: a tag-like text inside one with over a
-// thousand "=" is no invoice either. The line is counted only for the message.
+// Where the markup that begins at `at` ("<!" or "<?", not a tag) ends: after
+// the "-->" of a comment, the "]]>" of a CDATA section, the "?>" of a
+// processing instruction; after the ">" or at the "[" of a declaration, whose
+// quoted literals may hold either. Text inside them is never a tag: a "<"
+// followed by a thousand "=" in a CDATA section is character data, which
+// libxml2 reads as such. The end of the bytes when the markup does not close.
+std::size_t skipMarkup(std::string_view bytes, std::size_t at) {
+    const std::string_view rest = bytes.substr(at);
+    std::string_view close;
+    if (rest.starts_with("<!--")) {
+        close = "-->";
+    } else if (rest.starts_with("<![CDATA[")) {
+        close = "]]>";
+    } else if (rest.starts_with("<?")) {
+        close = "?>";
+    }
+    if (!close.empty()) {
+        const std::size_t end = bytes.find(close, at + 2);
+        return end == std::string_view::npos ? bytes.size() : end + close.size();
+    }
+    // A document type declaration, or one declaration of its internal subset;
+    // the declarations inside "[...]" are read one by one after it.
+    char quote = 0;
+    for (std::size_t i = at + 2; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>' || c == '[') {
+            return i + 1;
+        }
+    }
+    return bytes.size();
+}
+
+// Counts the "=" outside quoted values of each start tag in one pass; the
+// text of comments, CDATA sections, processing instructions and declarations
+// is passed over. The line is counted only for the message.
 std::optional<errors::ValidationError> checkAttributeCount(std::string_view bytes) {
     // No tag can have more "=" than the whole document: an invoice has a few
     // dozen, counted in one quick pass.
@@ -51,7 +88,11 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
     std::size_t i = 0;
     while ((i = bytes.find('<', i)) != std::string_view::npos) {
         const std::size_t tagStart = i;
-        if (i + 1 == bytes.size() || bytes[i + 1] == '/' || bytes[i + 1] == '!' || bytes[i + 1] == '?') {
+        if (i + 1 < bytes.size() && (bytes[i + 1] == '!' || bytes[i + 1] == '?')) {
+            i = skipMarkup(bytes, i);
+            continue;
+        }
+        if (i + 1 == bytes.size() || bytes[i + 1] == '/') {
             ++i;
             continue;
         }
@@ -119,6 +160,10 @@ ParseResult XMLParser::Parse(std::string_view bytes, xmlaccess::Parser* parser, 
     }
     xmlaccess::ParseResult parsed = parser != nullptr ? parser->Parse(bytes, xmlaccess::kInvoiceParseOptions)
                                                       : xmlaccess::Parse(bytes, xmlaccess::kInvoiceParseOptions);
+    if (parsed.namespaceError) {
+        out.Error = NamespaceFinding(*parsed.namespaceError);
+        return out;
+    }
     if (parsed.document) {
         out.Document = std::move(parsed.document);
         return out;

@@ -2,7 +2,8 @@
 // are (an enveloped signature included): UTF-8, not empty, an XML declaration
 // naming no encoding but UTF-8, then a libxml2 parse whose failure is
 // classified as a malformed ("FA3-XML-E001") or truncated ("FA3-XML-E002")
-// document.
+// document. A document that breaks the rules of namespaces is malformed too,
+// although libxml2 reads it.
 #pragma once
 
 #include <optional>

@@ -196,6 +196,37 @@ void nameMissing(const std::vector<Names>& found, const Names& first, std::vecto
     oneOf = names.size() > 1;
 }
 
+// Which of `sequence` stand in `after` (an element's later siblings), in the
+// sequence's order; a name the sequence holds twice stands there twice only if
+// `after` does.
+Names standingAfter(const Names& sequence, Names after) {
+    Names out;
+    for (const ExpectedName& name : sequence) {
+        const auto at = std::find(after.begin(), after.end(), name);
+        if (at == after.end()) continue;
+        out.push_back(name);
+        after.erase(at);
+    }
+    return out;
+}
+
+// Of the branches of a choice found missing, the one whose elements the parent
+// has, later: the document follows that branch, only out of order. Several of
+// them: the one with most of its elements there, the first on a tie.
+void preferBranchStandingAfter(std::vector<Names>& found, const Names& after) {
+    if (found.size() < 2) return;
+    std::size_t best = found.size();
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::size_t there = standingAfter(found[i], after).size();
+        if (there > most) {
+            most = there;
+            best = i;
+        }
+    }
+    if (best < found.size()) found = {std::move(found[best])};
+}
+
 // What an element that the schema does not expect where it stands is at fault
 // for, read from its parent's content model: in its own namespace the schema
 // may not allow it there, though in the namespace of its parent or of an
@@ -204,7 +235,10 @@ void nameMissing(const std::vector<Names>& found, const Names& first, std::vecto
 // repeats); or elements are missing right before it, without which it cannot
 // stand there. When an expected element the parent does have would put it in
 // place, the two are out of order and nothing is missing (a NIP after the
-// name, where the name must follow a NIP or one of its alternatives). Each
+// name, where the name must follow a NIP or one of its alternatives); of the
+// elements that must come before it, those the parent has after it are named
+// as to be moved, not added (a form variant after the creation date, with the
+// form code before both missing). Each
 // question runs the parent's children before the element through the model,
 // so what is said of one element depends on its parent alone.
 void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Schema& schema) {
@@ -239,7 +273,18 @@ void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Sche
             if (fitsWith(moved, self)) return;
         }
     }
-    nameMissing(missingSequences(*model, before, expected, &self), expected, e.MissingBefore, e.MissingBeforeIsOneOf);
+    // An element that must come before this one but stands after it is out of
+    // place, not missing: adding it as the advice for a missing one says would
+    // give the invoice the element twice.
+    const Names children = xmlaccess::ChildNames(parent);
+    const Names after(children.begin() + static_cast<std::ptrdiff_t>(std::min(before.size() + 1, children.size())),
+                      children.end());
+    std::vector<Names> found = missingSequences(*model, before, expected, &self);
+    preferBranchStandingAfter(found, after);
+    nameMissing(found, expected, e.MissingBefore, e.MissingBeforeIsOneOf);
+    if (found.size() == 1) {
+        for (const ExpectedName& name : standingAfter(found.front(), after)) e.MisplacedBefore.push_back(name.local);
+    }
 }
 
 // What an element whose content ends too soon lacks: libxml2 lists every name

@@ -48,12 +48,15 @@ struct XSDError {
     // named none.
     std::string Path;
     // For an element the schema does not expect where it stands, what its
-    // parent's content model tells of its place: the elements missing right
-    // before it, in order, or, with MissingBeforeIsOneOf, those of which one
-    // is missing there (the branches of a choice); or the namespace in which
-    // it is in place.
+    // parent's content model tells of its place: the elements that must stand
+    // right before it and do not, in order, or, with MissingBeforeIsOneOf,
+    // those of which one is missing there (the branches of a choice); or the
+    // namespace in which it is in place. MisplacedBefore names, in order, those
+    // of MissingBefore that stand after it among its parent's children: to be
+    // moved before it, not added.
     std::vector<std::string> MissingBefore;
     bool MissingBeforeIsOneOf = false;
+    std::vector<std::string> MisplacedBefore;
     std::string ExpectedNamespace;
     // For an element whose content ends before the schema lets it: the
     // elements that complete it, to be added at its end in this order, or,

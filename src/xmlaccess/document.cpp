@@ -58,6 +58,84 @@ std::string lastErrorText(xmlParserCtxtPtr ctxt) {
     return text;
 }
 
+std::string copyOf(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+
+// libxml2's namespace error in the terms of the rules it breaks. libxml2 tells
+// the misuses of the reserved names apart only by its message.
+NamespaceError namespaceErrorOf(const xmlError& err) {
+    NamespaceError out;
+    out.line = err.line;
+    out.message = copyOf(err.message);
+    if (out.message.ends_with('\n')) out.message.pop_back();
+    const std::string s1 = copyOf(err.str1), s2 = copyOf(err.str2), s3 = copyOf(err.str3);
+    const auto says = [&](std::string_view part) { return out.message.find(part) != std::string::npos; };
+    switch (err.code) {
+        case XML_NS_ERR_UNDEFINED_NAMESPACE:
+            out.fault = NamespaceFault::UndeclaredPrefix;
+            out.prefix = s1;
+            out.name = s2;
+            out.element = s3;
+            break;
+        case XML_NS_ERR_XML_NAMESPACE:
+            if (says("Empty XML namespace")) {
+                out.fault = NamespaceFault::EmptyBinding;
+                out.prefix = s1;
+            } else if (says("xml namespace prefix mapped to wrong URI")) {
+                out.fault = NamespaceFault::XMLPrefixRebound;
+            } else if (says("xml namespace URI mapped to wrong prefix")) {
+                out.fault = NamespaceFault::XMLNamespaceToPrefix;
+            } else if (says("xml namespace URI cannot be the default namespace")) {
+                out.fault = NamespaceFault::XMLNamespaceAsDefault;
+            } else if (says("redefinition of the xmlns prefix")) {
+                out.fault = NamespaceFault::XMLNSPrefixDeclared;
+            } else if (says("reuse of the xmlns namespace name")) {
+                out.fault = NamespaceFault::XMLNSNamespaceDeclared;
+            }
+            break;
+        case XML_NS_ERR_QNAME:
+            out.fault = NamespaceFault::QualifiedName;
+            break;
+        case XML_NS_ERR_ATTRIBUTE_REDEFINED:
+            out.fault = NamespaceFault::DuplicateAttribute;
+            out.name = s1;
+            out.space = s2;
+            break;
+        case XML_NS_ERR_COLON:
+            out.fault = NamespaceFault::ColonInName;
+            out.name = s1;
+            break;
+        case XML_WAR_NS_URI:
+            // "xmlns:p: 'x' is not a valid URI" names the prefix and the
+            // name; "xmlns: 'x' ..." only the name.
+            out.fault = NamespaceFault::InvalidNamespaceName;
+            if (err.str2 != nullptr) {
+                out.prefix = s1;
+                out.name = s2;
+            } else {
+                out.name = s1;
+            }
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+// libxml2's structured error handler during a parse that builds a tree: it
+// hears every error and warning (and takes the place of the handlers that
+// would print them), and keeps the first namespace error in the capture the
+// context's private pointer names. The tree builder's user data is the
+// context itself.
+void captureNamespaceError(void* userData, xmlErrorPtr err) {
+    const auto* ctxt = static_cast<const xmlParserCtxt*>(userData);
+    if (ctxt == nullptr || ctxt->_private == nullptr || err == nullptr || err->domain != XML_FROM_NAMESPACE ||
+        err->level < XML_ERR_ERROR) {
+        return;
+    }
+    auto* first = static_cast<std::optional<NamespaceError>*>(ctxt->_private);
+    if (!*first) *first = namespaceErrorOf(*err);
+}
+
 struct XPathContextDeleter {
     void operator()(xmlXPathContextPtr p) const { xmlXPathFreeContext(p); }
 };
@@ -348,13 +426,31 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
     // quoted line of the document, control characters and all) to stderr.
     options |= XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const SilencedGenericErrors silenced;
+    // libxml2 reads on past a namespace error and keeps only its last error:
+    // the first is caught as it is reported.
+    std::optional<NamespaceError> firstNamespaceError;
+    const xmlStructuredErrorFunc handler = ctxt->sax->serror;
+    ctxt->sax->serror = captureNamespaceError;
+    ctxt->_private = &firstNamespaceError;
     // xmlCtxtReadMemory resets the context (its last error included) before it
     // reads; only the dictionary carries over.
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    ctxt->sax->serror = handler;
+    ctxt->_private = nullptr;
     if (doc == nullptr) {
         out.error = "failed to create parse input: failed to read document from memory: " + lastErrorText(ctxt);
-    } else {
-        out.document = Document(doc);
+        return out;
+    }
+    out.document = Document(doc);
+    if (ctxt->nsWellFormed == 0) {
+        if (!firstNamespaceError) {
+            // Not heard as it was reported (a handler of libxml2's own took
+            // it): its last error stands in.
+            const xmlError* last = xmlCtxtGetLastError(ctxt);
+            firstNamespaceError = last != nullptr && last->domain == XML_FROM_NAMESPACE ? namespaceErrorOf(*last)
+                                                                                       : NamespaceError{};
+        }
+        out.namespaceError = std::move(firstNamespaceError);
     }
     return out;
 }

@@ -4,8 +4,9 @@
 // views into it and must not outlive it.
 #pragma once
 
-#include <memory>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,9 +102,47 @@ private:
 // token reader cannot follow, one with entities of its own).
 std::vector<long> StartTagLines(const Document& document, std::string_view bytes, const std::vector<Node>& elements);
 
+// What a document's namespaces break (Namespaces in XML 1.0).
+enum class NamespaceFault {
+    UndeclaredPrefix,        // a prefix no declaration in scope binds
+    EmptyBinding,            // xmlns:p="": a prefix bound to no name
+    XMLPrefixRebound,        // the prefix xml bound to another namespace
+    XMLNamespaceToPrefix,    // the xml namespace bound to another prefix
+    XMLNamespaceAsDefault,   // the xml namespace declared as the default one
+    XMLNSPrefixDeclared,     // the prefix xmlns declared
+    XMLNSNamespaceDeclared,  // the xmlns namespace bound to a prefix or made the default
+    QualifiedName,           // a name with a colon where a qualified name allows none
+    DuplicateAttribute,      // one attribute twice, under two prefixes of one namespace
+    ColonInName,             // a colon in the name of an instruction, entity or notation
+    InvalidNamespaceName,    // a namespace name that is no URI
+    Other,
+};
+
+// The first error libxml2 reported against Namespaces in XML 1.0 while reading
+// a document that is otherwise well-formed. libxml2 builds the tree all the
+// same; a namespace-aware parser refuses such a document. A warning (a
+// relative namespace name, which the rules deprecate but allow) is no error.
+struct NamespaceError {
+    NamespaceFault fault = NamespaceFault::Other;
+    long line = 0;
+    std::string message;  // libxml2's text, without its line feed
+    // What libxml2 names with it, "" where it names nothing: the prefix
+    // (UndeclaredPrefix, EmptyBinding, InvalidNamespaceName: "" for the
+    // default namespace), the name (the local name with the undeclared prefix,
+    // the attribute's local name given twice, the name with a colon, the
+    // namespace name that is no URI), the element whose attribute has the
+    // undeclared prefix, and the namespace of the attribute given twice.
+    std::string prefix;
+    std::string name;
+    std::string element;
+    std::string space;
+};
+
 struct ParseResult {
     Document document;  // empty on failure
     std::string error;  // empty on success
+    // Of a document read: its first namespace error, if it has any.
+    std::optional<NamespaceError> namespaceError;
 };
 
 // Longest XPath expression Find accepts, in bytes.
@@ -115,6 +154,8 @@ inline constexpr std::size_t kMaxXPathLength = 4096;
 // failed to read document from memory: Entity: line N: parser error : MESSAGE"
 // with libxml2's last error ("unknown error" in place of the innermost text
 // when libxml2 recorded none).
+// A document that breaks only the rules of namespaces is
+// read, with its first namespace error.
 ParseResult Parse(std::string_view bytes, int options);
 
 // A parser that keeps its libxml2 context from one document to the next, for a

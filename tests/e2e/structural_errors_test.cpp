@@ -515,6 +515,88 @@ TEST_F(StructuralErrors, FileRefusedAtIntakeGetsNoRules) {
     EXPECT_LE(file["risk_score"].get<int>(), 20);
 }
 
+// An element that must come before the one found, and stands after it among
+// the same parent's children, is to be moved, not added: adding it, as the
+// advice for a missing element says, would give the invoice two of it.
+// Elements really absent stay missing; a choice follows the branch the
+// invoice has begun.
+TEST_F(StructuralErrors, ElementStandingLaterIsToBeMovedNotAdded) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string code = "<KodFormularza kodSystemowy=\"FA (3)\" wersjaSchemy=\"1-0E\">FA</KodFormularza>";
+    const std::string variant = "<WariantFormularza>3</WariantFormularza>";
+    const std::string created = "<DataWytworzeniaFa>2026-02-01T00:00:00Z</DataWytworzeniaFa>";
+    const std::string nip = "<NIP>1111111111</NIP>";
+    const std::string name = "<Nazwa>F.H.U. Jan Kowalski</Nazwa>";
+    struct Row {
+        std::string name;
+        std::vector<Edit> edits;
+        std::string xpath;
+        int line;
+        std::string messagePL, messageEN, suggestionPL, suggestionEN;
+    };
+    const std::vector<Row> rows{
+        {"CodeMissingVariantAfterTheDate",
+         {{code, ""}, {variant, created}, {created, variant, 2}},
+         "/Faktura/Naglowek/DataWytworzeniaFa", 6,
+         "Brak elementu KodFormularza, który musi poprzedzać element DataWytworzeniaFa; element WariantFormularza, "
+         "który też musi go poprzedzać, stoi za nim.",
+         "Element KodFormularza, which must come before element DataWytworzeniaFa, is missing; element "
+         "WariantFormularza, which must come before it too, stands after it.",
+         "Przed elementem DataWytworzeniaFa dodaj element KodFormularza i przenieś tam element WariantFormularza, w "
+         "kolejności: KodFormularza, WariantFormularza.",
+         "Before element DataWytworzeniaFa, add element KodFormularza and move element WariantFormularza there, in "
+         "the order KodFormularza, WariantFormularza."},
+        {"CodeAndVariantAfterTheDate",
+         {{code, created}, {variant, code}, {created, variant, 2}},
+         "/Faktura/Naglowek/DataWytworzeniaFa", 5,
+         "Elementy KodFormularza, WariantFormularza muszą poprzedzać element DataWytworzeniaFa, a stoją za nim.",
+         "Elements KodFormularza, WariantFormularza must come before element DataWytworzeniaFa but stand after it.",
+         "Przenieś elementy KodFormularza, WariantFormularza przed element DataWytworzeniaFa, w tej kolejności.",
+         "Move the elements KodFormularza, WariantFormularza, in this order, before element DataWytworzeniaFa."},
+        {"CodeAndVariantMissing",
+         {{code, ""}, {variant, ""}},
+         "/Faktura/Naglowek/DataWytworzeniaFa", 7,
+         "Brak elementów KodFormularza, WariantFormularza, które muszą poprzedzać element DataWytworzeniaFa.",
+         "Elements KodFormularza, WariantFormularza, which must come before element DataWytworzeniaFa, are missing.",
+         "Dodaj przed elementem DataWytworzeniaFa elementy KodFormularza, WariantFormularza, w tej kolejności.",
+         "Add the elements KodFormularza, WariantFormularza, in this order, before element DataWytworzeniaFa."},
+        // The buyer's EU VAT number, one branch of the identifier's choice, after the name.
+        {"BuyerEUNumberAfterTheName",
+         {{nip, ""}, {name, name + "<KodUE>DE</KodUE><NrVatUE>123456789</NrVatUE>"}},
+         "/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28,
+         "Elementy KodUE, NrVatUE muszą poprzedzać element Nazwa, a stoją za nim.",
+         "Elements KodUE, NrVatUE must come before element Nazwa but stand after it.",
+         "Przenieś elementy KodUE, NrVatUE przed element Nazwa, w tej kolejności.",
+         "Move the elements KodUE, NrVatUE, in this order, before element Nazwa."},
+        {"BuyerEUNumberWithoutItsCountryAfterTheName",
+         {{nip, ""}, {name, name + "<NrVatUE>123456789</NrVatUE>"}},
+         "/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28,
+         "Brak elementu KodUE, który musi poprzedzać element Nazwa; element NrVatUE, który też musi go poprzedzać, "
+         "stoi za nim.",
+         "Element KodUE, which must come before element Nazwa, is missing; element NrVatUE, which must come before "
+         "it too, stands after it.",
+         "Przed elementem Nazwa dodaj element KodUE i przenieś tam element NrVatUE, w kolejności: KodUE, NrVatUE.",
+         "Before element Nazwa, add element KodUE and move element NrVatUE there, in the order KodUE, NrVatUE."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        write("invoice.xml", applyEdits(readWholeFile(kExamples / kEx1), row.edits));
+        const RunResult r = run({"--format", "json", "invoice.xml"});
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& errors = report["results"][0]["errors"];
+        ASSERT_EQ(errors.size(), 1u) << errors.dump(1).substr(0, 4000);
+        const auto& e = errors[0];
+        EXPECT_EQ(e["code"], "FA3-XSD-E001");
+        EXPECT_EQ(e["xpath"], row.xpath);
+        EXPECT_EQ(e["line"], row.line);
+        EXPECT_EQ(e["message_pl"], row.messagePL);
+        EXPECT_EQ(e["message_en"], row.messageEN);
+        EXPECT_EQ(e["suggestion_pl"], row.suggestionPL);
+        EXPECT_EQ(e["suggestion_en"], row.suggestionEN);
+    }
+}
+
 // A file that is not well-formed, or whose root is not the FA(3) Faktura, is no
 // document the rules can read: what they would find in the part before the
 // fault, or in a file that is no invoice, would not be true. None of them is
@@ -760,6 +842,116 @@ TEST_F(StructuralErrors, DocumentTypeDeclarationIsRefusedByBothPasses) {
     EXPECT_NE(text.out.find("Business rules were not evaluated: the file contains a document type declaration"),
               std::string::npos)
         << text.out;
+}
+
+// A file that breaks the rules of XML namespaces is refused as not
+// well-formed, although libxml2 reads it and xmllint only prints a namespace
+// error: a namespace-aware parser refuses it, so what it holds is no one
+// reading. Inside a signature, which is set aside before schema validation,
+// too. The finding names the first fault, at its line, in both languages, and
+// no business rule judges the file. A warning (a relative namespace name) and
+// the xml prefix bound to its own namespace are no faults.
+TEST_F(StructuralErrors, NamespaceErrorsFailTheFileAsNotWellFormed) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string ds = "<ds:Signature xmlns:ds=\"" + kDsig + "\" Id=\"s\">";
+    const std::string opening = "The document breaks the rules of XML namespaces (Namespaces in XML 1.0): ";
+    struct Row {
+        std::string name;
+        std::vector<Edit> edits;
+        int line;  // 0: the file passes
+        std::string detailEN;
+        std::string detailPL;
+    };
+    const std::vector<Row> rows{
+        // Where the root's start tag begins: the declaration is there.
+        {"PrefixBoundToNoName", {{"<Faktura ", "<Faktura xmlns:p=\"\" "}}, 2,
+         "the prefix p is bound to an empty namespace name (xmlns:p=\"\")",
+         "prefiks p powiązano z pustą nazwą przestrzeni nazw (xmlns:p=\"\")"},
+        {"XMLPrefixBoundElsewhere", {{"<Faktura ", "<Faktura xmlns:xml=\"urn:other\" "}}, 2,
+         "the prefix xml is bound to a namespace other than http://www.w3.org/XML/1998/namespace",
+         "prefiks xml powiązano z inną przestrzenią nazw"},
+        {"UndeclaredPrefixInASignature",
+         {{"<Naglowek>", ds + "<ds:SignedInfo>\r\n<x:Reference/></ds:SignedInfo></ds:Signature>\r\n\t<Naglowek>"}}, 5,
+         "the prefix x of element x:Reference is not declared", "prefiks x nazwy elementu x:Reference"},
+        {"UndeclaredPrefixOfAnInvoiceElement", {{"<P_7>", "<q:P_7>"}, {"</P_7>", "</q:P_7>"}}, 79,
+         "the prefix q of element q:P_7 is not declared", "nie jest zadeklarowany"},
+        {"UndeclaredPrefixOfAnAttribute", {{"<NIP>9999999999</NIP>", "<NIP q:id=\"1\">9999999999</NIP>"}}, 12,
+         "the prefix q of the attribute q:id of element NIP is not declared", "atrybutu q:id elementu NIP"},
+        {"XMLNSPrefixDeclared", {{"<Naglowek>", "<Naglowek xmlns:xmlns=\"urn:other\">"}}, 4,
+         "the prefix xmlns is declared (xmlns:xmlns=\"…\")", "zadeklarowano prefiks xmlns"},
+        {"XMLNamespaceBoundToAnotherPrefix",
+         {{"<Naglowek>", "<Naglowek xmlns:p=\"http://www.w3.org/XML/1998/namespace\">"}}, 4,
+         "the namespace http://www.w3.org/XML/1998/namespace is bound to a prefix other than xml",
+         "powiązano z prefiksem innym niż xml"},
+        {"XMLNamespaceAsTheDefault", {{"<Stopka>", "<Stopka xmlns=\"http://www.w3.org/XML/1998/namespace\">"}}, 118,
+         "the namespace http://www.w3.org/XML/1998/namespace is declared as the default namespace",
+         "zadeklarowano jako domyślną"},
+        {"XMLNSNamespaceBound", {{"<Naglowek>", "<Naglowek xmlns:p=\"http://www.w3.org/2000/xmlns/\">"}}, 4,
+         "the namespace http://www.w3.org/2000/xmlns/, reserved for namespace declarations, is declared",
+         "zastrzeżoną dla deklaracji przestrzeni nazw"},
+        {"OneAttributeUnderTwoPrefixes",
+         {{"<Naglowek>", "<Naglowek xmlns:a=\"urn:x\" xmlns:b=\"urn:x\" a:n=\"1\" b:n=\"2\">"}}, 4,
+         "an element has the attribute n of the namespace urn:x twice (under two prefixes)",
+         "element ma dwa razy atrybut n przestrzeni nazw urn:x"},
+        // libxml2 reports the malformed name, then its undeclared prefix: the first is named.
+        {"NameWithTwoColons", {{"<P_7>", "<P_7 a:b:c=\"1\">"}}, 79,
+         "a name of an element or attribute has a colon where none may stand (a prefixed name has the form "
+         "prefix:name)",
+         "dwukropek w niedozwolonym miejscu"},
+        {"InstructionNameWithAColon", {{"<Stopka>", "<?a:b x?><Stopka>"}}, 118,
+         "the name a:b of a processing instruction, entity or notation contains a colon", "zawiera dwukropek"},
+        {"NamespaceNameThatIsNoURI", {{"<Naglowek>", "<Naglowek xmlns:p=\"urn: spaced\">"}}, 4,
+         "the declaration xmlns:p=\"urn: spaced\" does not give a valid URI", "nie podaje poprawnego adresu URI"},
+        {"RelativeNamespaceNameInASignature",
+         {{"<Naglowek>", ds + "<ds:Object><x xmlns=\"relative/name\"/></ds:Object></ds:Signature><Naglowek>"}}, 0, "",
+         ""},
+        {"XMLPrefixBoundToItsOwnNamespace",
+         {{"<Naglowek>", "<Naglowek xmlns:xml=\"http://www.w3.org/XML/1998/namespace\">"}}, 0, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = write(row.name + ".xml", applyEdits(readWholeFile(kExamples / kEx1), row.edits));
+        const RunResult r = run({"--format", "json", file.filename().string()});
+        if (row.line == 0) {
+            expectReading({row.name, row.edits, 0, "", "", "", true}, file, r);
+            continue;
+        }
+        expectReading({row.name, row.edits, 1, "FA3-XML-E001", row.detailEN, "NOT_WELL_FORMED", true}, file, r);
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& result = report["results"][0];
+        EXPECT_EQ(result["rules_evaluated_count"], 0);
+        const auto& e = result["errors"][0];
+        EXPECT_EQ(e["line"], row.line);
+        EXPECT_EQ(e["message_en"], opening + row.detailEN + ".");
+        const std::string pl = e["message_pl"];
+        EXPECT_EQ(pl.rfind("Dokument narusza zasady przestrzeni nazw XML (Namespaces in XML 1.0): ", 0), 0u) << pl;
+        EXPECT_NE(pl.find(row.detailPL), std::string::npos) << pl;
+        EXPECT_NE(e.value("raw_libxml2_message", "").find(": namespace error : "), std::string::npos);
+        EXPECT_FALSE(e.value("suggestion_pl", "").empty());
+        EXPECT_FALSE(e.value("suggestion_en", "").empty());
+    }
+}
+
+// Only a start tag has attributes: a "<" followed by more "=" than any tag may
+// have attributes, in a CDATA section or a comment, is text, as xmllint reads
+// it; a real tag with that many is still refused before libxml2 reads it.
+TEST_F(StructuralErrors, MarkupLikeTextIsNoTag) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string many = "<" + std::string(1001, '=');
+    std::string attributes;
+    for (int i = 0; i < 1001; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    const std::vector<ReadingCase> cases{
+        {"CDATASection", {{"<StopkaFaktury>", "<StopkaFaktury><![CDATA[" + many + "]]>"}}, 0, "", "", "", true},
+        {"Comment", {{"<StopkaFaktury>", "<StopkaFaktury><!--" + many + "-->"}}, 0, "", "", "", true},
+        {"TagAfterACDATASection",
+         {{"<StopkaFaktury>", "<StopkaFaktury><![CDATA[" + many + "]]>"}, {"<KRS>", "<KRS" + attributes + ">"}}, 1,
+         "FA3-XML-E001", "more than 1000 attributes on one element", "NOT_WELL_FORMED", true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx1), c.edits));
+        expectReading(c, file, run({"--format", "json", file.filename().string()}));
+    }
 }
 
 // A business rule's finding is placed on its element's line however the file

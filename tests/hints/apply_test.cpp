@@ -340,6 +340,46 @@ TEST(ApplyHints, PlacementOfAnUnexpectedElement) {
     EXPECT_NE(counted.SuggestionEN.find("Move element Foo"), std::string::npos) << counted.SuggestionEN;
 }
 
+// Elements that must come before the one found but stand after it are to be
+// moved there, not added; only those absent are missing elements.
+TEST(ApplyHints, ElementsStandingAfterAreToBeMoved) {
+    struct Row {
+        std::vector<std::string> before, misplaced;
+        std::string messagePL, messageEN, suggestionPL, suggestionEN;
+        std::vector<std::string> allowed;  // the missing ones, with the facet minOccurs
+    };
+    const std::vector<Row> rows{
+        {{"P_2"}, {"P_2"}, "Element P_2 musi poprzedzać element Foo, a stoi za nim.",
+         "Element P_2 must come before element Foo but stands after it.", "Przenieś element P_2 przed element Foo.",
+         "Move element P_2 before element Foo.", {}},
+        {{"A", "B", "C"}, {"B", "C"}, "Brak elementu A, który musi poprzedzać element Foo; elementy B, C, które też muszą go poprzedzać, stoją za nim.",
+         "Element A, which must come before element Foo, is missing; elements B, C, which must come before it too, "
+         "stand after it.",
+         "Przed elementem Foo dodaj element A i przenieś tam elementy B, C, w kolejności: A, B, C.",
+         "Before element Foo, add element A and move the elements B, C there, in the order A, B, C.", {"A"}},
+        {{"A", "B", "C"}, {"B"}, "Brak elementów A, C, które muszą poprzedzać element Foo; element B, który też musi go poprzedzać, stoi za nim.",
+         "Elements A, C, which must come before element Foo, are missing; element B, which must come before it too, "
+         "stands after it.",
+         "Przed elementem Foo dodaj elementy A, C i przenieś tam element B, w kolejności: A, B, C.",
+         "Before element Foo, add the elements A, C and move element B there, in the order A, B, C.", {"A", "C"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.messageEN);
+        report::ValidationError e = schemaError(libxmlMessage("UnexpectedElement"));
+        e.MissingBefore = row.before;
+        e.MisplacedBefore = row.misplaced;
+        applyHintsToError(e);
+        EXPECT_EQ(e.MessagePL, row.messagePL);
+        EXPECT_EQ(e.MessageEN, row.messageEN);
+        EXPECT_EQ(e.SuggestionPL, row.suggestionPL);
+        EXPECT_EQ(e.SuggestionEN, row.suggestionEN);
+        if (!row.allowed.empty()) {
+            EXPECT_EQ(e.SchemaFacet, "minOccurs");
+            EXPECT_EQ(e.SchemaAllowed, row.allowed);
+        }
+    }
+}
+
 // Content that ends too soon is explained by what the schema check found
 // completes it: a sequence to add at the end, or one of a choice; without it,
 // by libxml2's list.

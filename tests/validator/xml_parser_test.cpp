@@ -146,6 +146,88 @@ TEST_F(XMLParserTest, TagWithTooManyAttributesIsMalformed) {
               "more than 1000 attributes on one element");
 }
 
+// Only start tags have attributes: a "<" followed by many "=" in character
+// data, a comment, an instruction or a declaration is no tag, and libxml2
+// reads the file (a start tag after such text is still counted).
+TEST_F(XMLParserTest, AttributesAreCountedInStartTagsOnly) {
+    const std::string many = "<" + std::string(1001, '=');
+    auto attributes = [](int count) {
+        std::string t;
+        for (int i = 0; i < count; ++i) t += " a" + std::to_string(i) + "=\"1\"";
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"CDATA section", "<a><![CDATA[" + many + "]]></a>", false},
+        {"CDATA section with > inside", "<a><![CDATA[>" + many + "]]></a>", false},
+        {"comment", "<a><!--" + many + "--></a>", false},
+        {"comment before the root", "<!--" + many + "-->\n<a/>", false},
+        {"processing instruction", "<a><?pi " + many + "?></a>", false},
+        {"entity value of a document type", "<!DOCTYPE a [<!ENTITY e \"" + many + ">\">]><a/>", false},
+        {"attribute value", "<a b=\"" + std::string(1001, '=') + "\"/>", false},
+        {"element after a CDATA section", "<a><![CDATA[" + many + "]]>\n<b" + attributes(1001) + "/></a>", true},
+        {"element after a comment", "<!-- <x -->\n<a" + attributes(1001) + "/>", true},
+        {"element after a declaration", "<!DOCTYPE a [<!ENTITY e \"<\">]>\n<a" + attributes(1001) + "/>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParseResult r = XMLParser{}.Parse(c.bytes);
+        if (!c.refused) {
+            EXPECT_FALSE(r.Error) << r.Error->RawLibxml2Msg;
+            continue;
+        }
+        ASSERT_TRUE(r.Error);
+        EXPECT_EQ(r.Error->Code, "FA3-XML-E001");
+        EXPECT_EQ(r.Error->Line, 2);
+        EXPECT_NE(r.Error->RawLibxml2Msg.find("more than 1000 attributes on one element"), std::string::npos);
+    }
+}
+
+// A document libxml2 reads although it breaks the rules of namespaces is
+// malformed all the same, at the line of the first such fault, named in both
+// languages; a warning (a relative namespace name) is no fault.
+TEST_F(XMLParserTest, NamespaceErrorsAreMalformed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string messageEN;  // after the common opening; "" = passes
+        std::string raw;        // libxml2's text
+    };
+    const std::string opening = "The document breaks the rules of XML namespaces (Namespaces in XML 1.0): ";
+    const Case cases[] = {
+        {"undeclared prefix of an element", "<a>\n<b>\n<q:c/></b></a>", "the prefix q of element q:c is not declared.",
+         "Namespace prefix q on c is not defined"},
+        {"the first of two", "<a>\n<b>\n<q:c/></b><r:c/></a>", "the prefix q of element q:c is not declared.",
+         "Namespace prefix q on c is not defined"},
+        {"a malformed name before an undeclared prefix", "<a>\n<b>\n<q:c:d/></b></a>",
+         "a name of an element or attribute has a colon where none may stand (a prefixed name has the form "
+         "prefix:name).",
+         "Failed to parse QName 'q:c:'"},
+        {"relative namespace name", "<a xmlns=\"rel/uri\"/>", "", ""},
+        {"xml prefix bound as it is", "<a xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParseResult r = XMLParser{}.Parse(c.bytes);
+        if (c.messageEN.empty()) {
+            EXPECT_FALSE(r.Error) << r.Error->RawLibxml2Msg;
+            EXPECT_TRUE(r.Document);
+            continue;
+        }
+        ASSERT_TRUE(r.Error);
+        EXPECT_FALSE(r.Document);
+        EXPECT_EQ(r.Error->Code, "FA3-XML-E001");
+        EXPECT_EQ(r.Error->Line, 3);
+        EXPECT_EQ(r.Error->Column, 0);
+        EXPECT_EQ(r.Error->MessageEN, opening + c.messageEN);
+        EXPECT_EQ(r.Error->RawLibxml2Msg, "Entity: line 3: namespace error : " + c.raw);
+    }
+}
+
 TEST(ExtractLineColumn, ReadsNumbersAfterLineAndColumn) {
     struct Case {
         const char* message;

@@ -404,6 +404,7 @@ TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
         std::vector<std::string> missingChildren;
         bool childOneOf;
         std::string expectedNamespace;
+        std::vector<std::string> misplacedBefore = {};
     };
     const std::vector<Row> rows{
         // Out of place: what is missing right before the element.
@@ -415,6 +416,12 @@ TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
         {"<q/><w/><x/>", {}, false, {}, false, ""},
         {"<x/><q/><w/>", {}, false, {}, false, ""},
         {"<q xmlns=''/><x/><w/>", {}, false, {}, false, "urn:t"},
+        // Of those that must come before it, the ones standing after it are
+        // misplaced, not missing; of a choice, the branch they begin.
+        {"<w/><x/>", {"q", "x"}, false, {}, false, "", {"x"}},
+        {"<q/><w/><y/><z/><v/>", {"y", "z", "v"}, false, {}, false, "", {"y", "z", "v"}},
+        {"<q/><w/><z/>", {"y", "z", "v"}, false, {}, false, "", {"z"}},
+        {"<q/><w/><p/>", {"y", "x"}, true, {}, false, "", {}},
         // Content that ends too soon: what completes it.
         {"<o/><q/><p/><x/>", {}, false, {"w"}, false, ""},
         {"<o/><q/><y/>", {}, false, {"z", "v", "w"}, false, ""},
@@ -431,6 +438,7 @@ TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
         const XSDError& e = result.errors.front();
         EXPECT_EQ(e.MissingBefore, row.missingBefore) << e.Message;
         EXPECT_EQ(e.MissingBeforeIsOneOf, row.beforeOneOf);
+        EXPECT_EQ(e.MisplacedBefore, row.misplacedBefore);
         EXPECT_EQ(e.MissingChildren, row.missingChildren) << e.Message;
         EXPECT_EQ(e.MissingChildIsOneOf, row.childOneOf);
         EXPECT_EQ(e.ExpectedNamespace, row.expectedNamespace);

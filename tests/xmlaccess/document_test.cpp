@@ -36,6 +36,7 @@ TEST_F(DocumentTest, ParseErrorsAreNotPrintedToStandardError) {
     ::dup2(::fileno(capture), STDERR_FILENO);
     const ParseResult r = Parse("<a>\x1b[2J<b>&#27;</b></a>", kInvoiceParseOptions);
     const ParseResult warned = Parse("<?xml version='1.0'?><a xmlns='relative'/>", kInvoiceParseOptions);
+    const ParseResult namespaces = Parse("<a xmlns:p=''><q:b/></a>", kInvoiceParseOptions);
     const ParseResult converted =
         Parse("<?xml version='1.0' encoding='ISO-2022-JP' a='utf8'?><a>\xef\xbb\xbf" "2</a>", kInvoiceParseOptions);
     std::fflush(stderr);
@@ -44,6 +45,8 @@ TEST_F(DocumentTest, ParseErrorsAreNotPrintedToStandardError) {
     EXPECT_FALSE(r.document);
     EXPECT_NE(r.error.find("xmlParseCharRef: invalid xmlChar value 27"), std::string::npos) << r.error;
     EXPECT_TRUE(warned.document) << warned.error;
+    EXPECT_FALSE(warned.namespaceError);
+    EXPECT_TRUE(namespaces.namespaceError);
     EXPECT_FALSE(converted.document);
     EXPECT_EQ(std::ftell(capture), 0L);
     std::fclose(capture);
@@ -180,6 +183,59 @@ TEST_F(DocumentTest, DocumentTypeDeclaration) {
     const ParseResult plain = Parse("<!-- <!DOCTYPE r> --><r><![CDATA[<!DOCTYPE r>]]></r>", kInvoiceParseOptions);
     ASSERT_TRUE(plain.document) << plain.error;
     EXPECT_FALSE(plain.document.HasDocumentType());
+}
+
+// Each document read gets its own first namespace error, in the terms of the
+// rule it breaks, from a parser kept from one document to the next.
+TEST_F(DocumentTest, FirstNamespaceErrorOfEachDocument) {
+    struct Case {
+        const char* xml;
+        NamespaceFault fault;
+        long line;
+        std::string prefix, name, element, space;
+    };
+    const Case cases[] = {
+        {"<a>\n<q:b/><r:c/></a>", NamespaceFault::UndeclaredPrefix, 2, "q", "b", "", ""},
+        {"<a>\n<b q:c='1'/></a>", NamespaceFault::UndeclaredPrefix, 2, "q", "c", "b", ""},
+        {"<a xmlns:p=''/>", NamespaceFault::EmptyBinding, 1, "p", "", "", ""},
+        {"<a xmlns:xml='urn:other'/>", NamespaceFault::XMLPrefixRebound, 1, "", "", "", ""},
+        {"<a xmlns:p='http://www.w3.org/XML/1998/namespace'/>", NamespaceFault::XMLNamespaceToPrefix, 1, "", "", "",
+         ""},
+        {"<a xmlns='http://www.w3.org/XML/1998/namespace'/>", NamespaceFault::XMLNamespaceAsDefault, 1, "", "", "", ""},
+        {"<a xmlns:xmlns='urn:other'/>", NamespaceFault::XMLNSPrefixDeclared, 1, "", "", "", ""},
+        {"<a xmlns:p='http://www.w3.org/2000/xmlns/'/>", NamespaceFault::XMLNSNamespaceDeclared, 1, "", "", "", ""},
+        {"<a><b:c:d/></a>", NamespaceFault::QualifiedName, 1, "", "", "", ""},
+        {"<a xmlns:p='urn:x' xmlns:q='urn:x' p:n='1' q:n='2'/>", NamespaceFault::DuplicateAttribute, 1, "", "n", "",
+         "urn:x"},
+        {"<a><?p:i?></a>", NamespaceFault::ColonInName, 1, "", "p:i", "", ""},
+        {"<a xmlns:p='urn: x'/>", NamespaceFault::InvalidNamespaceName, 1, "p", "urn: x", "", ""},
+        {"<a xmlns='urn: x'/>", NamespaceFault::InvalidNamespaceName, 1, "", "urn: x", "", ""},
+    };
+    Parser parser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const ParseResult r = parser.Parse(c.xml, kInvoiceParseOptions);
+        ASSERT_TRUE(r.document) << r.error;
+        ASSERT_TRUE(r.namespaceError);
+        const NamespaceError& e = *r.namespaceError;
+        EXPECT_EQ(e.fault, c.fault) << e.message;
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_FALSE(e.message.empty());
+        EXPECT_FALSE(e.message.ends_with('\n'));
+        EXPECT_EQ(e.prefix, c.prefix);
+        EXPECT_EQ(e.name, c.name);
+        EXPECT_EQ(e.element, c.element);
+        EXPECT_EQ(e.space, c.space);
+        // The next document starts clean.
+        const ParseResult clean = parser.Parse("<a xmlns:p='urn:x'><p:b/></a>", kInvoiceParseOptions);
+        ASSERT_TRUE(clean.document) << clean.error;
+        EXPECT_FALSE(clean.namespaceError) << clean.namespaceError->message;
+    }
+    // A document that is not well-formed reports its syntax error alone.
+    const ParseResult broken = parser.Parse("<q:a></q:b>", kInvoiceParseOptions);
+    EXPECT_FALSE(broken.document);
+    EXPECT_FALSE(broken.namespaceError);
+    EXPECT_NE(broken.error.find("Opening and ending tag mismatch"), std::string::npos) << broken.error;
 }
 
 // A kept parser starts a new context once its dictionary is large; trees read
