@@ -50,17 +50,6 @@ Texts undeclaredPrefix(const xmlaccess::NamespaceError& f) {
     return t;
 }
 
-Texts invalidNamespaceName(const xmlaccess::NamespaceError& f) {
-    const std::string declaration =
-        (f.prefix.empty() ? std::string("xmlns") : "xmlns:" + shown(f.prefix)) + "=\"" + shown(f.name) + "\"";
-    return {"deklaracja " + declaration + " nie podaje poprawnego adresu URI",
-            "the declaration " + declaration + " does not give a valid URI",
-            "Wpisz w deklaracji poprawną nazwę przestrzeni nazw: adres URI bez spacji i bez znaków spoza ASCII "
-            "(takie znaki zapisz jako %XX).",
-            "Write a valid namespace name in the declaration: a URI without spaces or characters outside ASCII "
-            "(write such characters as %XX)."};
-}
-
 Texts textsOf(const xmlaccess::NamespaceError& f) {
     switch (f.fault) {
         case NamespaceFault::UndeclaredPrefix:
@@ -113,8 +102,6 @@ Texts textsOf(const xmlaccess::NamespaceError& f) {
             return {"nazwa " + shown(f.name) + " instrukcji przetwarzania, encji lub notacji zawiera dwukropek",
                     "the name " + shown(f.name) + " of a processing instruction, entity or notation contains a colon",
                     "Usuń dwukropek z tej nazwy.", "Remove the colon from this name."};
-        case NamespaceFault::InvalidNamespaceName:
-            return invalidNamespaceName(f);
         case NamespaceFault::Other:
             break;
     }

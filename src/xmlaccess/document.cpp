@@ -104,22 +104,18 @@ NamespaceError namespaceErrorOf(const xmlError& err) {
             out.fault = NamespaceFault::ColonInName;
             out.name = s1;
             break;
-        case XML_WAR_NS_URI:
-            // "xmlns:p: 'x' is not a valid URI" names the prefix and the
-            // name; "xmlns: 'x' ..." only the name.
-            out.fault = NamespaceFault::InvalidNamespaceName;
-            if (err.str2 != nullptr) {
-                out.prefix = s1;
-                out.name = s2;
-            } else {
-                out.name = s1;
-            }
-            break;
         default:
             break;
     }
     return out;
 }
+
+// What a parse heard of namespaces: the first error, and whether it heard any
+// namespace error at all (one that is none of the document's faults included).
+struct NamespaceCapture {
+    std::optional<NamespaceError> first;
+    bool heard = false;
+};
 
 // libxml2's structured error handler during a parse that builds a tree: it
 // hears every error and warning (and takes the place of the handlers that
@@ -128,12 +124,17 @@ NamespaceError namespaceErrorOf(const xmlError& err) {
 // context itself.
 void captureNamespaceError(void* userData, xmlErrorPtr err) {
     const auto* ctxt = static_cast<const xmlParserCtxt*>(userData);
+    // A namespace name that is no URI (a space or a letter outside ASCII in
+    // it) breaks none of the namespace constraints, and parsers that read
+    // invoices (those of Java and .NET) take it: libxml2 reports it as an
+    // error, but the document is read as they read it.
     if (ctxt == nullptr || ctxt->_private == nullptr || err == nullptr || err->domain != XML_FROM_NAMESPACE ||
         err->level < XML_ERR_ERROR) {
         return;
     }
-    auto* first = static_cast<std::optional<NamespaceError>*>(ctxt->_private);
-    if (!*first) *first = namespaceErrorOf(*err);
+    auto* capture = static_cast<NamespaceCapture*>(ctxt->_private);
+    capture->heard = true;
+    if (!capture->first && err->code != XML_WAR_NS_URI) capture->first = namespaceErrorOf(*err);
 }
 
 struct XPathContextDeleter {
@@ -428,10 +429,10 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
     const SilencedGenericErrors silenced;
     // libxml2 reads on past a namespace error and keeps only its last error:
     // the first is caught as it is reported.
-    std::optional<NamespaceError> firstNamespaceError;
+    NamespaceCapture capture;
     const xmlStructuredErrorFunc handler = ctxt->sax->serror;
     ctxt->sax->serror = captureNamespaceError;
-    ctxt->_private = &firstNamespaceError;
+    ctxt->_private = &capture;
     // xmlCtxtReadMemory resets the context (its last error included) before it
     // reads; only the dictionary carries over.
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
@@ -443,14 +444,17 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
     }
     out.document = Document(doc);
     if (ctxt->nsWellFormed == 0) {
-        if (!firstNamespaceError) {
+        if (!capture.heard) {
             // Not heard as it was reported (a handler of libxml2's own took
             // it): its last error stands in.
             const xmlError* last = xmlCtxtGetLastError(ctxt);
-            firstNamespaceError = last != nullptr && last->domain == XML_FROM_NAMESPACE ? namespaceErrorOf(*last)
-                                                                                       : NamespaceError{};
+            if (last == nullptr || last->domain != XML_FROM_NAMESPACE) {
+                capture.first = NamespaceError{};
+            } else if (last->code != XML_WAR_NS_URI) {
+                capture.first = namespaceErrorOf(*last);
+            }
         }
-        out.namespaceError = std::move(firstNamespaceError);
+        out.namespaceError = std::move(capture.first);
     }
     return out;
 }

@@ -114,23 +114,22 @@ enum class NamespaceFault {
     QualifiedName,           // a name with a colon where a qualified name allows none
     DuplicateAttribute,      // one attribute twice, under two prefixes of one namespace
     ColonInName,             // a colon in the name of an instruction, entity or notation
-    InvalidNamespaceName,    // a namespace name that is no URI
     Other,
 };
 
 // The first error libxml2 reported against Namespaces in XML 1.0 while reading
 // a document that is otherwise well-formed. libxml2 builds the tree all the
 // same; a namespace-aware parser refuses such a document. A warning (a
-// relative namespace name, which the rules deprecate but allow) is no error.
+// relative namespace name, which the rules deprecate but allow) is no error,
+// nor is a namespace name that is no URI (see captureNamespaceError).
 struct NamespaceError {
     NamespaceFault fault = NamespaceFault::Other;
     long line = 0;
     std::string message;  // libxml2's text, without its line feed
     // What libxml2 names with it, "" where it names nothing: the prefix
-    // (UndeclaredPrefix, EmptyBinding, InvalidNamespaceName: "" for the
-    // default namespace), the name (the local name with the undeclared prefix,
-    // the attribute's local name given twice, the name with a colon, the
-    // namespace name that is no URI), the element whose attribute has the
+    // (UndeclaredPrefix, EmptyBinding), the name (the local name with the
+    // undeclared prefix, the attribute's local name given twice, the name
+    // with a colon), the element whose attribute has the
     // undeclared prefix, and the namespace of the attribute given twice.
     std::string prefix;
     std::string name;

@@ -900,8 +900,9 @@ TEST_F(StructuralErrors, NamespaceErrorsFailTheFileAsNotWellFormed) {
          "dwukropek w niedozwolonym miejscu"},
         {"InstructionNameWithAColon", {{"<Stopka>", "<?a:b x?><Stopka>"}}, 118,
          "the name a:b of a processing instruction, entity or notation contains a colon", "zawiera dwukropek"},
-        {"NamespaceNameThatIsNoURI", {{"<Naglowek>", "<Naglowek xmlns:p=\"urn: spaced\">"}}, 4,
-         "the declaration xmlns:p=\"urn: spaced\" does not give a valid URI", "nie podaje poprawnego adresu URI"},
+        // No namespace constraint asks a namespace name to be a URI; Java and .NET read it.
+        {"NamespaceNameThatIsNoURI", {{"<Naglowek>", "<Naglowek xmlns:p=\"urn: spaced\">"}}, 0, "", ""},
+        {"NamespaceNameOutsideASCII", {{"<Naglowek>", "<Naglowek xmlns:p=\"urn:faktura-\xC4\x85\">"}}, 0, "", ""},
         {"RelativeNamespaceNameInASignature",
          {{"<Naglowek>", ds + "<ds:Object><x xmlns=\"relative/name\"/></ds:Object></ds:Signature><Naglowek>"}}, 0, "",
          ""},

@@ -208,8 +208,6 @@ TEST_F(DocumentTest, FirstNamespaceErrorOfEachDocument) {
         {"<a xmlns:p='urn:x' xmlns:q='urn:x' p:n='1' q:n='2'/>", NamespaceFault::DuplicateAttribute, 1, "", "n", "",
          "urn:x"},
         {"<a><?p:i?></a>", NamespaceFault::ColonInName, 1, "", "p:i", "", ""},
-        {"<a xmlns:p='urn: x'/>", NamespaceFault::InvalidNamespaceName, 1, "p", "urn: x", "", ""},
-        {"<a xmlns='urn: x'/>", NamespaceFault::InvalidNamespaceName, 1, "", "urn: x", "", ""},
     };
     Parser parser;
     for (const Case& c : cases) {
@@ -230,6 +228,12 @@ TEST_F(DocumentTest, FirstNamespaceErrorOfEachDocument) {
         const ParseResult clean = parser.Parse("<a xmlns:p='urn:x'><p:b/></a>", kInvoiceParseOptions);
         ASSERT_TRUE(clean.document) << clean.error;
         EXPECT_FALSE(clean.namespaceError) << clean.namespaceError->message;
+    }
+    // A namespace name that is no URI breaks no namespace constraint.
+    for (const char* xml : {"<a xmlns:p='urn: x'/>", "<a xmlns='urn: x'/>", "<a xmlns:p='urn:faktura-\xC4\x85'/>"}) {
+        const ParseResult r = parser.Parse(xml, kInvoiceParseOptions);
+        ASSERT_TRUE(r.document) << xml << ": " << r.error;
+        EXPECT_FALSE(r.namespaceError) << xml << ": " << r.namespaceError->message;
     }
     // A document that is not well-formed reports its syntax error alone.
     const ParseResult broken = parser.Parse("<q:a></q:b>", kInvoiceParseOptions);
