@@ -64,10 +64,11 @@ const std::string kLines12Of21 = R"(<FaWiersz>
 		</FaWiersz>)";
 
 // An advance paid on example 10's order, as an ERP writes its line: a quantity
-// and a price, no unit.
+// and a price, no unit. The flat is a building (GTU_10): goods, which need
+// their unit of measure on an invoice that is no advance.
 const std::string kAdvanceLine =
     "</DodatkowyOpis><FaWiersz><NrWierszaFa>1</NrWierszaFa><P_7>zaliczka na mieszkanie 50m^2</P_7>"
-    "<P_8B>1</P_8B><P_9A>16260.16</P_9A><P_11>16260.16</P_11><P_12>23</P_12></FaWiersz>";
+    "<P_8B>1</P_8B><P_9A>16260.16</P_9A><P_11>16260.16</P_11><P_12>23</P_12><GTU>GTU_10</GTU></FaWiersz>";
 
 // Example 17 (a settlement invoice) with its four brackets removed.
 const Edits kSettlementWithoutBrackets = {{"<P_13_1>3998.40</P_13_1>", ""},

@@ -258,12 +258,12 @@ TEST_F(ValidateRun, StdoutOnACharacterDeviceGivesNoRedirectWarning) {
     EXPECT_EQ(r.err, "");
 }
 
-// A line without a unit is reported once: by rule 167, or by rule 066 when
-// 167 is not evaluated in the run.
+// A line of goods (its CN code says so) without a unit is reported once: by
+// rule 167, or by rule 066 when 167 is not evaluated in the run.
 TEST_F(ValidateRun, LineWithoutAUnitIsReportedOnceWhateverTheRulesRun) {
     SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     std::string invoice = readWholeFile(kExamples / "FA_3_Przykład_1.xml");
-    invoice.erase(invoice.find("<P_8A>szt.</P_8A>"), std::string("<P_8A>szt.</P_8A>").size());
+    invoice.replace(invoice.find("<P_8A>szt.</P_8A>"), std::string("<P_8A>szt.</P_8A>").size(), "<CN>8418 21 91</CN>");
     std::ofstream(dir_ / "a.xml", std::ios::binary) << invoice;
     struct Case {
         std::vector<std::string> args;

@@ -123,10 +123,10 @@ ArithmeticFinding firstArithmeticMismatch(const RuleContext& ctx) {
         const ParsedDecimal price = ParseDecimal(line.P_9A);
         const ParsedDecimal net = ParseDecimal(line.P_11);
         if (!quantity.OK || !price.OK || !net.OK) continue;  // an empty text does not read either
+        if (lineValueMatches(net.Value, quantity.Value, price.Value, line, 0.02)) continue;
         const double discount = ParseDecimal(line.P_10).Value;
         const double surcharge = ParseDecimal(line.P_10D).Value;
-        const double expected = RoundToGrosze(quantity.Value * (price.Value - discount + surcharge));
-        if (absDiff(net.Value, expected) > 0.02) return {&line, expected};
+        return {&line, RoundToGrosze(quantity.Value * (price.Value - discount + surcharge))};
     }
     return {};
 }
@@ -418,7 +418,7 @@ const faWierszData* lineMissingUnit(const RuleContext& ctx) {
 
 const faWierszData* lineMissingPrice(const RuleContext& ctx) {
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (!IsBlank(line.P_8B) && IsBlank(line.P_9A) && IsBlank(line.P_9B)) return &line;
+        if (isLineMissingPriceBUS067(ctx, line)) return &line;
     }
     return nullptr;
 }
@@ -438,9 +438,7 @@ std::string bus066Evidence(const RuleContext& ctx) {
 
 // Every line without a price is named, not only the first.
 std::string bus067Evidence(const RuleContext& ctx) {
-    const auto lines = offendingLines(ctx, [](const faWierszData& line) {
-        return !IsBlank(line.P_8B) && IsBlank(line.P_9A) && IsBlank(line.P_9B);
-    });
+    const auto lines = offendingLines(ctx, [&](const faWierszData& line) { return isLineMissingPriceBUS067(ctx, line); });
     if (lines) {
         return kvJoin({kv("NrWierszaFa", lines->first), kv("P_8B", lines->second), "P_9A=missing", "P_9B=missing"});
     }

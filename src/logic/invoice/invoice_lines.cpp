@@ -16,7 +16,7 @@ namespace {
 enum class LineField : unsigned char {
     Unread,  // not looked up yet
     None, P_8A, P_8B, P_9A, P_9B, P_11, P_11A, P_11Vat, P_7, P_12, P_12_XII, GTU, NrWierszaFa, P_12_Zal_15,
-    StanPrzed, P_10, P_10D,
+    StanPrzed, P_10, P_10D, CN,
 };
 
 LineField fieldOf(std::string_view name) {
@@ -40,6 +40,7 @@ LineField fieldOf(std::string_view name) {
         {"StanPrzed", LineField::StanPrzed},
         {"P_10", LineField::P_10},
         {"P_10_Dodatki", LineField::P_10D},
+        {"CN", LineField::CN},
     };
     for (const auto& f : kFields) {
         if (f.name == name) return f.field;
@@ -69,6 +70,7 @@ void storeField(faWierszData& line, LineField field, std::string value) {
     case LineField::StanPrzed: line.StanPrzed = std::move(value); break;
     case LineField::P_10: line.P_10 = std::move(value); break;
     case LineField::P_10D: line.P_10D = std::move(value); break;
+    case LineField::CN: line.CN = std::move(value); break;
     }
 }
 
@@ -171,6 +173,14 @@ double lineNet(const faWierszData& line) {
     return gross.Value;  // no computable rate: gross equals net
 }
 
+bool lineValueMatches(double value, double quantity, double unitPrice, const faWierszData& line, double tolerance) {
+    const double discount = ParseDecimal(line.P_10).Value;
+    const double addition = ParseDecimal(line.P_10D).Value;
+    const double perUnit = RoundToGrosze(quantity * (unitPrice - discount + addition));
+    const double perLine = RoundToGrosze(quantity * unitPrice - discount + addition);
+    return std::fabs(value - perUnit) <= tolerance || std::fabs(value - perLine) <= tolerance;
+}
+
 double sumLineNetByRate(const RuleContext& ctx, std::string_view code) {
     return sumLineNets(parseFaWiersze(ctx), &code);
 }
@@ -212,6 +222,24 @@ double closestRateExpected(double net, double vat, std::span<const double> fract
         }
     }
     return best;
+}
+
+bool isGoodsLine(const faWierszData& line) {
+    static constexpr std::string_view kGoodsGroups[] = {"GTU_01", "GTU_02", "GTU_03", "GTU_04", "GTU_05",
+                                                        "GTU_06", "GTU_07", "GTU_08", "GTU_09", "GTU_10"};
+    if (!line.CN.empty()) return true;
+    for (const std::string& gtu : line.GTU) {
+        for (const std::string_view group : kGoodsGroups) {
+            if (gtu == group) return true;
+        }
+    }
+    return false;
+}
+
+bool isExemptionMarked(const RuleContext& ctx) { return FirstElementValue(ctx, "P_19") == "1"; }
+
+bool isExemptLine(const faWierszData& line, bool exemptionMarked) {
+    return line.P_12 == "zw" || (exemptionMarked && line.P_12.empty());
 }
 
 bool isInvoiceType(std::string_view kind, std::string_view code) { return textutil::EqualFold(kind, code); }

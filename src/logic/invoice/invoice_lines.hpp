@@ -35,6 +35,7 @@ struct faWierszData {
     std::string StanPrzed;           // before-correction marker
     std::string P_10;                // discount
     std::string P_10D;               // P_10_Dodatki (outside the FA(3) schema, read when present)
+    std::string CN;                  // Combined Nomenclature code: the line supplies goods
     std::int64_t XMLLine = 0;        // line of the FaWiersz start tag in the file; 0 when unpaired
 
     bool operator==(const faWierszData&) const = default;
@@ -62,6 +63,14 @@ double RoundToGrosze(double x);
 // divided by 1 + rate and rounded when the rate is computable, as it is otherwise.
 double lineNet(const faWierszData& line);
 
+// Whether a line's value (net or gross) is quantity times unit price after the
+// line's discount (P_10) and addition (P_10_Dodatki), rounded to grosze, within
+// `tolerance`. Art. 106e ust. 1 pkt 10 VAT Act asks the amounts of discounts
+// without saying whether per unit or for the line: the official examples give
+// it per unit (20 × (1000 − 100) = 18000), other issuers the line's whole
+// discount (20 × 1000 − 2000); either reading passes.
+bool lineValueMatches(double value, double quantity, double unitPrice, const faWierszData& line, double tolerance);
+
 // Rounded sum of the line nets of the lines whose P_12 is exactly `code`.
 double sumLineNetByRate(const RuleContext& ctx, std::string_view code);
 // Rounded sum of all line nets.
@@ -77,6 +86,20 @@ bool matchesAnyRate(double net, double vat, std::span<const double> fractions, d
 // The expected VAT (RoundToGrosze(r × net)) of the fraction closest to `vat`;
 // ties keep the earlier fraction; 0 for no fractions.
 double closestRateExpected(double net, double vat, std::span<const double> fractions);
+
+// Whether the line is known to supply goods: it carries a Combined Nomenclature
+// code (CN), which classifies goods only, or one of the goods groups GTU_01 to
+// GTU_10. Any other line may be a service, whose extent (art. 106e ust. 1 pkt 8
+// VAT Act) its name can describe without a unit or quantity.
+bool isGoodsLine(const faWierszData& line);
+
+// Whether the invoice marks its sales as exempt (P_19 is "1", with the legal
+// basis in P_19A, P_19B or P_19C). Such sales may leave out the rate, the net
+// sum and the tax (art. 106e ust. 4 pkt 3 VAT Act).
+bool isExemptionMarked(const RuleContext& ctx);
+// A line of exempt sales: rate code "zw", or no rate code on an invoice that
+// marks an exemption (the rate it may leave out).
+bool isExemptLine(const faWierszData& line, bool exemptionMarked);
 
 // Invoice kinds (the value of the first RodzajFaktury), compared under simple
 // case folding.

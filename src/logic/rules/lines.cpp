@@ -46,10 +46,25 @@ bool unitNotRequired(std::string_view kind) {
 // continuous supplies that often have no unit of measure.
 bool isPeriodInvoice(const RuleContext& ctx) { return ElementExists(ctx, "P_6_Od") || ElementExists(ctx, "OkresFa"); }
 
-// Whether KSEF-BUS-167 names this line when it has no unit: every line of an
-// invoice it applies to, except a rate-less line of a margin invoice.
+// Whether KSEF-BUS-167 names this line when it has no unit: a line of goods
+// (art. 106e ust. 1 pkt 8 VAT Act asks the measure and quantity of goods, but
+// only the extent of a service, which its name may give: "audyt roczny",
+// "obsługa księgowa za 03/2026"), except a rate-less line of a margin invoice.
+// A line not known to be goods is not named: a rule that cannot be switched off
+// does not guess a service to be goods.
 bool unitNamedPerLine(const faWierszData& line, bool periodInvoice, bool margin) {
-    return !periodInvoice && !(margin && line.P_12.empty());
+    return !periodInvoice && !(margin && line.P_12.empty()) && isGoodsLine(line);
+}
+
+// Lines that may go without a unit price (art. 106e ust. 1 pkt 9 VAT Act): a
+// rate-less line of a margin invoice, which gives only items 1-8 and 15-17 of
+// art. 106e ust. 1 (art. 106e ust. 2 and 3), and an exempt line not known to be
+// goods, which may be an insurance or financial service exempt under art. 43
+// ust. 1 pkt 7 or 37-41 that the invoicing regulation of 29 October 2021 (§ 3)
+// lets be described by its name and amount.
+bool priceNotRequired(const faWierszData& line, bool margin, bool exemptionMarked) {
+    if (margin && line.P_12.empty()) return true;
+    return isExemptLine(line, exemptionMarked) && !isGoodsLine(line);
 }
 
 // The direct children of one invoice line, in document order.
@@ -87,7 +102,9 @@ std::optional<std::int64_t> parseLineNumber(std::string_view text) {
 }
 
 bool isLineMissingUnitBUS066(const RuleContext& ctx, const faWierszData& line) {
-    if (line.P_8B.empty() || !line.P_8A.empty()) return false;
+    // A service's extent may be a count of what its name describes ("1" audit):
+    // only goods need their measure beside the quantity.
+    if (line.P_8B.empty() || !line.P_8A.empty() || !isGoodsLine(line)) return false;
     // A line that rule 167 names already has its one finding for the missing
     // unit, but only when 167 runs too (--rules, a profile may leave it out).
     if (!ctx.RunEvaluates("KSEF-BUS-167")) return true;
@@ -102,10 +119,18 @@ Outcome evaluateBUS066(const RuleContext& ctx) {
     return Outcome::Pass();
 }
 
+bool isLineMissingPriceBUS067(const RuleContext& ctx, const faWierszData& line) {
+    if (line.P_8B.empty() || !line.P_9A.empty() || !line.P_9B.empty()) return false;
+    return !priceNotRequired(line, isMarginInvoice(ctx), isExemptionMarked(ctx));
+}
+
 Outcome evaluateBUS067(const RuleContext& ctx) {
     const std::string kind = invoiceKind(ctx);
     if (isSimplified(kind) || isCorrection(kind)) return Outcome::Pass();
+    const bool margin = isMarginInvoice(ctx);
+    const bool exemptionMarked = isExemptionMarked(ctx);
     for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (priceNotRequired(line, margin, exemptionMarked)) continue;
         if (!line.P_8B.empty() && line.P_9A.empty() && line.P_9B.empty()) {
             return Outcome::Fail("KSEF-BUS-067_LINE_MISSING_PRICE");
         }
@@ -116,7 +141,13 @@ Outcome evaluateBUS067(const RuleContext& ctx) {
 Outcome evaluateBUS068(const RuleContext& ctx) {
     const std::string kind = invoiceKind(ctx);
     // Margin-scheme lines have no rate: the tax is on the margin, not the line.
-    if (isSimplified(kind) || isCorrection(kind) || isMarginInvoice(ctx)) return Outcome::Pass();
+    // Exempt sales may leave the rate out (art. 106e ust. 4 pkt 3 VAT Act; the
+    // schema's P_12 is optional for them): on an invoice that marks an
+    // exemption a rate-less line is taken for the exempt one, as nothing on
+    // the line tells it from a taxed line whose rate is missing.
+    if (isSimplified(kind) || isCorrection(kind) || isMarginInvoice(ctx) || isExemptionMarked(ctx)) {
+        return Outcome::Pass();
+    }
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         if (line.P_12.empty()) return Outcome::Fail("KSEF-BUS-068_LINE_MISSING_RATE");
     }

@@ -25,6 +25,10 @@ Outcome evaluateBUS195(const RuleContext& ctx);  // margin line with net or VAT
 // 167 does not name it (167 is not evaluated in the run, or the line is one of a
 // period invoice or a rate-less margin line).
 bool isLineMissingUnitBUS066(const RuleContext& ctx, const faWierszData& line);
+// Whether rule 067 reports the line: it has a quantity but neither unit price,
+// and is not a line that may go without one (a rate-less margin line, an
+// exempt line not known to be goods).
+bool isLineMissingPriceBUS067(const RuleContext& ctx, const faWierszData& line);
 
 // A line number (NrWierszaFa) as rule 070 compares them: an optional sign and
 // digits ("01" is 1); nullopt for anything else or a value out of range.

@@ -6,6 +6,9 @@
 // differences, so most of these rules leave them alone.
 #include "logic/rules/rate_buckets.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace valmoro::logic {
 
 namespace {
@@ -71,6 +74,16 @@ constexpr std::string_view kAnyNetElements[] = {
 // reverse charge, not taxable here); any other code marks ordinary supplies.
 constexpr std::string_view kMarginNeutralCodes[] = {"", "zw", "oo", "np"};
 
+// The standard net element a line with a margin-neutral rate code may fill:
+// its exempt (zw), reverse-charge (oo) or not-taxable (np) sales have a
+// summary element of their own beside the margin sales.
+bool neutralLineFills(const faWierszData& line, std::string_view element, bool exemptionMarked) {
+    if (element == "P_13_7") return isExemptLine(line, exemptionMarked);
+    if (element == "P_13_10") return line.P_12 == "oo";
+    if (element == "P_13_8" || element == "P_13_9") return line.P_12 == "np";
+    return false;
+}
+
 template <std::size_t N>
 bool contains(const std::string_view (&set)[N], std::string_view value) {
     for (const std::string_view s : set) {
@@ -110,6 +123,9 @@ Outcome evaluateRateBucketExistence(const RuleContext& ctx, std::span<const std:
                                     std::string_view netElement, std::string_view vatElement,
                                     std::string_view code) {
     if (isExemptFromBuckets(ctx)) return Outcome::Pass();
+    // Exempt sales may leave their net sum out (art. 106e ust. 4 pkt 3 VAT
+    // Act): on an invoice that marks an exemption "zw" needs no P_13_7.
+    if (netElement == "P_13_7" && isExemptionMarked(ctx)) return Outcome::Pass();
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         bool used = false;
         for (const std::string_view rate : rateCodes) {
@@ -129,8 +145,10 @@ Outcome evaluateBUS072(const RuleContext& ctx) {
     // Corrections are not exempt here: a correction that shows a rate still
     // shows its net bucket.
     if (isInvoiceType(invoiceKind(ctx), "UPR") || isSettledByAdvances(ctx)) return Outcome::Pass();
+    // Exempt sales may leave their net sum out (art. 106e ust. 4 pkt 3 VAT Act).
+    const bool exemptSumOptional = isExemptionMarked(ctx);
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (line.P_12.empty()) continue;
+        if (line.P_12.empty() || (exemptSumOptional && line.P_12 == "zw")) continue;
         bool missing = false;
         bool known = false;
         for (const NetBucket& bucket : kNetBuckets) {
@@ -184,15 +202,31 @@ Outcome evaluateBUS109(const RuleContext& ctx) {
     if (!isMarginInvoice(ctx) || !ElementExists(ctx, "P_13_11")) return Outcome::Pass();
     // A line taxed at some other rate means the invoice mixes margin and ordinary
     // supplies, and the ordinary buckets are then legitimate.
-    for (const faWierszData& line : parseFaWiersze(ctx)) {
+    const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    for (const faWierszData& line : lines) {
         if (!contains(kMarginNeutralCodes, line.P_12)) return Outcome::Pass();
     }
-    if (anyExists(ctx, kStandardNetElements)) return Outcome::Fail("KSEF-BUS-109_MARGIN_WRONG_BUCKET");
+    // A standard element holds margin sales only when it holds an amount that no
+    // line of its own kind accounts for: an exempt insurance mediation (zw) sold
+    // with a used car fills P_13_7 lawfully, and an element of 0 holds nothing.
+    const bool exemptionMarked = isExemptionMarked(ctx);
+    for (const std::string_view element : kStandardNetElements) {
+        if (!ElementExists(ctx, element) || getBucketValue(ctx, element) == 0) continue;
+        const bool accounted = std::any_of(lines.begin(), lines.end(), [&](const faWierszData& line) {
+            return neutralLineFills(line, element, exemptionMarked);
+        });
+        if (!accounted) return Outcome::Fail("KSEF-BUS-109_MARGIN_WRONG_BUCKET");
+    }
     return Outcome::Pass();
 }
 
 Outcome evaluateBUS125(const RuleContext& ctx) {
     if (isExemptFromBuckets(ctx)) return Outcome::Pass();
+    // The net sums by rate (art. 106e ust. 1 pkt 13 VAT Act) are not asked of
+    // exempt sales (ust. 4 pkt 3) nor of a margin invoice (ust. 2 and 3 keep
+    // only items 1-8 and 15-17); a taxed line beside them still needs its own
+    // element, which rules 072 and 080 to 091 check.
+    if (isExemptionMarked(ctx) || isMarginInvoice(ctx)) return Outcome::Pass();
     if (anyExists(ctx, kAnyNetElements)) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-125_SUMMARY_MISSING");
 }

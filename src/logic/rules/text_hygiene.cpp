@@ -133,7 +133,7 @@ std::optional<std::string> findScriptInjection(std::string_view text) {
 // Malformed UTF-8 decodes as U+FFFD, which is not discouraged.
 std::optional<std::string> findUnrecommendedUnicode(std::string_view text) {
     // Every discouraged code point is written with one of these leading bytes
-    // (7F; C2 for U+0080-U+009F; EF for U+FDD0-U+FDEF, U+FFFE and U+FFFF): a
+    // (7F; C2 for U+0080-U+009F but U+0085; EF for U+FDD0-U+FDEF, U+FFFE and U+FFFF): a
     // text without any of them is passed without decoding it.
     const auto leads = [](char c) { return c == '\x7F' || c == '\xC2' || c == '\xEF'; };
     if (std::none_of(text.begin(), text.end(), leads)) return std::nullopt;
@@ -174,7 +174,11 @@ constexpr std::size_t kMaxTargetBytes = 31;
 }  // namespace
 
 bool isUnrecommendedUnicode(char32_t rune) {
-    return (rune >= 0x7F && rune <= 0x9F) || (rune >= 0xFDD0 && rune <= 0xFDEF) || rune == 0xFFFE || rune == 0xFFFF;
+    // U+0085 (next line) is left out of the C1 range: XML 1.0 (section 2.2)
+    // discourages [#x7F-#x84] and [#x86-#x9F] only, as XML 1.1 treats it as a
+    // line end.
+    return (rune >= 0x7F && rune <= 0x9F && rune != 0x85) || (rune >= 0xFDD0 && rune <= 0xFDEF) || rune == 0xFFFE ||
+           rune == 0xFFFF;
 }
 
 std::vector<TextField> collectTextFields(const RuleContext& ctx) {

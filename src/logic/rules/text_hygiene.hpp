@@ -40,7 +40,8 @@ enum class TextScreen {
 Outcome screenTextFields(const std::vector<TextField>& fields, TextScreen screen);
 
 // Code points that XML 1.0 allows but discourages: DEL and the C1 controls
-// (U+007F-U+009F), the noncharacters U+FDD0-U+FDEF, U+FFFE and U+FFFF.
+// (U+007F-U+009F but U+0085, next line), the noncharacters U+FDD0-U+FDEF,
+// U+FFFE and U+FFFF.
 bool isUnrecommendedUnicode(char32_t rune);
 
 Outcome evaluateBUS163(const RuleContext& ctx);  // control characters

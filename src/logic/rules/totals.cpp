@@ -40,11 +40,43 @@ double sumBuckets(const RuleContext& ctx, std::span<const std::string_view> name
     return sum;
 }
 
-// Rounding in the lines grows with their number: 0.01 per line, at least 0.1
-// and at most 5.00 however long the invoice.
+// Rounding in the lines grows with their number: 0.01 per line, at least 0.1.
+// There is no upper bound: a net derived from a gross line value, or a VAT
+// rounded per line, may be off by half a grosz on each line and all in one
+// direction (two thousand lines of one cheap item), so however long the
+// invoice a fixed cap would fail a lawful one.
 double lineCountTolerance(const RuleContext& ctx) {
     const double n = static_cast<double>(parseFaWiersze(ctx).size());
-    return std::min(std::max(0.1, 0.01 * n), 5.0);
+    return std::max(0.1, 0.01 * n);
+}
+
+// The tolerance of a bracket's VAT against its net: the VAT may be the sum of
+// the lines' own rounded amounts (art. 106e ust. 10 VAT Act, the case P_11Vat
+// is for) rather than the net sum times the rate, and each line's rounding may
+// move that sum by half a grosz, by half a grosz times 1 + rate when the line
+// is priced gross; the bracket's own rounding adds half a grosz more. Nothing
+// on an invoice tells which way its VAT was computed, so either passes; at
+// least `base`.
+double bracketTolerance(const RuleContext& ctx, std::span<const double> fractions, double base) {
+    double lines = 0;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        const double rate = rateP12ToDecimal(line.P_12);
+        if (std::find(fractions.begin(), fractions.end(), rate) != fractions.end()) lines += 1;
+    }
+    const double highest = fractions.empty() ? 0 : *std::max_element(fractions.begin(), fractions.end());
+    // The small addition keeps an exact bound from failing on binary rounding.
+    return std::max(base, 0.005 * ((1 + highest) * lines + 1) + 1e-9);
+}
+
+// Exempt sales may leave out their net sum (art. 106e ust. 4 pkt 3 VAT Act):
+// an invoice that marks an exemption and has no P_13_7 gives P_15 with an
+// exempt part the summary does not show.
+bool exemptSumLeftOut(const RuleContext& ctx) { return isExemptionMarked(ctx) && !ElementExists(ctx, "P_13_7"); }
+
+// Whether a line's net counts against the net summary elements: not an exempt
+// line whose sum the invoice lawfully left out.
+bool countsAgainstSummary(const faWierszData& line, bool exemptionMarked, bool exemptOmitted) {
+    return !(exemptOmitted && isExemptLine(line, exemptionMarked));
 }
 
 // The number of a text that must be present and numeric; nullopt otherwise.
@@ -63,7 +95,7 @@ Outcome evaluateVATBracket(const RuleContext& ctx, std::string_view bracket, std
     const std::optional<double> net = presentNumber(FirstElementValue(ctx, "P_13_" + b));
     const std::optional<double> vat = presentNumber(FirstElementValue(ctx, "P_14_" + b));
     if (!net || !vat) return Outcome::Pass();
-    if (matchesAnyRate(*net, *vat, fractions, 0.02)) return Outcome::Pass();
+    if (matchesAnyRate(*net, *vat, fractions, bracketTolerance(ctx, fractions, 0.02))) return Outcome::Pass();
     return Outcome::Fail(std::string(code));
 }
 
@@ -73,7 +105,7 @@ Outcome checkRateMath(const RuleContext& ctx, std::string_view bracket, std::spa
     const double net = getBucketValue(ctx, "P_13_" + b);
     const double vat = getBucketValue(ctx, "P_14_" + b);
     if (net == 0 && vat == 0) return Outcome::Pass();
-    if (matchesAnyRate(net, vat, fractions, 0.5)) return Outcome::Pass();
+    if (matchesAnyRate(net, vat, fractions, bracketTolerance(ctx, fractions, 0.5))) return Outcome::Pass();
     // The older rate of a bracket (22 %, 7 %) is still accepted above, but the
     // amount to write is the one at today's rate, the first fraction.
     const double expected = RoundToGrosze(net * fractions.front());
@@ -97,6 +129,8 @@ Outcome evaluateBUS103(const RuleContext& ctx) { return checkRateMath(ctx, "3", 
 // The total against the unrounded sum of the 18 summary amounts. A correction
 // carries differences, not totals, and a simplified invoice may give little
 // more than its total, so both pass; an unreadable P_15 is left to rule 100.
+// When the exempt sum is lawfully left out, the summary is only a lower bound
+// of the total.
 Outcome evaluateBUS043(const RuleContext& ctx) {
     const std::string kind = invoiceKind(ctx);
     if (isInvoiceType(kind, "UPR") || isCorrection(kind)) return Outcome::Pass();
@@ -106,12 +140,17 @@ Outcome evaluateBUS043(const RuleContext& ctx) {
     for (const std::string_view name : summaryAmountFields) {
         if (const std::optional<double> v = presentNumber(FirstElementValue(ctx, name))) sum += *v;
     }
-    if (std::fabs(*total - sum) > 0.02) return Outcome::Fail("KSEF-BUS-043_TOTAL_MISMATCH");
+    const double shortfall = sum - *total;  // how far the total falls below the summary
+    if (exemptSumLeftOut(ctx) ? shortfall > 0.02 : std::fabs(shortfall) > 0.02) {
+        return Outcome::Fail("KSEF-BUS-043_TOTAL_MISMATCH");
+    }
     return Outcome::Pass();
 }
 
 // The total against the rounded sum of nets and VATs, 0.1 allowed; corrections
-// are held to it too.
+// are held to it too. When the exempt sum is lawfully left out the summary is
+// a lower bound of the total of a sale, and says nothing of a correction's
+// total, whose exempt difference may have either sign.
 Outcome evaluateBUS100(const RuleContext& ctx) {
     if (isInvoiceType(invoiceKind(ctx), "UPR")) return Outcome::Pass();
     const std::string text = FirstElementValue(ctx, "P_15");
@@ -122,7 +161,9 @@ Outcome evaluateBUS100(const RuleContext& ctx) {
     const double vats = sumBuckets(ctx, kVatElements);
     const double expected = RoundToGrosze(nets + vats);
     const double diff = total.Value - expected;
-    if (std::fabs(diff) > 0.1) {
+    const bool exemptPartUnknown = exemptSumLeftOut(ctx);
+    if (exemptPartUnknown && isCorrection(invoiceKind(ctx))) return Outcome::Pass();
+    if (exemptPartUnknown ? diff < -0.1 : std::fabs(diff) > 0.1) {
         return Outcome::Fail("KSEF-BUS-100_TOTAL_MISMATCH: P_15=" + fixed2(total.Value) + " Expected=" +
                              fixed2(expected) + " (Diff=" + fixed2(diff) + ")");
     }
@@ -144,27 +185,40 @@ Outcome evaluateBUS104(const RuleContext& ctx) {
 }
 
 // All line nets against all net summary elements. On a margin invoice the
-// margin sales (P_13_11, lines without a rate code) are left out of both sides,
-// and so are the "np" lines, whose value is outside the Polish VAT base.
+// margin sales (P_13_11, lines without a rate code) are left out of both sides.
+// Its "np" lines (supplies outside Poland) belong in P_13_8 or P_13_9, where
+// the comparison takes them; some issuers count them with the margin sales in
+// P_13_11 instead, so the lines without them are accepted too. Exempt lines
+// whose sum the invoice lawfully left out (art. 106e ust. 4 pkt 3 VAT Act) are
+// not compared.
 Outcome evaluateBUS105(const RuleContext& ctx) {
     if (isLineToSummaryExempt(invoiceKind(ctx))) return Outcome::Pass();
     const std::span<const std::string_view> withoutMargin(kNetElements, std::size(kNetElements) - 1);
+    const bool exemptionMarked = isExemptionMarked(ctx);
+    const bool exemptOmitted = exemptSumLeftOut(ctx);
+    const double tolerance = lineCountTolerance(ctx);
     double lines = 0;
     double buckets = sumBuckets(ctx, withoutMargin);
     if (isMarginInvoice(ctx)) {
         if (buckets == 0) return Outcome::Pass();
-        double total = 0;
+        double rated = 0;
+        double notTaxedHere = 0;
         for (const faWierszData& line : parseFaWiersze(ctx)) {
             const std::string_view code = textutil::TrimSpace(line.P_12);
-            if (code.empty() || code.starts_with("np")) continue;
-            total += lineNet(line);
+            if (code.empty() || !countsAgainstSummary(line, exemptionMarked, exemptOmitted)) continue;
+            (code.starts_with("np") ? notTaxedHere : rated) += lineNet(line);
+        }
+        lines = RoundToGrosze(rated + notTaxedHere);
+        if (std::fabs(RoundToGrosze(rated) - buckets) <= tolerance) return Outcome::Pass();
+    } else {
+        double total = 0;
+        for (const faWierszData& line : parseFaWiersze(ctx)) {
+            if (countsAgainstSummary(line, exemptionMarked, exemptOmitted)) total += lineNet(line);
         }
         lines = RoundToGrosze(total);
-    } else {
-        lines = sumAllLineNet(ctx);
         buckets += getBucketValue(ctx, "P_13_11");
     }
-    if (std::fabs(lines - buckets) > lineCountTolerance(ctx)) {
+    if (std::fabs(lines - buckets) > tolerance) {
         return Outcome::Fail("KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=" + fixed2(lines) +
                              " SumBuckets=" + fixed2(buckets));
     }

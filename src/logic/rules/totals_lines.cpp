@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logic/rules/totals.hpp"
 #include "textutil/textutil.hpp"
@@ -33,27 +35,48 @@ std::string lineLabel(const faWierszData& line, std::size_t index) {
     return std::to_string(index + 1);
 }
 
-// A decimal the schema reads as zero ("0", "0.00", "-0.0", "+.0"); "0,00" is
-// no decimal.
-bool isDecimalZero(std::string_view v) {
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
-    // Zeros and at most one point, nothing else.
-    const auto zeros = static_cast<std::size_t>(std::count(v.begin(), v.end(), '0'));
-    const auto points = static_cast<std::size_t>(std::count(v.begin(), v.end(), '.'));
-    return zeros > 0 && points <= 1 && zeros + points == v.size();
-}
-
 // A line with no value at all (a text or a free-of-charge line): its prices
-// may be zero.
+// may be zero. Values are compared as numbers, so "0.000" is as zero as "0".
 bool isZeroLine(const faWierszData& line) {
-    const auto zero = [](const std::string& v) { return v.empty() || isDecimalZero(v); };
+    const auto zero = [](const std::string& v) {
+        if (v.empty()) return true;
+        const ParsedDecimal d = ParseDecimal(v);
+        return d.OK && d.Value == 0;
+    };
     return zero(line.P_11) && zero(line.P_11A);
 }
+
+// Whether the line lowers the value of the invoice's other lines at its rate:
+// its value is below 0 while the lines at its rate code still add up to 0 or
+// more. Art. 106e ust. 1 pkt 10 VAT Act asks the amount of a discount, not
+// its form, so a discount or rebate may stand as a line of its own (for a
+// discount on the whole order there is no other place: P_10 belongs to one
+// line). Lines at one rate that add up below zero reduce earlier sales, which
+// takes a correction invoice (art. 106j).
+class DiscountLines {
+public:
+    explicit DiscountLines(const std::vector<faWierszData>& lines) {
+        for (const faWierszData& line : lines) sums_[line.P_12] += lineNet(line);
+    }
+    bool contains(const faWierszData& line) const {
+        if (lineNet(line) >= 0) return false;
+        const auto it = sums_.find(line.P_12);
+        return it != sums_.end() && RoundToGrosze(it->second) >= 0;
+    }
+
+private:
+    std::map<std::string, double> sums_;
+};
 
 // Quantity times unit net price after discount (P_10) and addition
 // (P_10_Dodatki), rounded to grosze.
 double adjustedLineNet(double quantity, const faWierszData& line) {
     return RoundToGrosze(quantity * (numberOrZero(line.P_9A) - numberOrZero(line.P_10) + numberOrZero(line.P_10D)));
+}
+
+// The same with the unit gross price, the per-unit reading of P_10.
+double adjustedGross(double quantity, double grossPrice, const faWierszData& line) {
+    return RoundToGrosze(quantity * (grossPrice - numberOrZero(line.P_10) + numberOrZero(line.P_10D)));
 }
 
 std::string lineCode(std::string_view name, const faWierszData& line, std::size_t index) {
@@ -68,19 +91,23 @@ struct SignRule {
     std::string_view key;    // element name in the code
     std::string_view name;   // code up to the first "|"
     bool allowZero;          // 0 passes
-    bool skipZeroLines;      // lines without any value are not checked
 };
 
+// Lines without any value (free items, text lines) and discount lines are not
+// checked: neither documents a supply whose quantity, price or value could be
+// of the wrong sign.
 Outcome evaluateLineSign(const RuleContext& ctx, const SignRule& rule) {
     if (isCorrection(FirstElementValue(ctx, "RodzajFaktury"))) return Outcome::Pass();
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
+    std::optional<DiscountLines> discounts;  // summed only when a line needs it
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
         const std::string& text = line.*rule.field;
-        if (text.empty()) continue;
-        if (rule.skipZeroLines && isZeroLine(line)) continue;
+        if (text.empty() || isZeroLine(line)) continue;
         const ParsedDecimal value = ParseDecimal(text);
         if (value.OK && (value.Value > 0 || (rule.allowZero && value.Value == 0))) continue;
+        if (!discounts) discounts.emplace(lines);
+        if (value.OK && discounts->contains(line)) continue;
         return Outcome::Fail(lineCode(rule.name, line, i) + "|" + std::string(rule.key) + "=" + text);
     }
     return Outcome::Pass();
@@ -91,14 +118,18 @@ Outcome evaluateLineSign(const RuleContext& ctx, const SignRule& rule) {
 // Net value against quantity times the adjusted unit price. Texts that are not
 // numbers count as 0 here (rules 172 and 173 report them). The code points at
 // the line of the i-th P_11, which is this line's own as long as every earlier
-// line has its P_11.
+// line has its P_11. A correction passes: its lines may give the differences
+// of each item (the schema's note on FaWiersz), and the difference of a value
+// whose quantity and price both changed is no product of their differences.
 Outcome evaluateBUS044(const RuleContext& ctx) {
+    if (isCorrection(FirstElementValue(ctx, "RodzajFaktury"))) return Outcome::Pass();
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
         if (line.P_8B.empty() || line.P_9A.empty() || line.P_11.empty()) continue;
-        const double expected = adjustedLineNet(numberOrZero(line.P_8B), line);
-        if (std::fabs(numberOrZero(line.P_11) - expected) <= 0.02) continue;
+        if (lineValueMatches(numberOrZero(line.P_11), numberOrZero(line.P_8B), numberOrZero(line.P_9A), line, 0.02)) {
+            continue;
+        }
         // The P_11 tags are located only once a line fails.
         const std::vector<std::int64_t> netTags = ctx.Index().StartLines("P_11");
         std::string code = "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH";
@@ -108,8 +139,12 @@ Outcome evaluateBUS044(const RuleContext& ctx) {
     return Outcome::Pass();
 }
 
-// Gross value against quantity times unit gross price (lines priced gross).
+// Gross value against quantity times unit gross price (lines priced gross,
+// art. 106e ust. 7 and 8 VAT Act). A discount not included in the gross price
+// stands in P_10 (the schema's note on P_10 names the gross method) and is
+// taken off as in rule 044. A correction passes, as in rule 044.
 Outcome evaluateBUS108(const RuleContext& ctx) {
+    if (isCorrection(FirstElementValue(ctx, "RodzajFaktury"))) return Outcome::Pass();
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
@@ -117,8 +152,8 @@ Outcome evaluateBUS108(const RuleContext& ctx) {
         const std::optional<double> quantity = presentNumber(line.P_8B);
         const std::optional<double> price = presentNumber(line.P_9B);
         if (!gross || !quantity || !price) continue;
-        const double calc = RoundToGrosze(*quantity * *price);
-        if (std::fabs(*gross - calc) > 0.02) {
+        if (!lineValueMatches(*gross, *quantity, *price, line, 0.02)) {
+            const double calc = adjustedGross(*quantity, *price, line);
             return Outcome::Fail(lineCode("KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH", line, i) + "|P_11A=" + line.P_11A +
                                  "|calc=" + textutil::FormatFixed(calc, 2));
         }
@@ -146,19 +181,21 @@ Outcome evaluateBUS110(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS172(const RuleContext& ctx) {
-    return evaluateLineSign(ctx, {&faWierszData::P_8B, "P_8B", "KSEF-BUS-172_NONPOSITIVE_QUANTITY", false, false});
+    return evaluateLineSign(ctx, {&faWierszData::P_8B, "P_8B", "KSEF-BUS-172_NONPOSITIVE_QUANTITY", false});
 }
 
 Outcome evaluateBUS173(const RuleContext& ctx) {
-    return evaluateLineSign(ctx, {&faWierszData::P_9A, "P_9A", "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE", false, true});
+    return evaluateLineSign(ctx, {&faWierszData::P_9A, "P_9A", "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE", false});
 }
 
 Outcome evaluateBUS174(const RuleContext& ctx) {
-    return evaluateLineSign(ctx, {&faWierszData::P_9B, "P_9B", "KSEF-BUS-174_NONPOSITIVE_GROSS_PRICE", false, true});
+    return evaluateLineSign(ctx, {&faWierszData::P_9B, "P_9B", "KSEF-BUS-174_NONPOSITIVE_GROSS_PRICE", false});
 }
 
 // Unit gross price below the unit net price, 0.02 allowed for rounding; no
-// invoice kind is exempt. Lines without any value are not checked.
+// invoice kind is exempt. Lines without any value are not checked. Below zero
+// (a discount line, a correction's difference) the gross price is the larger
+// in size: -12.30 gross to -10.00 net is right.
 Outcome evaluateBUS175(const RuleContext& ctx) {
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -167,7 +204,8 @@ Outcome evaluateBUS175(const RuleContext& ctx) {
         const ParsedDecimal net = ParseDecimal(line.P_9A);
         const ParsedDecimal gross = ParseDecimal(line.P_9B);
         if (!net.OK || !gross.OK) continue;
-        if (net.Value - 0.02 > gross.Value) {
+        const bool negative = net.Value < 0 && gross.Value < 0;
+        if (negative ? gross.Value > net.Value + 0.02 : net.Value - 0.02 > gross.Value) {
             return Outcome::Fail(lineCode("KSEF-BUS-175_GROSS_LESS_THAN_NET", line, i) + "|P_9B=" + line.P_9B +
                                  "|P_9A=" + line.P_9A);
         }
@@ -176,7 +214,7 @@ Outcome evaluateBUS175(const RuleContext& ctx) {
 }
 
 Outcome evaluateBUS176(const RuleContext& ctx) {
-    return evaluateLineSign(ctx, {&faWierszData::P_11, "P_11", "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD", true, false});
+    return evaluateLineSign(ctx, {&faWierszData::P_11, "P_11", "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD", true});
 }
 
 // Gross value against net plus VAT of the line.

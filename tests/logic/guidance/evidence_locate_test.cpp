@@ -90,7 +90,7 @@ std::vector<LocateCase> Cases() {
          "/Faktura/Fa/FaWiersz/P_11", "<P_11>60.00</P_11>"},
         {"second line's quantity zero", "KSEF-BUS-172", Replace(base, "<P_8B>1</P_8B>", "<P_8B>0</P_8B>"),
          "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=2", "/Faktura/Fa/FaWiersz/P_8B", "<P_8B>0</P_8B>"},
-        {"second line's unit empty", "KSEF-BUS-167", Replace(base, "<P_8A>szt.</P_8A>", "<P_8A></P_8A>"),
+        {"second line's unit empty", "KSEF-BUS-167", Replace(base, "<P_8A>szt.</P_8A>", "<CN>4901 99 00</CN>\n\t\t\t<P_8A></P_8A>"),
          "KSEF-BUS-167_MISSING_UNIT: line 2", "/Faktura/Fa/FaWiersz/P_8A", "<P_8A></P_8A>"},
         {"invalid GTU after a valid one", "KSEF-BUS-058",
          Replace(Replace(base, "<P_8A>usł.</P_8A>", "<GTU>GTU_02</GTU><P_8A>usł.</P_8A>"), "<P_8A>szt.</P_8A>",

@@ -170,7 +170,7 @@ TEST(EvidenceBuilders, Parties) {
 TEST(EvidenceBuilders, LineScanners) {
     const Doc lines(invoice(line("<NrWierszaFa>1</NrWierszaFa><P_8A>szt.</P_8A><P_8B>2</P_8B><P_9A>5</P_9A>"
                                          "<P_12>23</P_12>") +
-                                    line("<NrWierszaFa>2</NrWierszaFa><P_8B>3</P_8B><P_12>zw</P_12>") +
+                                    line("<NrWierszaFa>2</NrWierszaFa><CN>4802 56 20</CN><P_8B>3</P_8B><P_12>zw</P_12>") +
                                     line("<NrWierszaFa>3</NrWierszaFa><P_8A>kg</P_8A>")));
     // Rule 167 names line 2 for its unit; rule 066 only reports what 167 leaves out.
     EXPECT_EQ(bus066Evidence(lines), "P_8B=present; P_8A=missing");
@@ -179,10 +179,12 @@ TEST(EvidenceBuilders, LineScanners) {
     EXPECT_EQ(bus073Evidence(lines), "NrWierszaFa=2; P_12=zw; P_19=missing");
     EXPECT_EQ(firstRateEvidence(lines), "NrWierszaFa=1; P_12=23");
 
-    // Every offending line is named; on a period invoice rule 066 reports the units.
-    const Doc several(invoice("<P_6_Od>2026-03-01</P_6_Od>" + line("<NrWierszaFa>1</NrWierszaFa><P_8B>2</P_8B>") +
+    // Every offending line is named; on a period invoice rule 066 reports the
+    // units of goods (lines with a CN code).
+    const Doc several(invoice("<P_6_Od>2026-03-01</P_6_Od>" +
+                              line("<NrWierszaFa>1</NrWierszaFa><CN>4802 56 20</CN><P_8B>2</P_8B>") +
                               line("<NrWierszaFa>2</NrWierszaFa><P_8A>kg</P_8A><P_8B>1</P_8B><P_9A>5</P_9A>") +
-                              line("<NrWierszaFa>3</NrWierszaFa><P_8B>4</P_8B>")));
+                              line("<NrWierszaFa>3</NrWierszaFa><CN>4802 56 20</CN><P_8B>4</P_8B>")));
     EXPECT_EQ(bus066Evidence(several), "NrWierszaFa=1, 3; P_8B=2, 4; P_8A=missing");
     EXPECT_EQ(bus067Evidence(several), "NrWierszaFa=1, 3; P_8B=2, 4; P_9A=missing; P_9B=missing");
 

@@ -119,8 +119,11 @@ const std::set<int> kKsefTrue = {30,  58,  74,  75,  124, 128, 129, 133, 137, 14
                                  151, 152, 153, 154, 155, 156, 171, 300, 301};
 const std::set<int> kKsefAbsent = {1, 2, 32, 50, 54, 63, 64, 120, 121, 123, 126, 127, 136, 196, 202};
 const std::set<int> kNoProblemFixOrBasis = {1, 2, 54, 63, 64, 117, 123, 149, 196};
-const std::set<int> kNoPassage = {1,  2,  5,  31, 32, 40, 41, 42, 43, 44, 50, 51, 54, 63, 64, 71,
-                                  80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 117, 123, 149, 196};
+// 007, 040 to 044 and 088 carry a passage beyond the catalogue as first
+// written: it records where each holds back, so as not to fail what the Act
+// allows.
+const std::set<int> kNoPassage = {1,  2,  5,  31, 32, 50, 51, 54, 63, 64, 71, 80, 81, 82,
+                                  83, 84, 85, 86, 87, 89, 90, 91, 92, 117, 123, 149, 196};
 const std::set<int> kNoEnglishPassageOnly = {56, 137, 138, 171};
 const std::set<int> kDeactivationReason = {2, 54, 56, 63, 64, 117, 123, 148, 171};
 const std::set<int> kArticleRef = {152};

@@ -67,6 +67,12 @@ inline std::string AsMargin(std::string xml) {
     return Replace(std::move(xml), "<P_PMarzyN>1</P_PMarzyN>", "<P_PMarzy>1</P_PMarzy>");
 }
 
+// `xml` marking its sales as exempt: P_19 with the legal basis in P_19A in
+// place of P_19N.
+inline std::string AsExempt(std::string xml, std::string_view basis = "art. 43 ust. 1 pkt 37 ustawy") {
+    return Replace(std::move(xml), "<P_19N>1</P_19N>", "<P_19>1</P_19><P_19A>" + std::string(basis) + "</P_19A>");
+}
+
 // 1-based line of the first occurrence of `needle` in `xml` (0 when absent).
 inline std::int64_t LineOf(std::string_view xml, std::string_view needle) {
     const std::size_t at = xml.find(needle);

@@ -24,7 +24,17 @@ std::string Numbered(std::initializer_list<std::string_view> numbers) {
     return WithLines(lines);
 }
 
-const std::string kNoUnit = Line({{"P_7", "Papier"}, {"P_8B", "2"}, {"P_9A", "10"}, {"P_11", "20"}, {"P_12", "23"}});
+// A line of goods (its CN code says so) with a quantity and no unit.
+const std::string kNoUnit =
+    Line({{"P_7", "Papier"}, {"CN", "4802 56 20"}, {"P_8B", "2"}, {"P_9A", "10"}, {"P_11", "20"}, {"P_12", "23"}});
+// A service whose extent its name gives: no unit, once with a count of one.
+const std::string kServiceByScope = Line({{"P_7", "Audyt sprawozdania finansowego za 2025 r."}, {"P_9A", "5000"},
+                                          {"P_11", "5000"}, {"P_12", "23"}});
+const std::string kServiceCounted = Line({{"P_7", "Przegląd instalacji gazowej w budynku przy ul. Polnej 3"},
+                                          {"P_8B", "1"}, {"P_9A", "400"}, {"P_11", "400"}, {"P_12", "23"}});
+// Exempt insurance (art. 43 ust. 1 pkt 37) given by its name and amount only.
+const std::string kInsurance = Line({{"P_7", "Ubezpieczenie OC na 2026 r."}, {"P_11", "300"}});
+
 const std::string kNoPrice = Line({{"P_7", "Papier"}, {"P_8A", "szt."}, {"P_8B", "2"}, {"P_11", "20"}, {"P_12", "23"}});
 const std::string kNoRate = Line({{"P_7", "Papier"}, {"P_8A", "szt."}, {"P_8B", "2"}, {"P_9A", "10"}, {"P_11", "20"}});
 const std::string kPaper = PricedLine("Papier", "23");
@@ -39,8 +49,21 @@ std::vector<RuleCase> Cases() {
         {"quantity without unit on a period invoice", "KSEF-BUS-066",
          InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "KSEF-BUS-066_LINE_MISSING_UNIT"},
         {"rate-less margin line with quantity and no unit", "KSEF-BUS-066",
-         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"P_8B", "1"}, {"P_11A", "500"}}))),
+         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"CN", "9701 10 00"}, {"P_8B", "1"}, {"P_11A", "500"}}))),
          "KSEF-BUS-066_LINE_MISSING_UNIT"},
+        {"goods group GTU_07 with quantity and no unit", "KSEF-BUS-066",
+         InsertBefore(
+             WithLines(Line({{"P_7", "Opona zimowa"}, {"P_8B", "4"}, {"P_9A", "75"}, {"P_11", "300"}, {"P_12", "23"},
+                             {"GTU", "GTU_07"}})),
+             "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"),
+         "KSEF-BUS-066_LINE_MISSING_UNIT"},
+        // A service's extent may be a count of what its name describes.
+        {"service counted without unit", "KSEF-BUS-066",
+         InsertBefore(WithLines(kServiceCounted), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "OK"},
+        {"service group GTU_12 counted without unit", "KSEF-BUS-066",
+         InsertBefore(WithLines(InsertBefore(kServiceCounted, "</FaWiersz>", "<GTU>GTU_12</GTU>")), "<P_13_1>",
+                      "<P_6_Od>2026-03-01</P_6_Od>"),
+         "OK"},
         {"quantity without unit on UPR", "KSEF-BUS-066",
          WithKind(InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "upr"), "OK"},
         {"quantity without unit on an advance invoice", "KSEF-BUS-066",
@@ -62,6 +85,25 @@ std::vector<RuleCase> Cases() {
         // KSEF-BUS-067: a quantity needs a unit net or gross price.
         {"clean base", "KSEF-BUS-067", Base(), "OK"},
         {"quantity without price", "KSEF-BUS-067", WithLines(kNoPrice), "KSEF-BUS-067_LINE_MISSING_PRICE"},
+        // A margin invoice gives items 1-8 and 15-17 of art. 106e ust. 1 only.
+        {"rate-less margin line without price", "KSEF-BUS-067",
+         AsMargin(WithLines(Line({{"P_7", "Samochód używany"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_11A", "15000"}}))),
+         "OK"},
+        {"taxed line of a margin invoice without price", "KSEF-BUS-067", AsMargin(WithLines(kNoPrice)),
+         "KSEF-BUS-067_LINE_MISSING_PRICE"},
+        // An exempt service may be an insurance described by name and amount.
+        {"exempt service counted without price", "KSEF-BUS-067",
+         AsExempt(WithLines(Line({{"P_7", "Ubezpieczenie OC"}, {"P_8B", "1"}, {"P_11", "300"}, {"P_12", "zw"}}))), "OK"},
+        {"exempt rate-less service without price", "KSEF-BUS-067",
+         AsExempt(WithLines(Line({{"P_7", "Ubezpieczenie OC"}, {"P_8B", "1"}, {"P_11", "300"}}))), "OK"},
+        {"exempt goods without price", "KSEF-BUS-067",
+         AsExempt(WithLines(Line({{"P_7", "Papier"}, {"CN", "4802 56 20"}, {"P_8A", "ryza"}, {"P_8B", "2"},
+                                {"P_11", "20"}, {"P_12", "zw"}})),
+                "art. 113 ust. 1 ustawy"),
+         "KSEF-BUS-067_LINE_MISSING_PRICE"},
+        {"rate-less line on an invoice without exemption", "KSEF-BUS-067",
+         WithLines(Line({{"P_7", "Ubezpieczenie OC"}, {"P_8B", "1"}, {"P_11", "300"}})),
+         "KSEF-BUS-067_LINE_MISSING_PRICE"},
         {"gross price only", "KSEF-BUS-067",
          WithLines(Line({{"P_7", "Papier"}, {"P_8A", "szt."}, {"P_8B", "2"}, {"P_9B", "12.30"}, {"P_12", "23"}})),
          "OK"},
@@ -76,6 +118,12 @@ std::vector<RuleCase> Cases() {
         {"blank P_12 is no rate", "KSEF-BUS-068", WithLines(Line({{"P_7", "Usługa"}, {"P_11", "20"}, {"P_12", " "}})),
          "KSEF-BUS-068_LINE_MISSING_RATE"},
         {"margin invoice exempt", "KSEF-BUS-068", AsMargin(WithLines(kNoRate)), "OK"},
+        // Exempt sales may leave the rate out (art. 106e ust. 4 pkt 3).
+        {"exempt insurance by name and amount", "KSEF-BUS-068", AsExempt(WithLines(kInsurance)), "OK"},
+        {"small business exemption without rate", "KSEF-BUS-068",
+         AsExempt(WithLines(kPaper + kNoRate), "art. 113 ust. 1 ustawy"), "OK"},
+        {"rate-less line, exemption not marked", "KSEF-BUS-068", WithLines(kInsurance),
+         "KSEF-BUS-068_LINE_MISSING_RATE"},
         {"correction exempt", "KSEF-BUS-068", WithKind(WithLines(kNoRate), "KOR_ROZ"), "OK"},
 
         // KSEF-BUS-070: the smallest repeated line number, read as a signed 64-bit integer.
@@ -170,10 +218,20 @@ std::vector<RuleCase> Cases() {
         {"period start alone (P_6_Od)", "KSEF-BUS-167",
          InsertBefore(WithLines(kNoUnit), "<P_13_1>", "<P_6_Od>2026-03-01</P_6_Od>"), "OK"},
         {"rate-less margin line skipped", "KSEF-BUS-167",
-         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"P_11A", "500"}}))), "OK"},
+         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"CN", "9701 10 00"}, {"P_11A", "500"}}))), "OK"},
         {"margin line with a rate is not skipped", "KSEF-BUS-167",
-         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"P_11A", "500"}, {"P_12", "23"}}))),
+         AsMargin(WithLines(Line({{"P_7", "Obraz"}, {"CN", "9701 10 00"}, {"P_11A", "500"}, {"P_12", "23"}}))),
          "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent"},
+        // Only goods need their measure: a service may be described by its scope.
+        {"service described by its scope", "KSEF-BUS-167", WithLines(kServiceByScope), "OK"},
+        {"service counted without unit", "KSEF-BUS-167", WithLines(kServiceCounted), "OK"},
+        {"exempt insurance by name and amount", "KSEF-BUS-167", AsExempt(WithLines(kInsurance)), "OK"},
+        {"goods group GTU_06 without unit", "KSEF-BUS-167",
+         WithLines(kServiceByScope + Line({{"P_7", "Laptop"}, {"P_8B", "1"}, {"P_9A", "3000"}, {"P_11", "3000"},
+                                          {"P_12", "23"}, {"GTU", "GTU_06"}})),
+         "KSEF-BUS-167_MISSING_UNIT: line 2 P_8A is absent"},
+        {"service group GTU_13 without unit", "KSEF-BUS-167",
+         WithLines(InsertBefore(kServiceByScope, "</FaWiersz>", "<GTU>GTU_13</GTU>")), "OK"},
 
         // KSEF-BUS-195: rate-less margin lines carry no net and no VAT.
         {"clean base", "KSEF-BUS-195", Base(), "OK"},

@@ -31,6 +31,18 @@ std::string Elements(std::initializer_list<std::string_view> names) {
     return xml;
 }
 
+// Summary elements holding the given amounts.
+std::string Amounts(std::initializer_list<std::pair<std::string_view, std::string_view>> amounts) {
+    std::string xml;
+    for (const auto& [name, value] : amounts) {
+        xml += "<" + std::string(name) + ">" + std::string(value) + "</" + std::string(name) + ">";
+    }
+    return xml;
+}
+
+// A used car sold under the margin scheme: a line without a rate code.
+const std::string kUsedCar = Line({{"P_7", "Samochód używany"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_11A", "15000"}});
+
 // One rule of the per-rate family as the catalogue defines it.
 struct BucketRow {
     std::string_view ruleID;
@@ -96,6 +108,12 @@ std::vector<RuleCase> Cases() {
         {"3 needs P_13_4", "KSEF-BUS-072", RateInvoice("3", Elements({"P_13_3"})), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
         {"zw needs P_13_7", "KSEF-BUS-072", RateInvoice("zw", Elements({"P_13_1"})),
          "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        // Exempt sales may leave their net sum out (art. 106e ust. 4 pkt 3).
+        {"zw on an exemption-marked invoice without P_13_7", "KSEF-BUS-072",
+         AsExempt(RateInvoice("zw", ""), "art. 113 ust. 1 ustawy"), "OK"},
+        {"exemption-marked invoice still needs its taxed sums", "KSEF-BUS-072",
+         AsExempt(WithSummary(WithLines(PricedLine("A", "zw") + PricedLine("B", "23")), "")),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
         {"oo needs P_13_10", "KSEF-BUS-072", RateInvoice("oo", Elements({"P_13_7"})),
          "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
         {"0 KR takes any 0 % element", "KSEF-BUS-072", RateInvoice("0 KR", Elements({"P_13_6_3"})), "OK"},
@@ -112,6 +130,10 @@ std::vector<RuleCase> Cases() {
         {"0 KR with only P_13_6_3", "KSEF-BUS-085", RateInvoice("0 KR", Elements({"P_13_6_3"})),
          "KSEF-BUS-085_BUCKET_MISSING_0KR"},
         {"empty net element is present", "KSEF-BUS-088", RateInvoice("zw", "<P_13_7/>"), "OK"},
+        {"exempt sum left out on an exemption-marked invoice", "KSEF-BUS-088",
+         AsExempt(RateInvoice("zw", ""), "art. 113 ust. 1 ustawy"), "OK"},
+        {"exemption marking does not excuse other rates", "KSEF-BUS-085", AsExempt(RateInvoice("0 KR", "")),
+         "KSEF-BUS-085_BUCKET_MISSING_0KR"},
         {"correction in small letters", "KSEF-BUS-080", WithKind(RateInvoice("23", ""), "kor_roz"), "OK"},
         {"settlement paid by advances", "KSEF-BUS-080", Settlement(RateInvoice("23", ""), "0.00"), "OK"},
         {"settlement with an amount due", "KSEF-BUS-080", Settlement(RateInvoice("23", ""), "123.00"),
@@ -142,13 +164,27 @@ std::vector<RuleCase> Cases() {
 
         // KSEF-BUS-109: a pure margin invoice keeps its net in P_13_11 only.
         {"clean base", "KSEF-BUS-109", Base(), "OK"},
-        {"margin with P_13_7 too", "KSEF-BUS-109",
-         AsMargin(WithSummary(WithLines(PricedLine("A", "zw") + Line({{"P_7", "Obraz"}, {"P_11A", "500"}})),
-                              Elements({"P_13_7", "P_13_11"}))),
+        // An exempt insurance mediation sold with a used car has its own sum.
+        {"exempt mediation beside a margin sale", "KSEF-BUS-109",
+         AsExempt(AsMargin(WithSummary(WithLines(kUsedCar + PricedLine("Pośrednictwo ubezpieczeniowe", "zw", "300.00")),
+                                       Amounts({{"P_13_7", "300.00"}, {"P_13_11", "15000"}})))),
+         "OK"},
+        {"margin sale put in P_13_7", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(kUsedCar), Amounts({{"P_13_7", "15000"}, {"P_13_11", "15000"}}))),
          "KSEF-BUS-109_MARGIN_WRONG_BUCKET"},
-        {"np line is neutral", "KSEF-BUS-109",
-         AsMargin(WithSummary(WithLines(PricedLine("A", "np")), Elements({"P_13_11", "P_13_10"}))),
+        {"margin sale put in P_13_1", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(kUsedCar + PricedLine("Pośrednictwo", "zw", "300.00")),
+                              Amounts({{"P_13_1", "12195.12"}, {"P_13_7", "300.00"}, {"P_13_11", "15000"}}))),
          "KSEF-BUS-109_MARGIN_WRONG_BUCKET"},
+        {"an element of 0 holds nothing", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(kUsedCar), Amounts({{"P_13_1", "0.00"}, {"P_13_11", "15000"}}))), "OK"},
+        {"np line does not account for P_13_10", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(PricedLine("A", "np")), Amounts({{"P_13_11", "100"}, {"P_13_10", "100"}}))),
+         "KSEF-BUS-109_MARGIN_WRONG_BUCKET"},
+        {"oo line accounts for P_13_10", "KSEF-BUS-109",
+         AsMargin(WithSummary(WithLines(kUsedCar + PricedLine("Złom", "oo")),
+                              Amounts({{"P_13_11", "15000"}, {"P_13_10", "100.00"}}))),
+         "OK"},
         {"np I line makes a mixed invoice", "KSEF-BUS-109",
          AsMargin(WithSummary(WithLines(PricedLine("A", "zw") + Line({{"P_7", "Obraz"}, {"P_11A", "500"}}) +
                                         PricedLine("B", "np I")),
@@ -171,6 +207,11 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-125_SUMMARY_MISSING"},
         {"UPR exempt", "KSEF-BUS-125", WithKind(WithSummary(Base(), ""), "UPR"), "OK"},
         {"correction exempt", "KSEF-BUS-125", WithKind(WithSummary(Base(), ""), "KOR_ZAL"), "OK"},
+        // Neither exempt sales (art. 106e ust. 4 pkt 3) nor a margin invoice
+        // (ust. 2 and 3) owe the net sums by rate.
+        {"small business exemption without sums", "KSEF-BUS-125",
+         AsExempt(WithSummary(WithLines(PricedLine("Usługa", "zw")), ""), "art. 113 ust. 1 ustawy"), "OK"},
+        {"margin invoice without sums", "KSEF-BUS-125", AsMargin(WithSummary(WithLines(kUsedCar), "")), "OK"},
     };
 }
 

@@ -112,10 +112,12 @@ std::vector<RuleCase> Cases() {
 
         // KSEF-BUS-201: discouraged code points.
         {"clean base", "KSEF-BUS-201", BaseInvoice(), "OK"},
-        {"next line control", "KSEF-BUS-201", Footer("Stopka\u0085tekst"),
-         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0085 in StopkaFaktury"},
-        {"next line control at the end is part of the value", "KSEF-BUS-201", Footer("Stopka\u0085"),
-         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0085 in StopkaFaktury"},
+        // XML 1.0 discourages U+007F-U+0084 and U+0086-U+009F: next line (U+0085) is not among them.
+        {"C1 control", "KSEF-BUS-201", Footer("Stopka\u0086tekst"),
+         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0086 in StopkaFaktury"},
+        {"next line is not discouraged", "KSEF-BUS-201", Footer("Stopka\u0085tekst"), "OK"},
+        {"next line at the end is part of the value", "KSEF-BUS-201", Footer("Stopka\u0086"),
+         "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+0086 in StopkaFaktury"},
         {"noncharacter", "KSEF-BUS-201", Footer("a\uFDD0b"),
          "KSEF-BUS-201_UNRECOMMENDED_UNICODE: U+FDD0 in StopkaFaktury"},
         {"delete as a reference", "KSEF-BUS-201", SellerName("a&#127;b"),
@@ -225,10 +227,10 @@ TEST(ScreenTextFields, ControlAndNoncharacterCodes) {
 }
 
 TEST(IsUnrecommendedUnicode, Ranges) {
-    for (const char32_t r : {0x7Fu, 0x80u, 0x9Fu, 0xFDD0u, 0xFDEFu, 0xFFFEu, 0xFFFFu}) {
+    for (const char32_t r : {0x7Fu, 0x80u, 0x84u, 0x86u, 0x9Fu, 0xFDD0u, 0xFDEFu, 0xFFFEu, 0xFFFFu}) {
         EXPECT_TRUE(isUnrecommendedUnicode(r)) << std::hex << static_cast<unsigned>(r);
     }
-    for (const char32_t r : {0x7Eu, 0xA0u, 0xFDCFu, 0xFDF0u, 0xFFFDu, 0x1FFFEu, 0x141u}) {
+    for (const char32_t r : {0x7Eu, 0x85u, 0xA0u, 0xFDCFu, 0xFDF0u, 0xFFFDu, 0x1FFFEu, 0x141u}) {
         EXPECT_FALSE(isUnrecommendedUnicode(r)) << std::hex << static_cast<unsigned>(r);
     }
 }

@@ -55,6 +55,48 @@ std::string MarginInvoice(std::string_view summary) {
     return AsMargin(WithSummary(WithLines(lines), summary));
 }
 
+// n service lines of 10.37 at 23 %, each with its own VAT of 2.39 (P_11Vat),
+// and the summary P_13_1 / P_14_1 given.
+std::string LinesWithOwnVat(int n, std::string_view p131, std::string_view p141) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) {
+        lines += Line({{"P_7", "Mycie pojazdu"}, {"P_8A", "usł."}, {"P_8B", "1"}, {"P_9A", "10.37"}, {"P_11", "10.37"},
+                       {"P_11Vat", "2.39"}, {"P_12", "23"}});
+    }
+    return WithSummary(WithLines(lines), "<P_13_1>" + std::string(p131) + "</P_13_1><P_14_1>" + std::string(p141) +
+                                             "</P_14_1>");
+}
+
+// n lines priced gross at 1.00 and 23 %, summed by the gross method (art. 106e
+// ust. 7 and 8): the bracket's tax is taken from its gross total, so P_13_1 is
+// 1626.02 for 2000 lines while each line's net rounds to 0.81.
+std::string GrossLines(int n, std::string_view p131) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) {
+        lines += Line({{"P_7", "Długopis"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_9B", "1.00"}, {"P_11A", "1.00"},
+                       {"P_12", "23"}});
+    }
+    return WithSummary(WithLines(lines), "<P_13_1>" + std::string(p131) + "</P_13_1>");
+}
+
+// The base with a line of exempt sales (200.00, "zw") beside its taxed lines,
+// the exemption marked, no P_13_7 and the given total.
+std::string ExemptWithoutSum(std::string_view p15, bool marked = true) {
+    std::string xml = WithLines(PricedLine("Druk", "23", "300.00") + PricedLine("Katalog", "8", "50.00") +
+                                PricedLine("Szkolenie", "zw", "200.00"));
+    if (marked) xml = AsExempt(std::move(xml), "art. 43 ust. 1 pkt 29 lit. a ustawy");
+    return Total(std::move(xml), p15);
+}
+
+// A used car under the margin scheme (15000, rate-less) and a service supplied
+// outside Poland (np I, 500).
+std::string CarAndForeignService(std::string_view summary) {
+    return AsMargin(WithSummary(
+        WithLines(Line({{"P_7", "Samochód używany"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_11A", "15000"}}) +
+                  PricedLine("Transport do Niemiec", "np I", "500.00")),
+        summary));
+}
+
 // One line of the base replaced by `line` (the other one kept).
 std::string SecondLine(std::string_view line) {
     return WithLines(PricedLine("Druk", "23", "300.00") + std::string(line));
@@ -74,6 +116,11 @@ const RuleCase kCases[] = {
     {"5 % off", "KSEF-BUS-042", Add(Base(), "<P_13_3>100</P_13_3><P_14_3>5.03</P_14_3>"),
      "KSEF-BUS-042_VAT_MISMATCH_5PCT"},
     {"5 % within 0.02", "KSEF-BUS-042", Add(Base(), "<P_13_3>100</P_13_3><P_14_3>4.98</P_14_3>"), "OK"},
+    // VAT summed from the lines (art. 106e ust. 10): half a grosz per line.
+    {"six lines' own VAT summed", "KSEF-BUS-040", LinesWithOwnVat(6, "62.22", "14.34"), "OK"},
+    {"six lines: beyond their rounding", "KSEF-BUS-040", LinesWithOwnVat(6, "62.22", "14.37"),
+     "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
+    {"120 lines' own VAT summed", "KSEF-BUS-040", LinesWithOwnVat(120, "1244.40", "286.80"), "OK"},
 
     // VAT per bracket, lenient (0.5; absent amounts are 0; amounts reported).
     {"0.03 off passes leniently", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"), "OK"},
@@ -89,6 +136,9 @@ const RuleCase kCases[] = {
     {"VAT without net", "KSEF-BUS-103", Add(Base(), "<P_14_3>6</P_14_3>"),
      "KSEF-BUS-103_BAD_MATH_5: Net=0.00 Vat=6.00 Expected=0.00 Diff=6.00"},
     {"bracket 3 absent", "KSEF-BUS-103", Base(), "OK"},
+    {"120 lines' own VAT summed", "KSEF-BUS-101", LinesWithOwnVat(120, "1244.40", "286.80"), "OK"},
+    {"120 lines: beyond their rounding", "KSEF-BUS-101", LinesWithOwnVat(120, "1244.40", "287.00"),
+     "KSEF-BUS-101_BAD_MATH_23: Net=1244.40 Vat=287.00 Expected=286.21 Diff=0.79"},
 
     // Total against the 18 summary amounts, unrounded, 0.02.
     {"total adds up", "KSEF-BUS-043", Base(), "OK"},
@@ -99,6 +149,13 @@ const RuleCase kCases[] = {
     {"correction exempt", "KSEF-BUS-043", Total(Kind("KOR"), "430.00"), "OK"},
     {"simplified invoice exempt", "KSEF-BUS-043", Total(Kind("upr"), "430.00"), "OK"},
     {"every amount counts", "KSEF-BUS-043", Add(Base(), "<P_13_11>10.00</P_13_11>"), "KSEF-BUS-043_TOTAL_MISMATCH"},
+    // Exempt sales may leave out their net sum (art. 106e ust. 4 pkt 3): the
+    // summary is then a lower bound of the total.
+    {"exempt sum left out", "KSEF-BUS-043", ExemptWithoutSum("623.00"), "OK"},
+    {"exempt sum left out, total below the taxed sums", "KSEF-BUS-043", ExemptWithoutSum("420.00"),
+     "KSEF-BUS-043_TOTAL_MISMATCH"},
+    {"exempt sum left out without the exemption marked", "KSEF-BUS-043", ExemptWithoutSum("623.00", false),
+     "KSEF-BUS-043_TOTAL_MISMATCH"},
 
     // Total against the rounded sum, 0.1; corrections are held to it.
     {"total adds up", "KSEF-BUS-100", Base(), "OK"},
@@ -113,6 +170,12 @@ const RuleCase kCases[] = {
     {"0.11 off", "KSEF-BUS-100", WithSummary(Total(Base(), "0.11"), ""),
      "KSEF-BUS-100_TOTAL_MISMATCH: P_15=0.11 Expected=0.00 (Diff=0.11)"},
     {"simplified invoice exempt", "KSEF-BUS-100", Total(Kind("UPR"), "430.00"), "OK"},
+    {"exempt sum left out", "KSEF-BUS-100", ExemptWithoutSum("623.00"), "OK"},
+    {"exempt sum left out, total below the taxed sums", "KSEF-BUS-100", ExemptWithoutSum("420.00"),
+     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=420.00 Expected=423.00 (Diff=-3.00)"},
+    {"exempt sum left out on a correction", "KSEF-BUS-100", WithKind(ExemptWithoutSum("-50.00"), "KOR"), "OK"},
+    {"exempt sum left out without the exemption marked", "KSEF-BUS-100", ExemptWithoutSum("623.00", false),
+     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=623.00 Expected=423.00 (Diff=200.00)"},
 
     // Lines against the summary, tolerance min(max(0.1, 0.01 n), 5).
     {"lines at 23 % add up", "KSEF-BUS-104", Base(), "OK"},
@@ -126,9 +189,11 @@ const RuleCase kCases[] = {
     {"30 lines: 0.3", "KSEF-BUS-104", ManyLines(30, "300.28"), "OK"},
     {"30 lines: above 0.3", "KSEF-BUS-104", ManyLines(30, "300.32"),
      "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.32"},
-    {"600 lines: capped at 5", "KSEF-BUS-104", ManyLines(600, "6005.00"), "OK"},
-    {"600 lines: above 5", "KSEF-BUS-104", ManyLines(600, "6005.50"),
-     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=6000.00 Bucket=6005.50"},
+    {"600 lines: 6.00", "KSEF-BUS-104", ManyLines(600, "6006.00"), "OK"},
+    {"600 lines: above 6.00", "KSEF-BUS-104", ManyLines(600, "6006.50"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=6000.00 Bucket=6006.50"},
+    // No upper bound: 2000 gross lines whose nets all round down by 0.003.
+    {"2000 gross lines summed by the gross method", "KSEF-BUS-104", GrossLines(2000, "1626.02"), "OK"},
     {"advance invoice exempt", "KSEF-BUS-104", WithKind(Edit("<P_13_1>300.00", "<P_13_1>310.00"), "ZAL"), "OK"},
     {"margin invoice without P_13_1", "KSEF-BUS-104", MarginInvoice("<P_13_11>100.00</P_13_11>"), "OK"},
     {"margin invoice with P_13_1", "KSEF-BUS-104", MarginInvoice("<P_13_1>200.00</P_13_1>"),
@@ -145,10 +210,25 @@ const RuleCase kCases[] = {
      MarginInvoice("<P_13_1>300.00</P_13_1><P_14_1>69.00</P_14_1><P_13_11>100.00</P_13_11>"), "OK"},
     {"margin invoice: only margin lines", "KSEF-BUS-105",
      AsMargin(WithSummary(WithLines(Line({{"P_7", "Wycieczka"}, {"P_11", "100.00"}})), "")), "OK"},
-    {"margin invoice: np lines left out", "KSEF-BUS-105",
+    // The np lines of a margin invoice are compared with P_13_8 / P_13_9, or
+    // taken to be counted with the margin sales in P_13_11.
+    {"margin invoice: np lines in P_13_8", "KSEF-BUS-105",
      WithLines(MarginInvoice("<P_13_1>300.00</P_13_1><P_13_8>40.00</P_13_8>"),
                PricedLine("A", "23", "300.00") + PricedLine("B", "np I", "40.00")),
-     "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=300.00 SumBuckets=340.00"},
+     "OK"},
+    {"margin invoice: np lines with the margin sales", "KSEF-BUS-105",
+     WithLines(MarginInvoice("<P_13_1>300.00</P_13_1><P_13_11>140.00</P_13_11>"),
+               PricedLine("A", "23", "300.00") + PricedLine("B", "np I", "40.00")),
+     "OK"},
+    {"used car and a service abroad", "KSEF-BUS-105",
+     CarAndForeignService("<P_13_8>500.00</P_13_8><P_13_11>15000</P_13_11>"), "OK"},
+    {"used car and a service abroad, P_13_8 off", "KSEF-BUS-105",
+     CarAndForeignService("<P_13_8>600.00</P_13_8><P_13_11>15000</P_13_11>"),
+     "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=500.00 SumBuckets=600.00"},
+    {"exempt sum left out", "KSEF-BUS-105", ExemptWithoutSum("623.00"), "OK"},
+    {"exempt sum left out without the exemption marked", "KSEF-BUS-105", ExemptWithoutSum("623.00", false),
+     "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=550.00 SumBuckets=350.00"},
+    {"2000 gross lines summed by the gross method", "KSEF-BUS-105", GrossLines(2000, "1626.02"), "OK"},
     {"ordinary invoice counts P_13_11", "KSEF-BUS-105",
      Replace(MarginInvoice("<P_13_1>300.00</P_13_1><P_13_11>100.00</P_13_11>"), "<P_PMarzy>1</P_PMarzy>",
              "<P_PMarzyN>1</P_PMarzyN>"),
@@ -184,12 +264,31 @@ const RuleCase kCases[] = {
     {"discount applied", "KSEF-BUS-044",
      SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "18"}, {"P_12", "23"}})), "OK"},
     {"line without P_11 skipped", "KSEF-BUS-044", FirstLine("<P_11>300.00</P_11>", "<P_11A>369.00</P_11A>"), "OK"},
+    {"discount given for the whole line", "KSEF-BUS-044",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "2"}, {"P_11", "18"}, {"P_12", "23"}})), "OK"},
+    // A correction's line may give differences: quantity +2, price +1, value +22
+    // (10 × 5 corrected to 12 × 6).
+    {"correction of quantity and price", "KSEF-BUS-044",
+     WithKind(SecondLine(Line({{"P_8B", "2"}, {"P_9A", "1"}, {"P_11", "22"}, {"P_12", "23"}})), "KOR"), "OK"},
 
     {"gross line adds up", "KSEF-BUS-108",
      SecondLine(Line({{"P_8B", "2"}, {"P_9B", "12.30"}, {"P_11A", "24.60"}, {"P_12", "23"}})), "OK"},
     {"gross line off", "KSEF-BUS-108",
      SecondLine(Line({{"NrWierszaFa", "2"}, {"P_8B", "2"}, {"P_9B", "12.30"}, {"P_11A", "24.63"}, {"P_12", "23"}})),
      "KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH|line=2|P_11A=24.63|calc=24.60"},
+    // Under the gross method P_10 holds the discount not in the gross price.
+    {"gross line with a discount", "KSEF-BUS-108",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9B", "12.30"}, {"P_10", "1.23"}, {"P_11A", "22.14"}, {"P_12", "23"}})),
+     "OK"},
+    {"gross line with a discount for the whole line", "KSEF-BUS-108",
+     SecondLine(Line({{"P_8B", "2"}, {"P_9B", "12.30"}, {"P_10", "2.46"}, {"P_11A", "22.14"}, {"P_12", "23"}})),
+     "OK"},
+    {"gross line with a discount not taken off", "KSEF-BUS-108",
+     SecondLine(Line({{"NrWierszaFa", "2"}, {"P_8B", "2"}, {"P_9B", "12.30"}, {"P_10", "1.23"}, {"P_11A", "24.60"},
+                      {"P_12", "23"}})),
+     "KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH|line=2|P_11A=24.60|calc=22.14"},
+    {"correction exempt", "KSEF-BUS-108",
+     WithKind(SecondLine(Line({{"P_8B", "2"}, {"P_9B", "1.23"}, {"P_11A", "27.06"}, {"P_12", "23"}})), "KOR"), "OK"},
     {"quantity unreadable skipped", "KSEF-BUS-108",
      SecondLine(Line({{"P_8B", "dwa"}, {"P_9B", "12.30"}, {"P_11A", "24.63"}, {"P_12", "23"}})), "OK"},
 
@@ -216,22 +315,36 @@ const RuleCase kCases[] = {
      "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=1|P_8B=dwa"},
     {"correction exempt", "KSEF-BUS-172", WithKind(FirstLine("<P_8B>2</P_8B>", "<P_8B>-2</P_8B>"), "KOR"), "OK"},
     {"line named by position", "KSEF-BUS-172",
-     WithLines(PricedLine("A", "23") + PricedLine("B", "23") + Line({{"P_7", "C"}, {"P_8B", "-1"}})),
+     WithLines(PricedLine("A", "23") + PricedLine("B", "23") + Line({{"P_7", "C"}, {"P_8B", "-1"}, {"P_11", "5"}})),
      "KSEF-BUS-172_NONPOSITIVE_QUANTITY|line=3|P_8B=-1"},
+    {"line without any value skipped", "KSEF-BUS-172",
+     SecondLine(Line({{"P_7", "Informacja"}, {"P_8B", "0"}, {"P_12", "23"}})), "OK"},
+    // A discount may stand as a line of its own (art. 106e ust. 1 pkt 10).
+    {"discount line counted negative", "KSEF-BUS-172",
+     SecondLine(Line({{"P_7", "Rabat"}, {"P_8B", "-1"}, {"P_9A", "30.00"}, {"P_11", "-30.00"}, {"P_12", "23"}})),
+     "OK"},
 
     {"zero unit price", "KSEF-BUS-173", FirstLine("<P_9A>150.00</P_9A>", "<P_9A>0</P_9A>"),
      "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE|line=1|P_9A=0"},
     {"free line skipped", "KSEF-BUS-173",
      SecondLine(Line({{"P_8B", "1"}, {"P_9A", "0"}, {"P_11", "0.00"}, {"P_12", "23"}})), "OK"},
-    {"0,00 is not a free line", "KSEF-BUS-173",
-     SecondLine(Line({{"P_8B", "1"}, {"P_9A", "0"}, {"P_11", "0,00"}, {"P_12", "23"}})),
-     "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE|line=2|P_9A=0"},
+    {"a zero value is read as a number", "KSEF-BUS-173",
+     SecondLine(Line({{"P_8B", "1"}, {"P_9A", "0"}, {"P_11", "0.000"}, {"P_12", "23"}})), "OK"},
+    {"discount line", "KSEF-BUS-173",
+     SecondLine(Line({{"P_7", "Rabat"}, {"P_8B", "1"}, {"P_9A", "-30.00"}, {"P_11", "-30.00"}, {"P_12", "23"}})),
+     "OK"},
+    {"discount line at a rate with no sales", "KSEF-BUS-173",
+     SecondLine(Line({{"P_7", "Rabat"}, {"P_8B", "1"}, {"P_9A", "-30.00"}, {"P_11", "-30.00"}, {"P_12", "8"}})),
+     "KSEF-BUS-173_NONPOSITIVE_UNIT_PRICE|line=2|P_9A=-30.00"},
     {"correction exempt", "KSEF-BUS-173", WithKind(FirstLine("<P_9A>150.00</P_9A>", "<P_9A>0</P_9A>"), "KOR"),
      "OK"},
 
     {"negative gross price", "KSEF-BUS-174",
      SecondLine(Line({{"P_8B", "1"}, {"P_9B", "-5"}, {"P_11A", "5.00"}, {"P_12", "23"}})),
      "KSEF-BUS-174_NONPOSITIVE_GROSS_PRICE|line=2|P_9B=-5"},
+    {"gross discount line", "KSEF-BUS-174",
+     SecondLine(Line({{"P_7", "Rabat"}, {"P_8B", "1"}, {"P_9B", "-36.90"}, {"P_11A", "-36.90"}, {"P_12", "23"}})),
+     "OK"},
     {"positive gross price", "KSEF-BUS-174",
      SecondLine(Line({{"P_8B", "1"}, {"P_9B", "6.15"}, {"P_11A", "6.15"}, {"P_12", "23"}})), "OK"},
 
@@ -240,6 +353,11 @@ const RuleCase kCases[] = {
     {"gross below net", "KSEF-BUS-175",
      SecondLine(Line({{"P_9A", "150.00"}, {"P_9B", "149.97"}, {"P_11", "150.00"}, {"P_12", "23"}})),
      "KSEF-BUS-175_GROSS_LESS_THAN_NET|line=2|P_9B=149.97|P_9A=150.00"},
+    {"discount line: the gross price is the larger in size", "KSEF-BUS-175",
+     SecondLine(Line({{"P_9A", "-30.00"}, {"P_9B", "-36.90"}, {"P_11", "-30.00"}, {"P_12", "23"}})), "OK"},
+    {"discount line: gross smaller in size than net", "KSEF-BUS-175",
+     SecondLine(Line({{"P_9A", "-30.00"}, {"P_9B", "-29.00"}, {"P_11", "-30.00"}, {"P_12", "23"}})),
+     "KSEF-BUS-175_GROSS_LESS_THAN_NET|line=2|P_9B=-29.00|P_9A=-30.00"},
     {"correction not exempt", "KSEF-BUS-175",
      WithKind(SecondLine(Line({{"P_9A", "10"}, {"P_9B", "9"}, {"P_11", "10"}})), "KOR"),
      "KSEF-BUS-175_GROSS_LESS_THAN_NET|line=2|P_9B=9|P_9A=10"},
@@ -247,6 +365,12 @@ const RuleCase kCases[] = {
     {"zero net allowed", "KSEF-BUS-176", SecondLine(Line({{"P_11", "0"}, {"P_12", "23"}})), "OK"},
     {"negative net", "KSEF-BUS-176", FirstLine("<P_11>300.00</P_11>", "<P_11>-300</P_11>"),
      "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=1|P_11=-300"},
+    {"discount line", "KSEF-BUS-176",
+     SecondLine(Line({{"P_7", "Rabat"}, {"P_8B", "1"}, {"P_9A", "-30.00"}, {"P_11", "-30.00"}, {"P_12", "23"}})),
+     "OK"},
+    {"discount larger than the sales at its rate", "KSEF-BUS-176",
+     SecondLine(Line({{"P_7", "Rabat"}, {"P_8B", "1"}, {"P_9A", "-400.00"}, {"P_11", "-400.00"}, {"P_12", "23"}})),
+     "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=2|P_11=-400.00"},
     {"net unreadable", "KSEF-BUS-176", FirstLine("<P_11>300.00</P_11>", "<P_11>n/a</P_11>"),
      "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=1|P_11=n/a"},
     {"correction exempt", "KSEF-BUS-176", WithKind(FirstLine("<P_11>300.00</P_11>", "<P_11>-300</P_11>"), "kor"),
@@ -265,6 +389,12 @@ TEST(TotalsRules, LineArithmeticPointsAtTheNetValue) {
     const std::string xml = SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "1"}, {"P_11", "18.03"}}));
     EXPECT_EQ(RunRule("KSEF-BUS-044", xml).ReasonCode,
               "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH|xml_line=" + std::to_string(LineOf(xml, "<P_11>18.03")));
+
+    // A discount of 2 read per unit gives 16, read for the line 18: 17 is neither.
+    const std::string neither =
+        SecondLine(Line({{"P_8B", "2"}, {"P_9A", "10"}, {"P_10", "2"}, {"P_11", "17"}, {"P_12", "23"}}));
+    EXPECT_EQ(RunRule("KSEF-BUS-044", neither).ReasonCode,
+              "KSEF-BUS-044_LINE_ARITHMETIC_MISMATCH|xml_line=" + std::to_string(LineOf(neither, "<P_11>17")));
 
     // An unreadable quantity counts as 0, so the net 300.00 cannot be right.
     const std::string word = FirstLine("<P_8B>2</P_8B>", "<P_8B>dwa</P_8B>");
