@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/lawful_support.hpp"
 #include "e2e/run_binary.hpp"
 #include "support/official_examples.hpp"
 
@@ -22,14 +23,9 @@ namespace fs = std::filesystem;
 namespace valmoro::testing {
 namespace {
 
-const fs::path kExamples = VALMORO_EXAMPLES_DIR;
-
-using Edits = std::vector<std::pair<std::string, std::string>>;
-
-std::string withLF(std::string xml) {
-    for (std::size_t at = xml.find("\r\n"); at != std::string::npos; at = xml.find("\r\n", at)) xml.erase(at, 1);
-    return xml;
-}
+using lawful::Edits;
+using lawful::Finding;
+using lawful::with;
 
 // n copies of one invoice line, numbered from 1.
 std::string numberedLines(int n, const std::string& children) {
@@ -77,11 +73,6 @@ Edits exemptSaleOf9(const std::string& line) {
             {kInsuranceOf9, line}};
 }
 
-Edits with(Edits edits, const Edits& more) {
-    edits.insert(edits.end(), more.begin(), more.end());
-    return edits;
-}
-
 // Example 8 (a used car sold under the margin scheme, 15000) with one more
 // line after the car's and the summary elements `summary` before P_13_11.
 Edits carAndLine(const std::string& line, const std::string& summary, const std::string& total) {
@@ -121,11 +112,6 @@ Edits grossDiscountOn19(const std::string& grossValue) {
             {"<P_15>3000</P_15>", "<P_15>3800</P_15>"}};
 }
 
-struct Finding {
-    std::string ruleID;
-    std::string reasonCode;  // empty: not compared
-};
-
 struct LawfulCase {
     std::string name;
     std::string example;
@@ -134,7 +120,7 @@ struct LawfulCase {
     std::string referenceDate;  // the invoice's own P_1
     int exitCode;
     std::vector<std::string> notFailed;  // rule IDs that must not be reported
-    std::vector<Finding> reported;       // errors that must be reported
+    std::vector<Finding> reported;       // findings that must be reported
 };
 
 void PrintTo(const LawfulCase& c, std::ostream* os) { *os << c.name; }
@@ -166,7 +152,7 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
-     {{"KSEF-BUS-167", "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent"}}},
+     {{"KSEF-BUS-167", "error", "KSEF-BUS-167_MISSING_UNIT: line 1 P_8A is absent"}}},
 
     // Insurance exempt under art. 43 ust. 1 pkt 37, given by its name and amount.
     {"exempt insurance by name and amount",
@@ -198,7 +184,7 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
-     {{"KSEF-BUS-068", "KSEF-BUS-068_LINE_MISSING_RATE"}, {"KSEF-BUS-043", "KSEF-BUS-043_TOTAL_MISMATCH"}}},
+     {{"KSEF-BUS-068", "error", "KSEF-BUS-068_LINE_MISSING_RATE"}, {"KSEF-BUS-043", "error", "KSEF-BUS-043_TOTAL_MISMATCH"}}},
 
     // VAT summed from the lines (art. 106e ust. 10, P_11Vat).
     {"six lines with their own VAT",
@@ -224,7 +210,7 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
-     {{"KSEF-BUS-040", "KSEF-BUS-040_VAT_MISMATCH_23PCT"}}},
+     {{"KSEF-BUS-040", "error", "KSEF-BUS-040_VAT_MISMATCH_23PCT"}}},
 
     // Margin sales beside other supplies.
     {"used car and a service abroad (np I)",
@@ -242,7 +228,7 @@ const LawfulCase kCases[] = {
      "2026-02-27",
      2,
      {},
-     {{"KSEF-BUS-105", "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=500.00 SumBuckets=600.00"}}},
+     {{"KSEF-BUS-105", "error", "KSEF-BUS-105_NET_TOTAL_MISMATCH: SumLines=500.00 SumBuckets=600.00"}}},
     {"used car and an exempt insurance mediation",
      "FA_3_Przykład_8.xml",
      with(carAndLine(kInsuranceMediation, "<P_13_7>300</P_13_7>", "15300"), kExemptionMarkedOn8),
@@ -258,7 +244,7 @@ const LawfulCase kCases[] = {
      "2026-02-27",
      2,
      {},
-     {{"KSEF-BUS-109", "KSEF-BUS-109_MARGIN_WRONG_BUCKET"}}},
+     {{"KSEF-BUS-109", "error", "KSEF-BUS-109_MARGIN_WRONG_BUCKET"}}},
 
     // A discount shown as a line of its own (art. 106e ust. 1 pkt 10).
     {"discount line on a VAT invoice",
@@ -276,7 +262,7 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
-     {{"KSEF-BUS-176", "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=4|P_11=-26.01"}}},
+     {{"KSEF-BUS-176", "error", "KSEF-BUS-176_NEGATIVE_NET_ON_STANDARD|line=4|P_11=-26.01"}}},
 
     // Gross pricing with a discount in P_10 (the schema's note on P_10).
     {"gross line with a discount",
@@ -294,82 +280,38 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
-     {{"KSEF-BUS-108", "KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH|line=2|P_11A=2000|calc=1800.00"}}},
+     {{"KSEF-BUS-108", "error", "KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH|line=2|P_11A=2000|calc=1800.00"}}},
 };
 
 class LawfulAmounts : public ::testing::TestWithParam<LawfulCase> {
 protected:
-    void SetUp() override {
-        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
-        dir_ = fs::temp_directory_path() / ("valmoro-amounts-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // The example with the case's edits; every edited text must occur in it.
-    // Some examples end their lines with CRLF: the edits are written with LF.
-    fs::path build(const LawfulCase& c) {
-        std::string xml = withLF(readWholeFile(kExamples / c.example));
-        if (!c.lines.empty()) {
-            const std::size_t from = xml.find("<FaWiersz>");
-            const std::string close = "</FaWiersz>";
-            const std::size_t to = xml.rfind(close);
-            EXPECT_NE(from, std::string::npos) << c.example << " has no line";
-            if (from != std::string::npos && to != std::string::npos) {
-                xml.replace(from, to + close.size() - from, c.lines);
-            }
-        }
-        for (const auto& [from, to] : c.edits) {
-            const std::size_t at = xml.find(from);
-            EXPECT_NE(at, std::string::npos) << "not in " << c.example << ": " << from;
-            if (at != std::string::npos) xml.replace(at, from.size(), to);
-        }
-        const fs::path file = dir_ / "invoice.xml";
-        std::ofstream(file, std::ios::binary) << xml;
-        return file;
-    }
-
-    fs::path dir_;
+    void SetUp() override { SKIP_WITHOUT_OFFICIAL_EXAMPLES(); }
 };
 
-const nlohmann::json* findRule(const nlohmann::json& rules, const std::string& id) {
-    for (const nlohmann::json& rule : rules) {
-        if (rule["rule_id"] == id) return &rule;
+// The example with its lines replaced by the case's (when it gives any) and
+// its edits made.
+std::string build(const LawfulCase& c) {
+    Edits edits;
+    if (!c.lines.empty()) {
+        const std::string xml = lawful::withLF(readWholeFile(fs::path(VALMORO_EXAMPLES_DIR) / c.example));
+        const std::size_t from = xml.find("<FaWiersz>");
+        const std::string close = "</FaWiersz>";
+        const std::size_t to = xml.rfind(close);
+        EXPECT_NE(from, std::string::npos) << c.example << " has no line";
+        if (from != std::string::npos && to != std::string::npos) {
+            edits.push_back({xml.substr(from, to + close.size() - from), c.lines});
+        }
     }
-    return nullptr;
+    return lawful::edited(c.example, with(edits, c.edits));
 }
 
 TEST_P(LawfulAmounts, FindingsAsTheLawHasThem) {
     const LawfulCase& c = GetParam();
-    const fs::path file = build(c);
-    const RunResult r = RunValmoro({"validate", "--no-update-check", "--reference-date", c.referenceDate, "--format",
-                                    "json", file.string()});
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    const nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << r.out;
-    // A file without findings has no list at all.
-    const nlohmann::json rules = report["results"][0].value("triggered_rules", nlohmann::json::array());
-    for (const std::string& id : c.notFailed) {
-        EXPECT_EQ(findRule(rules, id), nullptr) << id << " reported";
-    }
-    for (const Finding& f : c.reported) {
-        const nlohmann::json* rule = findRule(rules, f.ruleID);
-        ASSERT_NE(rule, nullptr) << f.ruleID << " not reported\n" << r.out;
-        EXPECT_EQ((*rule)["severity"], "error") << f.ruleID;
-        if (!f.reasonCode.empty()) {
-            EXPECT_EQ((*rule)["reason_code"], f.reasonCode);
-        }
-    }
+    const lawful::CaseFolder dir("amounts");
+    lawful::expectFindings(dir.path(), build(c), c.referenceDate, c.exitCode, c.notFailed, c.reported);
 }
 
-INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulAmounts, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LawfulCase>& info) {
-                             std::string name;
-                             for (const char ch : info.param.name) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulAmounts, ::testing::ValuesIn(kCases), lawful::CaseName<LawfulCase>);
 
 }  // namespace
 }  // namespace valmoro::testing

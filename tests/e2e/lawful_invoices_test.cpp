@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/lawful_support.hpp"
 #include "e2e/run_binary.hpp"
 #include "support/official_examples.hpp"
 
@@ -21,9 +22,8 @@ namespace fs = std::filesystem;
 namespace valmoro::testing {
 namespace {
 
-const fs::path kExamples = VALMORO_EXAMPLES_DIR;
-
-using Edits = std::vector<std::pair<std::string, std::string>>;
+using lawful::Edits;
+using lawful::Finding;
 
 // One line of official example 21 (the goods and amounts of its first two
 // lines merged into two equal halves, so every total of the example still
@@ -75,23 +75,6 @@ const Edits kSettlementWithoutBrackets = {{"<P_13_1>3998.40</P_13_1>", ""},
                                           {"<P_14_1>919.63</P_14_1>", ""},
                                           {"<P_13_2>273224.05</P_13_2>", ""},
                                           {"<P_14_2>21857.92</P_14_2>", ""}};
-
-std::string withLF(std::string xml) {
-    for (std::size_t at = xml.find("\r\n"); at != std::string::npos; at = xml.find("\r\n", at)) xml.erase(at, 1);
-    return xml;
-}
-
-Edits with(Edits edits, const Edits& more) {
-    edits.insert(edits.end(), more.begin(), more.end());
-    return edits;
-}
-
-struct Finding {
-    std::string ruleID;
-    std::string severity;
-    std::string reasonCode;  // empty: not compared
-    std::string evidence;    // a part of the evidence value; empty: not compared
-};
 
 struct LawfulCase {
     std::string name;
@@ -163,7 +146,7 @@ const LawfulCase kCases[] = {
     // A settlement invoice whose advances paid the whole price.
     {"settlement fully paid by advances",
      "Fa_3_Przykład_17.xml",
-     with(kSettlementWithoutBrackets, {{"<P_15>300000</P_15>", "<P_15>0.00</P_15>"}}),
+     lawful::with(kSettlementWithoutBrackets, {{"<P_15>300000</P_15>", "<P_15>0.00</P_15>"}}),
      "2026-08-17",
      0,
      {"KSEF-BUS-072", "KSEF-BUS-080", "KSEF-BUS-081", "KSEF-BUS-125", "KSEF-BUS-135", "KSEF-BUS-043",
@@ -266,95 +249,34 @@ const LawfulCase kCases[] = {
 
 class LawfulInvoices : public ::testing::TestWithParam<LawfulCase> {
 protected:
-    void SetUp() override {
-        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
-        dir_ = fs::temp_directory_path() / ("valmoro-lawful-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // The example with the case's edits; every edited text must occur in it.
-    // Some examples end their lines with CRLF: the edits are written with LF.
-    fs::path build(const LawfulCase& c) {
-        std::string xml = withLF(readWholeFile(kExamples / c.example));
-        for (const auto& [from, to] : c.edits) {
-            const std::size_t at = xml.find(from);
-            EXPECT_NE(at, std::string::npos) << "not in " << c.example << ": " << from;
-            if (at != std::string::npos) xml.replace(at, from.size(), to);
-        }
-        const fs::path file = dir_ / "invoice.xml";
-        std::ofstream(file, std::ios::binary) << xml;
-        return file;
-    }
-
-    fs::path dir_;
+    void SetUp() override { SKIP_WITHOUT_OFFICIAL_EXAMPLES(); }
 };
-
-const nlohmann::json* findRule(const nlohmann::json& rules, const std::string& id) {
-    for (const nlohmann::json& rule : rules) {
-        if (rule["rule_id"] == id) return &rule;
-    }
-    return nullptr;
-}
 
 TEST_P(LawfulInvoices, FindingsAsTheLawHasThem) {
     const LawfulCase& c = GetParam();
-    const fs::path file = build(c);
-    const RunResult r = RunValmoro({"validate", "--no-update-check", "--reference-date", c.referenceDate, "--format",
-                                    "json", file.string()});
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    const nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << r.out;
-    // A file without findings has no list at all.
-    const nlohmann::json rules = report["results"][0].value("triggered_rules", nlohmann::json::array());
-    for (const std::string& id : c.notFailed) {
-        EXPECT_EQ(findRule(rules, id), nullptr) << id << " reported";
-    }
-    for (const Finding& f : c.reported) {
-        const nlohmann::json* rule = findRule(rules, f.ruleID);
-        ASSERT_NE(rule, nullptr) << f.ruleID << " not reported\n" << r.out;
-        EXPECT_EQ((*rule)["severity"], f.severity) << f.ruleID;
-        if (!f.reasonCode.empty()) {
-            EXPECT_EQ((*rule)["reason_code"], f.reasonCode);
-        }
-        if (!f.evidence.empty()) {
-            EXPECT_NE((*rule)["evidence_value"].get<std::string>().find(f.evidence), std::string::npos)
-                << f.ruleID << ": " << (*rule)["evidence_value"];
-        }
-    }
+    const lawful::CaseFolder dir("lawful");
+    lawful::expectFindings(dir.path(), lawful::edited(c.example, c.edits), c.referenceDate, c.exitCode, c.notFailed,
+                           c.reported);
 }
 
 INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulInvoices, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LawfulCase>& info) {
-                             std::string name;
-                             for (const char ch : info.param.name) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+                         lawful::CaseName<LawfulCase>);
 
 // A flag that is not backed by its Podmiot3 is pointed at where it is set.
 TEST(LawfulInvoicesLocation, JstAndGvFindingsPointAtTheirFlag) {
     SKIP_WITHOUT_OFFICIAL_EXAMPLES();
-    const fs::path dir = fs::temp_directory_path() / ("valmoro-flag-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::string xml = withLF(readWholeFile(kExamples / "FA_3_Przykład_1.xml"));
-    for (const auto& [from, to] : Edits{{"<JST>2</JST>", "<JST>1</JST>"}, {"<GV>2</GV>", "<GV>1</GV>"}}) {
-        const std::size_t at = xml.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        xml.replace(at, from.size(), to);
-    }
-    const fs::path file = dir / "invoice.xml";
-    std::ofstream(file, std::ios::binary) << xml;
+    const lawful::CaseFolder dir("flag");
+    const fs::path file = dir.path() / "invoice.xml";
+    std::ofstream(file, std::ios::binary)
+        << lawful::edited("FA_3_Przykład_1.xml", {{"<JST>2</JST>", "<JST>1</JST>"}, {"<GV>2</GV>", "<GV>1</GV>"}});
     const RunResult r = RunValmoro(
         {"validate", "--no-update-check", "--reference-date", "2026-02-15", "--format", "json", file.string()});
-    fs::remove_all(dir);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     const nlohmann::json report = nlohmann::json::parse(r.out);
     const nlohmann::json& rules = report["results"][0]["triggered_rules"];
     // Example 1 sets JST on line 40 and GV on line 41.
     for (const auto& [id, line] : {std::pair{"KSEF-BUS-060", 40}, std::pair{"KSEF-BUS-061", 41}}) {
-        const nlohmann::json* rule = findRule(rules, id);
+        const nlohmann::json* rule = lawful::findRule(rules, id);
         ASSERT_NE(rule, nullptr) << id;
         EXPECT_EQ((*rule)["evidence_line"], line) << id;
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/lawful_support.hpp"
 #include "e2e/run_binary.hpp"
 #include "support/official_examples.hpp"
 
@@ -23,31 +24,10 @@ namespace fs = std::filesystem;
 namespace valmoro::testing {
 namespace {
 
-const fs::path kExamples = VALMORO_EXAMPLES_DIR;
-
-using Edits = std::vector<std::pair<std::string, std::string>>;
-
-std::string withLF(std::string xml) {
-    for (std::size_t at = xml.find("\r\n"); at != std::string::npos; at = xml.find("\r\n", at)) xml.erase(at, 1);
-    return xml;
-}
-
-Edits with(Edits edits, const Edits& more) {
-    edits.insert(edits.end(), more.begin(), more.end());
-    return edits;
-}
-
-// The example with the edits, each applied to the first occurrence of its text
-// (a test failure when the text is not there).
-std::string edited(const std::string& example, const Edits& edits) {
-    std::string xml = withLF(readWholeFile(kExamples / example));
-    for (const auto& [from, to] : edits) {
-        const std::size_t at = xml.find(from);
-        EXPECT_NE(at, std::string::npos) << "not in " << example << ": " << from;
-        if (at != std::string::npos) xml.replace(at, from.size(), to);
-    }
-    return xml;
-}
+using lawful::edited;
+using lawful::Edits;
+using lawful::Finding;
+using lawful::with;
 
 // ---- edits of the examples ----
 
@@ -106,12 +86,6 @@ const Edits kNewCar = {{"<P_7>lodówka Zimnotech mk1</P_7>", "<P_7>samochód oso
 Edits exportBuyer(const std::string& ids) {
     return {{"<KodKraju>US</KodKraju>\n\t\t\t<NrID>999999999</NrID>", ids}};
 }
-
-struct Finding {
-    std::string ruleID;
-    std::string severity;
-    std::string reasonCode;  // empty: not compared
-};
 
 struct ScopeCase {
     std::string name;
@@ -209,55 +183,17 @@ const ScopeCase kCases[] = {
 
 class LawfulScope : public ::testing::TestWithParam<ScopeCase> {
 protected:
-    void SetUp() override {
-        SKIP_WITHOUT_OFFICIAL_EXAMPLES();
-        dir_ = fs::temp_directory_path() / ("valmoro-scope-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    void SetUp() override { SKIP_WITHOUT_OFFICIAL_EXAMPLES(); }
 };
-
-const nlohmann::json* findRule(const nlohmann::json& rules, const std::string& id) {
-    for (const nlohmann::json& rule : rules) {
-        if (rule["rule_id"] == id) return &rule;
-    }
-    return nullptr;
-}
 
 TEST_P(LawfulScope, FindingsAsTheLawHasThem) {
     const ScopeCase& c = GetParam();
-    const fs::path file = dir_ / "invoice.xml";
-    std::ofstream(file, std::ios::binary) << edited(c.example, c.edits);
-    const RunResult r = RunValmoro({"validate", "--no-update-check", "--reference-date", c.referenceDate, "--format",
-                                    "json", file.string()});
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    const nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << r.out;
-    const nlohmann::json rules = report["results"][0].value("triggered_rules", nlohmann::json::array());
-    for (const std::string& id : c.notFailed) {
-        const nlohmann::json* rule = findRule(rules, id);
-        EXPECT_TRUE(rule == nullptr || (*rule)["severity"] != "error") << id << " reported as an error\n" << r.out;
-    }
-    for (const Finding& f : c.reported) {
-        const nlohmann::json* rule = findRule(rules, f.ruleID);
-        ASSERT_NE(rule, nullptr) << f.ruleID << " not reported\n" << r.out;
-        EXPECT_EQ((*rule)["severity"], f.severity) << f.ruleID;
-        if (!f.reasonCode.empty()) {
-            EXPECT_EQ((*rule)["reason_code"], f.reasonCode);
-        }
-    }
+    const lawful::CaseFolder dir("scope");
+    lawful::expectFindings(dir.path(), edited(c.example, c.edits), c.referenceDate, c.exitCode, c.notFailed,
+                           c.reported, lawful::Absent::AsError);
 }
 
-INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulScope, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ScopeCase>& info) {
-                             std::string name;
-                             for (const char ch : info.param.name) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulScope, ::testing::ValuesIn(kCases), lawful::CaseName<ScopeCase>);
 
 // ---- runs of several invoices ----
 
