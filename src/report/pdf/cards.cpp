@@ -304,6 +304,7 @@ namespace {
 // last rows: the source line goes on the page of the part above it, and the
 // card's last part keeps what follows the card (a notice under it).
 struct StructuralCard {
+    std::string messagePL, messageEN, suggestionPL, suggestionEN;
     const std::vector<std::string>* preview = nullptr;
     bool suggestion = false;
     std::optional<CardSource> source;
@@ -316,14 +317,21 @@ struct StructuralCard {
 StructuralCard planStructuralCard(Document& doc, const ValidationError& err, const SourceContextMap& context,
                                   const PDFOptions& opts, double keepAfter) {
     StructuralCard card;
+    // A message may name the file (one that is not UTF-8, say) or quote a
+    // value: control characters in it are shown escaped, as in the header.
+    card.messagePL = outsideText(err.MessagePL);
+    card.messageEN = outsideText(err.MessageEN);
+    card.suggestionPL = outsideText(err.SuggestionPL);
+    card.suggestionEN = outsideText(err.SuggestionEN);
     if (opts.showSourcePreview()) card.preview = previewLines(context, err.Line);
-    card.suggestion = !err.SuggestionPL.empty() || !err.SuggestionEN.empty();
+    card.suggestion = !card.suggestionPL.empty() || !card.suggestionEN.empty();
     if (!err.SourceRef.empty()) card.source = structuralSource(err.SourceRef);
     card.afterPreview = card.source ? 1.5 + cardSourceKeepHeight(doc, *card.source, opts, keepAfter) : keepAfter;
     card.afterSuggestion = card.preview != nullptr ? 0 : card.afterPreview;
     card.afterMessage = card.suggestion ? 0 : card.afterSuggestion;
     card.leastHeight = std::max(cardLeastHeight,
-                                6 + textSectionLeastHeight(doc, opts, err.MessagePL, err.MessageEN, card.afterMessage));
+                                6 + textSectionLeastHeight(doc, opts, card.messagePL, card.messageEN,
+                                                           card.afterMessage));
     return card;
 }
 
@@ -343,10 +351,10 @@ void renderXSDError(Document& doc, const ValidationError& err, const SourceConte
     drawChip(doc, opts.biLabel(kind.labelPL, kind.labelEN), colorFail);
     doc.ln(6);
 
-    renderTextSection(doc, opts, "Błąd:", "Error:", err.MessagePL, err.MessageEN, colorFail, card.afterMessage);
+    renderTextSection(doc, opts, "Błąd:", "Error:", card.messagePL, card.messageEN, colorFail, card.afterMessage);
     if (card.suggestion) {
         doc.ln(1.5);
-        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", err.SuggestionPL, err.SuggestionEN, colorPass,
+        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", card.suggestionPL, card.suggestionEN, colorPass,
                           card.afterSuggestion);
     }
     if (card.preview != nullptr) {
