@@ -106,22 +106,48 @@ constexpr size_t maxValueRows = 8;
 constexpr size_t maxPathRows = 3;
 constexpr size_t maxHintRows = 3;
 
+// "+N wiersze więcej" / "+N more lines": the count names its unit, so that it
+// is not read as a number of files where the value lists files and ends in a
+// count of its own.
+std::string moreRowsCount(size_t rows, const PDFOptions& opts) {
+    const size_t tens = rows % 100;
+    const std::string_view pl = rows == 1                                                   ? "wiersz"
+                                : rows % 10 >= 2 && rows % 10 <= 4 && (tens < 12 || tens > 14) ? "wiersze"
+                                                                                              : "wierszy";
+    const std::string n = decimal(static_cast<long long>(rows));
+    return " … (+" + n + " " + opts.biLabel(std::string(pl) + " więcej", rows == 1 ? "more line" : "more lines") +
+           ")";
+}
+
 // The last shown row of a value that goes on, followed by the count of the
-// rows left out.
+// rows not shown: those left out, and this one when its end has to make room
+// for the count (a path cut there is not shown either).
 std::string withMoreCount(Document& doc, std::string_view row, size_t hidden, double width,
                           const PDFOptions& opts) {
-    const std::string more =
-        " … (+" + decimal(static_cast<long long>(hidden)) + " " + opts.biLabel("więcej", "more") + ")";
-    std::string text(row);
+    const std::string count = moreRowsCount(hidden, opts);
+    if (doc.textWidth(row) + doc.textWidth(count) <= width) return std::string(row) + count;
+    const std::string more = moreRowsCount(hidden + 1, opts);
     const double limit = width - doc.textWidth(more);
-    if (doc.textWidth(text) > limit) {
-        const std::vector<double> prefix = doc.prefixWidths(text);
-        size_t keep = prefix.size() - 1;
-        while (keep > 0 && prefix[keep] > limit) --keep;
-        text = firstCodePoints(text, keep);
-    }
-    return text + more;
+    const std::vector<double> prefix = doc.prefixWidths(row);
+    size_t keep = prefix.size() - 1;
+    while (keep > 0 && prefix[keep] > limit) --keep;
+    return std::string(firstCodePoints(row, keep)) + more;
 }
+
+}  // namespace
+
+std::vector<std::string> valueRows(Document& doc, std::string_view value, double width, size_t maxRows,
+                                   const PDFOptions& opts) {
+    std::vector<std::string> rows = doc.splitText(value, width);
+    if (rows.size() > maxRows) {
+        const size_t hidden = rows.size() - maxRows;
+        rows.resize(maxRows);
+        rows.back() = withMoreCount(doc, rows.back(), hidden, width - 2, opts);
+    }
+    return rows;
+}
+
+namespace {
 
 // A label and its value. The value wraps beside the label, its rows starting
 // where the label ends; past maxRows the last row says how many more there
@@ -143,12 +169,7 @@ LabelledValue layoutLabelledValue(Document& doc, const std::string& label, std::
     out.labelWidth = doc.textWidth(label) + labelPad;
     const double width = rightX - 16 - out.labelWidth;
     setFont(doc, valueStyle.style, valueStyle.size);
-    out.rows = doc.splitText(" " + std::string(value), width);
-    if (out.rows.size() > maxRows) {
-        const size_t hidden = out.rows.size() - maxRows;
-        out.rows.resize(maxRows);
-        out.rows.back() = withMoreCount(doc, out.rows.back(), hidden, width - 2, opts);
-    }
+    out.rows = valueRows(doc, " " + std::string(value), width, maxRows, opts);
     return out;
 }
 
@@ -263,15 +284,26 @@ CardSource structuralSource(const std::string& ref) {
 }
 
 // The count a long evidence list ends with (" ... (+N more)", as the batch
-// rules write it) in the report's language.
+// rules write it) in the report's language, held on one line: its words are
+// joined by no-break spaces, so that no row ends in "(+2" or "...".
 std::string localizedEvidence(std::string_view value, const PDFOptions& opts) {
     constexpr std::string_view tail = " more)";
+    constexpr std::string_view ellipsis = " ...";
+    constexpr std::string_view nbsp = "\u00a0";
     const size_t open = value.rfind(" (+");
-    if (opts.lang() == "en" || !value.ends_with(tail) || open == std::string_view::npos) return std::string(value);
+    if (!value.ends_with(tail) || open == std::string_view::npos) return std::string(value);
     const std::string_view number = value.substr(open + 3, value.size() - tail.size() - open - 3);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::string(value);
-    return std::string(value.substr(0, open)) + " (+" + std::string(number) + " " + opts.biLabel("więcej", "more") +
-           ")";
+    std::string count = "(+" + std::string(number) + " " + opts.biLabel("więcej", "more") + ")";
+    for (size_t at = count.find(' '); at != std::string::npos; at = count.find(' ', at + nbsp.size())) {
+        count.replace(at, 1, nbsp);
+    }
+    std::string shown(value.substr(0, open));
+    if (shown.ends_with(ellipsis)) {
+        shown.resize(shown.size() - ellipsis.size());
+        return shown + " ..." + std::string(nbsp) + count;
+    }
+    return shown + " " + count;
 }
 
 }  // namespace

@@ -109,6 +109,13 @@ void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opt
 double hintLeastHeight(Document& doc, const ValidationHint& hint, const PDFOptions& opts);
 void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& steps, const PDFOptions& opts);
 
+// The rows of a value wrapped at the width in the current font, at most
+// maxRows of them: the last row of a longer value ends with " … (+N more
+// lines)" in the report's language, N counting the rows not shown whole (the
+// last one shown too, when its end gives way to the count).
+std::vector<std::string> valueRows(Document& doc, std::string_view value, double width, size_t maxRows,
+                                   const PDFOptions& opts);
+
 // The preview lines of a reported line, or nullptr when there are none.
 const std::vector<std::string>* previewLines(const SourceContextMap& context, int64_t line);
 
