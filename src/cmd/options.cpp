@@ -14,6 +14,7 @@ namespace valmoro::cmd {
 namespace {
 
 using TextField = std::string ValidateOptions::*;
+using OptionalTextField = std::optional<std::string> ValidateOptions::*;
 using ListField = std::vector<std::string> ValidateOptions::*;
 using FlagField = bool ValidateOptions::*;
 
@@ -21,7 +22,7 @@ using FlagField = bool ValidateOptions::*;
 // message when the value is missing.
 struct OptionSpec {
     std::string_view name;
-    std::variant<TextField, ListField, FlagField> field;
+    std::variant<TextField, OptionalTextField, ListField, FlagField> field;
     std::string_view missingValue;
 };
 
@@ -103,6 +104,8 @@ ParsedValidateArgs parseValidateArgs(const std::vector<std::string>& args) {
             const std::string& value = args[++i];
             if (const auto* text = std::get_if<TextField>(&spec->field)) {
                 o.**text = value;
+            } else if (const auto* given = std::get_if<OptionalTextField>(&spec->field)) {
+                o.**given = value;
             } else {
                 auto& list = o.*std::get<ListField>(spec->field);
                 forEachCommaPiece(value, [&](std::string_view piece) { list.emplace_back(piece); });

@@ -27,7 +27,8 @@ struct ValidateOptions {
     std::string ruleFilter;  // raw --rules value, last occurrence wins
     bool noUpdateCheck = false;
     bool internalGUI = false;
-    std::string referenceDate;
+    // Given or not: an empty value is a date like any other, and refused as one.
+    std::optional<std::string> referenceDate;
     std::string configPath;
     std::string preset;
     std::vector<std::string> disableRules;  // accumulated, trimmed, no empty pieces

@@ -194,7 +194,7 @@ int RunRenderPDF(const std::vector<std::string>& args) {
         return 12;
     }
     report::ValidationResult result;
-    if (auto err = report::DecodeJSONReport(input.text(), result, [&](size_t n) { input.consumed(n); })) {
+    if (auto err = report::DecodeSavedReport(input.text(), result, [&](size_t n) { input.consumed(n); })) {
         std::fprintf(stderr, "Błąd / Error: cannot parse JSON: %s\n", textutil::EscapeControls(*err).c_str());
         return 10;
     }

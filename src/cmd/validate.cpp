@@ -160,7 +160,7 @@ void recordRunParameters(report::ValidationResult& result, const RunSetup& setup
     result.ConfigFile = configFile.string();
     result.ProfileRulesChanged = rulesChangedFromPreset(profile);
     result.ReferenceDate = logic::FormatISODate(logic::FromChrono(setup.referenceDate->Day()));
-    result.ReferenceDateGiven = !setup.options.referenceDate.empty();
+    result.ReferenceDateGiven = setup.options.referenceDate.has_value();
 }
 
 // Without a usable registry no rule can run: the run and every file are marked

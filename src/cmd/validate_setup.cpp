@@ -151,10 +151,12 @@ std::variant<RunSetup, errors::ExitCode> prepareValidateRun(ParsedValidateArgs p
     setup.ruleFilter = parseRuleFilter(o.ruleFilter);
     // KSeF counts the day of sending in Polish time, whatever the machine's zone.
     setup.referenceDate = logic::ReferenceDate::Now(clock);
-    if (!o.referenceDate.empty()) {
-        const auto day = parseReferenceDate(o.referenceDate);
+    // An empty value (an unset variable in a script) is refused like " ": a
+    // run that silently counted from today would judge the wrong day.
+    if (o.referenceDate) {
+        const auto day = parseReferenceDate(*o.referenceDate);
         if (!day) {
-            printError("nieprawidlowy format daty / invalid date format: " + o.referenceDate + " (YYYY-MM-DD)");
+            printError("nieprawidlowy format daty / invalid date format: " + *o.referenceDate + " (YYYY-MM-DD)");
             return errors::kExitUsage;
         }
         setup.referenceDate = logic::ReferenceDate::MidnightUTC(*day);

@@ -9,6 +9,7 @@
 // users see the same diagnostics.
 #include "report/json_reader.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -400,7 +401,27 @@ public:
 
     // Decodes one member of the report object, in the order of the text.
     Error decodeMember(const std::string& key, const Value& value, ValidationResult& result) {
+        noteTopLevelKey(key);
         return decodeMemberOf(key, value, result);
+    }
+
+    // A member of the report object met but not decoded here (the results
+    // list, whose elements are decoded one by one).
+    void noteTopLevelKey(const std::string& key) {
+        if (const json::Field<ValidationResult>* field = findField<ValidationResult>(key)) {
+            seen_[static_cast<std::size_t>(field - json::Record<ValidationResult>::fields.data())] = true;
+        }
+    }
+
+    // The keys a saved report always has that the object did not hold, in
+    // the order they are written.
+    std::vector<std::string_view> missingAlwaysWrittenKeys() const {
+        std::vector<std::string_view> missing;
+        const auto& fields = json::Record<ValidationResult>::fields;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].omit == json::Omit::Never && !seen_[i]) missing.push_back(fields[i].key);
+        }
+        return missing;
     }
 
     // The field of the report object that `key` names is its list of files.
@@ -436,6 +457,7 @@ private:
     template <class R>
     Error decodeRecord(const Value& object, R& record) {
         for (std::size_t m = 0; m < object.keys.size(); ++m) {
+            if constexpr (std::is_same_v<R, ValidationResult>) noteTopLevelKey(object.keys[m]);
             if (Error err = decodeMemberOf(object.keys[m], object.items[m], record)) return err;
         }
         return std::nullopt;
@@ -560,11 +582,14 @@ private:
     // list positions appended to their key.
     std::vector<std::string> fields_;
     TextPool texts_;
+    // Which fields of the report object its text named.
+    std::array<bool, json::Record<ValidationResult>::fields.size()> seen_{};
 };
 
-}  // namespace
-
-Error DecodeJSONReport(std::string_view data, ValidationResult& result, const ReadProgress& progress) {
+// Both readers in one: `missingKeys`, when given, receives the keys every
+// saved report has that the report object lacks, once the text is decoded.
+Error decodeReport(std::string_view data, ValidationResult& result, const ReadProgress& progress,
+                   std::vector<std::string_view>* missingKeys) {
     // Editors on some systems save UTF-8 with a byte-order mark in front.
     constexpr std::string_view kBOM = "\xEF\xBB\xBF";
     const std::size_t skipped = data.substr(0, kBOM.size()) == kBOM ? kBOM.size() : 0;
@@ -588,6 +613,7 @@ Error DecodeJSONReport(std::string_view data, ValidationResult& result, const Re
                 if (&value == streamed) {
                     // Entries past the list's length are cut, as a whole list is.
                     result.Results.resize(streamedCount);
+                    decoder.noteTopLevelKey(root.keys.back());
                 } else {
                     typeError = decoder.decodeMember(root.keys.back(), value, result);
                 }
@@ -616,7 +642,28 @@ Error DecodeJSONReport(std::string_view data, ValidationResult& result, const Re
     };
     if (Error err = Parser(data, done).parse(root)) return err;
     if (typeError) return typeError;
-    return decoder.decodeRoot(root, result);
+    if (Error err = decoder.decodeRoot(root, result)) return err;
+    if (missingKeys != nullptr) *missingKeys = decoder.missingAlwaysWrittenKeys();
+    return std::nullopt;
+}
+
+}  // namespace
+
+Error DecodeJSONReport(std::string_view data, ValidationResult& result, const ReadProgress& progress) {
+    return decodeReport(data, result, progress, nullptr);
+}
+
+Error DecodeSavedReport(std::string_view data, ValidationResult& result, const ReadProgress& progress) {
+    std::vector<std::string_view> missing;
+    if (Error err = decodeReport(data, result, progress, &missing)) return err;
+    if (missing.empty()) return std::nullopt;
+    std::string message = "not a valmoro JSON report: missing ";
+    message += missing.size() == 1 ? "key " : "keys ";
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0) message += ", ";
+        message += missing[i];
+    }
+    return message;
 }
 
 }  // namespace valmoro::report

@@ -26,4 +26,11 @@ inline constexpr std::size_t kProgressStep = std::size_t{8} << 20;
 // holds part of the report and is not to be used.
 Error DecodeJSONReport(std::string_view data, ValidationResult& result, const ReadProgress& progress = {});
 
+// As DecodeJSONReport, for a report saved by `validate --format json`: an
+// object that lacks any key such a report always has (its fields that are
+// never left out, e.g. "summary" and "results") is not one, and the error
+// names the missing keys: "not a valmoro JSON report: missing keys ...". A key
+// given as null counts as present; syntax and type errors come first.
+Error DecodeSavedReport(std::string_view data, ValidationResult& result, const ReadProgress& progress = {});
+
 }  // namespace valmoro::report

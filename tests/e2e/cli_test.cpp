@@ -78,6 +78,12 @@ TEST(CommandLine, ValidateArgumentErrors) {
          "Błąd / Error: invalid --pdf-language \"DE\" (valid: both, pl, en)\n"},
         {{"--reference-date", "2025-02-30", "a.xml"},
          "Błąd / Error: nieprawidlowy format daty / invalid date format: 2025-02-30 (YYYY-MM-DD)\n"},
+        // An empty date (an unset variable in a script) is refused as a blank one
+        // is, not taken for today.
+        {{"--reference-date", "", "a.xml"},
+         "Błąd / Error: nieprawidlowy format daty / invalid date format:  (YYYY-MM-DD)\n"},
+        {{"--reference-date", " ", "a.xml"},
+         "Błąd / Error: nieprawidlowy format daty / invalid date format:   (YYYY-MM-DD)\n"},
         {{"--format", " XML ", "--bogus"},
          "Błąd / Error: nieprawidlowa wartosc / invalid --format value: xml (valid: text, summary, json, csv, pdf)\n"},
         {{"--format", "PDF", "a.xml"},

@@ -105,6 +105,15 @@ TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
     fs::resize_file(huge, (1ull << 30) + 1);
     const std::string mistyped = (dir_ / "mistyped.json").string();
     std::ofstream(mistyped) << R"({"results": [{"path": "a.xml", "errors": "none"}]})";
+    const std::string emptyObject = (dir_ / "empty.json").string();
+    std::ofstream(emptyObject) << "{}";
+    const std::string otherObject = (dir_ / "other.json").string();
+    std::ofstream(otherObject) << R"({"a": 1})";
+    const std::string allMissing =
+        "Błąd / Error: cannot parse JSON: not a valmoro JSON report: missing keys validator_version, "
+        "validation_timestamp, report_schema_version, sidecar_sha256, ruleset_id, ruleset_sha256, "
+        "experimental_math_enabled, structural_pass, substantive_pass, rules_evaluated_count, "
+        "online_dependent_unchecked, summary, results\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -134,6 +143,8 @@ TEST_F(RenderPDF, RefusalsHaveTheirMessagesAndExitCodes) {
          "Błąd / Error: cannot parse JSON: field results[0].errors expects a list of objects, found a text\n"},
         {"not a JSON report", {"--input", kReports + "not-a-report.json", "--output", out}, 10,
          "Błąd / Error: cannot parse JSON: ..."},
+        {"empty object", {"--input", emptyObject, "--output", out}, 10, allMissing},
+        {"object of another shape", {"--input", otherObject, "--output", out}, 10, allMissing},
         {"output folder missing", {"--input", good, "--output", (dir_ / "no/such/r.pdf").string()}, 12,
          "Błąd / Error: cannot create output file: ..."},
     };

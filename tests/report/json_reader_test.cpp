@@ -3,6 +3,7 @@
 // of a long report decoded one by one as the text is read.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,53 @@ TEST(DecodeJSONReportTest, ReportsMalformedAndMistypedInput) {
         ASSERT_TRUE(err) << "input: " << c.input;
         EXPECT_EQ(*err, c.message) << "input: " << c.input.substr(0, 80);
     }
+}
+
+// render-pdf reads a report saved by validate: an object without the keys
+// every such report has is refused, its missing keys named in the order a
+// report writes them; a key in another letter case or given as null is there.
+TEST(DecodeSavedReportTest, RefusesAnObjectWithoutTheReportsOwnKeys) {
+    const std::string allMissing =
+        "not a valmoro JSON report: missing keys validator_version, validation_timestamp, report_schema_version, "
+        "sidecar_sha256, ruleset_id, ruleset_sha256, experimental_math_enabled, structural_pass, substantive_pass, "
+        "rules_evaluated_count, online_dependent_unchecked, summary, results";
+    const std::string saved = MarshalReport(testing::SampleResult());
+    // The report without one of its members (and the comma that parted it).
+    const auto without = [&saved](std::string_view key) {
+        std::size_t at = saved.find("\n  \"" + std::string(key) + "\": ");
+        std::size_t end = saved.find("\n  \"", at + 1);
+        if (end == std::string::npos) {
+            --at;  // the last member: the comma before it goes
+            end = saved.rfind("\n}");
+        }
+        return saved.substr(0, at) + saved.substr(end);
+    };
+    struct Case {
+        const char* name;
+        std::string input;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"empty object", "{}", allMissing},
+        {"object of another shape", R"({"a": 1})", allMissing},
+        {"a report as validate wrote it", saved, std::nullopt},
+        {"without its summary", without("summary"), "not a valmoro JSON report: missing key summary"},
+        {"without its list of files", without("results"), "not a valmoro JSON report: missing key results"},
+        {"a key in capitals", replaceAll(saved, "\"ruleset_id\"", "\"RULESET_ID\""), std::nullopt},
+        {"a key given as null", replaceAll(without("summary"), "\"coverage\"", "\"summary\": null, \"coverage\""),
+         std::nullopt},
+        // What is wrong in the text itself is told first.
+        {"mistyped field", R"({"summary": {"pass": "1"}})", "field summary.pass expects a whole number, found a text"},
+        {"text cut short", "{", "unexpected end of JSON input"},
+        {"not an object", "[]", "a report must be a JSON object, found a list"},
+    };
+    for (const Case& c : cases) {
+        ValidationResult decoded;
+        EXPECT_EQ(DecodeSavedReport(c.input, decoded), c.error) << c.name;
+    }
+    // The lenient reader of the format itself takes any object.
+    ValidationResult decoded;
+    EXPECT_EQ(DecodeJSONReport("{}", decoded), std::nullopt);
 }
 
 TEST(DecodeJSONReportTest, AcceptsNestingUpToTheLimit) {

@@ -240,8 +240,9 @@ inline std::vector<std::string> overlapFaults(const std::vector<std::vector<Box>
 inline std::vector<std::string> overlapFaults(const std::string& pdf) { return overlapFaults(pageWords(pdf)); }
 
 // Pages after the first that open with one line cut off from its block (the
-// end of a citation, an evidence row, a wrapped path) before the next label
-// or card title; one description each.
+// end of a citation, an evidence row, a wrapped path, a notice under a card)
+// before the next label or card title, or with a card's source line before
+// the next card; one description each.
 inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
     static const std::vector<std::string_view> labels = {
         "Opis", "Problem", "Co naprawić", "What to fix", "Dowód", "Evidence", "Wartość", "Value", "Ścieżka", "Path",
@@ -272,7 +273,18 @@ inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
             if (first == std::string::npos) continue;
             lines.push_back(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
         }
-        if (lines.size() < 2 || isLabel(lines[0])) continue;
+        if (lines.size() < 2) continue;
+        // A card's closing source line alone above the next card or file.
+        const bool closingSource = lines[0].starts_with("Źródło") || lines[0].starts_with("Source");
+        const bool nextCard = lines[1].starts_with("[") || lines[1].starts_with("FAIL") ||
+                              lines[1].starts_with("PASS") || lines[1].starts_with("Błąd") ||
+                              lines[1].starts_with("Error");
+        if (closingSource && nextCard) {
+            faults.push_back("page " + std::to_string(p + 1) + " opens with a card's source line \"" + lines[0] +
+                             "\"");
+            continue;
+        }
+        if (isLabel(lines[0])) continue;
         if (isLabel(lines[1]) && !lines[1].starts_with("#")) {
             faults.push_back("page " + std::to_string(p + 1) + " opens with one stranded line \"" + lines[0] + "\"");
         }

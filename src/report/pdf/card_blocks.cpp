@@ -142,11 +142,12 @@ std::string previewText(std::string_view line) {
 }
 
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t reported,
-                         const PDFOptions& opts) {
+                         const PDFOptions& opts, double keepAfter) {
     if (lines.empty()) return;
     const double rowHeight = 3.5;
     const double h = double(lines.size()) * rowHeight + 8;
-    ensureSpace(doc, h + 2);
+    // The box never breaks; it ends 1 mm below itself.
+    ensureSpace(doc, h + 1 + std::max(1.0, keepAfter));
 
     const double y0 = doc.y();
     doc.setFillColor(colorCodeBg);
@@ -256,11 +257,12 @@ void drawLabel(Document& doc, const ColumnText& label, double y) {
 
 }  // namespace
 
-double cardSourceKeepHeight(Document& doc, const CardSource& source, const PDFOptions& opts) {
-    return layoutSource(doc, source, opts).block().keepHeight(sourceLineHeight);
+double cardSourceKeepHeight(Document& doc, const CardSource& source, const PDFOptions& opts, double keepAfter) {
+    return layoutSource(doc, source, opts).block().keepHeight(sourceLineHeight, keepAfter);
 }
 
-void renderCardSource(Document& doc, const CardSource& source, const PDFOptions& opts, bool afterColumns) {
+void renderCardSource(Document& doc, const CardSource& source, const PDFOptions& opts, bool afterColumns,
+                      double keepAfter) {
     const SourceRows rows = layoutSource(doc, source, opts);
     if (rows.block().rows() == 0) return;
     // The divider between the two citations continues the one of the
@@ -268,7 +270,7 @@ void renderCardSource(Document& doc, const CardSource& source, const PDFOptions&
     const int page = doc.pageNo();
     bool firstPart = true;
     flowRows(
-        doc, rows.block(), sourceLineHeight, 0,
+        doc, rows.block(), sourceLineHeight, keepAfter,
         [&](size_t row, double y) {
             if (row == 0) {
                 drawLabel(doc, rows.leftLabel, y);

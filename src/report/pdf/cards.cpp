@@ -67,19 +67,29 @@ const StructuralKind& structuralKind(std::string_view code) {
     return structuralKinds.front();
 }
 
+// The height a labelled text section needs on the page where it begins: its
+// label and the first rows of its text (all of them, and what must follow,
+// when the text may not break).
+double textSectionLeastHeight(Document& doc, const PDFOptions& opts, std::string_view pl, std::string_view en,
+                              double keepAfter) {
+    return std::max(8.0, 4 + columnsKeepHeight(doc, opts.plText(pl), opts.enText(en), bodyPL, bodyEN(opts), 3, 4,
+                                               keepAfter));
+}
+
 // One labelled section with Polish and English texts side by side and an
-// accent bar beside it.
+// accent bar beside it. keepAfter: what must follow its last rows on their page.
 void renderTextSection(Document& doc, const PDFOptions& opts, std::string_view labelPL, std::string_view labelEN,
-                       std::string_view pl, std::string_view en, Color accent) {
-    pl = opts.plText(pl);
-    en = opts.enText(en);
+                       std::string_view pl, std::string_view en, Color accent, double keepAfter = 0) {
     // The label starts a page rather than end one: it keeps the first rows
     // of its text with it.
-    ensureSpace(doc, std::max(8.0, 4 + columnsKeepHeight(doc, pl, en, bodyPL, bodyEN(opts), 3, 4)));
+    ensureSpace(doc, textSectionLeastHeight(doc, opts, pl, en, keepAfter));
+    pl = opts.plText(pl);
+    en = opts.enText(en);
     const SectionStart top = sectionStart(doc);
     const double labelY = renderBilingualSectionLabel(doc, labelPL, labelEN, opts);
-    renderBilingualColumns(doc, pl, en, bodyPL, bodyEN(opts), 3, 4, labelY,
-                           [&](const PagePart& part) { drawSectionAccent(doc, top, part.bottom, accent); });
+    renderBilingualColumns(
+        doc, pl, en, bodyPL, bodyEN(opts), 3, 4, labelY,
+        [&](const PagePart& part) { drawSectionAccent(doc, top, part.bottom, accent); }, keepAfter);
     drawSectionAccent(doc, top, doc.y(), accent);
 }
 
@@ -96,22 +106,48 @@ constexpr size_t maxValueRows = 8;
 constexpr size_t maxPathRows = 3;
 constexpr size_t maxHintRows = 3;
 
+// "+N wiersze więcej" / "+N more lines": the count names its unit, so that it
+// is not read as a number of files where the value lists files and ends in a
+// count of its own.
+std::string moreRowsCount(size_t rows, const PDFOptions& opts) {
+    const size_t tens = rows % 100;
+    const std::string_view pl = rows == 1                                                   ? "wiersz"
+                                : rows % 10 >= 2 && rows % 10 <= 4 && (tens < 12 || tens > 14) ? "wiersze"
+                                                                                              : "wierszy";
+    const std::string n = decimal(static_cast<long long>(rows));
+    return " … (+" + n + " " + opts.biLabel(std::string(pl) + " więcej", rows == 1 ? "more line" : "more lines") +
+           ")";
+}
+
 // The last shown row of a value that goes on, followed by the count of the
-// rows left out.
+// rows not shown: those left out, and this one when its end has to make room
+// for the count (a path cut there is not shown either).
 std::string withMoreCount(Document& doc, std::string_view row, size_t hidden, double width,
                           const PDFOptions& opts) {
-    const std::string more =
-        " … (+" + decimal(static_cast<long long>(hidden)) + " " + opts.biLabel("więcej", "more") + ")";
-    std::string text(row);
+    const std::string count = moreRowsCount(hidden, opts);
+    if (doc.textWidth(row) + doc.textWidth(count) <= width) return std::string(row) + count;
+    const std::string more = moreRowsCount(hidden + 1, opts);
     const double limit = width - doc.textWidth(more);
-    if (doc.textWidth(text) > limit) {
-        const std::vector<double> prefix = doc.prefixWidths(text);
-        size_t keep = prefix.size() - 1;
-        while (keep > 0 && prefix[keep] > limit) --keep;
-        text = firstCodePoints(text, keep);
-    }
-    return text + more;
+    const std::vector<double> prefix = doc.prefixWidths(row);
+    size_t keep = prefix.size() - 1;
+    while (keep > 0 && prefix[keep] > limit) --keep;
+    return std::string(firstCodePoints(row, keep)) + more;
 }
+
+}  // namespace
+
+std::vector<std::string> valueRows(Document& doc, std::string_view value, double width, size_t maxRows,
+                                   const PDFOptions& opts) {
+    std::vector<std::string> rows = doc.splitText(value, width);
+    if (rows.size() > maxRows) {
+        const size_t hidden = rows.size() - maxRows;
+        rows.resize(maxRows);
+        rows.back() = withMoreCount(doc, rows.back(), hidden, width - 2, opts);
+    }
+    return rows;
+}
+
+namespace {
 
 // A label and its value. The value wraps beside the label, its rows starting
 // where the label ends; past maxRows the last row says how many more there
@@ -133,12 +169,7 @@ LabelledValue layoutLabelledValue(Document& doc, const std::string& label, std::
     out.labelWidth = doc.textWidth(label) + labelPad;
     const double width = rightX - 16 - out.labelWidth;
     setFont(doc, valueStyle.style, valueStyle.size);
-    out.rows = doc.splitText(" " + std::string(value), width);
-    if (out.rows.size() > maxRows) {
-        const size_t hidden = out.rows.size() - maxRows;
-        out.rows.resize(maxRows);
-        out.rows.back() = withMoreCount(doc, out.rows.back(), hidden, width - 2, opts);
-    }
+    out.rows = valueRows(doc, " " + std::string(value), width, maxRows, opts);
     return out;
 }
 
@@ -253,15 +284,26 @@ CardSource structuralSource(const std::string& ref) {
 }
 
 // The count a long evidence list ends with (" ... (+N more)", as the batch
-// rules write it) in the report's language.
+// rules write it) in the report's language, held on one line: its words are
+// joined by no-break spaces, so that no row ends in "(+2" or "...".
 std::string localizedEvidence(std::string_view value, const PDFOptions& opts) {
     constexpr std::string_view tail = " more)";
+    constexpr std::string_view ellipsis = " ...";
+    constexpr std::string_view nbsp = "\u00a0";
     const size_t open = value.rfind(" (+");
-    if (opts.lang() == "en" || !value.ends_with(tail) || open == std::string_view::npos) return std::string(value);
+    if (!value.ends_with(tail) || open == std::string_view::npos) return std::string(value);
     const std::string_view number = value.substr(open + 3, value.size() - tail.size() - open - 3);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::string(value);
-    return std::string(value.substr(0, open)) + " (+" + std::string(number) + " " + opts.biLabel("więcej", "more") +
-           ")";
+    std::string count = "(+" + std::string(number) + " " + opts.biLabel("więcej", "more") + ")";
+    for (size_t at = count.find(' '); at != std::string::npos; at = count.find(' ', at + nbsp.size())) {
+        count.replace(at, 1, nbsp);
+    }
+    std::string shown(value.substr(0, open));
+    if (shown.ends_with(ellipsis)) {
+        shown.resize(shown.size() - ellipsis.size());
+        return shown + " ..." + std::string(nbsp) + count;
+    }
+    return shown + " " + count;
 }
 
 }  // namespace
@@ -288,31 +330,74 @@ void renderTagChip(Document& doc, std::string_view tag, const PDFOptions& opts) 
     }
 }
 
+namespace {
+
+// The parts of a structural-error card and what each must keep after its
+// last rows: the source line goes on the page of the part above it, and the
+// card's last part keeps what follows the card (a notice under it).
+struct StructuralCard {
+    std::string messagePL, messageEN, suggestionPL, suggestionEN;
+    const std::vector<std::string>* preview = nullptr;
+    bool suggestion = false;
+    std::optional<CardSource> source;
+    double afterMessage = 0;
+    double afterSuggestion = 0;
+    double afterPreview = 0;
+    double leastHeight = 0;  // the title and the first section's first rows
+};
+
+StructuralCard planStructuralCard(Document& doc, const ValidationError& err, const SourceContextMap& context,
+                                  const PDFOptions& opts, double keepAfter) {
+    StructuralCard card;
+    // A message may name the file (one that is not UTF-8, say) or quote a
+    // value: control characters in it are shown escaped, as in the header.
+    card.messagePL = outsideText(err.MessagePL);
+    card.messageEN = outsideText(err.MessageEN);
+    card.suggestionPL = outsideText(err.SuggestionPL);
+    card.suggestionEN = outsideText(err.SuggestionEN);
+    if (opts.showSourcePreview()) card.preview = previewLines(context, err.Line);
+    card.suggestion = !card.suggestionPL.empty() || !card.suggestionEN.empty();
+    if (!err.SourceRef.empty()) card.source = structuralSource(err.SourceRef);
+    card.afterPreview = card.source ? 1.5 + cardSourceKeepHeight(doc, *card.source, opts, keepAfter) : keepAfter;
+    card.afterSuggestion = card.preview != nullptr ? 0 : card.afterPreview;
+    card.afterMessage = card.suggestion ? 0 : card.afterSuggestion;
+    card.leastHeight = std::max(cardLeastHeight,
+                                6 + textSectionLeastHeight(doc, opts, card.messagePL, card.messageEN,
+                                                           card.afterMessage));
+    return card;
+}
+
+}  // namespace
+
+double structuralCardLeastHeight(Document& doc, const ValidationError& err, const SourceContextMap& context,
+                                 const PDFOptions& opts, double keepAfter) {
+    return planStructuralCard(doc, err, context, opts, keepAfter).leastHeight;
+}
+
 void renderXSDError(Document& doc, const ValidationError& err, const SourceContextMap& context,
-                    const PDFOptions& opts) {
-    ensureSpace(doc, cardLeastHeight);
+                    const PDFOptions& opts, double keepAfter) {
+    const StructuralCard card = planStructuralCard(doc, err, context, opts, keepAfter);
+    ensureSpace(doc, card.leastHeight);
     const StructuralKind& kind = structuralKind(err.Code);
     renderCardTitle(doc, "[" + std::string(kind.family) + "]  " + err.Code, colorFail);
     drawChip(doc, opts.biLabel(kind.labelPL, kind.labelEN), colorFail);
     doc.ln(6);
 
-    renderTextSection(doc, opts, "Błąd:", "Error:", err.MessagePL, err.MessageEN, colorFail);
-    if (!err.SuggestionPL.empty() || !err.SuggestionEN.empty()) {
+    renderTextSection(doc, opts, "Błąd:", "Error:", card.messagePL, card.messageEN, colorFail, card.afterMessage);
+    if (card.suggestion) {
         doc.ln(1.5);
-        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", err.SuggestionPL, err.SuggestionEN, colorPass);
+        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", card.suggestionPL, card.suggestionEN, colorPass,
+                          card.afterSuggestion);
     }
-    if (opts.showSourcePreview()) {
-        if (const auto* lines = previewLines(context, err.Line)) {
-            doc.ln(3);
-            renderSourceSnippet(doc, *lines, err.Line, opts);
-        }
+    if (card.preview != nullptr) {
+        doc.ln(3);
+        renderSourceSnippet(doc, *card.preview, err.Line, opts, card.afterPreview);
     }
-    if (!err.SourceRef.empty()) {
+    if (card.source) {
         doc.ln(1.5);
-        const CardSource source = structuralSource(err.SourceRef);
-        ensureSpace(doc, cardSourceKeepHeight(doc, source, opts));
+        ensureSpace(doc, cardSourceKeepHeight(doc, *card.source, opts, keepAfter));
         const SectionStart top = sectionStart(doc);
-        renderCardSource(doc, source, opts, false);
+        renderCardSource(doc, *card.source, opts, false, keepAfter);
         drawSectionAccent(doc, top, doc.y(), colorAccent);
     }
 }
@@ -326,14 +411,31 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
     if (!rule.ClassificationTag.empty()) renderTagChip(doc, rule.ClassificationTag, opts);
     doc.ln(6);
 
-    if (!rule.ProblemPL.empty() || !rule.ProblemEN.empty()) {
-        renderTextSection(doc, opts, "Opis:", "Problem:", rule.ProblemPL, rule.ProblemEN, cardColor);
+    const bool problem = !rule.ProblemPL.empty() || !rule.ProblemEN.empty();
+    const bool fix = !rule.FixPL.empty() || !rule.FixEN.empty();
+    const bool evidence = opts.showEvidence() && (!rule.EvidencePath.empty() || !rule.EvidenceValue.empty());
+    const std::vector<std::string>* preview =
+        opts.showSourcePreview() ? previewLines(context, rule.EvidenceLine) : nullptr;
+    const std::string hint = correctionHint(rule, opts);
+    const bool quotes = opts.showQuotes() && (!rule.QuotePL.empty() || !rule.QuoteEN.empty());
+    const bool ref = !rule.SourceRef.empty();
+    const CardSource source = cardSource(rule.SourceRef.str(), std::string(englishSource(rule)));
+    // Without a quotation the source line comes right after the part above
+    // it, and goes on that part's page with its last rows.
+    const double afterHint = ref && !quotes ? 1.5 + cardSourceKeepHeight(doc, source, opts) : 0;
+    const double afterPreview = hint.empty() ? afterHint : 0;
+    const double afterEvidence = preview == nullptr ? afterPreview : 0;
+    const double afterFix = evidence ? 0 : afterEvidence;
+    const double afterProblem = fix ? 0 : afterFix;
+
+    if (problem) {
+        renderTextSection(doc, opts, "Opis:", "Problem:", rule.ProblemPL, rule.ProblemEN, cardColor, afterProblem);
     }
-    if (!rule.FixPL.empty() || !rule.FixEN.empty()) {
+    if (fix) {
         doc.ln(1.5);
-        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", rule.FixPL, rule.FixEN, colorPass);
+        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", rule.FixPL, rule.FixEN, colorPass, afterFix);
     }
-    if (opts.showEvidence() && (!rule.EvidencePath.empty() || !rule.EvidenceValue.empty())) {
+    if (evidence) {
         doc.ln(1.5);
         std::optional<LabelledValue> value, path;
         if (!rule.EvidenceValue.empty()) {
@@ -350,36 +452,34 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
         // The value and the path it was read at are one piece of evidence:
         // the value's last rows stay with the path's first, and the label
         // with the first rows.
-        const double pathKeep = path ? keepHeight(path->rows.size(), valueLineHeight) : 0;
-        const double valueKeep = value ? keepHeight(value->rows.size(), valueLineHeight, pathKeep) : pathKeep;
+        const double pathKeep = path ? keepHeight(path->rows.size(), valueLineHeight, afterEvidence) : 0;
+        const double afterValue = path ? pathKeep : afterEvidence;
+        const double valueKeep = value ? keepHeight(value->rows.size(), valueLineHeight, afterValue) : pathKeep;
         ensureSpace(doc, 4 + valueKeep);
         const SectionStart top = sectionStart(doc);
         renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
-        if (value) renderLabelledValue(doc, *value, pathKeep);
-        if (path) renderLabelledValue(doc, *path);
+        if (value) renderLabelledValue(doc, *value, afterValue);
+        if (path) renderLabelledValue(doc, *path, afterEvidence);
         drawSectionAccent(doc, top, doc.y(), cardColor);
     }
-    if (opts.showSourcePreview()) {
-        if (const auto* lines = previewLines(context, rule.EvidenceLine)) {
-            doc.ln(3);
-            renderSourceSnippet(doc, *lines, rule.EvidenceLine, opts);
-        }
+    if (preview != nullptr) {
+        doc.ln(3);
+        renderSourceSnippet(doc, *preview, rule.EvidenceLine, opts, afterPreview);
     }
-    if (const std::string hint = correctionHint(rule, opts); !hint.empty()) {
+    if (!hint.empty()) {
         doc.ln(1);
-        renderLabelledValue(doc, layoutLabelledValue(doc, opts.biLabel("Poprawka:", "Fix:"), hint,
-                                                     {"B", 7, colorPass}, 1, {"", 7.5, colorInk}, maxHintRows, opts));
+        renderLabelledValue(doc,
+                            layoutLabelledValue(doc, opts.biLabel("Poprawka:", "Fix:"), hint, {"B", 7, colorPass}, 1,
+                                                {"", 7.5, colorInk}, maxHintRows, opts),
+                            afterHint);
     }
 
-    const bool quotes = opts.showQuotes() && (!rule.QuotePL.empty() || !rule.QuoteEN.empty());
-    const bool ref = !rule.SourceRef.empty();
     if (quotes || ref) {
         std::string pl, en;
         const std::string_view quotePLText = opts.plText(rule.QuotePL);
         const std::string_view quoteENText = opts.enText(rule.QuoteEN);
         const bool descriptionPL = isDescription(quotePLText);
         const bool descriptionEN = isDescription(quoteENText);
-        const CardSource source = cardSource(rule.SourceRef.str(), std::string(englishSource(rule)));
         // The source stays with the last rows of the quotation it names, and
         // a short quotation stays whole with it.
         const double sourceKeep = ref ? cardSourceKeepHeight(doc, source, opts) : 0;

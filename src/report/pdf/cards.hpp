@@ -63,8 +63,9 @@ double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::stri
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
                             const TextStyle& enStyle, double indent, double lineHeight, double topY,
                             const std::function<void(const PagePart&)>& onPageLeft = {}, double keepAfter = 0);
+// keepAfter: what must follow the box on its page.
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t line,
-                         const PDFOptions& opts);
+                         const PDFOptions& opts, double keepAfter = 0);
 // A card's source in Polish and in English, each after its label, wrapped in
 // full: side by side in both languages, else the one of the report.
 struct CardSource {
@@ -74,10 +75,13 @@ struct CardSource {
     // English one that quotes a Polish document's title.
     std::string_view enLabel;
 };
-// The height of the source's first rows that must stand on one page.
-double cardSourceKeepHeight(Document& doc, const CardSource& source, const PDFOptions& opts);
-// afterColumns: the rows continue the divider of the two columns above them.
-void renderCardSource(Document& doc, const CardSource& source, const PDFOptions& opts, bool afterColumns);
+// The height of the source's first rows that must stand on one page (all of
+// them, and keepAfter, when the source may not break).
+double cardSourceKeepHeight(Document& doc, const CardSource& source, const PDFOptions& opts, double keepAfter = 0);
+// afterColumns: the rows continue the divider of the two columns above them;
+// keepAfter: what must follow the last row on its page.
+void renderCardSource(Document& doc, const CardSource& source, const PDFOptions& opts, bool afterColumns,
+                      double keepAfter = 0);
 // Where a card section begins: the accent bar beside it runs from there.
 struct SectionStart {
     int page;
@@ -89,14 +93,28 @@ inline SectionStart sectionStart(const Document& doc) { return {doc.pageNo(), do
 void drawSectionAccent(Document& doc, SectionStart top, double bottom, Color color);
 void renderCardSeparator(Document& doc);
 
+// A structural error's card. keepAfter: what must follow the card's last
+// rows on their page (a notice under it), as a source line follows the part
+// above it.
 void renderXSDError(Document& doc, const ValidationError& err, const SourceContextMap& context,
-                    const PDFOptions& opts);
+                    const PDFOptions& opts, double keepAfter = 0);
+// The least height that card needs on the page where it begins: its title and
+// the first rows of its message, or all of them and what they keep after them.
+double structuralCardLeastHeight(Document& doc, const ValidationError& err, const SourceContextMap& context,
+                                 const PDFOptions& opts, double keepAfter = 0);
 void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceContextMap& context,
                          const PDFOptions& opts);
 void renderHint(Document& doc, const ValidationHint& hint, const PDFOptions& opts);
 // The least height a hint card needs on the page where it begins.
 double hintLeastHeight(Document& doc, const ValidationHint& hint, const PDFOptions& opts);
 void renderLegalBasisChain(Document& doc, const std::vector<LegalBasisStep>& steps, const PDFOptions& opts);
+
+// The rows of a value wrapped at the width in the current font, at most
+// maxRows of them: the last row of a longer value ends with " … (+N more
+// lines)" in the report's language, N counting the rows not shown whole (the
+// last one shown too, when its end gives way to the count).
+std::vector<std::string> valueRows(Document& doc, std::string_view value, double width, size_t maxRows,
+                                   const PDFOptions& opts);
 
 // The preview lines of a reported line, or nullptr when there are none.
 const std::vector<std::string>* previewLines(const SourceContextMap& context, int64_t line);

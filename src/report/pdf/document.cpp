@@ -22,16 +22,28 @@ constexpr double pointsPerMM = 72.0 / 25.4;
 
 // Control characters have no glyph; they are drawn and measured as a space
 // so that a stray tab or line break does not show as a missing-glyph box. A
-// code point cairo refuses is measured as the U+FFFD it is drawn as.
-char32_t displayCodePoint(char32_t cp) { return (cp < 0x20 || cp == 0x7F) ? U' ' : drawnCodePoint(cp); }
+// no-break space, which holds words together on a line (splitText breaks only
+// at a space), is drawn as the space it looks like, so that text copied from
+// the page has plain spaces. A code point cairo refuses is measured as the
+// U+FFFD it is drawn as.
+char32_t displayCodePoint(char32_t cp) {
+    return (cp < 0x20 || cp == 0x7F || cp == 0xA0) ? U' ' : drawnCodePoint(cp);
+}
 
 std::string displayText(std::string_view text) {
-    std::string clean = sanitizeUTF8(text);
-    for (char& c : clean) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = ' ';
+    const std::string clean = sanitizeUTF8(text);
+    std::string shown;
+    shown.reserve(clean.size());
+    for (size_t i = 0; i < clean.size(); ++i) {
+        const auto b = static_cast<unsigned char>(clean[i]);
+        if (b == 0xC2 && i + 1 < clean.size() && static_cast<unsigned char>(clean[i + 1]) == 0xA0) {
+            shown += ' ';
+            ++i;
+        } else {
+            shown += (b < 0x20 || b == 0x7F) ? ' ' : clean[i];
+        }
     }
-    return clean;
+    return shown;
 }
 
 std::string fontKey(std::string_view family, std::string_view style) {

@@ -97,7 +97,9 @@ public:
     // the left margin and y is below the block.
     void multiCell(double w, double lineHeight, std::string_view text, Align align = Align::Left,
                    bool fill = false);
-    // The lines a wrapped block of width w shows, in the current font.
+    // The lines a wrapped block of width w shows, in the current font: broken
+    // at a space (never at a no-break space), a word wider than the line where
+    // the line is full.
     std::vector<std::string> splitText(std::string_view text, double w);
     // Width of a text in the current font, in millimetres.
     double textWidth(std::string_view text);

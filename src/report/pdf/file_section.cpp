@@ -142,26 +142,67 @@ bool showsRule(const FileResult& file, const TriggeredRule& rule, const PDFOptio
     return file.Status != "PASS" || warning;
 }
 
+// Schema errors in the order of the file, line by line: the order a run keeps
+// them in, restored when they come back from a JSON report (which sorts them
+// by code and place), so that both PDFs of one run read alike.
+bool errorBefore(const ValidationError& a, const ValidationError& b) {
+    return std::tie(a.Line, a.Column, a.Code, a.XPath) < std::tie(b.Line, b.Column, b.Code, b.XPath);
+}
+
+void orderByLine(std::vector<ValidationError>& errors) { std::stable_sort(errors.begin(), errors.end(), errorBefore); }
+
 // The note rows of a file whose schema errors or rules the report cannot
 // show, in bold across the width or side by side.
 constexpr TextStyle failNoteStyle{"B", 8, colorFail};
 constexpr TextStyle warnNoteStyle{"B", 8, colorWarn};
 
-double noteKeepHeight(Document& doc, const Note& note, const TextStyle& style, const PDFOptions& opts) {
-    return columnsKeepHeight(doc, opts.plText(note.PL), opts.enText(note.EN), style, style, 0, 4);
+double noteKeepHeight(Document& doc, const Note& note, const TextStyle& style, const PDFOptions& opts,
+                      double keepAfter = 0) {
+    return columnsKeepHeight(doc, opts.plText(note.PL), opts.enText(note.EN), style, style, 0, 4, keepAfter);
+}
+
+// The height of a card separator: 2 mm, its line, 2 mm.
+constexpr double separatorHeight = 4;
+
+// The notes under a file's structural cards, and what each must keep after
+// its last rows: a note never opens a page cut off from the card above it,
+// so the last card keeps the first note (and the first the second) with it.
+struct StructuralNotes {
+    std::optional<Note> schemaErrorsNotShown;
+    std::optional<Note> rulesNotEvaluated;
+    double afterLastCard = 0;
+    double afterSchemaNote = 0;
+};
+
+StructuralNotes structuralNotes(Document& doc, const FileResult& file, const PDFOptions& opts) {
+    StructuralNotes notes;
+    if (file.SchemaErrorsNotShown > 0) notes.schemaErrorsNotShown = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
+    notes.rulesNotEvaluated = RulesNotEvaluatedNote(file.RulesNotEvaluated);
+    if (notes.rulesNotEvaluated) {
+        notes.afterSchemaNote = separatorHeight + noteKeepHeight(doc, *notes.rulesNotEvaluated, warnNoteStyle, opts);
+    }
+    notes.afterLastCard = notes.schemaErrorsNotShown
+                              ? separatorHeight + noteKeepHeight(doc, *notes.schemaErrorsNotShown, failNoteStyle,
+                                                                 opts, notes.afterSchemaNote)
+                              : notes.afterSchemaNote;
+    return notes;
 }
 
 // The least height of what the section draws first under its header: a
 // card's, or the first rows of a note.
 double firstBlockHeight(Document& doc, const FileResult& file, const PDFOptions& opts) {
     if (file.Status != "PASS") {
-        if (!file.Errors.empty()) return cardLeastHeight;
-        if (file.SchemaErrorsNotShown > 0) {
-            return noteKeepHeight(doc, SchemaErrorsNotShownNote(file.SchemaErrorsNotShown), failNoteStyle, opts);
+        const StructuralNotes notes = structuralNotes(doc, file, opts);
+        if (!file.Errors.empty()) {
+            // The section draws its errors in the order of their lines.
+            const auto first = std::min_element(file.Errors.begin(), file.Errors.end(), errorBefore);
+            return structuralCardLeastHeight(doc, *first, file.SourceContext, opts,
+                                             file.Errors.size() == 1 ? notes.afterLastCard : 0);
         }
-        if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
-            return noteKeepHeight(doc, *note, warnNoteStyle, opts);
+        if (notes.schemaErrorsNotShown) {
+            return noteKeepHeight(doc, *notes.schemaErrorsNotShown, failNoteStyle, opts, notes.afterSchemaNote);
         }
+        if (notes.rulesNotEvaluated) return noteKeepHeight(doc, *notes.rulesNotEvaluated, warnNoteStyle, opts);
     }
     for (const TriggeredRule& rule : file.TriggeredRules) {
         if (showsRule(file, rule, opts)) return cardLeastHeight;
@@ -172,14 +213,6 @@ double firstBlockHeight(Document& doc, const FileResult& file, const PDFOptions&
     return least;
 }
 
-// Schema errors in the order of the file, line by line: the order a run keeps
-// them in, restored when they come back from a JSON report (which sorts them
-// by code and place), so that both PDFs of one run read alike.
-void orderByLine(std::vector<ValidationError>& errors) {
-    std::stable_sort(errors.begin(), errors.end(), [](const ValidationError& a, const ValidationError& b) {
-        return std::tie(a.Line, a.Column, a.Code, a.XPath) < std::tie(b.Line, b.Column, b.Code, b.XPath);
-    });
-}
 
 }  // namespace
 
@@ -255,17 +288,18 @@ void renderFileSection(Document& doc, FileResult& file, const PDFOptions& opts, 
         separate = true;
     };
     if (file.Status != "PASS") {
-        for (const ValidationError& err : file.Errors) {
+        const StructuralNotes notes = structuralNotes(doc, file, opts);
+        for (size_t i = 0; i < file.Errors.size(); ++i) {
             beforeCard();
-            renderXSDError(doc, err, file.SourceContext, opts);
+            renderXSDError(doc, file.Errors[i], file.SourceContext, opts,
+                           i + 1 == file.Errors.size() ? notes.afterLastCard : 0);
         }
-        if (file.SchemaErrorsNotShown > 0) {
-            const Note note = SchemaErrorsNotShownNote(file.SchemaErrorsNotShown);
+        if (const std::optional<Note>& note = notes.schemaErrorsNotShown) {
             beforeCard();
-            renderBilingualColumns(doc, opts.plText(note.PL), opts.enText(note.EN), failNoteStyle, failNoteStyle, 0,
-                                   4, 0);
+            renderBilingualColumns(doc, opts.plText(note->PL), opts.enText(note->EN), failNoteStyle, failNoteStyle, 0,
+                                   4, 0, {}, notes.afterSchemaNote);
         }
-        if (const std::optional<Note> note = RulesNotEvaluatedNote(file.RulesNotEvaluated)) {
+        if (const std::optional<Note>& note = notes.rulesNotEvaluated) {
             beforeCard();
             renderBilingualColumns(doc, opts.plText(note->PL), opts.enText(note->EN), warnNoteStyle, warnNoteStyle, 0,
                                    4, 0);

@@ -113,17 +113,21 @@ std::string outsideText(std::string_view text);
 // The file as the text report names it: FilePath, or Filename when FilePath
 // is empty, shown as outsideText.
 std::string displayName(const FileResult& file);
-// The text cut from the left with "…" to the width: the end of a path, where
-// the file's name is, stays.
-std::string truncateLeftToWidth(Document& doc, std::string_view text, double width);
-// The text cut in its middle with "…" to the width: its start and its end,
-// where a path's first folder and the file's name are, stay.
-std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width);
+// A path cut from the left with "…" to the width: its end stays whole, the
+// file's name and as many of the folders above it as fit ("…/luty/f.xml"), so
+// that files of one name in different folders read apart as far as the width
+// allows; a name too long alone keeps its end ("…-numer-2.xml").
+std::string truncatePathToWidth(Document& doc, std::string_view path, double width);
 // A path in lines of at most the width (the first line: firstWidth), broken
 // after a "/" where one lies in the second half of the line, else where the
 // line is full; no character is dropped, so the lines joined give the path
 // back.
 std::vector<std::string> wrapPath(Document& doc, std::string_view path, double firstWidth, double width);
+// A file's path in its index row: whole, on one line or on two broken as
+// wrapPath breaks it. A longer path is cut from the left at a folder with "…"
+// and its end shown whole on two lines: the file's name and the folders above
+// it, where the paths of one run differ ("…/luty/" over "faktura.xml").
+std::vector<std::string> indexPathLines(Document& doc, const std::string& path, double width);
 std::string decimal(long long value);
 
 // A file's failed rules by severity and its structural errors, as its index

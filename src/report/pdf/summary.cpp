@@ -36,7 +36,7 @@ void indexTitle(Document& doc, const PDFOptions& opts, double width, std::string
 }
 
 // Header row of the index: panel band and the column titles.
-void renderIndexHeader(Document& doc, const PDFOptions& opts, double fileWidth, bool pageColumn) {
+void renderIndexHeader(Document& doc, const PDFOptions& opts, double fileWidth) {
     doc.setFillColor(colorPanel);
     doc.rect(marginLeft, doc.y(), 188, 5.5, Paint::Fill);
     setFont(doc, "B", 7);
@@ -49,12 +49,12 @@ void renderIndexHeader(Document& doc, const PDFOptions& opts, double fileWidth, 
     indexTitle(doc, opts, 18, "Ostrzeżenia", "Warnings", Align::Center, Next::Right);
     doc.cell(12, 5.5, "XSD", Next::Right, Align::Center);
     indexTitle(doc, opts, 14, "Ryzyko", "Risk", Align::Center, Next::Right);
-    if (pageColumn) {
-        indexTitle(doc, opts, 12, "Str.", "Page", Align::Center, Next::NewLine);
-    } else {
-        doc.ln(5.5);
-    }
+    indexTitle(doc, opts, 12, "Str.", "Page", Align::Center, Next::NewLine);
 }
+
+// An index row is 5.5 mm high, and 3.5 mm more for a path on two lines.
+constexpr double indexRowHeight = 5.5;
+constexpr double indexLineHeight = 3.5;
 
 void countCell(Document& doc, double width, long long n, Color nonZero) {
     setFont(doc, "B", 7);
@@ -280,18 +280,23 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
     doc.cell(0, 6, opts.biLabel("Indeks plików", "File Index"), Next::NewLine, Align::Left);
     doc.ln(2);
 
-    const bool pageColumn = !pages.empty();
-    const double fileWidth = pageColumn ? 96 : 108;
-    renderIndexHeader(doc, opts, fileWidth, pageColumn);
+    // The layout pass, which learns the pages, lays the table out as the
+    // drawing pass does: with the page column, so that its rows break alike.
+    const double fileWidth = 96;
+    renderIndexHeader(doc, opts, fileWidth);
 
     int number = 0;
     for (const FileResult* file : files) {
         if (shouldSkipFile(opts, *file)) continue;
         ++number;
-        int page = doc.pageNo();
-        ensureSpace(doc, 6.5);
-        if (doc.pageNo() != page) renderIndexHeader(doc, opts, fileWidth, pageColumn);
+        setFont(doc, "", 7);
+        const std::vector<std::string> name = indexPathLines(doc, displayName(*file), fileWidth - 2);
+        const double rowHeight = indexRowHeight + indexLineHeight * double(name.size() - 1);
+        const int page = doc.pageNo();
+        ensureSpace(doc, rowHeight + 1);
+        if (doc.pageNo() != page) renderIndexHeader(doc, opts, fileWidth);
 
+        const double y = doc.y();
         doc.setX(12);
         setFont(doc, "", 7);
         setColor(doc, colorMuted);
@@ -302,12 +307,11 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
         setColor(doc, statusColor(*file, counts));
         doc.cell(14, 5.5, file->Status == "PASS" ? "PASS" : "FAIL", Next::Right, Align::Center);
 
-        // The row may shorten a long path in its middle, keeping where it
-        // starts and the file's own name; the section it points to has it whole.
+        // The section the row points to has the path whole, however long.
+        const double nameX = doc.x();
         setFont(doc, "", 7);
         setColor(doc, colorInk);
-        doc.cell(fileWidth, 5.5, truncateMiddleToWidth(doc, displayName(*file), fileWidth - 2), Next::Right,
-                 Align::Left);
+        doc.cell(fileWidth, 5.5, name[0], Next::Right, Align::Left);
 
         countCell(doc, 14, counts.errors, colorFail);
         countCell(doc, 18, counts.warnings, colorWarn);
@@ -317,14 +321,17 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
         setColor(doc, file->RiskScore >= 70 ? colorFail : file->RiskScore >= 20 ? colorWarn : colorPass);
         doc.cell(14, 5.5, decimal(file->RiskScore), Next::Right, Align::Center);
 
-        if (pageColumn) {
-            setFont(doc, "", 7);
-            setColor(doc, colorAccent);
-            auto it = pages.find(number);
-            doc.cell(12, 5.5, it == pages.end() ? "" : decimal(it->second), Next::NewLine, Align::Center);
-        } else {
-            doc.ln(5.5);
+        setFont(doc, "", 7);
+        setColor(doc, colorAccent);
+        auto it = pages.find(number);
+        doc.cell(12, 5.5, it == pages.end() ? "" : decimal(it->second), Next::Right, Align::Center);
+
+        setColor(doc, colorInk);
+        for (size_t i = 1; i < name.size(); ++i) {
+            doc.setXY(nameX, y + indexLineHeight * double(i));
+            doc.cell(fileWidth, 5.5, name[i], Next::Right, Align::Left);
         }
+        doc.setY(y + rowHeight);
     }
     doc.ln(4);
 }

@@ -136,22 +136,25 @@ std::string displayName(const FileResult& file) {
     return outsideText(file.FilePath.empty() ? file.Filename : file.FilePath);
 }
 
-std::string truncateMiddleToWidth(Document& doc, std::string_view text, double width) {
-    const std::vector<double> prefix = doc.prefixWidths(text);
-    const double total = prefix.back();
-    if (total <= width) return std::string(text);
-    const size_t count = prefix.size() - 1;
+std::string truncatePathToWidth(Document& doc, std::string_view path, double width) {
+    const std::vector<double> prefix = doc.prefixWidths(path);
+    const std::vector<size_t> offsets = codePointOffsets(path);
+    const size_t count = offsets.size();
+    // A document that has failed measures nothing, and draws nothing either.
+    if (prefix.size() != count + 1 || prefix.back() <= width) return std::string(path);
     const double room = width - doc.textWidth("…");
-    // The end (the file's name) takes up to two thirds of the room, the start
-    // the rest of it.
-    size_t tail = 0;
-    while (tail < count && total - prefix[count - tail - 1] <= room * 2 / 3) ++tail;
-    const double tailWidth = total - prefix[count - tail];
-    size_t head = 0;
-    while (head < count - tail && prefix[head + 1] + tailWidth <= room) ++head;
-    const std::string_view start = firstCodePoints(text, head);
-    const std::string_view end = text.substr(firstCodePoints(text, count - tail).size());
-    return std::string(start) + "…" + std::string(end);
+    // The longest end of the path that fits beside the ellipsis...
+    size_t from = count;
+    while (from > 0 && prefix[count] - prefix[from - 1] <= room) --from;
+    // ...from the first "/" in it, so that it shows whole folder names; an end
+    // without one is part of the file's name, too long to show whole.
+    for (size_t k = from; k < count; ++k) {
+        if (path[offsets[k]] == '/') {
+            from = k;
+            break;
+        }
+    }
+    return "…" + std::string(path.substr(from < count ? offsets[from] : path.size()));
 }
 
 std::vector<std::string> wrapPath(Document& doc, std::string_view path, double firstWidth, double width) {
@@ -183,6 +186,23 @@ std::vector<std::string> wrapPath(Document& doc, std::string_view path, double f
     }
     if (lines.empty()) lines.emplace_back();
     return lines;
+}
+
+std::vector<std::string> indexPathLines(Document& doc, const std::string& path, double width) {
+    std::vector<std::string> lines = wrapPath(doc, path, width, width);
+    if (lines.size() <= 2) return lines;
+    // Folders are added from the file's name up while the end still fits.
+    std::vector<std::string> end;
+    for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1)) {
+        std::vector<std::string> longer = wrapPath(doc, "…" + path.substr(slash), width, width);
+        if (longer.size() > 2) break;
+        end = std::move(longer);
+    }
+    if (!end.empty()) return end;
+    // Not even the file's name fits on two lines: its end does.
+    std::string before;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) before += lines[i];
+    return {truncatePathToWidth(doc, before, width), lines.back()};
 }
 
 std::string decimal(long long value) {

@@ -38,6 +38,12 @@ std::string flat(std::string text) {
     return text;
 }
 
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
 PDFOptions language(const char* lang) {
     PDFOptions opts;
     opts.Language = lang;
@@ -85,7 +91,7 @@ int pixelsOfColour(const std::string& pdf, const std::string& word, int nth, Col
     return count;
 }
 
-TEST(PDFAuditorReading, LongPathsAreWholeInTheSectionAndShortenedInTheMiddleInTheIndex) {
+TEST(PDFAuditorReading, LongPathsAreWholeInTheSectionAndShortenedFromTheLeftInTheIndex) {
     std::string folder;
     while (folder.size() < 560) folder += "klient-" + std::to_string(folder.size()) + "-archiwum-faktur/";
     const std::string a = folder + "invoice-template-fa-3-with-custom-Subject2.filled.xml";
@@ -99,16 +105,67 @@ TEST(PDFAuditorReading, LongPathsAreWholeInTheSectionAndShortenedInTheMiddleInTh
     for (const char* lang : {"both", "pl", "en"}) {
         ValidationResult result;
         result.Results = {first, second, third};
-        RenderedPDF pdf(result, language(lang));
+        PDFOptions opts = language(lang);
+        opts.PageBreakPerFile = true;  // page one holds the index alone
+        RenderedPDF pdf(result, opts);
         ASSERT_FALSE(pdf.error()) << *pdf.error();
         const std::string text = joined(pdf.text());
         // Each path whole in its section header, however long; an absolute one
         // as it was given.
         for (const FileResult& f : result.Results) EXPECT_TRUE(has(text, f.FilePath)) << lang << ": " << f.FilePath;
-        // The index keeps where a path starts and the file's name, with "…" between.
-        const std::regex indexRow(R"((^|\n)klient-0-archiwum-[^\n]*…[^\n]*Subject2\.filled\.xml)");
-        EXPECT_TRUE(std::regex_search(pdf.pageText(1), indexRow)) << lang << ":\n" << pdf.pageText(1);
+        // The index, which comes before the first section's whole path, cuts
+        // a path from the left at a folder and keeps its end, the file's name
+        // whole; a name too long for its two lines keeps its end.
+        const std::string page = pdf.pageText(1);
+        const std::string index = page.substr(0, page.find("klient-0-"));
+        EXPECT_EQ(occurrences(index, "\n…/klient-"), 2u) << lang << ":\n" << page;
+        EXPECT_EQ(occurrences(index, "\ninvoice-template-fa-3-with-custom-Subject2.filled.xml\n"), 2u) << lang;
+        EXPECT_TRUE(has(index, "\n…zzz")) << lang;
+        EXPECT_TRUE(has(index, "zzz.xml")) << lang;
+        EXPECT_FALSE(has(index, "/tmp/zzz")) << lang;
     }
+}
+
+// Files of one name in folders that differ near their end, under a long
+// common start, read apart in the index: its rows keep the end of a path
+// whole, on two lines.
+TEST(PDFAuditorReading, IndexRowsKeepTheEndOfAPathWhole) {
+    const ValidationResult result;
+    const PDFOptions opts;
+    const std::optional<Logo> logo;
+    auto doc = newReportDocument({result, opts, logo, "", ""});
+    setFont(*doc, "", 7);
+    const double width = 94;
+    const std::string name = "invoice-template-fa-3-with-custom-subject-number-two.xml";
+    const std::string common = "/home/ksiegowa/dokumenty-firmowe-do-archiwizacji/archiwum-faktur-sprzedazowych-2026/";
+    struct Case {
+        std::string path;
+        size_t lines;
+        std::string end;  // the end the row shows, after any "…"
+    };
+    const Case cases[] = {
+        {"faktury/f.xml", 1, "faktury/f.xml"},
+        {"/home/ksiegowa/2026/styczen/wyslane-do-ksef/" + name, 2, "/home/ksiegowa/2026/styczen/wyslane-do-ksef/" + name},
+        {common + "styczen/wyslane-do-ksef/" + name, 2, "/styczen/wyslane-do-ksef/" + name},
+        {common + "luty/wyslane-do-ksef/" + name, 2, "/luty/wyslane-do-ksef/" + name},
+        {common + std::string(400, 'n') + ".xml", 2, "nnnn.xml"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = indexPathLines(*doc, c.path, width);
+        ASSERT_EQ(lines.size(), c.lines) << c.path;
+        std::string shown;
+        for (const std::string& line : lines) {
+            EXPECT_LE(doc->textWidth(line), width) << line;
+            shown += line;
+        }
+        EXPECT_TRUE(shown.ends_with(c.end)) << shown;
+        if (shown == c.path) continue;
+        // Cut: "…" and an end of the path, the folders named in it whole.
+        ASSERT_TRUE(shown.starts_with("…")) << shown;
+        EXPECT_TRUE(c.path.ends_with(shown.substr(std::string_view("…").size()))) << shown;
+    }
+    // The two files of one name differ in the folder the rows show.
+    EXPECT_NE(indexPathLines(*doc, cases[2].path, width), indexPathLines(*doc, cases[3].path, width));
 }
 
 TEST(PDFAuditorReading, AbsoluteAndRelativePathsWrapWithoutLosingACharacter) {

@@ -264,6 +264,95 @@ TEST(PDFCards, RuleListsOfShownFilesAreSortedInPlaceExceptCompactPassCards) {
     EXPECT_EQ(result.Results[1].TriggeredRules[0].RuleID, "KSEF-BUS-090");
 }
 
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// The count a batch rule's list of files ends with never breaks across two
+// rows, wherever the row ends, in any language.
+TEST(PDFCards, EvidenceCountsStayOnOneLine) {
+    FileResult f = pdftest::failedFile();
+    f.Errors.clear();
+    f.TriggeredRules.clear();
+    for (int k = 0; k < 60; ++k) {
+        TriggeredRule r = pdftest::failedRule("KSEF-BUS-300", "error", "GOV_MANDATED");
+        r.RuleID = "KSEF-BUS-" + std::to_string(300 + k);
+        r.EvidenceValue = "P_2='FV/1' appears in 11 files: a.xml, bb.xml, " + std::string(size_t(k), 'c') +
+                          ".xml ... (+9 more)";
+        f.TriggeredRules.push_back(r);
+    }
+    ValidationResult result;
+    result.Results = {f};
+    for (const auto& [lang, count] : {std::pair<const char*, const char*>{"both", "... (+9 więcej | more)"},
+                                      {"pl", "... (+9 więcej)"},
+                                      {"en", "... (+9 more)"}}) {
+        PDFOptions opts;
+        opts.Language = lang;
+        const std::string text = RenderedPDF(result, opts).text();
+        EXPECT_EQ(occurrences(text, count), 60u) << lang;
+    }
+}
+
+// A value longer than its rows ends in a count of the rows not shown whole:
+// those left out, and the last one shown when its end gives way to the count.
+TEST(PDFCards, LongValuesCountTheRowsNotShownWhole) {
+    const ValidationResult empty;
+    const PDFOptions opts;
+    const std::optional<pdf::Logo> logo;
+    auto doc = pdf::newReportDocument({empty, opts, logo, "", ""});
+    pdf::setFont(*doc, "", 7.5);
+    const double width = 150;
+    std::string shortRows = "wiersz 1";
+    for (int i = 2; i <= 12; ++i) shortRows += "\nwiersz " + std::to_string(i);
+    std::string fullRows;
+    for (int i = 0; i < 60; ++i) fullRows += "katalog/FA_3_Przykład_" + std::to_string(i) + ".xml, ";
+    struct Case {
+        const char* name;
+        std::string value;
+        bool lastShownWhole;
+    };
+    const Case cases[] = {{"short rows", shortRows, true}, {"full rows", fullRows, false}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> all = doc->splitText(c.value, width);
+        ASSERT_GT(all.size(), 9u) << c.name;
+        const std::vector<std::string> rows = pdf::valueRows(*doc, c.value, width, 8, opts);
+        ASSERT_EQ(rows.size(), 8u) << c.name;
+        for (size_t i = 0; i < 7; ++i) EXPECT_EQ(rows[i], all[i]) << c.name;
+        std::smatch count;
+        ASSERT_TRUE(std::regex_search(rows[7], count, std::regex(R"( … \(\+(\d+) wiersz\S* więcej \| more lines\)$)")))
+            << rows[7];
+        EXPECT_EQ(rows[7].starts_with(all[7] + " … "), c.lastShownWhole) << c.name << ": " << rows[7];
+        EXPECT_EQ(std::stoul(count[1]), all.size() - 8 + (c.lastShownWhole ? 0 : 1)) << c.name;
+        EXPECT_LE(doc->textWidth(rows[7]), width - 2) << c.name;
+    }
+    // A value that fits is left as it is.
+    EXPECT_EQ(pdf::valueRows(*doc, "wiersz 1\nwiersz 2", width, 8, opts), doc->splitText("wiersz 1\nwiersz 2", width));
+
+    // The count names its unit, in Polish in the grammatical number it takes.
+    struct Count {
+        size_t hidden;
+        const char* pl;
+        const char* en;
+    };
+    const Count counts[] = {{1, "(+1 wiersz więcej)", "(+1 more line)"},
+                            {2, "(+2 wiersze więcej)", "(+2 more lines)"},
+                            {4, "(+4 wiersze więcej)", "(+4 more lines)"},
+                            {5, "(+5 wierszy więcej)", "(+5 more lines)"},
+                            {12, "(+12 wierszy więcej)", "(+12 more lines)"},
+                            {22, "(+22 wiersze więcej)", "(+22 more lines)"}};
+    for (const Count& c : counts) {
+        std::string value = "w";
+        for (size_t i = 1; i < 8 + c.hidden; ++i) value += "\nw";
+        for (const auto& [lang, want] : {std::pair<const char*, const char*>{"pl", c.pl}, {"en", c.en}}) {
+            PDFOptions language;
+            language.Language = lang;
+            EXPECT_EQ(pdf::valueRows(*doc, value, width, 8, language).back(), std::string("w … ") + want);
+        }
+    }
+}
+
 TEST(PDFCards, PreviewTextExpandsTabsAndDropsCarriageReturns) {
     EXPECT_EQ(pdf::previewText("\t<a>\r"), "    <a>");
     EXPECT_EQ(pdf::previewText("ab\tc"), "ab  c");

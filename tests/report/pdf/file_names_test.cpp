@@ -1,7 +1,7 @@
 // A file's name may hold any byte the file system allows. The PDF and the CSV
 // report show control characters and invalid bytes in it escaped, as the text
 // report and standard error do, rather than as a blank or as the raw byte a
-// terminal would act on.
+// terminal would act on; so does a PDF card whose message names the file.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -43,6 +43,11 @@ TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
         named.Filename = c.name;
         named.Path = "klient/" + c.name;
         named.FilePath = named.Path;
+        // The card of a file that is not UTF-8 names it in its message.
+        ValidationError& notUTF8 = named.Errors[0];
+        notUTF8.Code = "FA3-ENC-E001";
+        notUTF8.MessagePL = "Plik zawiera znaki spoza UTF-8: " + named.Path;
+        notUTF8.MessageEN = "File contains non-UTF-8 characters: " + named.Path;
         ValidationResult result;
         result.Results = {named, pdftest::passedFile("inna.xml")};
         result.Summary = {2, 1, 1, 0, 2, 1, 1};
@@ -58,11 +63,16 @@ TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
             }
         }
 
-        // Drawn in the index and in the section's header, whole.
-        PDFOptions opts;
-        opts.Language = "en";
-        const std::string text = pdftest::RenderedPDF(result, opts).text();
-        EXPECT_EQ(occurrences(text, "klient/" + c.pdf), 2u) << c.pdf << "\n" << text.substr(0, 1500);
+        // Drawn in the index, in the section's header and in the card's
+        // message, whole, in every language.
+        for (const char* lang : {"en", "pl", "both"}) {
+            PDFOptions opts;
+            opts.Language = lang;
+            const std::string text = pdftest::RenderedPDF(result, opts).text();
+            const size_t messages = std::string_view(lang) == "both" ? 2 : 1;
+            EXPECT_EQ(occurrences(text, "klient/" + c.pdf), 2 + messages) << lang << " " << c.pdf << "\n"
+                                                                          << text.substr(0, 1500);
+        }
     }
 }
 

@@ -195,6 +195,83 @@ TEST(PDFKeepTogether, FileHeaderStaysWithItsFirstCard) {
     }
 }
 
+// The last line of a structural card never opens a page alone: its source
+// line goes with the lines above it, and so does the notice under the card
+// of a file whose rules were not evaluated, wherever the card ends on a page;
+// also when a rule card's source line follows its correction hint, the
+// quotation being hidden.
+TEST(PDFKeepTogether, SourceLinesAndNoticesStayWithTheirCard) {
+    // Cards longer than the least height a card needs, whose texts break.
+    FileResult schema = pdftest::failedFile();
+    schema.TriggeredRules.clear();
+    schema.SourceContext.clear();
+    ValidationError& error = schema.Errors[0];
+    error.MessagePL = repeated(error.MessagePL, 5);
+    error.MessageEN = repeated(error.MessageEN, 5);
+    error.SuggestionPL = repeated(error.SuggestionPL, 6);
+    error.SuggestionEN = repeated(error.SuggestionEN, 6);
+    error.SourceRef = "Schemat XSD FA(3), element: NIP";
+    FileResult previewed = schema;  // the source under an XML preview
+    previewed.SourceContext = pdftest::failedFile().SourceContext;
+    FileResult encoding = schema;
+    encoding.Errors[0].Code = "FA3-ENC-E001";
+    encoding.Errors[0].MessagePL = repeated("Plik zawiera znaki spoza UTF-8: faktury/stara.xml", 8);
+    encoding.Errors[0].MessageEN = repeated("File contains non-UTF-8 characters: faktury/stara.xml", 8);
+    encoding.Errors[0].SourceRef.clear();
+    encoding.RulesNotEvaluated = std::string(kRulesNotEvaluatedNotRead);
+    FileResult capped = schema;  // two notes under the last card
+    capped.SchemaErrorsNotShown = 7;
+    capped.RulesNotEvaluated = std::string(kRulesNotEvaluatedNotWellFormed);
+    FileResult hinted = pdftest::failedFile();
+    hinted.Errors.clear();
+    hinted.TriggeredRules = {pdftest::totalsRule()};
+    hinted.TriggeredRules[0].LegalBasis.clear();
+    hinted.TriggeredRules[0].ProblemPL = repeated(hinted.TriggeredRules[0].ProblemPL, 4);
+    hinted.TriggeredRules[0].ProblemEN = repeated(hinted.TriggeredRules[0].ProblemEN, 4);
+    struct Shape {
+        const char* name;
+        const FileResult* file;
+        bool hideQuotes;
+    };
+    const Shape shapes[] = {{"schema error", &schema, false},
+                            {"schema error under a preview", &previewed, false},
+                            {"encoding error", &encoding, false},
+                            {"schema errors past the cap", &capped, false},
+                            {"rule without its quotation", &hinted, true}};
+    for (const Shape& shape : shapes) {
+        for (const char* lang : {"both", "pl", "en"}) {
+            // Sections of every length from one to 64 text rows, each followed
+            // by the file under test and another file: its card ends at every
+            // height of a page.
+            ValidationResult result;
+            for (int rows = 1; rows <= 64; ++rows) {
+                FileResult before = pdftest::failedFile();
+                before.FilePath = "rep/a" + std::to_string(100 + rows) + ".xml";
+                before.Errors.clear();
+                before.TriggeredRules.resize(1);
+                before.TriggeredRules[0].RuleID = "KSEF-BUS-010";
+                std::string text = "wiersz";
+                for (int r = 1; r < rows; ++r) text += "\nwiersz";
+                before.TriggeredRules[0].ProblemPL = text;
+                before.TriggeredRules[0].ProblemEN = text;
+                FileResult tested = *shape.file;
+                tested.FilePath = "rep/b" + std::to_string(100 + rows) + ".xml";
+                result.Results.push_back(before);
+                result.Results.push_back(tested);
+            }
+            PDFOptions opts;
+            opts.Language = lang;
+            opts.ShowFileIndex = false;
+            if (shape.hideQuotes) opts.ShowQuotes = false;
+            RenderedPDF pdf(result, opts);
+            ASSERT_GT(pdf.pages(), 30) << shape.name << " " << lang;
+            const auto stranded = pages::strandedLineFaults(pdf.path());
+            EXPECT_TRUE(stranded.empty()) << shape.name << " " << lang << ": " << stranded.size()
+                                          << ", first: " << stranded.front();
+        }
+    }
+}
+
 // Citations that wrap to two lines, summaries, quotations and evidence lists
 // of many lengths, at every height of a page: no page opens with one line of
 // a block, and no source line is parted from its text.

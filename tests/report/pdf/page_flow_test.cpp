@@ -112,7 +112,7 @@ TEST(PDFPageFlow, LongEvidenceWrapsAndCountsWhatItLeavesOut) {
         opts.Language = "en";
         const std::string text = RenderedPDF(result, opts).text();
         for (const std::string& s : c.shown) EXPECT_TRUE(has(text, s)) << s;
-        EXPECT_EQ(std::regex_search(text, std::regex(R"(… \(\+\d+ more\))")), c.counted) << text.substr(0, 2000);
+        EXPECT_EQ(std::regex_search(text, std::regex(R"(… \(\+\d+ more lines?\))")), c.counted) << text.substr(0, 2000);
         if (c.counted) {
             EXPECT_FALSE(has(text, "2026-01-400"));
         }

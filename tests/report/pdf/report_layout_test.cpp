@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "report/pdf/pdf_fixture.hpp"
 #include "report/pdf/pdf_images.hpp"
@@ -189,6 +190,42 @@ TEST(PDFReport, IndexPagesAreThePagesWhereSectionsBegin) {
         EXPECT_TRUE(has(pageText, name)) << name << " on page " << page;
     }
     EXPECT_GE(previous, 3);
+}
+
+// Rows of long paths take two lines: the pass that learns the pages lays the
+// index out as the drawn one, so every row still names its section's page.
+TEST(PDFReport, IndexPagesHoldWithPathsOnTwoLines) {
+    ValidationResult result;
+    for (int i = 0; i < 60; ++i) {
+        // Short sections, many to a page, whose paths take one index line or
+        // two, whatever the width of the file column.
+        FileResult f = pdftest::passedFile("faktura-" + std::to_string(100 + i) + ".xml");
+        f.FilePath = "/home/ksiegowa/" + std::string(size_t(i), 'k') + "/oddzial-" + std::to_string(i) + "/" + f.Filename;
+        result.Results.push_back(f);
+    }
+    RenderedPDF pdf(result, {});
+    ASSERT_FALSE(pdf.error());
+    const std::string index = pdftest::runTool("pdftotext -layout -f 1 -l 3 '" + pdf.path() + "' -");
+    std::vector<int> pages;
+    // "#", status, the path's first line, errors, warnings, XSD, risk, page.
+    const std::regex row(R"(^\s*\d+\s+PASS\s+/home/\S+\s+\d+\s+\d+\s+\d+\s+\d+\s+(\d+)\s*$)");
+    std::istringstream lines(index);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) pages.push_back(std::stoi(m[1]));
+    }
+    ASSERT_EQ(pages.size(), 60u) << index;
+    EXPECT_GE(pages[0], 2);  // the index takes more than page one
+    EXPECT_GT(pages.back(), pages[0] + 2);
+    // A section's page names its file; the page before it does not, unless
+    // that page holds the index, which names every file.
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string name = "faktura-" + std::to_string(100 + i) + ".xml";
+        EXPECT_TRUE(has(pdf.pageText(pages[i]), name)) << name << " on page " << pages[i];
+        if (pages[i] - 1 > pages[0]) {
+            EXPECT_FALSE(has(pdf.pageText(pages[i] - 1), name)) << name << " before page " << pages[i];
+        }
+    }
 }
 
 TEST(PDFReport, HiddenPassedFilesLeaveNoRowAndNoSection) {
