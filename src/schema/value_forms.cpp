@@ -114,6 +114,14 @@ ValueForm ValueFormOf(std::string_view localName) {
     return it != table.end() && it->first == localName ? it->second : ValueForm::Untyped;
 }
 
+std::vector<std::string_view> ElementsOfForm(ValueForm form) {
+    std::vector<std::string_view> names;
+    for (const auto& [name, itsForm] : formTable()) {
+        if (itsForm == form) names.push_back(name);
+    }
+    return names;
+}
+
 std::string_view SchemaValue(std::string_view text, ValueForm form, std::string& scratch) {
     switch (form) {
     case ValueForm::Untyped: return textutil::TrimSpace(text);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace valmoro::schema {
 
@@ -24,6 +25,8 @@ enum class ValueForm : std::uint8_t {
 
 // The form of the element with this local name.
 ValueForm ValueFormOf(std::string_view localName);
+// The local names of the elements of that form, in byte order.
+std::vector<std::string_view> ElementsOfForm(ValueForm form);
 
 // The schema's value of `text` (an element's character data, references
 // resolved) under `form`: a view of `text` when the form changes nothing,

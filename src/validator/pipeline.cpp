@@ -138,9 +138,8 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     // The schema collapses the white space around an xsd:dateTime before it
     // reads the value; libxml2 reads it as written and refuses a valid
     // DataWytworzeniaFa written on a line of its own. It is given the value.
-    parsed.Document.TrimElementTexts(schema::kFA3Namespace, [](std::string_view local) {
-        return schema::ValueFormOf(local) == schema::ValueForm::DateTime;
-    });
+    static const std::vector<std::string_view> kDateTimeElements = schema::ElementsOfForm(schema::ValueForm::DateTime);
+    parsed.Document.TrimElementTexts(schema::kFA3Namespace, kDateTimeElements);
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.

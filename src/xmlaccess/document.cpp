@@ -9,6 +9,7 @@
 #include <libxml/xmlschemas.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <map>
@@ -351,12 +352,15 @@ std::size_t Document::RemoveSignatures() {
     return removed;
 }
 
-std::size_t Document::TrimElementTexts(std::string_view ns, const std::function<bool(std::string_view)>& chosen) {
+std::size_t Document::TrimElementTexts(std::string_view ns, const std::vector<std::string_view>& names) {
     xmlNodePtr root = doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_);
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t changed = 0;
     for (const xmlNode* n = root; n != nullptr; n = nextElement(n, root)) {
-        if (n->ns == nullptr || text(n->ns->href) != ns || !chosen(text(n->name))) continue;
+        if (n->ns == nullptr || std::find(names.begin(), names.end(), text(n->name)) == names.end() ||
+            text(n->ns->href) != ns) {
+            continue;
+        }
         std::string value;
         bool onlyText = true;
         for (const xmlNode* c = n->children; c != nullptr && onlyText; c = c->next) {

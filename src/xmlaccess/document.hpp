@@ -4,7 +4,6 @@
 // views into it and must not outlive it.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,9 +85,9 @@ public:
 
     // Trims XML white space (space, tab, line feed, carriage return) from
     // both ends of the text of every element of namespace `ns` that holds
-    // only text and whose local name `chosen` picks; returns how many
+    // only text and whose local name is one of `names`; returns how many
     // changed. Every node keeps its line.
-    std::size_t TrimElementTexts(std::string_view ns, const std::function<bool(std::string_view)>& chosen);
+    std::size_t TrimElementTexts(std::string_view ns, const std::vector<std::string_view>& names);
 
 private:
     xmlDoc* doc_ = nullptr;

@@ -165,6 +165,7 @@ inline std::vector<faWierszData> ParseFaWiersze(std::string_view content) {
                 else if (name == "P_10") cur.P_10 = *value;
                 else if (name == "P_10_Dodatki") cur.P_10D = *value;
                 else if (name == "CN") cur.CN = *value;
+                else if (name == "P_6A") cur.P_6A = *value;
             }
         } else if (t.Kind == TokenKind::EndElement && t.Local == "FaWiersz" && inLine) {
             if (--depth > 0) continue;

@@ -36,6 +36,8 @@ TEST(ValueForms, TakenFromTheSchemaSet) {
         {"", ValueForm::Untyped},
     };
     for (const auto& c : cases) EXPECT_EQ(ValueFormOf(c.name), c.form) << c.name;
+    EXPECT_EQ(ElementsOfForm(ValueForm::DateTime),
+              (std::vector<std::string_view>{"DataGodzRozpTransportu", "DataGodzZakTransportu", "DataWytworzeniaFa"}));
 }
 
 TEST(ValueForms, EachFormReadsATextAsTheSchemaDoes) {

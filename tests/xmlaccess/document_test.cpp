@@ -164,7 +164,7 @@ TEST_F(DocumentTest, ElementTextsTrimmed) {
         "<t> <k/> </t><t>plain</t><u> u </u><o:t> o </o:t><t><![CDATA[ c ]]></t></r>";
     ParseResult r = Parse(xml, kInvoiceParseOptions);
     ASSERT_TRUE(r.document) << r.error;
-    EXPECT_EQ(r.document.TrimElementTexts("urn:n", [](std::string_view local) { return local == "t"; }), 3u);
+    EXPECT_EQ(r.document.TrimElementTexts("urn:n", {"t"}), 3u);
     std::vector<std::string> texts;
     for (const Node& n : r.document.Find("/*/*")) texts.push_back(std::string(n.LocalName()) + "=" + n.TextContent());
     EXPECT_EQ(texts, (std::vector<std::string>{"t=2026-02-01T10:00:00Z", "t=&lt;  x", "t=  ", "t=plain", "u= u ",

@@ -16,7 +16,7 @@ namespace {
 enum class LineField : unsigned char {
     Unread,  // not looked up yet
     None, P_8A, P_8B, P_9A, P_9B, P_11, P_11A, P_11Vat, P_7, P_12, P_12_XII, GTU, NrWierszaFa, P_12_Zal_15,
-    StanPrzed, P_10, P_10D, CN,
+    StanPrzed, P_10, P_10D, CN, P_6A,
 };
 
 LineField fieldOf(std::string_view name) {
@@ -41,6 +41,7 @@ LineField fieldOf(std::string_view name) {
         {"P_10", LineField::P_10},
         {"P_10_Dodatki", LineField::P_10D},
         {"CN", LineField::CN},
+        {"P_6A", LineField::P_6A},
     };
     for (const auto& f : kFields) {
         if (f.name == name) return f.field;
@@ -71,6 +72,7 @@ void storeField(faWierszData& line, LineField field, std::string value) {
     case LineField::P_10: line.P_10 = std::move(value); break;
     case LineField::P_10D: line.P_10D = std::move(value); break;
     case LineField::CN: line.CN = std::move(value); break;
+    case LineField::P_6A: line.P_6A = std::move(value); break;
     }
 }
 

@@ -36,6 +36,7 @@ struct faWierszData {
     std::string P_10;                // discount
     std::string P_10D;               // P_10_Dodatki (outside the FA(3) schema, read when present)
     std::string CN;                  // Combined Nomenclature code: the line supplies goods
+    std::string P_6A;                // the line's own date of supply
     std::int64_t XMLLine = 0;        // line of the FaWiersz start tag in the file; 0 when unpaired
 
     bool operator==(const faWierszData&) const = default;

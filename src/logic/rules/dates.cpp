@@ -199,15 +199,10 @@ Outcome evaluateBUS194(const RuleContext& ctx) {
     // else the invoice's P_6).
     const std::string invoiceDateText = FirstElementValue(ctx, "P_6");
     int lineNumber = 0;
-    for (const RecordChildren& line : AllRecordChildren(ctx, "FaWiersz")) {
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
         ++lineNumber;
-        std::string cn;
-        std::string lineDateText;
-        for (const auto& [name, value] : line) {
-            if (name == "CN") cn = value;
-            if (name == "P_6A") lineDateText = value;
-        }
-        if (!isOrdinaryGoodsCode(cn)) continue;
+        const std::string& lineDateText = line.P_6A;
+        if (!isOrdinaryGoodsCode(line.CN)) continue;
         const bool ownDate = !lineDateText.empty();
         const std::string& deliveryText = ownDate ? lineDateText : invoiceDateText;
         const std::optional<CivilDate> delivery = ParseISODate(deliveryText);
