@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace valmoro::schema {
 
 namespace {
 
+// Sorted by name; built once from the embedded table and never changed.
 using FormTable = std::vector<std::pair<std::string, ValueForm>>;
 
 ValueForm formNamed(const std::string& name) {
@@ -27,7 +29,6 @@ ValueForm formNamed(const std::string& name) {
     throw std::runtime_error("value forms: unknown form " + name);
 }
 
-// Sorted by name; built once from the embedded table and never changed.
 const FormTable& formTable() {
     static const FormTable table = [] {
         const nlohmann::json root = nlohmann::json::parse(embedded::value_forms_json());
@@ -38,6 +39,16 @@ const FormTable& formTable() {
         return t;
     }();
     return table;
+}
+
+// The same by name: every invoice looks up each of its element names once.
+const std::unordered_map<std::string_view, ValueForm>& formsByName() {
+    static const std::unordered_map<std::string_view, ValueForm> byName = [] {
+        std::unordered_map<std::string_view, ValueForm> m;
+        for (const auto& [name, form] : formTable()) m.emplace(name, form);
+        return m;
+    }();
+    return byName;
 }
 
 // XML white space: the only characters the whiteSpace facet touches.
@@ -108,10 +119,9 @@ std::string_view canonicalInteger(std::string_view text, std::string& scratch) {
 }  // namespace
 
 ValueForm ValueFormOf(std::string_view localName) {
-    const FormTable& table = formTable();
-    const auto it = std::lower_bound(table.begin(), table.end(), localName,
-                                     [](const auto& entry, std::string_view name) { return entry.first < name; });
-    return it != table.end() && it->first == localName ? it->second : ValueForm::Untyped;
+    const auto& byName = formsByName();
+    const auto it = byName.find(localName);
+    return it != byName.end() ? it->second : ValueForm::Untyped;
 }
 
 std::vector<std::string_view> ElementsOfForm(ValueForm form) {
