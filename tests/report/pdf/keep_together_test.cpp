@@ -26,6 +26,22 @@ std::string repeated(const std::string& sentence, int times) {
     return out;
 }
 
+// A file whose one rule's problem is `rows` lines of text (in Polish, and in
+// English too when `english`): placed before the file under test, it moves
+// that file's section down the page one line at a time.
+FileResult sectionOfRows(int rows, bool english) {
+    FileResult before = pdftest::failedFile();
+    before.FilePath = "rep/a" + std::to_string(100 + rows) + ".xml";
+    before.Errors.clear();
+    before.TriggeredRules.resize(1);
+    before.TriggeredRules[0].RuleID = "KSEF-BUS-010";
+    std::string text = "wiersz";
+    for (int r = 1; r < rows; ++r) text += "\nwiersz";
+    before.TriggeredRules[0].ProblemPL = text;
+    if (english) before.TriggeredRules[0].ProblemEN = text;
+    return before;
+}
+
 TEST(PDFKeepTogether, BlocksBreakOnlyWithTwoLinesOfEveryColumnOnEachSide) {
     struct Case {
         std::vector<size_t> columns;
@@ -168,14 +184,7 @@ TEST(PDFKeepTogether, FileHeaderStaysWithItsFirstCard) {
         // the file under test: its header falls at every height of a page.
         ValidationResult result;
         for (int rows = 1; rows <= 64; ++rows) {
-            FileResult before = pdftest::failedFile();
-            before.FilePath = "rep/a" + std::to_string(100 + rows) + ".xml";
-            before.Errors.clear();
-            before.TriggeredRules.resize(1);
-            before.TriggeredRules[0].RuleID = "KSEF-BUS-010";
-            std::string text = "wiersz";
-            for (int r = 1; r < rows; ++r) text += "\nwiersz";
-            before.TriggeredRules[0].ProblemPL = text;
+            const FileResult before = sectionOfRows(rows, false);
             // Names of one to three lines, with the counts beside or below.
             FileResult next = pdftest::failedFile();
             next.FilePath = "/home/ksiegowa/b" + std::to_string(100 + rows) + "/";
@@ -245,15 +254,7 @@ TEST(PDFKeepTogether, SourceLinesAndNoticesStayWithTheirCard) {
             // height of a page.
             ValidationResult result;
             for (int rows = 1; rows <= 64; ++rows) {
-                FileResult before = pdftest::failedFile();
-                before.FilePath = "rep/a" + std::to_string(100 + rows) + ".xml";
-                before.Errors.clear();
-                before.TriggeredRules.resize(1);
-                before.TriggeredRules[0].RuleID = "KSEF-BUS-010";
-                std::string text = "wiersz";
-                for (int r = 1; r < rows; ++r) text += "\nwiersz";
-                before.TriggeredRules[0].ProblemPL = text;
-                before.TriggeredRules[0].ProblemEN = text;
+                const FileResult before = sectionOfRows(rows, true);
                 FileResult tested = *shape.file;
                 tested.FilePath = "rep/b" + std::to_string(100 + rows) + ".xml";
                 result.Results.push_back(before);
