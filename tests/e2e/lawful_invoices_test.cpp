@@ -232,8 +232,10 @@ const LawfulCase kCases[] = {
      "2026-02-15",
      2,
      {},
+     // P_14_1 is still the tax of the lines, one of the readings rule 101
+     // accepts: the net is what is wrong.
      {{"KSEF-BUS-104", "error", "", "P_13_1=1000.00; SumLines=1666.66; Diff=-666.66"},
-      {"KSEF-BUS-101", "error", "", "Expected=230.00"}}},
+      {"KSEF-BUS-105", "error", "", ""}}},
 
     // Every offending line is named.
     {"two lines without unit and price",

@@ -23,6 +23,11 @@ RuleContext::RuleContext(std::string_view content, std::optional<ReferenceDate> 
       runRules_(runRules),
       lines_(parseFaWierszeFromIndex(index_)) {}
 
+const LineAmounts& RuleContext::Amounts() const {
+    std::call_once(amountsRead_, [this] { amounts_ = readLineAmounts(lines_); });
+    return amounts_;
+}
+
 bool RuleContext::RunEvaluates(std::string_view ruleID) const {
     return runRules_ == nullptr || std::binary_search(runRules_->begin(), runRules_->end(), ruleID);
 }

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "logic/invoice/invoice_index.hpp"
 #include "logic/invoice/invoice_lines.hpp"
+#include "logic/invoice/line_amounts.hpp"
 #include "logic/invoice/reference_date.hpp"
 
 namespace valmoro::logic {
@@ -40,6 +42,9 @@ public:
     bool RunEvaluates(std::string_view ruleID) const;
     // The invoice lines (parseFaWiersze), read once per file.
     const std::vector<faWierszData>& Lines() const { return lines_; }
+    // What the lines give of each rate bracket's sums, read once, by the first
+    // rule that asks (the rules of one file may run side by side).
+    const LineAmounts& Amounts() const;
     // A number no other context of the process has: what a rule keeps of a
     // file between its evaluations is known by it.
     std::uint64_t Serial() const { return serial_; }
@@ -50,6 +55,8 @@ private:
     std::optional<ReferenceDate> reference_;
     const RunRuleIDs* runRules_;
     std::vector<faWierszData> lines_;
+    mutable std::once_flag amountsRead_;
+    mutable LineAmounts amounts_;
 };
 
 }  // namespace valmoro::logic

@@ -10,12 +10,14 @@
 #include <optional>
 #include <utility>
 
+#include "logic/invoice/amount.hpp"
 #include "logic/invoice/decimal.hpp"
 #include "logic/invoice/invoice_lines.hpp"
 #include "logic/invoice/queries.hpp"
 #include "logic/engine/rule_context.hpp"
 #include "logic/rules/lines.hpp"
 #include "logic/rules/markers.hpp"
+#include "logic/rules/totals.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -28,11 +30,6 @@ using textutil::TrimSpace;
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::string fixed2(double x) { return textutil::FormatFixed(x, 2); }
-
-// The 18 summary amounts rule KSEF-BUS-043 adds up, in its order.
-constexpr std::array<std::string_view, 18> kSummaryAmountFields = {
-    "P_13_1", "P_14_1", "P_13_2",   "P_14_2",   "P_13_3",   "P_14_3", "P_13_4", "P_14_4", "P_13_5",
-    "P_14_5", "P_13_6_1", "P_13_6_2", "P_13_6_3", "P_13_7", "P_13_8", "P_13_9", "P_13_10", "P_13_11"};
 
 constexpr std::array<std::string_view, 5> kMarginFlags = {"P_PMarzy", "P_PMarzy_2", "P_PMarzy_3_1",
                                                           "P_PMarzy_3_2", "P_PMarzy_3_3"};
@@ -114,19 +111,21 @@ std::string_view hintBucket(std::string_view rate) {
 // The expected net of the first line that breaks the KSEF-BUS-044 arithmetic.
 struct ArithmeticFinding {
     const faWierszData* line = nullptr;
-    double expected = 0;
+    Grosze expected = 0;
 };
 
 ArithmeticFinding firstArithmeticMismatch(const RuleContext& ctx) {
+    constexpr Grosze kLineTolerance = 2;
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        const ParsedDecimal quantity = ParseDecimal(line.P_8B);
-        const ParsedDecimal price = ParseDecimal(line.P_9A);
-        const ParsedDecimal net = ParseDecimal(line.P_11);
-        if (!quantity.OK || !price.OK || !net.OK) continue;  // an empty text does not read either
-        if (lineValueMatches(net.Value, quantity.Value, price.Value, line, 0.02)) continue;
-        const double discount = ParseDecimal(line.P_10).Value;
-        const double surcharge = ParseDecimal(line.P_10D).Value;
-        return {&line, RoundToGrosze(quantity.Value * (price.Value - discount + surcharge))};
+        // An empty text does not read either.
+        const std::optional<ExactDecimal> quantity = ParseExactDecimal(line.P_8B);
+        const std::optional<ExactDecimal> price = ParseExactDecimal(line.P_9A);
+        const std::optional<Grosze> net = ParseGrosze(line.P_11);
+        if (!quantity || !price || !net) continue;
+        if (lineValueMatches(*net, *quantity, *price, line, kLineTolerance)) continue;
+        const std::optional<Grosze> expected = adjustedLineValue(*quantity, *price, line);
+        if (!expected) continue;
+        return {&line, *expected};
     }
     return {};
 }
@@ -269,29 +268,21 @@ std::string exchangeRateFieldPresent(const RuleContext& ctx) {
 
 std::string bus043Evidence(const RuleContext& ctx) {
     const std::string p15 = FirstElementValue(ctx, "P_15");
-    const double total = ParseDecimal(p15).Value;
-    double expected = 0;
-    for (const std::string_view field : kSummaryAmountFields) {
-        const std::string value = FirstElementValue(ctx, field);
-        if (value.empty()) continue;
-        const ParsedDecimal number = ParseDecimal(value);
-        if (number.OK) expected += number.Value;
-    }
-    return "P_15=" + p15 + "; expected=" + fixed2(expected) + "; delta=" + fixed2(absDiff(total, expected));
+    const Grosze expected = expectedTotal(ctx).Amount;
+    const Grosze delta = GroszeOrZero(p15) - expected;
+    return "P_15=" + p15 + "; expected=" + FormatGrosze(expected) + "; delta=" + FormatGrosze(delta < 0 ? -delta : delta);
 }
 
 std::string bus100Evidence(const RuleContext& ctx) {
-    double sum = 0;
-    for (const std::string_view field : kSummaryAmountFields) sum += getBucketValue(ctx, field);
-    const double expected = RoundToGrosze(sum);
-    const double total = ParseDecimal(FirstElementValue(ctx, "P_15")).Value;
-    return kvJoin({kv("Expected", fixed2(expected)), kv("Diff", fixed2(total - expected))});
+    const Grosze expected = expectedTotal(ctx).Amount;
+    const Grosze total = GroszeOrZero(FirstElementValue(ctx, "P_15"));
+    return kvJoin({kv("Expected", FormatGrosze(expected)), kv("Diff", FormatGrosze(total - expected))});
 }
 
 std::string bus104Evidence(const RuleContext& ctx) {
-    const double lines = RoundToGrosze(sumLineNetByRate(ctx, "23") + sumLineNetByRate(ctx, "22"));
-    const double bucket = getBucketValue(ctx, "P_13_1");
-    return kvJoin({kv("SumLines", fixed2(lines)), kv("Diff", fixed2(bucket - lines))});
+    const Grosze lines = ctx.Amounts().Brackets[0].Net;
+    const Grosze bucket = GroszeOrZero(FirstElementValue(ctx, "P_13_1"));
+    return kvJoin({kv("SumLines", FormatGrosze(lines)), kv("Diff", FormatGrosze(bucket - lines))});
 }
 
 std::string bus050Evidence(const RuleContext& ctx) {
@@ -578,7 +569,7 @@ std::string rateToBucketHint(const RuleContext& ctx) {
 std::string firstLineArithmeticHint(const RuleContext& ctx) {
     const ArithmeticFinding found = firstArithmeticMismatch(ctx);
     if (found.line == nullptr) return "";
-    return "P_11 = " + fixed2(found.expected);
+    return "P_11 = " + FormatGrosze(found.expected);
 }
 
 }  // namespace valmoro::logic

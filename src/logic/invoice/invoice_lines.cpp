@@ -2,7 +2,9 @@
 #include "logic/invoice/invoice_lines.hpp"
 
 #include <cmath>
+#include <optional>
 
+#include "logic/invoice/amount.hpp"
 #include "logic/invoice/decimal.hpp"
 #include "logic/invoice/queries.hpp"
 #include "logic/engine/rule_context.hpp"
@@ -76,14 +78,6 @@ void storeField(faWierszData& line, LineField field, std::string value) {
     }
 }
 
-double sumLineNets(const std::vector<faWierszData>& lines, const std::string_view* code) {
-    double total = 0;
-    for (const faWierszData& line : lines) {
-        if (code == nullptr || line.P_12 == *code) total += lineNet(line);
-    }
-    return RoundToGrosze(total);
-}
-
 }  // namespace
 
 std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index) {
@@ -153,77 +147,38 @@ std::vector<std::string> orderLineRates(const RuleContext& ctx) {
     return rates;
 }
 
-double rateP12ToDecimal(std::string_view code) {
-    static constexpr struct {
-        std::string_view code;
-        double fraction;
-    } kRates[] = {{"23", 0.23}, {"22", 0.22}, {"8", 0.08}, {"7", 0.07}, {"5", 0.05}, {"4", 0.04}, {"3", 0.03}};
-    for (const auto& r : kRates) {
-        if (r.code == code) return r.fraction;
-    }
-    return 0;
-}
-
 double RoundToGrosze(double x) { return std::round(x * 100) / 100; }
 
-double lineNet(const faWierszData& line) {
-    if (const ParsedDecimal net = ParseDecimal(line.P_11); net.OK && net.Value != 0) return net.Value;
-    const ParsedDecimal gross = ParseDecimal(line.P_11A);
-    if (!gross.OK || gross.Value == 0) return 0;
-    const double rate = rateP12ToDecimal(line.P_12);
-    if (rate > 0) return RoundToGrosze(gross.Value / (1 + rate));
-    return gross.Value;  // no computable rate: gross equals net
+std::optional<Grosze> adjustedLineValue(const ExactDecimal& quantity, const ExactDecimal& unitPrice,
+                                        const faWierszData& line) {
+    const std::optional<ExactDecimal> lessDiscount = SubtractExact(unitPrice, ExactOrZero(line.P_10));
+    if (!lessDiscount) return std::nullopt;
+    const std::optional<ExactDecimal> price = AddExact(*lessDiscount, ExactOrZero(line.P_10D));
+    if (!price) return std::nullopt;
+    const std::optional<ExactDecimal> value = MultiplyExact(quantity, *price);
+    if (!value) return std::nullopt;
+    return ToGrosze(*value);
 }
 
-bool lineValueMatches(double value, double quantity, double unitPrice, const faWierszData& line, double tolerance) {
-    const double discount = ParseDecimal(line.P_10).Value;
-    const double addition = ParseDecimal(line.P_10D).Value;
-    const double perUnit = RoundToGrosze(quantity * (unitPrice - discount + addition));
-    const double perLine = RoundToGrosze(quantity * unitPrice - discount + addition);
-    return std::fabs(value - perUnit) <= tolerance || std::fabs(value - perLine) <= tolerance;
-}
-
-double sumLineNetByRate(const RuleContext& ctx, std::string_view code) {
-    return sumLineNets(parseFaWiersze(ctx), &code);
-}
-
-double sumAllLineNet(const RuleContext& ctx) { return sumLineNets(parseFaWiersze(ctx), nullptr); }
-
-double sumAllLineVat(const RuleContext& ctx) {
-    double total = 0;
-    for (const faWierszData& line : parseFaWiersze(ctx)) {
-        const double rate = rateP12ToDecimal(line.P_12);
-        if (rate > 0) total += RoundToGrosze(rate * lineNet(line));
-    }
-    return RoundToGrosze(total);
+bool lineValueMatches(Grosze value, const ExactDecimal& quantity, const ExactDecimal& unitPrice,
+                      const faWierszData& line, Grosze tolerance) {
+    const auto near = [&](const std::optional<Grosze>& reading) {
+        return reading && WithinGrosze(value, *reading, tolerance);
+    };
+    if (near(adjustedLineValue(quantity, unitPrice, line))) return true;
+    // The discount and addition given for the whole line.
+    const std::optional<ExactDecimal> gross = MultiplyExact(quantity, unitPrice);
+    if (!gross) return false;
+    const std::optional<ExactDecimal> lessDiscount = SubtractExact(*gross, ExactOrZero(line.P_10));
+    if (!lessDiscount) return false;
+    const std::optional<ExactDecimal> perLine = AddExact(*lessDiscount, ExactOrZero(line.P_10D));
+    return perLine && near(ToGrosze(*perLine));
 }
 
 double getBucketValue(const RuleContext& ctx, std::string_view name) {
     const std::string value = FirstElementValue(ctx, name);
     if (value.empty()) return 0;
     return ParseDecimal(value).Value;
-}
-
-bool matchesAnyRate(double net, double vat, std::span<const double> fractions, double tolerance) {
-    for (const double r : fractions) {
-        if (std::fabs(vat - RoundToGrosze(r * net)) <= tolerance) return true;
-    }
-    return false;
-}
-
-double closestRateExpected(double net, double vat, std::span<const double> fractions) {
-    if (fractions.empty()) return 0;
-    double best = RoundToGrosze(fractions[0] * net);
-    double bestDiff = std::fabs(vat - best);
-    for (std::size_t i = 1; i < fractions.size(); ++i) {
-        const double expected = RoundToGrosze(fractions[i] * net);
-        const double diff = std::fabs(vat - expected);
-        if (diff < bestDiff) {
-            best = expected;
-            bestDiff = diff;
-        }
-    }
-    return best;
 }
 
 bool isGoodsLine(const faWierszData& line) {
@@ -240,8 +195,15 @@ bool isGoodsLine(const faWierszData& line) {
 
 bool isExemptionMarked(const RuleContext& ctx) { return FirstElementValue(ctx, "P_19") == "1"; }
 
+bool carriesTax(const faWierszData& line) {
+    if (GroszeOrZero(line.P_11Vat) != 0) return true;
+    const std::optional<Grosze> net = ParseGrosze(line.P_11);
+    const std::optional<Grosze> gross = ParseGrosze(line.P_11A);
+    return net && gross && *net != 0 && *gross != *net;
+}
+
 bool isExemptLine(const faWierszData& line, bool exemptionMarked) {
-    return line.P_12 == "zw" || (exemptionMarked && line.P_12.empty());
+    return line.P_12 == "zw" || (exemptionMarked && line.P_12.empty() && !carriesTax(line));
 }
 
 bool isInvoiceType(std::string_view kind, std::string_view code) { return textutil::EqualFold(kind, code); }

@@ -1,15 +1,17 @@
-// The small invoice model shared by the amount rules: invoice lines (FaWiersz)
-// as records, VAT rate codes and their fractions, rounding to grosze, line nets
-// and sums by rate, summary amounts, the rate-match helpers, and the tests of
-// the invoice kind and of the margin scheme. All arithmetic is in double
-// precision; amounts are never turned into integer grosze.
+// The small invoice model shared by the rules: invoice lines (FaWiersz) as
+// records, rounding to grosze, a line's value against its quantity and price,
+// summary amounts, and the tests of the line, of the invoice kind and of the
+// margin scheme. What the lines give of the rate brackets' sums, in whole
+// grosze, is in line_amounts.hpp.
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "logic/invoice/amount.hpp"
 
 namespace valmoro::logic {
 
@@ -53,40 +55,24 @@ std::vector<faWierszData> parseFaWierszeFromIndex(const InvoiceIndex& index);
 // neither.
 std::vector<std::string> orderLineRates(const RuleContext& ctx);
 
-// Fraction of an exact P_12 code: "23" 0.23, "22" 0.22, "8" 0.08, "7" 0.07,
-// "5" 0.05, "4" 0.04, "3" 0.03; 0 (no computable rate) for every other text.
-double rateP12ToDecimal(std::string_view code);
-
 // x × 100 rounded half away from zero, divided by 100 (1.005 → 1.00, 0.125 → 0.13).
 double RoundToGrosze(double x);
 
-// Net value of a line: a non-zero P_11 as it is; else from a non-zero P_11A,
-// divided by 1 + rate and rounded when the rate is computable, as it is otherwise.
-double lineNet(const faWierszData& line);
-
+// Quantity times unit price after the line's discount (P_10) and addition
+// (P_10_Dodatki) per unit, rounded to the grosz; nullopt beyond the range.
+std::optional<Grosze> adjustedLineValue(const ExactDecimal& quantity, const ExactDecimal& unitPrice,
+                                        const faWierszData& line);
 // Whether a line's value (net or gross) is quantity times unit price after the
 // line's discount (P_10) and addition (P_10_Dodatki), rounded to grosze, within
 // `tolerance`. Art. 106e ust. 1 pkt 10 VAT Act asks the amounts of discounts
 // without saying whether per unit or for the line: the official examples give
 // it per unit (20 × (1000 − 100) = 18000), other issuers the line's whole
 // discount (20 × 1000 − 2000); either reading passes.
-bool lineValueMatches(double value, double quantity, double unitPrice, const faWierszData& line, double tolerance);
-
-// Rounded sum of the line nets of the lines whose P_12 is exactly `code`.
-double sumLineNetByRate(const RuleContext& ctx, std::string_view code);
-// Rounded sum of all line nets.
-double sumAllLineNet(const RuleContext& ctx);
-// Rounded sum of the rounded VAT (rate × line net) of the lines with a computable rate.
-double sumAllLineVat(const RuleContext& ctx);
+bool lineValueMatches(Grosze value, const ExactDecimal& quantity, const ExactDecimal& unitPrice,
+                      const faWierszData& line, Grosze tolerance);
 
 // Number read from the first element of that name; 0 when absent, blank or not a number.
 double getBucketValue(const RuleContext& ctx, std::string_view name);
-
-// Whether some fraction r gives |vat − RoundToGrosze(r × net)| ≤ tolerance.
-bool matchesAnyRate(double net, double vat, std::span<const double> fractions, double tolerance);
-// The expected VAT (RoundToGrosze(r × net)) of the fraction closest to `vat`;
-// ties keep the earlier fraction; 0 for no fractions.
-double closestRateExpected(double net, double vat, std::span<const double> fractions);
 
 // Whether the line is known to supply goods: it carries a Combined Nomenclature
 // code (CN), which classifies goods only, or one of the goods groups GTU_01 to
@@ -98,8 +84,12 @@ bool isGoodsLine(const faWierszData& line);
 // basis in P_19A, P_19B or P_19C). Such sales may leave out the rate, the net
 // sum and the tax (art. 106e ust. 4 pkt 3 VAT Act).
 bool isExemptionMarked(const RuleContext& ctx);
+// Whether the line shows tax of its own: a P_11Vat other than 0, or a gross
+// value that differs from its net.
+bool carriesTax(const faWierszData& line);
 // A line of exempt sales: rate code "zw", or no rate code on an invoice that
-// marks an exemption (the rate it may leave out).
+// marks an exemption (the rate it may leave out), unless the line shows tax:
+// exempt sales carry none.
 bool isExemptLine(const faWierszData& line, bool exemptionMarked);
 
 // Invoice kinds (the value of the first RodzajFaktury), compared under simple

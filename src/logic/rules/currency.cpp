@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/invoice/amount.hpp"
+#include "logic/invoice/line_amounts.hpp"
 #include "logic/rules/markers.hpp"
 #include "logic/rules/parties.hpp"
 #include "textutil/textutil.hpp"
@@ -68,36 +70,75 @@ std::optional<double> presentNumber(std::string_view text) {
     return d.Value;
 }
 
-// The exchange rate text of rule 007: KursWalutyZ, else the one KursWaluty value
-// that all lines agree on (byte for byte); nullopt when there is none.
-std::optional<std::string> agreedRateText(const RuleContext& ctx) {
-    std::string rate = FirstElementValue(ctx, "KursWalutyZ");
-    if (!rate.empty()) return rate;
-    const std::vector<std::string> rates = AllElementValues(ctx, "KursWaluty");
-    if (rates.empty()) return std::nullopt;
-    for (const std::string& r : rates) {
-        if (r != rates.front()) return std::nullopt;
+// The invoice's own exchange rate, exactly: KursWalutyZ, else the one
+// KursWaluty value that all lines agree on, compared as numbers (1000.50 is
+// 1000.5); nullopt when there is none or it is not a number above 0.
+std::optional<ExactDecimal> agreedRate(const RuleContext& ctx) {
+    std::optional<ExactDecimal> rate;
+    if (const std::string z = FirstElementValue(ctx, "KursWalutyZ"); !z.empty()) {
+        rate = ParseExactDecimal(z);
+    } else {
+        for (const std::string& text : AllElementValues(ctx, "KursWaluty")) {
+            const std::optional<ExactDecimal> r = ParseExactDecimal(text);
+            if (!r || (rate && CompareExact(*r, *rate) != 0)) return std::nullopt;
+            rate = r;
+        }
     }
-    return rates.front();
+    if (!rate || CompareExact(*rate, ExactDecimal{}) <= 0) return std::nullopt;
+    return rate;
 }
 
-// The invoice's own exchange rate as a number: the rate of rule 007 when it
-// reads as a number above 0; nullopt otherwise.
+// The invoice's own exchange rate as a number (rule 055, 130).
 std::optional<double> invoiceRate(const RuleContext& ctx) {
-    const std::optional<std::string> text = agreedRateText(ctx);
-    if (!text) return std::nullopt;
-    const ParsedDecimal rate = ParseDecimal(*text);
-    if (!rate.OK || !(rate.Value > 0)) return std::nullopt;
-    return rate.Value;
+    const std::optional<ExactDecimal> rate = agreedRate(ctx);
+    if (!rate) return std::nullopt;
+    return static_cast<double>(rate->Units) / std::pow(10.0, rate->Scale);
 }
 
-// The VAT fractions a bracket may hold: 23 or 22 %, 8 or 7 %, 5 %; the taxi
-// flat rate of bracket 4 is not a rate on the net amount.
-std::vector<double> bracketFractions(std::string_view bracket) {
-    if (bracket == "1") return {0.23, 0.22};
-    if (bracket == "2") return {0.08, 0.07};
-    if (bracket == "3") return {0.05};
-    return {};
+// Two grosze of rounding between a PLN tax and its reading.
+constexpr Grosze kPlnTolerance = 2;
+
+// Every PLN tax of one bracket that the invoice's own amounts allow at the
+// exchange rate k (art. 31a and art. 106e ust. 11 VAT Act): the bracket's tax
+// in the currency converted; the tax at the bracket's rate on its net
+// converted to PLN, rounded to the grosz or not; and, as the tax may be
+// computed per line (art. 106e ust. 10), the sum of each line's tax
+// converted, or of the tax on each line's net converted. The rate of the net
+// readings is one the invoice itself shows for the bracket: a line carries it,
+// or the currency tax is that rate of the currency net. The taxi flat rate of
+// bracket 4 is not a rate on the net amount.
+std::vector<Grosze> plnTaxReadings(const RuleContext& ctx, std::size_t b, Grosze vat, const ExactDecimal& k) {
+    std::vector<Grosze> readings;
+    const auto add = [&](const std::optional<Grosze>& reading) {
+        if (reading) readings.push_back(*reading);
+    };
+    add(MultiplyGrosze(vat, k));
+    if (kRateBrackets[b].Suffix == "4") return readings;
+    const BracketLineAmounts& lines = ctx.Amounts().Brackets[b];
+    const std::optional<Grosze> net = ParseGrosze(FirstElementValue(ctx, "P_13_" + std::string(kRateBrackets[b].Suffix)));
+    for (std::size_t i = 0; i < kRateBrackets[b].Percents.size(); ++i) {
+        const int percent = kRateBrackets[b].Percents[i];
+        if (percent == 0 || !net) continue;
+        const bool shown = lines.CarriesRate(i) || WithinGrosze(vat, ScaleGrosze(*net, percent, 100), kPlnTolerance);
+        if (!shown) continue;
+        if (const std::optional<Grosze> netPln = MultiplyGrosze(*net, k)) add(ScaleGrosze(*netPln, percent, 100));
+        add(MultiplyGrosze(*net, ExactDecimal{k.Units * percent, k.Scale + 2}));
+    }
+    if (lines.Lines == 0) return readings;
+    Grosze convertedTaxes = 0;
+    Grosze taxesOfConvertedNets = 0;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        const int percent = ratePercent(line.P_12);
+        if (bracketOfPercent(percent) != static_cast<int>(b)) continue;
+        const std::optional<Grosze> tax = MultiplyGrosze(lineTaxGrosze(line), k);
+        const std::optional<Grosze> netPln = MultiplyGrosze(lineNetGrosze(line), k);
+        if (!tax || !netPln) return readings;
+        convertedTaxes += *tax;
+        taxesOfConvertedNets += ScaleGrosze(*netPln, percent, 100);
+    }
+    readings.push_back(convertedTaxes);
+    readings.push_back(taxesOfConvertedNets);
+    return readings;
 }
 
 // The limit of a simplified invoice in PLN (art. 106e ust. 5 pkt 3).
@@ -140,37 +181,22 @@ Outcome evaluateBUS006(const RuleContext& ctx) {
     return Outcome::Fail("KSEF-BUS-006_EXCHANGE_RATE_MISSING");
 }
 
-// PLN VAT against the VAT converted at the invoice's rate. Art. 31a converts
-// the amounts that determine the taxable amount, and the tax may be taken
-// either way: the tax in the currency converted (P_14_x × rate), or the tax
-// computed at the bracket's rate on the net converted to PLN (rate × P_13_x,
-// rounded to the grosz or not, then × the VAT rate). The two differ by the
-// rounding of the currency tax times the rate, so each is accepted within
-// 0.02 PLN of its own result. Lines with differing rates (KursWaluty per
-// advance) leave no single rate to check against.
+// PLN VAT against the VAT converted at the invoice's rate, in grosze: it must
+// be within 0.02 PLN of one of the readings the invoice's own amounts allow.
+// Lines with differing rates (KursWaluty per advance) leave no single rate to
+// check against.
 Outcome evaluateBUS007(const RuleContext& ctx) {
     if (!isForeign(currencyOf(ctx))) return Outcome::Pass();
-    const std::optional<std::string> rateText = agreedRateText(ctx);
-    if (!rateText) return Outcome::Pass();
-    const ParsedDecimal rate = ParseDecimal(*rateText);
-    if (!rate.OK || rate.Value == 0) return Outcome::Pass();
-    constexpr double kTolerance = 0.02;
-    for (const std::string_view b : kBrackets) {
-        const std::optional<double> vat = presentNumber(FirstElementValue(ctx, vatElement(b)));
-        const std::optional<double> vatPln = presentNumber(FirstElementValue(ctx, plnVatElement(b)));
+    const std::optional<ExactDecimal> rate = agreedRate(ctx);
+    if (!rate) return Outcome::Pass();
+    for (std::size_t b = 0; b < std::size(kBrackets); ++b) {
+        const std::optional<Grosze> vat = ParseGrosze(FirstElementValue(ctx, vatElement(kBrackets[b])));
+        const std::optional<Grosze> vatPln = ParseGrosze(FirstElementValue(ctx, plnVatElement(kBrackets[b])));
         if (!vat || !vatPln) continue;
-        const auto near = [&](double expected) { return std::fabs(*vatPln - expected) <= kTolerance; };
-        if (near(RoundToGrosze(*vat * rate.Value))) continue;
-        const std::optional<double> net = presentNumber(FirstElementValue(ctx, "P_13_" + std::string(b)));
-        bool fromNet = false;
-        if (net) {
-            const double netPln = *net * rate.Value;
-            for (const double fraction : bracketFractions(b)) {
-                fromNet = fromNet || near(RoundToGrosze(fraction * RoundToGrosze(netPln))) ||
-                          near(RoundToGrosze(fraction * netPln));
-            }
-        }
-        if (!fromNet) return Outcome::Fail("KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_" + std::string(b));
+        const std::vector<Grosze> readings = plnTaxReadings(ctx, b, *vat, *rate);
+        const bool matches = std::any_of(readings.begin(), readings.end(),
+                                         [&](Grosze reading) { return WithinGrosze(*vatPln, reading, kPlnTolerance); });
+        if (!matches) return Outcome::Fail("KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_" + std::string(kBrackets[b]));
     }
     return Outcome::Pass();
 }
@@ -237,7 +263,7 @@ Outcome evaluateBUS055(const RuleContext& ctx) {
     if (!total) return Outcome::Pass();
     const std::vector<std::string> annex15 = annex15LineRates(ctx);
     const bool taxed = std::any_of(annex15.begin(), annex15.end(),
-                                   [](const std::string& rate) { return rateP12ToDecimal(rate) > 0; });
+                                   [](const std::string& rate) { return ratePercent(rate) > 0; });
     if (!taxed) return Outcome::Pass();
     if (readBuyerIdentification(ctx).NIP.empty()) return Outcome::Pass();
     double amount = *total;

@@ -141,15 +141,15 @@ Outcome evaluateBUS067(const RuleContext& ctx) {
 Outcome evaluateBUS068(const RuleContext& ctx) {
     const std::string kind = invoiceKind(ctx);
     // Margin-scheme lines have no rate: the tax is on the margin, not the line.
+    if (isSimplified(kind) || isCorrection(kind) || isMarginInvoice(ctx)) return Outcome::Pass();
     // Exempt sales may leave the rate out (art. 106e ust. 4 pkt 3 VAT Act; the
     // schema's P_12 is optional for them): on an invoice that marks an
-    // exemption a rate-less line is taken for the exempt one, as nothing on
-    // the line tells it from a taxed line whose rate is missing.
-    if (isSimplified(kind) || isCorrection(kind) || isMarginInvoice(ctx) || isExemptionMarked(ctx)) {
-        return Outcome::Pass();
-    }
+    // exemption a rate-less line is taken for the exempt one, unless it shows
+    // tax of its own, which exempt sales do not carry.
+    const bool exemptionMarked = isExemptionMarked(ctx);
     for (const faWierszData& line : parseFaWiersze(ctx)) {
-        if (line.P_12.empty()) return Outcome::Fail("KSEF-BUS-068_LINE_MISSING_RATE");
+        if (!line.P_12.empty() || isExemptLine(line, exemptionMarked)) continue;
+        return Outcome::Fail("KSEF-BUS-068_LINE_MISSING_RATE");
     }
     return Outcome::Pass();
 }

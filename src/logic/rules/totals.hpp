@@ -1,7 +1,7 @@
 // Totals and VAT arithmetic rules: the VAT of each rate bracket against its net
 // amount, the total P_15 against the summary elements, the invoice lines against
 // the summary elements, negative summary values, and the arithmetic and signs
-// inside each invoice line. Amounts are compared in double precision with fixed
+// inside each invoice line. Amounts are compared in whole grosze with fixed
 // tolerances; each evaluator reports only its first violation.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "logic/engine/evaluator.hpp"
+#include "logic/invoice/amount.hpp"
 
 namespace valmoro::logic {
 
@@ -21,13 +22,23 @@ inline constexpr std::string_view summaryAmountFields[] = {
 
 // Summary elements (totals.cpp).
 
-// Strict bracket check: passes when P_13_<bracket> or P_14_<bracket> is absent or
-// not a number; otherwise some fraction must give a VAT within 0.02.
-Outcome evaluateVATBracket(const RuleContext& ctx, std::string_view bracket, std::span<const double> fractions,
-                           std::string_view code);
+// What the total P_15 must be by the summary: the sum of the 18 summary
+// amounts, in grosze, plus the values of the lines whose sum the invoice
+// lawfully left out (exempt sales without P_13_7 on an invoice that marks an
+// exemption, margin sales without P_13_11); without lines to tell, the sum is
+// only what the total must at least be.
+struct ExpectedTotal {
+    Grosze Amount = 0;
+    bool AtLeast = false;
+};
+ExpectedTotal expectedTotal(const RuleContext& ctx);
+
+// Strict bracket check ("1" to "3"): passes when P_13_<bracket> or
+// P_14_<bracket> is absent or not a number; otherwise the VAT must be within
+// 0.02 of a tax the bracket's net or its lines allow.
+Outcome evaluateVATBracket(const RuleContext& ctx, std::string_view bracket, std::string_view code);
 // Lenient bracket check: absent amounts count as 0, 0.5 allowed, amounts reported.
-Outcome checkRateMath(const RuleContext& ctx, std::string_view bracket, std::span<const double> fractions,
-                      std::string_view code);
+Outcome checkRateMath(const RuleContext& ctx, std::string_view bracket, std::string_view code);
 
 Outcome evaluateBUS040(const RuleContext& ctx);
 Outcome evaluateBUS041(const RuleContext& ctx);

@@ -1,7 +1,8 @@
 // Arithmetic and signs inside each invoice line (FaWiersz): quantity times
 // price against the net and gross values, gross against net plus VAT, and the
 // signs of quantities, prices and nets. Lines are walked in document order and
-// named by NrWierszaFa, or by their position when it is missing.
+// named by NrWierszaFa, or by their position when it is missing. Amounts are
+// read exactly and compared in whole grosze.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/invoice/amount.hpp"
+#include "logic/invoice/line_amounts.hpp"
 #include "logic/rules/totals.hpp"
 #include "textutil/textutil.hpp"
 
@@ -18,16 +21,14 @@ namespace valmoro::logic {
 
 namespace {
 
-// The number of a text, 0 when it is not one.
-double numberOrZero(std::string_view text) { return ParseDecimal(text).Value; }
-
-// The number of a text that is present and numeric; nullopt otherwise.
-std::optional<double> presentNumber(std::string_view text) {
+// The exact value of a text that is present and numeric; nullopt otherwise.
+std::optional<ExactDecimal> presentExact(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    const ParsedDecimal d = ParseDecimal(text);
-    if (!d.OK) return std::nullopt;
-    return d.Value;
+    return ParseExactDecimal(text);
 }
+
+// Two grosze of rounding in a line's own arithmetic.
+constexpr Grosze kLineTolerance = 2;
 
 // NrWierszaFa when written, else the 1-based position among all lines.
 std::string lineLabel(const faWierszData& line, std::size_t index) {
@@ -56,28 +57,17 @@ bool isZeroLine(const faWierszData& line) {
 class DiscountLines {
 public:
     explicit DiscountLines(const std::vector<faWierszData>& lines) {
-        for (const faWierszData& line : lines) sums_[line.P_12] += lineNet(line);
+        for (const faWierszData& line : lines) sums_[line.P_12] += lineNetGrosze(line);
     }
     bool contains(const faWierszData& line) const {
-        if (lineNet(line) >= 0) return false;
+        if (lineNetGrosze(line) >= 0) return false;
         const auto it = sums_.find(line.P_12);
-        return it != sums_.end() && RoundToGrosze(it->second) >= 0;
+        return it != sums_.end() && it->second >= 0;
     }
 
 private:
-    std::map<std::string, double> sums_;
+    std::map<std::string, Grosze> sums_;
 };
-
-// Quantity times unit net price after discount (P_10) and addition
-// (P_10_Dodatki), rounded to grosze.
-double adjustedLineNet(double quantity, const faWierszData& line) {
-    return RoundToGrosze(quantity * (numberOrZero(line.P_9A) - numberOrZero(line.P_10) + numberOrZero(line.P_10D)));
-}
-
-// The same with the unit gross price, the per-unit reading of P_10.
-double adjustedGross(double quantity, double grossPrice, const faWierszData& line) {
-    return RoundToGrosze(quantity * (grossPrice - numberOrZero(line.P_10) + numberOrZero(line.P_10D)));
-}
 
 std::string lineCode(std::string_view name, const faWierszData& line, std::size_t index) {
     return std::string(name) + "|line=" + lineLabel(line, index);
@@ -127,7 +117,9 @@ Outcome evaluateBUS044(const RuleContext& ctx) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
         if (line.P_8B.empty() || line.P_9A.empty() || line.P_11.empty()) continue;
-        if (lineValueMatches(numberOrZero(line.P_11), numberOrZero(line.P_8B), numberOrZero(line.P_9A), line, 0.02)) {
+        const std::optional<Grosze> net = ToGrosze(ExactOrZero(line.P_11));
+        if (!net ||
+            lineValueMatches(*net, ExactOrZero(line.P_8B), ExactOrZero(line.P_9A), line, kLineTolerance)) {
             continue;
         }
         // The P_11 tags are located only once a line fails.
@@ -148,14 +140,15 @@ Outcome evaluateBUS108(const RuleContext& ctx) {
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
-        const std::optional<double> gross = presentNumber(line.P_11A);
-        const std::optional<double> quantity = presentNumber(line.P_8B);
-        const std::optional<double> price = presentNumber(line.P_9B);
+        const std::optional<Grosze> gross = ParseGrosze(line.P_11A);
+        const std::optional<ExactDecimal> quantity = presentExact(line.P_8B);
+        const std::optional<ExactDecimal> price = presentExact(line.P_9B);
         if (!gross || !quantity || !price) continue;
-        if (!lineValueMatches(*gross, *quantity, *price, line, 0.02)) {
-            const double calc = adjustedGross(*quantity, *price, line);
+        if (!lineValueMatches(*gross, *quantity, *price, line, kLineTolerance)) {
+            const std::optional<Grosze> calc = adjustedLineValue(*quantity, *price, line);
+            if (!calc) continue;
             return Outcome::Fail(lineCode("KSEF-BUS-108_GROSS_QTY_PRICE_MISMATCH", line, i) + "|P_11A=" + line.P_11A +
-                                 "|calc=" + textutil::FormatFixed(calc, 2));
+                                 "|calc=" + FormatGrosze(*calc));
         }
     }
     return Outcome::Pass();
@@ -167,14 +160,14 @@ Outcome evaluateBUS110(const RuleContext& ctx) {
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
-        const std::optional<double> quantity = presentNumber(line.P_8B);
-        const std::optional<double> price = presentNumber(line.P_9A);
-        const std::optional<double> net = presentNumber(line.P_11);
+        const std::optional<ExactDecimal> quantity = presentExact(line.P_8B);
+        const std::optional<ExactDecimal> price = presentExact(line.P_9A);
+        const std::optional<Grosze> net = ParseGrosze(line.P_11);
         if (!quantity || !price || !net) continue;
-        const double max = adjustedLineNet(*quantity, line);
-        if (*net > max + 0.02) {
+        const std::optional<Grosze> max = adjustedLineValue(*quantity, *price, line);
+        if (max && *net > *max + kLineTolerance) {
             return Outcome::Fail(lineCode("KSEF-BUS-110_NET_EXCEEDS_QTY_PRICE", line, i) + "|net=" + line.P_11 +
-                                 "|max=" + textutil::FormatFixed(max, 2));
+                                 "|max=" + FormatGrosze(*max));
         }
     }
     return Outcome::Pass();
@@ -201,11 +194,16 @@ Outcome evaluateBUS175(const RuleContext& ctx) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
         if (isZeroLine(line)) continue;
-        const ParsedDecimal net = ParseDecimal(line.P_9A);
-        const ParsedDecimal gross = ParseDecimal(line.P_9B);
-        if (!net.OK || !gross.OK) continue;
-        const bool negative = net.Value < 0 && gross.Value < 0;
-        if (negative ? gross.Value > net.Value + 0.02 : net.Value - 0.02 > gross.Value) {
+        const std::optional<ExactDecimal> net = ParseExactDecimal(line.P_9A);
+        const std::optional<ExactDecimal> gross = ParseExactDecimal(line.P_9B);
+        if (!net || !gross) continue;
+        constexpr ExactDecimal kTwoGrosze{2, 2};
+        const ExactDecimal zero{};
+        const bool negative = CompareExact(*net, zero) < 0 && CompareExact(*gross, zero) < 0;
+        // How far the gross price falls short of the net one, in the direction
+        // of the prices' sign.
+        const std::optional<ExactDecimal> shortfall = negative ? SubtractExact(*gross, *net) : SubtractExact(*net, *gross);
+        if (shortfall && CompareExact(*shortfall, kTwoGrosze) > 0) {
             return Outcome::Fail(lineCode("KSEF-BUS-175_GROSS_LESS_THAN_NET", line, i) + "|P_9B=" + line.P_9B +
                                  "|P_9A=" + line.P_9A);
         }
@@ -222,11 +220,11 @@ Outcome evaluateBUS177(const RuleContext& ctx) {
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const faWierszData& line = lines[i];
-        const std::optional<double> gross = presentNumber(line.P_11A);
-        const std::optional<double> net = presentNumber(line.P_11);
-        const std::optional<double> vat = presentNumber(line.P_11Vat);
+        const std::optional<Grosze> gross = ParseGrosze(line.P_11A);
+        const std::optional<Grosze> net = ParseGrosze(line.P_11);
+        const std::optional<Grosze> vat = ParseGrosze(line.P_11Vat);
         if (!gross || !net || !vat) continue;
-        if (std::fabs(*gross - (*net + *vat)) > 0.02) {
+        if (!WithinGrosze(*gross, *net + *vat, kLineTolerance)) {
             return Outcome::Fail(lineCode("KSEF-BUS-177_GROSS_NET_VAT_MISMATCH", line, i) + "|P_11A=" + line.P_11A +
                                  "|net=" + line.P_11 + "|vat=" + line.P_11Vat);
         }

@@ -149,8 +149,10 @@ const RowCase kRowCases[] = {
      "/Faktura/Fa/P_14_2W", "KodWaluty=EUR", "+ <P_14_2W>"},
     {"007 bracket with the rate element found", "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1",
      Replace(euroInvoice(), "<P_1>", "<KursWalutyZ>4.25</KursWalutyZ>\n\t\t<P_1>"),
-     "VAT conversion to PLN is incorrect: foreign currency VAT amount (P_14_1) multiplied by exchange rate "
-     "(KursWalutyZ) does not match the PLN VAT amount (P_14_1W). Difference exceeds PLN 0.02.",
+     "VAT conversion to PLN is incorrect: the PLN VAT amount (P_14_1W) matches none of the amounts the invoice's own "
+     "figures give at the exchange rate (KursWalutyZ): the foreign currency VAT amount (P_14_1) converted, the tax on "
+     "the converted net at the rate the invoice shows, or the sum of the lines' taxes converted. Difference exceeds "
+     "PLN 0.02.",
      "/Faktura/Fa/P_14_1W", "KursWalutyZ=4.25; KodWaluty=EUR", "P_14_1W = P_14_1 × KursWalutyZ"},
     {"008 on a PLN invoice with a line rate", "KSEF-BUS-008_EXCHANGE_RATE_REDUNDANT_ON_PLN",
      Replace(BaseInvoice(), "<P_12>23</P_12>", "<P_12>23</P_12>\n\t\t\t<KursWaluty>1.0</KursWaluty>"),

@@ -1,6 +1,7 @@
-// The invoice-line model: reading FaWiersz records, line nets and sums by rate,
-// rate codes, summary amounts, rate matching, invoice kinds and the margin test.
+// The invoice-line model: reading FaWiersz records, line nets and the sums of
+// each rate bracket, rate codes, summary amounts, invoice kinds and the margin test.
 #include "logic/invoice/invoice_lines.hpp"
+#include "logic/invoice/line_amounts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,35 +81,49 @@ faWierszData line(std::string p11, std::string p11a, std::string p12) {
 }
 
 TEST(LineNet, FromNetOrGross) {
-    EXPECT_EQ(lineNet(line("100", "", "23")), 100);
-    EXPECT_EQ(lineNet(line("", "123", "23")), 100.00);
-    EXPECT_EQ(lineNet(line("", "50", "zw")), 50);
-    EXPECT_EQ(lineNet(line("0", "246", "23")), 200.00);  // a zero P_11 counts as absent
-    EXPECT_EQ(lineNet(line("abc", "10,5", "np I")), 10.5);
-    EXPECT_EQ(lineNet(line("", "", "23")), 0);
-    EXPECT_EQ(lineNet(line("33.333", "", "23")), 33.333);  // unrounded
+    EXPECT_EQ(lineNetGrosze(line("100", "", "23")), 10000);
+    EXPECT_EQ(lineNetGrosze(line("", "123", "23")), 10000);
+    EXPECT_EQ(lineNetGrosze(line("", "50", "zw")), 5000);
+    EXPECT_EQ(lineNetGrosze(line("0", "246", "23")), 20000);  // a zero P_11 counts as absent
+    EXPECT_EQ(lineNetGrosze(line("abc", "10,5", "np I")), 1050);
+    EXPECT_EQ(lineNetGrosze(line("", "", "23")), 0);
+    EXPECT_EQ(lineNetGrosze(line("33.335", "", "23")), 3334);  // to the grosz, half away from zero
+    EXPECT_EQ(lineNetGrosze(line("", "1.00", "23")), 81);      // 0.813 rounded
+    EXPECT_TRUE(isGrossPriced(line("", "1.00", "23")));
+    EXPECT_FALSE(isGrossPriced(line("0.81", "1.00", "23")));
 }
 
-TEST(RateCodes, Fractions) {
-    EXPECT_EQ(rateP12ToDecimal("23"), 0.23);
-    EXPECT_EQ(rateP12ToDecimal("3"), 0.03);
+TEST(RateCodes, Percents) {
+    EXPECT_EQ(ratePercent("23"), 23);
+    EXPECT_EQ(ratePercent("3"), 3);
     for (const char* code : {"XII", "0 KR", "0 WDT", "0 EX", "zw", "oo", "np I", "np II", "", "23 ", "08"}) {
-        EXPECT_EQ(rateP12ToDecimal(code), 0) << code;
+        EXPECT_EQ(ratePercent(code), 0) << code;
     }
+    EXPECT_EQ(bracketOfPercent(22), 0);
+    EXPECT_EQ(bracketOfPercent(7), 1);
+    EXPECT_EQ(bracketOfPercent(5), 2);
+    EXPECT_EQ(bracketOfPercent(3), 3);
+    EXPECT_EQ(bracketOfPercent(0), -1);
 }
 
-TEST(Sums, ByRateAndAll) {
+TEST(Sums, BracketsAndSummary) {
     const RuleContext ctx(
         "<Fa><P_13_1> 300,50 </P_13_1><P_13_2>x</P_13_2><P_13_3></P_13_3>"
         "<FaWiersz><P_11>100.005</P_11><P_12>23</P_12></FaWiersz>"
         "<FaWiersz><P_11A>123</P_11A><P_12>23</P_12></FaWiersz>"
         "<FaWiersz><P_11>50</P_11><P_12>8</P_12></FaWiersz>"
         "<FaWiersz><P_11>7</P_11><P_12>zw</P_12></FaWiersz></Fa>");
-    EXPECT_EQ(sumLineNetByRate(ctx, "23"), 200.01);
-    EXPECT_EQ(sumLineNetByRate(ctx, "8"), 50);
-    EXPECT_EQ(sumLineNetByRate(ctx, "5"), 0);
-    EXPECT_EQ(sumAllLineNet(ctx), 257.01);
-    EXPECT_EQ(sumAllLineVat(ctx), 23.00 + 23.00 + 4.00);
+    const LineAmounts& amounts = ctx.Amounts();
+    EXPECT_TRUE(amounts.HasLines);
+    EXPECT_EQ(amounts.Brackets[0].Net, 10001 + 10000);
+    EXPECT_EQ(amounts.Brackets[0].Lines, 2);
+    EXPECT_EQ(amounts.Brackets[0].GrossPricedLines, 1);
+    EXPECT_EQ(amounts.Brackets[1].Net, 5000);
+    EXPECT_EQ(amounts.Brackets[2].Net, 0);
+    EXPECT_EQ(amounts.Brackets[2].Lines, 0);
+    // 23 % of 100.01 is 23.00, and 23 of the gross 123 is 23.00 either way.
+    EXPECT_EQ(amounts.Brackets[0].Taxes, std::vector<Grosze>{4600});
+    EXPECT_EQ(amounts.Brackets[1].Taxes, std::vector<Grosze>{400});
     EXPECT_EQ(getBucketValue(ctx, "P_13_1"), 300.5);
     EXPECT_EQ(getBucketValue(ctx, "P_13_2"), 0);
     EXPECT_EQ(getBucketValue(ctx, "P_13_3"), 0);
@@ -116,19 +131,33 @@ TEST(Sums, ByRateAndAll) {
 
     const RuleContext none("<Fa><P_15>1</P_15></Fa>");
     EXPECT_TRUE(parseFaWiersze(none).empty());
-    EXPECT_EQ(sumAllLineNet(none), 0);
-    EXPECT_EQ(sumAllLineVat(none), 0);
+    EXPECT_FALSE(none.Amounts().HasLines);
+    EXPECT_EQ(none.Amounts().Brackets[0].Taxes, std::vector<Grosze>{0});
 }
 
-TEST(RateMatching, ClosestAndAny) {
-    const double rates[] = {0.23, 0.22};
-    EXPECT_TRUE(matchesAnyRate(100, 22.02, rates, 0.02));
-    EXPECT_FALSE(matchesAnyRate(100, 22.03, rates, 0.02));
-    EXPECT_FALSE(matchesAnyRate(100, 23, std::span<const double>(), 0.02));
-    const double eight[] = {0.08, 0.07};
-    EXPECT_EQ(closestRateExpected(100, 7.5, eight), 8.00);  // a tie keeps the earlier fraction
-    EXPECT_EQ(closestRateExpected(100, 7.4, eight), 7.00);
-    EXPECT_EQ(closestRateExpected(100, 7.4, std::span<const double>()), 0);
+// Each way an issuer may have computed a bracket's tax from its lines.
+TEST(Sums, TaxReadingsOfTheLines) {
+    std::string lines;
+    // Three lines of 0.10 at 23 %: 0.02 each rounded per line, 0.07 on the sum.
+    for (int i = 0; i < 3; ++i) lines += "<FaWiersz><P_11>0.10</P_11><P_12>23</P_12></FaWiersz>";
+    // A line with its own VAT, 0.03 where the rate gives 0.02.
+    lines += "<FaWiersz><P_11>0.10</P_11><P_11Vat>0.03</P_11Vat><P_12>23</P_12></FaWiersz>";
+    // Two gross lines of 1.00: 0.19 each, 0.37 from their total of 2.00.
+    lines += "<FaWiersz><P_11A>1.00</P_11A><P_12>23</P_12></FaWiersz><FaWiersz><P_11A>1.00</P_11A><P_12>23</P_12></FaWiersz>";
+    // A 22 % line beside them.
+    lines += "<FaWiersz><P_11>10.00</P_11><P_12>22</P_12></FaWiersz>";
+    const RuleContext ctx("<Fa>" + lines + "</Fa>");
+    const BracketLineAmounts& bracket = ctx.Amounts().Brackets[0];
+    EXPECT_EQ(bracket.Lines, 7);
+    EXPECT_EQ(bracket.GrossPricedLines, 2);
+    EXPECT_TRUE(bracket.CarriesRate(0));
+    EXPECT_TRUE(bracket.CarriesRate(1));
+    EXPECT_EQ(bracket.Net, 40 + 81 + 81 + 1000);
+    // Net side: 23 % of 0.40 (0.09) + 22 % of 10 (2.20) = 2.29, or the lines'
+    // own 0.02 + 0.02 + 0.02 + 0.03 + 2.20 = 2.29; gross side 0.37 or 0.38.
+    EXPECT_EQ(bracket.Taxes, (std::vector<Grosze>{229 + 37, 229 + 38}));
+    EXPECT_EQ(bracket.ClosestTax(300), 229 + 38);
+    EXPECT_EQ(bracket.ClosestTax(0), 229 + 37);
 }
 
 TEST(InvoiceKinds, CaseFoldedComparisons) {

@@ -45,7 +45,7 @@ constexpr CatalogueRow kCatalogue[] = {
     {43, "P1", "GOV_MANDATED", "error", true},    {44, "P1", "GOV_MANDATED", "error", true},
     {45, "P1", "GOV_MANDATED", "error", true},    {46, "P2", "BEST_PRACTICE", "error", true},
     {49, "P2", "BEST_PRACTICE", "error", true},   {50, "P1", "GOV_MANDATED", "error", false},
-    {51, "P1", "GOV_MANDATED", "error", true},    {52, "P2", "BEST_PRACTICE", "error", true},
+    {51, "P1", "GOV_MANDATED", "error", true},    {52, "P2", "BEST_PRACTICE", "warning", true},
     {53, "P1", "GOV_MANDATED", "error", true},    {54, "P1", "GOV_MANDATED", "error", false},
     {55, "P1", "GOV_MANDATED", "error", true},    {56, "P1", "GOV_MANDATED", "error", true},
     {57, "P1", "INFERRED", "error", true},        {58, "P2", "GOV_MANDATED", "error", false},
@@ -219,7 +219,7 @@ TEST(RegistryIntegrity, CatalogueCountsAddUp) {
     EXPECT_EQ(tiers, (std::map<std::string, int>{{"P1", 81}, {"P2", 62}}));
     EXPECT_EQ(tags, (std::map<std::string, int>{{"GOV_MANDATED", 82}, {"BEST_PRACTICE", 29}, {"INFERRED", 12},
                                                 {"HEURISTIC", 13}, {"SECURITY", 6}, {"BATCH_CHECK", 1}}));
-    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 109}, {"warning", 34}}));
+    EXPECT_EQ(severities, (std::map<std::string, int>{{"error", 108}, {"warning", 35}}));
     EXPECT_EQ(statuses, (std::map<std::string, int>{{"IMPLEMENTED", 130}, {"DEACTIVATED", 8},
                                                     {"DRAFT_CONFLICT", 1}, {"HUMAN_VERIFIED", 4}}));
     EXPECT_EQ(disableable, 108);

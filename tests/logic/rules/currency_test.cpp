@@ -82,6 +82,15 @@ std::string AnnexAdvance(std::string_view marker) {
                               std::string(marker) + "</ZamowienieWiersz></Zamowienie>";
     return InsertBefore(WithKind(WithLines(""), "ZAL"), "</Fa>", order);
 }
+// The euro invoice without lines, a bracket-1 net of 1000.00 with the VAT
+// `vat` and its PLN amount `vatPln` at 4.30.
+std::string ShownRate(std::string_view vat, std::string_view vatPln) {
+    std::string xml = WithLines(WithRateZ(Foreign(), "4.30"), "");
+    xml = Replace(xml, "<P_13_1>300.00</P_13_1>", "<P_13_1>1000.00</P_13_1>");
+    xml = Replace(xml, "<P_14_1>69.00</P_14_1>", "<P_14_1>" + std::string(vat) + "</P_14_1>");
+    return Replace(xml, "<P_14_1W>296.70</P_14_1W>", "<P_14_1W>" + std::string(vatPln) + "</P_14_1W>");
+}
+
 // A pound invoice whose PLN VAT (124.23) is computed from the net converted
 // at 5.40 (100.02 × 5.40 = 540.11, × 23 % = 124.23); the pound VAT converted
 // (23.00 × 5.40) gives 124.20.
@@ -143,8 +152,18 @@ const RuleCase kCases[] = {
     {"bracket 2 off", "KSEF-BUS-007", Foreign("17.20", "17.30"), "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_2"},
     {"lines differ on the rate", "KSEF-BUS-007",
      Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.31</KursWaluty>"), "OK"},
-    {"4.3 and 4.30 are different texts", "KSEF-BUS-007",
-     Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.3</KursWaluty>"), "OK"},
+    // Rates are compared as numbers: 4.3 and 4.30 are one rate, so the amounts are checked.
+    {"4.3 and 4.30 are one rate", "KSEF-BUS-007",
+     Replace(Foreign("296.70", "300.00"), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.3</KursWaluty>"),
+     "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
+    {"4.3 and 4.30 are one rate: amounts agree", "KSEF-BUS-007",
+     Replace(Foreign(), "<KursWaluty>4.30</KursWaluty>", "<KursWaluty>4.3</KursWaluty>"), "OK"},
+    // The PLN tax follows the rate the currency amounts show: 230 of VAT on a
+    // net of 1000 is 23 %, so 22 % of the converted net (946.00) is no reading.
+    {"the rate the currency tax shows", "KSEF-BUS-007", ShownRate("230.00", "989.00"), "OK"},
+    {"the older rate of the converted net", "KSEF-BUS-007", ShownRate("230.00", "946.00"),
+     "KSEF-BUS-007_EXCHANGE_RATE_MISMATCH_BRACKET_1"},
+    {"22 % shown by the currency tax", "KSEF-BUS-007", ShownRate("220.00", "946.00"), "OK"},
     // Tax computed on the net converted to PLN (art. 31a) is the other lawful way.
     {"pounds: tax from the converted net", "KSEF-BUS-007", PoundsFromNet("124.23"), "OK"},
     {"pounds: tax converted", "KSEF-BUS-007", PoundsFromNet("124.20"), "OK"},

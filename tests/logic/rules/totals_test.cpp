@@ -103,16 +103,27 @@ std::string SecondLine(std::string_view line) {
 }
 
 const RuleCase kCases[] = {
-    // VAT per bracket, strict (0.02; absent or unreadable amounts pass).
+    // VAT per bracket, strict (0.02; absent or unreadable amounts pass). The
+    // older rate (22 %, 7 %) holds only where a line carries it, or where the
+    // invoice has no lines to tell.
     {"bracket 1 matches 23 %", "KSEF-BUS-040", Base(), "OK"},
-    {"22 % within 0.02", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1><P_14_1>22.02</P_14_1>"), "OK"},
-    {"0.03 off both rates", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"),
+    {"22 % within 0.02 without lines", "KSEF-BUS-040",
+     WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.02</P_14_1>"), ""), "OK"},
+    {"0.03 off both rates", "KSEF-BUS-040", WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"), ""),
+     "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
+    {"22 % where a line carries it", "KSEF-BUS-040",
+     WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.00</P_14_1>"), PricedLine("A", "22")), "OK"},
+    {"22 % where every line is at 23 %", "KSEF-BUS-040",
+     WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.00</P_14_1>"), PricedLine("A", "23")),
      "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
     {"VAT absent", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1>"), "OK"},
     {"VAT not a number", "KSEF-BUS-040", Summary("<P_13_1>100</P_13_1><P_14_1>x</P_14_1>"), "OK"},
     {"7.5 is 0.5 off both rates", "KSEF-BUS-041", Summary("<P_13_2>100</P_13_2><P_14_2>7.5</P_14_2>"),
      "KSEF-BUS-041_VAT_MISMATCH_8PCT"},
-    {"7 % matches", "KSEF-BUS-041", Summary("<P_13_2>100</P_13_2><P_14_2>7.01</P_14_2>"), "OK"},
+    {"7 % matches without lines", "KSEF-BUS-041", WithLines(Summary("<P_13_2>100</P_13_2><P_14_2>7.01</P_14_2>"), ""),
+     "OK"},
+    {"7 % where the lines are at 8 %", "KSEF-BUS-041", Summary("<P_13_2>50.00</P_13_2><P_14_2>3.50</P_14_2>"),
+     "KSEF-BUS-041_VAT_MISMATCH_8PCT"},
     {"5 % off", "KSEF-BUS-042", Add(Base(), "<P_13_3>100</P_13_3><P_14_3>5.03</P_14_3>"),
      "KSEF-BUS-042_VAT_MISMATCH_5PCT"},
     {"5 % within 0.02", "KSEF-BUS-042", Add(Base(), "<P_13_3>100</P_13_3><P_14_3>4.98</P_14_3>"), "OK"},
@@ -121,9 +132,14 @@ const RuleCase kCases[] = {
     {"six lines: beyond their rounding", "KSEF-BUS-040", LinesWithOwnVat(6, "62.22", "14.37"),
      "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
     {"120 lines' own VAT summed", "KSEF-BUS-040", LinesWithOwnVat(120, "1244.40", "286.80"), "OK"},
+    {"120 lines: 0.03 beyond their own VAT", "KSEF-BUS-040", LinesWithOwnVat(120, "1244.40", "286.83"),
+     "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
+    {"120 lines: the rate on their net sum", "KSEF-BUS-040", LinesWithOwnVat(120, "1244.40", "286.21"), "OK"},
 
     // VAT per bracket, lenient (0.5; absent amounts are 0; amounts reported).
-    {"0.03 off passes leniently", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"), "OK"},
+    {"0.40 off passes leniently", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1><P_14_1>23.40</P_14_1>"), "OK"},
+    {"22 % where every line is at 23 %", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1><P_14_1>22.00</P_14_1>"),
+     "KSEF-BUS-101_BAD_MATH_23: Net=100.00 Vat=22.00 Expected=23.00 Diff=-1.00"},
     {"net without VAT", "KSEF-BUS-101", Summary("<P_13_1>100</P_13_1>"),
      "KSEF-BUS-101_BAD_MATH_23: Net=100.00 Vat=0.00 Expected=23.00 Diff=-23.00"},
     {"ties of %.2f round to even, -0.00 kept", "KSEF-BUS-101",
@@ -137,8 +153,8 @@ const RuleCase kCases[] = {
      "KSEF-BUS-103_BAD_MATH_5: Net=0.00 Vat=6.00 Expected=0.00 Diff=6.00"},
     {"bracket 3 absent", "KSEF-BUS-103", Base(), "OK"},
     {"120 lines' own VAT summed", "KSEF-BUS-101", LinesWithOwnVat(120, "1244.40", "286.80"), "OK"},
-    {"120 lines: beyond their rounding", "KSEF-BUS-101", LinesWithOwnVat(120, "1244.40", "287.00"),
-     "KSEF-BUS-101_BAD_MATH_23: Net=1244.40 Vat=287.00 Expected=286.21 Diff=0.79"},
+    {"120 lines: beyond their rounding", "KSEF-BUS-101", LinesWithOwnVat(120, "1244.40", "287.40"),
+     "KSEF-BUS-101_BAD_MATH_23: Net=1244.40 Vat=287.40 Expected=286.21 Diff=1.19"},
 
     // Total against the 18 summary amounts, unrounded, 0.02.
     {"total adds up", "KSEF-BUS-043", Base(), "OK"},
@@ -150,8 +166,11 @@ const RuleCase kCases[] = {
     {"simplified invoice exempt", "KSEF-BUS-043", Total(Kind("upr"), "430.00"), "OK"},
     {"every amount counts", "KSEF-BUS-043", Add(Base(), "<P_13_11>10.00</P_13_11>"), "KSEF-BUS-043_TOTAL_MISMATCH"},
     // Exempt sales may leave out their net sum (art. 106e ust. 4 pkt 3): the
-    // summary is then a lower bound of the total.
+    // total then holds the exempt lines beside the summary.
     {"exempt sum left out", "KSEF-BUS-043", ExemptWithoutSum("623.00"), "OK"},
+    {"exempt sum left out, total above the exempt lines", "KSEF-BUS-043", ExemptWithoutSum("650.00"),
+     "KSEF-BUS-043_TOTAL_MISMATCH"},
+    {"exempt sum left out, no lines to tell", "KSEF-BUS-043", WithLines(ExemptWithoutSum("650.00"), ""), "OK"},
     {"exempt sum left out, total below the taxed sums", "KSEF-BUS-043", ExemptWithoutSum("420.00"),
      "KSEF-BUS-043_TOTAL_MISMATCH"},
     {"exempt sum left out without the exemption marked", "KSEF-BUS-043", ExemptWithoutSum("623.00", false),
@@ -172,28 +191,32 @@ const RuleCase kCases[] = {
     {"simplified invoice exempt", "KSEF-BUS-100", Total(Kind("UPR"), "430.00"), "OK"},
     {"exempt sum left out", "KSEF-BUS-100", ExemptWithoutSum("623.00"), "OK"},
     {"exempt sum left out, total below the taxed sums", "KSEF-BUS-100", ExemptWithoutSum("420.00"),
-     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=420.00 Expected=423.00 (Diff=-3.00)"},
+     "KSEF-BUS-100_TOTAL_MISMATCH: P_15=420.00 Expected=623.00 (Diff=-203.00)"},
+    {"exempt sum left out, no lines: a lower bound", "KSEF-BUS-100", WithLines(ExemptWithoutSum("623.00"), ""), "OK"},
     {"exempt sum left out on a correction", "KSEF-BUS-100", WithKind(ExemptWithoutSum("-50.00"), "KOR"), "OK"},
     {"exempt sum left out without the exemption marked", "KSEF-BUS-100", ExemptWithoutSum("623.00", false),
      "KSEF-BUS-100_TOTAL_MISMATCH: P_15=623.00 Expected=423.00 (Diff=200.00)"},
 
-    // Lines against the summary, tolerance min(max(0.1, 0.01 n), 5).
+    // Lines against the summary, 0.1 allowed, and half a grosz more for each
+    // line priced gross, whose net is taken out of its gross value.
     {"lines at 23 % add up", "KSEF-BUS-104", Base(), "OK"},
     {"P_13_1 off", "KSEF-BUS-104", Edit("<P_13_1>300.00", "<P_13_1>310.00"),
      "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=310.00"},
     {"22 % lines count", "KSEF-BUS-104", WithLines(PricedLine("A", "23", "200.00") + PricedLine("B", "22", "100.00")),
      "OK"},
     {"two lines: 0.1", "KSEF-BUS-104", Edit("<P_13_1>300.00", "<P_13_1>300.125"),
-     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.12"},
-    {"25 lines: exactly 0.25 off", "KSEF-BUS-104", ManyLines(25, "250.25"), "OK"},
-    {"30 lines: 0.3", "KSEF-BUS-104", ManyLines(30, "300.28"), "OK"},
-    {"30 lines: above 0.3", "KSEF-BUS-104", ManyLines(30, "300.32"),
-     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.32"},
-    {"600 lines: 6.00", "KSEF-BUS-104", ManyLines(600, "6006.00"), "OK"},
-    {"600 lines: above 6.00", "KSEF-BUS-104", ManyLines(600, "6006.50"),
-     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=6000.00 Bucket=6006.50"},
-    // No upper bound: 2000 gross lines whose nets all round down by 0.003.
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.13"},
+    {"two lines: exactly 0.1 off", "KSEF-BUS-104", Edit("<P_13_1>300.00", "<P_13_1>300.10"), "OK"},
+    // Lines priced net are summed as written: their number widens nothing.
+    {"30 lines: 0.1", "KSEF-BUS-104", ManyLines(30, "300.10"), "OK"},
+    {"30 lines: above 0.1", "KSEF-BUS-104", ManyLines(30, "300.11"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=300.00 Bucket=300.11"},
+    {"600 lines: above 0.1", "KSEF-BUS-104", ManyLines(600, "6000.11"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=6000.00 Bucket=6000.11"},
+    // 2000 gross lines whose nets all round down by 0.003.
     {"2000 gross lines summed by the gross method", "KSEF-BUS-104", GrossLines(2000, "1626.02"), "OK"},
+    {"2000 gross lines: beyond half a grosz each", "KSEF-BUS-104", GrossLines(2000, "1630.11"),
+     "KSEF-BUS-104_LINE_SUM_MISMATCH_23: SumLines=1620.00 Bucket=1630.11"},
     {"advance invoice exempt", "KSEF-BUS-104", WithKind(Edit("<P_13_1>300.00", "<P_13_1>310.00"), "ZAL"), "OK"},
     {"margin invoice without P_13_1", "KSEF-BUS-104", MarginInvoice("<P_13_11>100.00</P_13_11>"), "OK"},
     {"margin invoice with P_13_1", "KSEF-BUS-104", MarginInvoice("<P_13_1>200.00</P_13_1>"),
