@@ -17,6 +17,7 @@
 #include "logic/engine/rule_context.hpp"
 #include "logic/rules/lines.hpp"
 #include "logic/rules/markers.hpp"
+#include "logic/rules/rate_buckets.hpp"
 #include "logic/rules/totals.hpp"
 #include "textutil/textutil.hpp"
 
@@ -487,9 +488,12 @@ std::string firstRateEvidence(const RuleContext& ctx) {
 }
 
 const faWierszData* failingRateLine(const RuleContext& ctx) {
+    // A rate a correction leaves unchanged owes no field: the line to show is
+    // one whose rate does.
+    const RatesOwingSummary owing(ctx);
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         const std::string_view rate = TrimSpace(line.P_12);
-        if (rate.empty()) continue;
+        if (rate.empty() || !owing.Owes(line.P_12)) continue;
         const EvidenceBucket bucket = evidenceBucket(rate);
         bool fails = false;
         if (bucket.zero == ZeroRate::Yes) {
@@ -557,9 +561,10 @@ std::string firstLineArithmeticEvidence(const RuleContext& ctx) {
 // ---- correction hints ----
 
 std::string rateToBucketHint(const RuleContext& ctx) {
+    const RatesOwingSummary owing(ctx);
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         const std::string_view rate = TrimSpace(line.P_12);
-        if (rate.empty()) continue;
+        if (rate.empty() || !owing.Owes(line.P_12)) continue;
         const std::string_view bucket = hintBucket(rate);
         if (!bucket.empty() && FirstElementValue(ctx, bucket).empty()) return "+ <" + std::string(bucket) + ">";
     }

@@ -141,7 +141,8 @@ const faWierszData* lineMissingPrice(const RuleContext& ctx);
 const faWierszData* lineMissingRate(const RuleContext& ctx);
 // The first line with a rate code.
 const faWierszData* firstRatedLine(const RuleContext& ctx);
-// The first line whose rate code lacks its net summary element (rule 072).
+// The first line whose rate code lacks its net summary element (rule 072); on a
+// correction only rates whose rows carry a difference are looked at.
 const faWierszData* failingRateLine(const RuleContext& ctx);
 // The first line of rateBucketExistenceEvidence's rates while the bucket is blank.
 const faWierszData* rateBucketLine(const RuleContext& ctx, std::span<const std::string> rates,
@@ -150,7 +151,8 @@ const faWierszData* rateBucketLine(const RuleContext& ctx, std::span<const std::
 
 // ---- correction hints ----
 
-// "+ <P_13_x>" for the first rated line whose summary element is empty; "" when none.
+// "+ <P_13_x>" for the first rated line whose summary element is empty (on a
+// correction: of a rate whose rows carry a difference); "" when none.
 std::string rateToBucketHint(const RuleContext& ctx);
 // "P_11 = %.2f" with the expected net of the first line that fails the line arithmetic.
 std::string firstLineArithmeticHint(const RuleContext& ctx);

@@ -50,6 +50,15 @@ int filledExemptionBases(const RuleContext& ctx) {
 
 bool isValidBoolean(std::string_view value) { return value == "1" || value == "2"; }
 
+// An advance invoice states the goods of the order it is paid for (art. 106f
+// ust. 1 pkt 4 VAT Act) in its order lines, and so does its correction. On any
+// other kind a Zamowienie block describes no supply of the invoice: its marks
+// neither make nor stand in for the invoice's own lines.
+bool describesGoodsInOrderLines(const RuleContext& ctx) {
+    const std::string kind = FirstElementValue(ctx, "RodzajFaktury");
+    return isInvoiceType(kind, "ZAL") || isInvoiceType(kind, "KOR_ZAL");
+}
+
 }  // namespace
 
 std::vector<std::string> annex15LineRates(const RuleContext& ctx) {
@@ -58,7 +67,7 @@ std::vector<std::string> annex15LineRates(const RuleContext& ctx) {
         if (line.P_12_Zal_15 == "1") rates.push_back(line.P_12);
     }
     // Most invoices have no order: no tag to walk to.
-    if (!ctx.Index().NameID("ZamowienieWiersz")) return rates;
+    if (!ctx.Index().NameID("ZamowienieWiersz") || !describesGoodsInOrderLines(ctx)) return rates;
     for (const RecordChildren& line : AllRecordChildren(ctx, "ZamowienieWiersz")) {
         bool marked = false;
         std::string rate;
@@ -73,7 +82,8 @@ std::vector<std::string> annex15LineRates(const RuleContext& ctx) {
 }
 
 bool hasInvoiceOrOrderLines(const RuleContext& ctx) {
-    return !parseFaWiersze(ctx).empty() || CountElements(ctx, "ZamowienieWiersz") > 0;
+    if (!parseFaWiersze(ctx).empty()) return true;
+    return CountElements(ctx, "ZamowienieWiersz") > 0 && describesGoodsInOrderLines(ctx);
 }
 
 JudgedLineRates reverseChargeLineRates(const RuleContext& ctx) {
@@ -187,8 +197,9 @@ Outcome evaluateBUS053(const RuleContext& ctx) {
     if (!flagSet(ctx, "P_18A")) return Outcome::Pass();
     // Mandatory split payment covers only goods and services of annex 15, which
     // each line marks with P_12_Zal_15 = 1 (an order line of an advance invoice
-    // with P_12Z_Zal_15 = 1). An invoice without any line (a collective
-    // correction) has nothing that could carry the marker.
+    // or of its correction with P_12Z_Zal_15 = 1; on other kinds the order lines
+    // do not count). An invoice without any such line (a collective correction)
+    // has nothing that could carry the marker.
     if (!annex15LineRates(ctx).empty() || !hasInvoiceOrOrderLines(ctx)) return Outcome::Pass();
     return Outcome::Fail("KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER");
 }

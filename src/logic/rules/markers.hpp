@@ -38,13 +38,14 @@ struct JudgedLineRates {
 JudgedLineRates reverseChargeLineRates(const RuleContext& ctx);
 
 // The rate codes of the lines that state goods or services of annex 15: every
-// invoice line marked P_12_Zal_15 = 1 (its P_12) and every order line of an
-// advance invoice marked P_12Z_Zal_15 = 1 (its P_12Z, "XII" for P_12Z_XII), in
-// document order; "" for such a line without a rate. An advance invoice
-// describes its goods in the order lines, so it marks them there.
+// invoice line marked P_12_Zal_15 = 1 (its P_12) and, on an advance invoice
+// (ZAL) or its correction (KOR_ZAL), every order line marked P_12Z_Zal_15 = 1
+// (its P_12Z, "XII" for P_12Z_XII), in document order; "" for such a line
+// without a rate. An advance invoice describes its goods in the order lines, so
+// it marks them there; other kinds' order lines are not read.
 std::vector<std::string> annex15LineRates(const RuleContext& ctx);
 // Whether the invoice has any line that could carry that marker: an invoice
-// line or an order line.
+// line or, on ZAL and KOR_ZAL, an order line.
 bool hasInvoiceOrOrderLines(const RuleContext& ctx);
 
 // The rate codes under which the buyer accounts for the tax ("oo", "np I",

@@ -7,7 +7,13 @@
 #include "logic/rules/rate_buckets.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <vector>
+
+#include "logic/invoice/amount.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
 
@@ -117,7 +123,67 @@ Outcome checkBucket(const RuleContext& ctx, const RateBucket& bucket) {
     return evaluateRateBucketExistence(ctx, bucket.rateCodes, bucket.netElement, bucket.vatElement, bucket.code);
 }
 
+// An amount of the FA(3) schema has at most 16 digits before the point: in
+// grosze it stays below 10^18.
+constexpr Grosze kAmountLimit = 1'000'000'000'000'000'000;
+
+// A line amount in grosze: 0 when blank; nothing when it is not a number or
+// lies beyond the schema's amounts.
+std::optional<Grosze> amountInGrosze(std::string_view text) {
+    if (textutil::TrimSpace(text).empty()) return 0;
+    const std::optional<Grosze> amount = ParseGrosze(text);
+    if (!amount || *amount >= kAmountLimit || *amount <= -kAmountLimit) return std::nullopt;
+    return amount;
+}
+
+// What the rows of one rate code of a correction add up to.
+struct CorrectedRate {
+    bool hasBefore = false;   // a row marked StanPrzed = 1
+    bool nonZeroRow = false;  // a row not marked so holds an amount other than 0
+    bool unreadable = false;  // an amount not read or not added up
+    Grosze amounts[3] = {0, 0, 0};  // net, gross, tax: after minus before
+
+    bool carriesDifference() const {
+        if (unreadable) return true;
+        if (!hasBefore) return nonZeroRow;
+        return amounts[0] != 0 || amounts[1] != 0 || amounts[2] != 0;
+    }
+
+    void add(const faWierszData& line) {
+        const bool before = line.StanPrzed == "1";
+        hasBefore = hasBefore || before;
+        const std::string* texts[3] = {&line.P_11, &line.P_11A, &line.P_11Vat};
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<Grosze> amount = amountInGrosze(*texts[i]);
+            if (!amount) {
+                unreadable = true;
+                continue;
+            }
+            if (!before && *amount != 0) nonZeroRow = true;
+            const bool overflow = before ? __builtin_sub_overflow(amounts[i], *amount, &amounts[i])
+                                         : __builtin_add_overflow(amounts[i], *amount, &amounts[i]);
+            if (overflow) unreadable = true;
+        }
+    }
+};
+
 }  // namespace
+
+RatesOwingSummary::RatesOwingSummary(const RuleContext& ctx)
+    : correction_(isCorrection(FirstElementValue(ctx, "RodzajFaktury"))) {
+    if (!correction_) return;
+    std::map<std::string_view, CorrectedRate> byCode;
+    for (const faWierszData& line : parseFaWiersze(ctx)) {
+        if (!line.P_12.empty()) byCode[line.P_12].add(line);
+    }
+    for (const auto& [code, rows] : byCode) {
+        if (rows.carriesDifference()) changed_.emplace(code);
+    }
+}
+
+bool RatesOwingSummary::Owes(std::string_view rateCode) const {
+    return !correction_ || changed_.contains(rateCode);
+}
 
 Outcome evaluateRateBucketExistence(const RuleContext& ctx, std::span<const std::string_view> rateCodes,
                                     std::string_view netElement, std::string_view vatElement,
@@ -142,13 +208,15 @@ Outcome evaluateRateBucketExistence(const RuleContext& ctx, std::span<const std:
 }
 
 Outcome evaluateBUS072(const RuleContext& ctx) {
-    // Corrections are not exempt here: a correction that shows a rate still
-    // shows its net bucket.
+    // Corrections are not exempt here: a correction that changes the amounts
+    // of a rate still shows that rate's net bucket.
     if (isInvoiceType(invoiceKind(ctx), "UPR") || isSettledByAdvances(ctx)) return Outcome::Pass();
     // Exempt sales may leave their net sum out (art. 106e ust. 4 pkt 3 VAT Act).
     const bool exemptSumOptional = isExemptionMarked(ctx);
+    const RatesOwingSummary owing(ctx);
     for (const faWierszData& line : parseFaWiersze(ctx)) {
         if (line.P_12.empty() || (exemptSumOptional && line.P_12 == "zw")) continue;
+        if (!owing.Owes(line.P_12)) continue;
         bool missing = false;
         bool known = false;
         for (const NetBucket& bucket : kNetBuckets) {

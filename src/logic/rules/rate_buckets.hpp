@@ -3,12 +3,35 @@
 // and some net summary element must be there at all.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "logic/engine/evaluator.hpp"
 
 namespace valmoro::logic {
+
+// Which rate codes (exact P_12) owe their net summary field under rule 072.
+// On an invoice that is not a correction, every code. A correction states the
+// amounts of the correction by rate only where it changes the tax base or the
+// tax (art. 106j ust. 2 pkt 5 VAT Act), so there a code owes its field only
+// when its rows carry a difference: the rows after correction differ from the
+// rows before (StanPrzed = 1) in net (P_11), gross (P_11A) or tax (P_11Vat),
+// summed by code in grosze, or, for a code without a row before, some row holds
+// a non-zero amount (a correction written as differences, or a new item). An
+// amount that is not a number, or sums beyond what the schema can hold, counts
+// as a difference: the rule does not excuse what it cannot read.
+class RatesOwingSummary {
+public:
+    explicit RatesOwingSummary(const RuleContext& ctx);
+    bool Owes(std::string_view rateCode) const;
+
+private:
+    bool correction_ = false;
+    std::set<std::string, std::less<>> changed_;  // on a correction: the codes with a difference
+};
 
 // Shared check of the per-rate bucket rules: UPR invoices and corrections pass;
 // a line whose exact rate code is one of `rateCodes` needs `netElement` and, when

@@ -213,6 +213,20 @@ TEST(EvidenceBuilders, RateBuckets) {
     EXPECT_EQ(rateToBucketHint(other), "+ <P_13_8>");
     EXPECT_EQ(rateToBucketHint(RuleContext(invoice(line("<P_12>XII</P_12>")))), "");
 
+    // A rate a correction leaves unchanged owes no field: the evidence and the
+    // hint name the rate whose rows change, not the first rate without a field.
+    const std::string rows =
+        line("<NrWierszaFa>1</NrWierszaFa><P_11>50</P_11><P_12>5</P_12><StanPrzed>1</StanPrzed>") +
+        line("<NrWierszaFa>1</NrWierszaFa><P_11>50</P_11><P_12>5</P_12>") +
+        line("<NrWierszaFa>2</NrWierszaFa><P_11>100</P_11><P_12>23</P_12><StanPrzed>1</StanPrzed>") +
+        line("<NrWierszaFa>2</NrWierszaFa><P_11>80</P_11><P_12>23</P_12>");
+    const Doc correction(invoice("<RodzajFaktury>KOR</RodzajFaktury>" + rows));
+    EXPECT_EQ(failingRateEvidence(correction), "NrWierszaFa=2; P_12=23; missingBucket=P_13_1");
+    EXPECT_EQ(rateToBucketHint(correction), "+ <P_13_1>");
+    const Doc sameRowsOnAVatInvoice(invoice("<RodzajFaktury>VAT</RodzajFaktury>" + rows));
+    EXPECT_EQ(failingRateEvidence(sameRowsOnAVatInvoice), "NrWierszaFa=1; P_12=5; missingBucket=P_13_3");
+    EXPECT_EQ(rateToBucketHint(sameRowsOnAVatInvoice), "+ <P_13_3>");
+
     const std::vector<std::string> rates23 = {"23", "22"};
     const std::vector<std::string> none;
     const Doc missingVat(invoice(line("<NrWierszaFa>1</NrWierszaFa><P_12>8</P_12>") +

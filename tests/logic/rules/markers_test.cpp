@@ -5,6 +5,7 @@
 
 #include "invoice_edits.hpp"
 #include "logic/rules/markers.hpp"
+#include "set_value.hpp"
 
 namespace valmoro::logic::testing {
 namespace {
@@ -50,6 +51,23 @@ std::string Advance(std::initializer_list<std::string_view> orderRates, std::str
                  std::string(marker) + "</ZamowienieWiersz>";
     }
     return InsertBefore(WithKind(WithLines(""), "ZAL"), "</Fa>", order + "</Zamowienie>");
+}
+
+const std::string kAnnex15Order = "<P_12Z_Zal_15>1</P_12Z_Zal_15>";
+
+// `xml` with an order (Zamowienie) of one line at 23 % carrying `marker`, of
+// a value above the split-payment threshold.
+std::string WithOrder(std::string xml, std::string_view marker) {
+    return InsertBefore(std::move(xml), "</Fa>",
+                        "<Zamowienie><WartoscZamowienia>20000</WartoscZamowienia><ZamowienieWiersz>"
+                        "<P_7Z>Pręty stalowe</P_7Z><P_12Z>23</P_12Z>" +
+                            std::string(marker) + "</ZamowienieWiersz></Zamowienie>");
+}
+
+// The base invoice (own lines unmarked) for 20 000 with a marked order line.
+std::string AboveThresholdWithMarkedOrder(std::string_view kind) {
+    std::string xml = SetValue(WithOrder(Base(), kAnnex15Order), "P_15", "20000");
+    return kind == "VAT" ? xml : WithKind(std::move(xml), kind);
 }
 
 std::vector<RuleCase> Cases() {
@@ -147,6 +165,24 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER"},
         // Without any line (a collective correction) nothing could carry the marker.
         {"P_18A 1 without lines has nothing to judge", "KSEF-BUS-053", Flag(WithLines(""), "P_18A", "1"), "OK"},
+        // Only an advance invoice and its correction describe their goods in
+        // the order lines: on other kinds the order lines do not count.
+        {"VAT invoice's marked order does not mark its lines", "KSEF-BUS-053",
+         Flag(WithOrder(Base(), kAnnex15Order), "P_18A", "1"), "KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER"},
+        {"correction of an advance with a marked order line", "KSEF-BUS-053",
+         Flag(WithKind(WithOrder(WithLines(""), kAnnex15Order), "KOR_ZAL"), "P_18A", "1"), "OK"},
+        {"correction of an advance with an unmarked order line", "KSEF-BUS-053",
+         Flag(WithKind(WithOrder(WithLines(""), ""), "KOR_ZAL"), "P_18A", "1"),
+         "KSEF-BUS-053_MPP_MISSING_ANNEX15_MARKER"},
+        {"VAT invoice whose only lines are order lines has nothing to judge", "KSEF-BUS-053",
+         Flag(WithOrder(WithLines(""), ""), "P_18A", "1"), "OK"},
+        // Rule 055 reads the same marked lines.
+        {"VAT invoice's marked order asks for no split payment", "KSEF-BUS-055",
+         AboveThresholdWithMarkedOrder("VAT"), "OK"},
+        {"advance with a marked order asks for split payment", "KSEF-BUS-055", AboveThresholdWithMarkedOrder("ZAL"),
+         "KSEF-BUS-055_MPP_REQUIRED"},
+        {"correction of an advance with a marked order asks for split payment", "KSEF-BUS-055",
+         AboveThresholdWithMarkedOrder("KOR_ZAL"), "KSEF-BUS-055_MPP_REQUIRED"},
         {"clean base", "KSEF-BUS-057", Base(), "OK"},
         {"zw and np II lines", "KSEF-BUS-057", Flag(Lines({"zw", "np II"}), "P_18A", "1"),
          "KSEF-BUS-057_MPP_EXEMPT_CONFLICT"},
@@ -211,6 +247,28 @@ std::vector<RuleCase> Cases() {
 class MarkerRules : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(MarkerRules, Outcome) { ExpectOutcome(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Table, MarkerRules, ::testing::ValuesIn(Cases()));
+
+// The order lines' marks and the order lines themselves count on an advance
+// invoice and its correction only, in any letter case.
+TEST(Annex15Lines, OrderLinesCountOnAdvancesAndTheirCorrections) {
+    const struct {
+        std::string_view kind;
+        bool counted;
+    } cases[] = {{"ZAL", true}, {"KOR_ZAL", true}, {"kor_zal", true}, {"VAT", false},
+                 {"KOR", false}, {"ROZ", false},    {"KOR_ROZ", false}, {"UPR", false}};
+    for (const auto& c : cases) {
+        std::string xml = WithOrder(WithLines(""), kAnnex15Order);
+        if (c.kind != "VAT") xml = WithKind(std::move(xml), c.kind);
+        const RuleContext ctx(xml);
+        EXPECT_EQ(annex15LineRates(ctx), c.counted ? std::vector<std::string>{"23"} : std::vector<std::string>{})
+            << c.kind;
+        EXPECT_EQ(hasInvoiceOrOrderLines(ctx), c.counted) << c.kind;
+    }
+    // The invoice's own marked lines count on every kind.
+    const std::string marked = Line({{"P_7", "Pręty"}, {"P_11", "9"}, {"P_12", "8"}, {"P_12_Zal_15", "1"}});
+    const std::string own = WithOrder(WithLines(PricedLine("Stal", "23") + marked), "");
+    EXPECT_EQ(annex15LineRates(RuleContext(own)), std::vector<std::string>{"8"});
+}
 
 TEST(ParseNST, RecordsInDocumentOrder) {
     const std::string xml =

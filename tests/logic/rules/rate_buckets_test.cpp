@@ -40,6 +40,33 @@ std::string Amounts(std::initializer_list<std::pair<std::string_view, std::strin
     return xml;
 }
 
+// One row of a correction at `rate`: the state before it (StanPrzed 1) when
+// `before`, else the state after it or, on a correction written as
+// differences, the difference itself. `amount` is the child that holds the
+// value (P_11, P_11A or P_11Vat), `extra` more children after the rate.
+std::string CorrectionRow(std::string_view rate, std::string_view amount, std::string_view value, bool before,
+                          const Fields& extra = {}) {
+    Fields fields = {{"P_7", "Towar"}, {amount, value}, {"P_12", rate}};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    if (before) fields.push_back({"StanPrzed", "1"});
+    return Line(fields);
+}
+std::string Before(std::string_view rate, std::string_view net) { return CorrectionRow(rate, "P_11", net, true); }
+std::string After(std::string_view rate, std::string_view net) { return CorrectionRow(rate, "P_11", net, false); }
+
+// A correction (KOR unless `kind` says otherwise) with these rows and summary elements.
+std::string Correction(std::string_view rows, std::string_view summary, std::string_view kind = "KOR") {
+    return WithKind(WithSummary(WithLines(rows), summary), kind);
+}
+
+// `count` rows of 9 000 000 000 000 000 at 23 %, within the schema's amounts:
+// eleven of them pass what a 64-bit sum in grosze holds.
+std::string HugeRows(int count, bool before) {
+    std::string rows;
+    for (int i = 0; i < count; ++i) rows += CorrectionRow("23", "P_11", "9000000000000000", before);
+    return rows;
+}
+
 // A used car sold under the margin scheme: a line without a rate code.
 const std::string kUsedCar = Line({{"P_7", "Samochód używany"}, {"P_8A", "szt."}, {"P_8B", "1"}, {"P_11A", "15000"}});
 
@@ -124,6 +151,56 @@ std::vector<RuleCase> Cases() {
          WithSummary(WithLines(Line({{"P_7", "A"}, {"P_11", "5"}, {"P_12_XII", "19"}})), ""), "OK"},
         {"second line decides", "KSEF-BUS-072",
          WithSummary(WithLines(PricedLine("A", "23") + PricedLine("B", "5")), Elements({"P_13_1", "P_14_1"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        // On a correction a rate owes its field only when its rows change the
+        // tax base or the tax (art. 106j ust. 2 pkt 5).
+        {"correction of the name only", "KSEF-BUS-072", Correction(Before("23", "100.00") + After("23", "100"), ""),
+         "OK"},
+        {"correction lowering the price", "KSEF-BUS-072", Correction(Before("23", "100.00") + After("23", "80.00"), ""),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"correction lowering the price with its field", "KSEF-BUS-072",
+         Correction(Before("23", "100.00") + After("23", "80.00"), Elements({"P_13_1"})), "OK"},
+        {"unchanged 5 % beside a lowered 23 %", "KSEF-BUS-072",
+         Correction(Before("5", "50.00") + After("5", "50.00") + Before("23", "100.00") + After("23", "80.00"),
+                    Elements({"P_13_1", "P_14_1"})),
+         "OK"},
+        {"lowered 23 % without its field beside an unchanged 5 %", "KSEF-BUS-072",
+         Correction(Before("5", "50.00") + After("5", "50.00") + Before("23", "100.00") + After("23", "80.00"),
+                    Elements({"P_13_3"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"rows compared by their sums per rate", "KSEF-BUS-072",
+         Correction(Before("23", "60.00") + Before("23", "40.00") + After("23", "100.00"), ""), "OK"},
+        {"tax alone corrected", "KSEF-BUS-072",
+         Correction(CorrectionRow("23", "P_11", "100.00", true, {{"P_11Vat", "23.00"}}) +
+                        CorrectionRow("23", "P_11", "100.00", false, {{"P_11Vat", "22.00"}}),
+                    ""),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"gross-priced rows unchanged", "KSEF-BUS-072",
+         Correction(CorrectionRow("8", "P_11A", "108.00", true) + CorrectionRow("8", "P_11A", "108", false), ""), "OK"},
+        {"gross changed by a grosz", "KSEF-BUS-072",
+         Correction(CorrectionRow("8", "P_11A", "108.00", true) + CorrectionRow("8", "P_11A", "108.01", false), ""),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"rate changed from 8 to 23", "KSEF-BUS-072",
+         Correction(Before("8", "100.00") + After("23", "100.00"), Elements({"P_13_1"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"item taken off", "KSEF-BUS-072", Correction(Before("23", "100.00"), ""), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"item added", "KSEF-BUS-072", Correction(Before("23", "100.00") + After("23", "100.00") + After("5", "10"),
+                                                  Elements({"P_13_1"})),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"difference row", "KSEF-BUS-072", Correction(After("23", "-20.00"), "", "KOR_ROZ"),
+         "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"difference rows that cancel out", "KSEF-BUS-072",
+         Correction(After("23", "-20.00") + After("23", "20.00"), "", "KOR_ROZ"), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"difference row of zero", "KSEF-BUS-072", Correction(After("23", "0.00"), "", "kor_zal"), "OK"},
+        {"an unreadable amount is a difference", "KSEF-BUS-072",
+         Correction(Before("23", "100.00") + After("23", "sto"), ""), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"an amount beyond the schema is a difference", "KSEF-BUS-072",
+         Correction(Before("23", "1e17") + After("23", "1e17"), ""), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"large sums that balance", "KSEF-BUS-072", Correction(HugeRows(2, false) + HugeRows(2, true), ""), "OK"},
+        {"sums too large to add up are a difference", "KSEF-BUS-072",
+         Correction(HugeRows(11, false) + HugeRows(11, true), ""), "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
+        {"a before row on an invoice that is no correction", "KSEF-BUS-072",
+         WithSummary(WithLines(Before("23", "100.00") + After("23", "100.00")), ""),
          "KSEF-BUS-072_RATE_BUCKET_MISMATCH"},
 
         // Edges of the shared family not covered by the generated rows.
