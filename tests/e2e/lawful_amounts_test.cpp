@@ -25,16 +25,8 @@ namespace {
 
 using lawful::Edits;
 using lawful::Finding;
+using lawful::numberedLines;
 using lawful::with;
-
-// n copies of one invoice line, numbered from 1.
-std::string numberedLines(int n, const std::string& children) {
-    std::string lines;
-    for (int i = 1; i <= n; ++i) {
-        lines += "<FaWiersz><NrWierszaFa>" + std::to_string(i) + "</NrWierszaFa>" + children + "</FaWiersz>\n";
-    }
-    return lines;
-}
 
 // A car wash at 10.37 net whose VAT, 2.39, is computed on the line (P_11Vat).
 const std::string kWashWithOwnVat =
@@ -288,27 +280,10 @@ protected:
     void SetUp() override { SKIP_WITHOUT_OFFICIAL_EXAMPLES(); }
 };
 
-// The example with its lines replaced by the case's (when it gives any) and
-// its edits made.
-std::string build(const LawfulCase& c) {
-    Edits edits;
-    if (!c.lines.empty()) {
-        const std::string xml = lawful::withLF(readWholeFile(fs::path(VALMORO_EXAMPLES_DIR) / c.example));
-        const std::size_t from = xml.find("<FaWiersz>");
-        const std::string close = "</FaWiersz>";
-        const std::size_t to = xml.rfind(close);
-        EXPECT_NE(from, std::string::npos) << c.example << " has no line";
-        if (from != std::string::npos && to != std::string::npos) {
-            edits.push_back({xml.substr(from, to + close.size() - from), c.lines});
-        }
-    }
-    return lawful::edited(c.example, with(edits, c.edits));
-}
-
 TEST_P(LawfulAmounts, FindingsAsTheLawHasThem) {
     const LawfulCase& c = GetParam();
     const lawful::CaseFolder dir("amounts");
-    lawful::expectFindings(dir.path(), build(c), c.referenceDate, c.exitCode, c.notFailed, c.reported);
+    lawful::expectFindings(dir.path(), lawful::editedWithLines(c.example, c.lines, c.edits), c.referenceDate, c.exitCode, c.notFailed, c.reported);
 }
 
 INSTANTIATE_TEST_SUITE_P(OfficialExamples, LawfulAmounts, ::testing::ValuesIn(kCases), lawful::CaseName<LawfulCase>);

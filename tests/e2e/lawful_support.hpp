@@ -44,6 +44,32 @@ inline std::string edited(const std::string& example, const Edits& edits) {
     return xml;
 }
 
+// n copies of one invoice line, numbered from 1.
+inline std::string numberedLines(int n, const std::string& children) {
+    std::string lines;
+    for (int i = 1; i <= n; ++i) {
+        lines += "<FaWiersz><NrWierszaFa>" + std::to_string(i) + "</NrWierszaFa>" + children + "</FaWiersz>\n";
+    }
+    return lines;
+}
+
+// The official example with every FaWiersz replaced by `lines` (when not
+// empty), then the edits made.
+inline std::string editedWithLines(const std::string& example, const std::string& lines, const Edits& more) {
+    Edits edits;
+    if (!lines.empty()) {
+        const std::string xml = withLF(readWholeFile(fs::path(VALMORO_EXAMPLES_DIR) / example));
+        const std::size_t from = xml.find("<FaWiersz>");
+        const std::string close = "</FaWiersz>";
+        const std::size_t to = xml.rfind(close);
+        EXPECT_NE(from, std::string::npos) << example << " has no line";
+        if (from != std::string::npos && to != std::string::npos) {
+            edits.push_back({xml.substr(from, to + close.size() - from), lines});
+        }
+    }
+    return edited(example, with(edits, more));
+}
+
 inline const nlohmann::json* findRule(const nlohmann::json& rules, const std::string& id) {
     for (const nlohmann::json& rule : rules) {
         if (rule["rule_id"] == id) return &rule;
