@@ -99,7 +99,7 @@ TEST(PDFLocatingFindings, StructuralCardsNameValuePathAndLineInTheReportsLanguag
         opts.ShowSourcePreview = false;
         RenderedPDF pdf(result, opts);
         ASSERT_FALSE(pdf.error()) << *pdf.error();
-        const std::string text = squashed(pdf.text());
+        const std::string text = squashed(pdf.layoutText());
         for (const std::string& s : c.present) EXPECT_TRUE(has(text, s)) << c.lang << ": " << s << "\n" << text;
         for (const std::string& s : c.absent) EXPECT_FALSE(has(text, s)) << c.lang << ": " << s;
     }
