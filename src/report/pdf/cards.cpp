@@ -458,7 +458,7 @@ void renderXSDError(Document& doc, const ValidationError& err, const SourceConte
     if (card.preview != nullptr) {
         doc.ln(3);
         renderSourceSnippet(doc, *card.preview, err.Line, opts, card.afterPreview,
-                            {err.Column, err.NodeName.empty() ? err.XPath : err.NodeName, err.Value});
+                            {err.Column, err.XPath.empty() ? err.NodeName : err.XPath, err.Value});
     }
     if (card.source) {
         doc.ln(1.5);
