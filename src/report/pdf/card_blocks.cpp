@@ -2,10 +2,12 @@
 // texts side by side (or one of them across the width), the XML preview box,
 // source references, and the accent bars and separators between them.
 #include <algorithm>
+#include <optional>
 
 #include "report/pdf/cards.hpp"
 #include "report/pdf/layout.hpp"
 #include "report/pdf/palette.hpp"
+#include "report/pdf/utf8.hpp"
 
 namespace valmoro::report::pdf {
 
@@ -141,8 +143,157 @@ std::string previewText(std::string_view line) {
     return out;
 }
 
+namespace {
+
+// A span of a line in bytes.
+struct Span {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The element's local name from a name or a path ("/Faktura/Fa/P_12[2]",
+// "{ns}P_12", "tns:P_12"); of an attribute's path, the element that holds it.
+std::string_view focusElement(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    std::string_view step = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    if (step.starts_with('@') && path.size() > step.size()) return focusElement(path.substr(0, path.size() - step.size()));
+    if (const size_t bracket = step.find('['); bracket != std::string_view::npos) step = step.substr(0, bracket);
+    if (const size_t brace = step.rfind('}'); brace != std::string_view::npos) step = step.substr(brace + 1);
+    if (const size_t colon = step.rfind(':'); colon != std::string_view::npos) step = step.substr(colon + 1);
+    return step;
+}
+
+// The value as the file may write it: as it is, or with its markup characters
+// escaped.
+std::string escapedValue(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Where the line holds the element with the value: its start tag and the value
+// after it (and its end tag when that follows), the first such element; else
+// the element's first start tag; else the value. Nothing when neither is there.
+std::optional<Span> findFocus(std::string_view line, const PreviewFocus& focus) {
+    const std::string_view element = focusElement(focus.element);
+    const std::string escaped = escapedValue(focus.value);
+    // The length of the value written whole as the element's text at `at`.
+    auto valueAt = [&](size_t at) -> size_t {
+        if (focus.value.empty()) return 0;
+        for (const std::string_view form : {std::string_view(focus.value), std::string_view(escaped)}) {
+            const std::string_view rest = line.substr(at);
+            if (rest.starts_with(form) && (rest.size() == form.size() || rest[form.size()] == '<')) return form.size();
+        }
+        return 0;
+    };
+    std::optional<Span> firstTag;
+    for (size_t lt = element.empty() ? std::string_view::npos : line.find('<'); lt != std::string_view::npos;
+         lt = line.find('<', lt + 1)) {
+        size_t nameEnd = lt + 1;
+        while (nameEnd < line.size() && std::string_view(" \t\r\n/>").find(line[nameEnd]) == std::string_view::npos) {
+            ++nameEnd;
+        }
+        std::string_view name = line.substr(lt + 1, nameEnd - lt - 1);
+        if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) name = name.substr(colon + 1);
+        if (name != element) continue;
+        const size_t gt = line.find('>', nameEnd);
+        Span tag{lt, gt == std::string_view::npos ? line.size() : gt + 1};
+        if (!firstTag) firstTag = tag;
+        const size_t valueLength = gt == std::string_view::npos ? 0 : valueAt(gt + 1);
+        if (valueLength == 0) continue;
+        tag.end = gt + 1 + valueLength;
+        const std::string endTag = "</" + std::string(line.substr(lt + 1, nameEnd - lt - 1)) + ">";
+        if (line.substr(tag.end).starts_with(endTag)) tag.end += endTag.size();
+        return tag;
+    }
+    if (firstTag) return firstTag;
+    // Evidence written as "Element=value" ("KodWaluty=XYZ; ...") names an
+    // element of its own, where the path names one the invoice lacks.
+    if (const size_t eq = focus.value.find('='); eq != std::string::npos && eq > 0) {
+        const std::string_view named = std::string_view(focus.value).substr(0, eq);
+        const bool name = named.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.:/") ==
+                          std::string_view::npos;
+        const std::string_view rest = std::string_view(focus.value).substr(eq + 1);
+        if (name && focusElement(named) != element) {
+            if (auto found = findFocus(line, {0, std::string(named), std::string(rest.substr(0, rest.find(';')))})) {
+                return found;
+            }
+        }
+    }
+    if (!focus.value.empty()) {
+        if (const size_t at = line.find(focus.value); at != std::string_view::npos) {
+            return Span{at, at + focus.value.size()};
+        }
+    }
+    return std::nullopt;
+}
+
+// The focus in the line: the code point at the column, else the element and
+// its value.
+std::optional<Span> focusSpan(std::string_view line, const PreviewFocus& focus) {
+    if (focus.column > 0) {
+        const std::vector<size_t> offsets = codePointOffsets(line);
+        const auto index = static_cast<size_t>(focus.column - 1);
+        if (index < offsets.size()) {
+            return Span{offsets[index], index + 1 < offsets.size() ? offsets[index + 1] : line.size()};
+        }
+    }
+    return findFocus(line, focus);
+}
+
+// The code point that starts at or before a byte offset of the text.
+size_t codePointAt(const std::vector<size_t>& offsets, size_t byte) {
+    const auto after = std::upper_bound(offsets.begin(), offsets.end(), byte);
+    return after == offsets.begin() ? 0 : static_cast<size_t>(after - offsets.begin()) - 1;
+}
+
+}  // namespace
+
+std::string previewWindow(Document& doc, std::string_view raw, const PreviewFocus& focus, double width) {
+    const std::string shown = sanitizeUTF8(previewText(raw));
+    const std::vector<double> prefix = doc.prefixWidths(shown);
+    const std::vector<size_t> offsets = codePointOffsets(shown);
+    const size_t n = offsets.size();
+    // A document that has failed measures nothing, and draws nothing either.
+    if (prefix.size() != n + 1 || prefix[n] <= width) return shown;
+    const std::optional<Span> span = focusSpan(raw, focus);
+    if (!span) return truncateToWidth(doc, shown, width);
+    // The span in the shown text, whose tabs are expanded.
+    const size_t first = codePointAt(offsets, sanitizeUTF8(previewText(raw.substr(0, span->begin))).size());
+
+    const std::string_view ellipsis = "…";
+    const double e = doc.textWidth(ellipsis);
+    // The focus starts a quarter into the window: what leads up to it stays
+    // in sight (the parent's tags before an element), and most of the room is
+    // left for the element, its value and what follows.
+    size_t a = first;
+    while (a > 0 && prefix[first] - prefix[a - 1] + e <= width / 4) --a;
+    const double lead = a > 0 ? e : 0;
+    size_t b = a;
+    while (b < n && prefix[b + 1] - prefix[a] + lead + e <= width) ++b;
+    if (b < n && prefix[n] - prefix[a] + lead <= width) b = n;
+    // At the line's end, the room left goes to what comes before the focus.
+    if (b == n) {
+        while (a > 0 && prefix[n] - prefix[a - 1] + e <= width) --a;
+    }
+    std::string out = a > 0 ? std::string(ellipsis) : std::string();
+    out.append(shown, offsets[a], (b < n ? offsets[b] : shown.size()) - offsets[a]);
+    if (b < n) out += ellipsis;
+    return out;
+}
+
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t reported,
-                         const PDFOptions& opts, double keepAfter) {
+                         const PDFOptions& opts, double keepAfter, const PreviewFocus& focus) {
     if (lines.empty()) return;
     const double rowHeight = 3.5;
     const double h = double(lines.size()) * rowHeight + 8;
@@ -201,7 +352,11 @@ void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, i
         doc.setXY(27.5, top);
         setFont(doc, "", 7);
         setColor(doc, highlighted ? colorInk : colorText);
-        doc.cell(167, rowHeight, truncateToWidth(doc, previewText(lines[k]), 167), Next::Right, Align::Left);
+        // The reported line shows what the card names on it, however long the
+        // line (an invoice written on one line is all of it).
+        const std::string text =
+            highlighted ? previewWindow(doc, lines[k], focus, 167) : truncateToWidth(doc, previewText(lines[k]), 167);
+        doc.cell(167, rowHeight, text, Next::Right, Align::Left);
     }
     doc.setY(y0 + h + 1);
 }

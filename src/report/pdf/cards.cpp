@@ -192,6 +192,45 @@ void renderLabelledValue(Document& doc, const LabelledValue& value, double keepA
     });
 }
 
+// A labelled section of labelled values, one under another, with an accent
+// bar beside it. The values are one piece of evidence: each one's last rows
+// stay with the next one's first, and the section's label with the first rows.
+// keepAfter: what must follow the last value on its page.
+void renderValueSection(Document& doc, const std::string& label, const std::vector<LabelledValue>& values,
+                        Color accent, double keepAfter) {
+    if (values.empty()) return;
+    std::vector<double> after(values.size(), keepAfter);
+    for (size_t i = values.size() - 1; i > 0; --i) {
+        after[i - 1] = keepHeight(values[i].rows.size(), valueLineHeight, after[i]);
+    }
+    ensureSpace(doc, 4 + keepHeight(values.front().rows.size(), valueLineHeight, after.front()));
+    const SectionStart top = sectionStart(doc);
+    renderSectionLabel(doc, label);
+    for (size_t i = 0; i < values.size(); ++i) renderLabelledValue(doc, values[i], after[i]);
+    drawSectionAccent(doc, top, doc.y(), accent);
+}
+
+// The count that ends a list cut short in a message ("FP, KOR, ZAL (+5
+// więcej)", "(+5 more)") stays on one line with the name before it: the
+// spaces are no-break spaces, so that no row ends in "(+5" or starts with the
+// count alone.
+std::string holdListCounts(std::string text) {
+    constexpr std::string_view nbsp = "\u00a0";
+    for (size_t open = text.find("(+"); open != std::string::npos; open = text.find("(+", open + 2)) {
+        size_t digits = open + 2;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+        if (digits == open + 2 || digits >= text.size() || text[digits] != ' ') continue;
+        const std::string_view rest = std::string_view(text).substr(digits + 1);
+        if (!rest.starts_with("więcej)") && !rest.starts_with("more)")) continue;
+        text.replace(digits, 1, nbsp);
+        if (open > 0 && text[open - 1] == ' ') {
+            text.replace(open - 1, 1, nbsp);
+            open += nbsp.size() - 1;
+        }
+    }
+    return text;
+}
+
 // The quotation block shows verbatim quotes of the law between quotation
 // marks. A text marked as the registry's own description of the rule is not
 // a quote: it is shown without the mark and without quotation marks, under
@@ -337,11 +376,15 @@ namespace {
 // card's last part keeps what follows the card (a notice under it).
 struct StructuralCard {
     std::string messagePL, messageEN, suggestionPL, suggestionEN;
+    // Where the finding is: the value found, the element's path, the line
+    // (and column) it was read at.
+    std::vector<LabelledValue> location;
     const std::vector<std::string>* preview = nullptr;
     bool suggestion = false;
     std::optional<CardSource> source;
     double afterMessage = 0;
     double afterSuggestion = 0;
+    double afterLocation = 0;
     double afterPreview = 0;
     double leastHeight = 0;  // the title and the first section's first rows
 };
@@ -351,15 +394,34 @@ StructuralCard planStructuralCard(Document& doc, const ValidationError& err, con
     StructuralCard card;
     // A message may name the file (one that is not UTF-8, say) or quote a
     // value: control characters in it are shown escaped, as in the header.
-    card.messagePL = outsideText(err.MessagePL);
-    card.messageEN = outsideText(err.MessageEN);
-    card.suggestionPL = outsideText(err.SuggestionPL);
-    card.suggestionEN = outsideText(err.SuggestionEN);
+    card.messagePL = holdListCounts(outsideText(err.MessagePL));
+    card.messageEN = holdListCounts(outsideText(err.MessageEN));
+    card.suggestionPL = holdListCounts(outsideText(err.SuggestionPL));
+    card.suggestionEN = holdListCounts(outsideText(err.SuggestionEN));
+    // The value and the path are shown as the invoice has them (control
+    // characters escaped), whatever the evidence switch: they are what the
+    // auditor looks for in the file, with the line.
+    if (!err.Value.empty()) {
+        card.location.push_back(layoutLabelledValue(doc, opts.biLabel("Wartość:", "Value:"), outsideText(err.Value),
+                                                    {"B", 7.5, colorInk}, 2, {"", 7.5, colorInk}, maxValueRows,
+                                                    opts));
+    }
+    if (!err.XPath.empty()) {
+        card.location.push_back(layoutLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), outsideText(err.XPath),
+                                                    {"B", 7, colorMuted}, 2, {"", 7, colorMuted}, maxPathRows, opts));
+    }
+    if (err.Line > 0) {
+        std::string line = decimal(err.Line);
+        if (err.Column > 0) line += ", " + opts.biLabel("kolumna", "column") + " " + decimal(err.Column);
+        card.location.push_back(layoutLabelledValue(doc, opts.biLabel("Wiersz:", "Line:"), line, {"B", 7, colorMuted},
+                                                    2, {"", 7, colorMuted}, 1, opts));
+    }
     if (opts.showSourcePreview()) card.preview = previewLines(context, err.Line);
     card.suggestion = !card.suggestionPL.empty() || !card.suggestionEN.empty();
     if (!err.SourceRef.empty()) card.source = structuralSource(err.SourceRef);
     card.afterPreview = card.source ? 1.5 + cardSourceKeepHeight(doc, *card.source, opts, keepAfter) : keepAfter;
-    card.afterSuggestion = card.preview != nullptr ? 0 : card.afterPreview;
+    card.afterLocation = card.preview != nullptr ? 0 : card.afterPreview;
+    card.afterSuggestion = card.location.empty() ? card.afterLocation : 0;
     card.afterMessage = card.suggestion ? 0 : card.afterSuggestion;
     card.leastHeight = std::max(cardLeastHeight,
                                 6 + textSectionLeastHeight(doc, opts, card.messagePL, card.messageEN,
@@ -389,9 +451,14 @@ void renderXSDError(Document& doc, const ValidationError& err, const SourceConte
         renderTextSection(doc, opts, "Co naprawić:", "What to fix:", card.suggestionPL, card.suggestionEN, colorPass,
                           card.afterSuggestion);
     }
+    if (!card.location.empty()) {
+        doc.ln(1.5);
+        renderValueSection(doc, opts.biLabel("Miejsce:", "Location:"), card.location, colorFail, card.afterLocation);
+    }
     if (card.preview != nullptr) {
         doc.ln(3);
-        renderSourceSnippet(doc, *card.preview, err.Line, opts, card.afterPreview);
+        renderSourceSnippet(doc, *card.preview, err.Line, opts, card.afterPreview,
+                            {err.Column, err.XPath.empty() ? err.NodeName : err.XPath, err.Value});
     }
     if (card.source) {
         doc.ln(1.5);
@@ -429,11 +496,13 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
     const double afterProblem = fix ? 0 : afterFix;
 
     if (problem) {
-        renderTextSection(doc, opts, "Opis:", "Problem:", rule.ProblemPL, rule.ProblemEN, cardColor, afterProblem);
+        renderTextSection(doc, opts, "Opis:", "Problem:", holdListCounts(rule.ProblemPL), holdListCounts(rule.ProblemEN),
+                          cardColor, afterProblem);
     }
     if (fix) {
         doc.ln(1.5);
-        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", rule.FixPL, rule.FixEN, colorPass, afterFix);
+        renderTextSection(doc, opts, "Co naprawić:", "What to fix:", holdListCounts(rule.FixPL),
+                          holdListCounts(rule.FixEN), colorPass, afterFix);
     }
     if (evidence) {
         doc.ln(1.5);
@@ -449,22 +518,15 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
             path = layoutLabelledValue(doc, opts.biLabel("Ścieżka:", "Path:"), rule.EvidencePath,
                                        {"B", 7, colorMuted}, 2, {"", 7, colorMuted}, maxPathRows, opts);
         }
-        // The value and the path it was read at are one piece of evidence:
-        // the value's last rows stay with the path's first, and the label
-        // with the first rows.
-        const double pathKeep = path ? keepHeight(path->rows.size(), valueLineHeight, afterEvidence) : 0;
-        const double afterValue = path ? pathKeep : afterEvidence;
-        const double valueKeep = value ? keepHeight(value->rows.size(), valueLineHeight, afterValue) : pathKeep;
-        ensureSpace(doc, 4 + valueKeep);
-        const SectionStart top = sectionStart(doc);
-        renderSectionLabel(doc, opts.biLabel("Dowód:", "Evidence:"));
-        if (value) renderLabelledValue(doc, *value, afterValue);
-        if (path) renderLabelledValue(doc, *path, afterEvidence);
-        drawSectionAccent(doc, top, doc.y(), cardColor);
+        std::vector<LabelledValue> values;
+        if (value) values.push_back(std::move(*value));
+        if (path) values.push_back(std::move(*path));
+        renderValueSection(doc, opts.biLabel("Dowód:", "Evidence:"), values, cardColor, afterEvidence);
     }
     if (preview != nullptr) {
         doc.ln(3);
-        renderSourceSnippet(doc, *preview, rule.EvidenceLine, opts, afterPreview);
+        renderSourceSnippet(doc, *preview, rule.EvidenceLine, opts, afterPreview,
+                            {0, rule.EvidencePath, rule.EvidenceValue.str()});
     }
     if (!hint.empty()) {
         doc.ln(1);
@@ -522,12 +584,14 @@ void renderTriggeredRule(Document& doc, const TriggeredRule& rule, const SourceC
 namespace {
 
 struct HintTexts {
-    std::string_view pl, en, suggestion;
+    std::string pl, en, suggestion;
 };
 
 HintTexts hintTexts(const ValidationHint& hint, const PDFOptions& opts) {
-    HintTexts t{opts.plText(hint.MessagePL), opts.enText(hint.MessageEN), opts.plText(hint.SuggestionPL)};
-    if (t.en == t.pl) t.en = {};
+    HintTexts t{holdListCounts(std::string(opts.plText(hint.MessagePL))),
+                holdListCounts(std::string(opts.enText(hint.MessageEN))),
+                holdListCounts(std::string(opts.plText(hint.SuggestionPL)))};
+    if (t.en == t.pl) t.en.clear();
     return t;
 }
 

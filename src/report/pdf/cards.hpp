@@ -63,9 +63,21 @@ double renderBilingualSectionLabel(Document& doc, std::string_view pl, std::stri
 void renderBilingualColumns(Document& doc, std::string_view pl, std::string_view en, const TextStyle& plStyle,
                             const TextStyle& enStyle, double indent, double lineHeight, double topY,
                             const std::function<void(const PagePart&)>& onPageLeft = {}, double keepAfter = 0);
+// What a card names on its reported line: the column a finding was read at
+// (from 1; 0 when not known), else the element and the value found in it. A
+// reported line too long for the preview is shown around it.
+struct PreviewFocus {
+    int64_t column = 0;
+    std::string element;  // a local name, or a path whose last element counts
+    std::string value;
+};
 // keepAfter: what must follow the box on its page.
 void renderSourceSnippet(Document& doc, const std::vector<std::string>& lines, int64_t line,
-                         const PDFOptions& opts, double keepAfter = 0);
+                         const PDFOptions& opts, double keepAfter = 0, const PreviewFocus& focus = {});
+// A source line as wide as the width at most: whole when it fits; else the
+// part around the focus, with "…" at each end that is cut (the start of the
+// line when nothing of the focus is found in it).
+std::string previewWindow(Document& doc, std::string_view line, const PreviewFocus& focus, double width);
 // A card's source in Polish and in English, each after its label, wrapped in
 // full: side by side in both languages, else the one of the report.
 struct CardSource {

@@ -127,7 +127,18 @@ std::vector<std::string> wrapPath(Document& doc, std::string_view path, double f
 // wrapPath breaks it. A longer path is cut from the left at a folder with "…"
 // and its end shown whole on two lines: the file's name and the folders above
 // it, where the paths of one run differ ("…/luty/" over "faktura.xml").
-std::vector<std::string> indexPathLines(Document& doc, const std::string& path, double width);
+// sharedEnd is the length in bytes of the longest end the path shares with
+// another path of the report (sharedEnds): when the end shown is no longer
+// than that, it would read like the other's, and the path is cut in the
+// middle instead, "…" for each part left out: its start when there is room,
+// the folder (or the part of the name) where it differs, and the end of the
+// file's name ("/home/…/styczen/…/faktura-korygujaca-….xml").
+std::vector<std::string> indexPathLines(Document& doc, const std::string& path, double width,
+                                        size_t sharedEnd = 0);
+// For each path, the length in bytes of the longest end it shares with
+// another path of the list (0 for a path alone). Found by sorting the paths
+// by their ends, not by comparing every two of them.
+std::vector<size_t> sharedEnds(const std::vector<std::string>& paths);
 std::string decimal(long long value);
 
 // A file's failed rules by severity and its structural errors, as its index

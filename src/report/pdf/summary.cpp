@@ -285,12 +285,21 @@ void renderFileIndex(Document& doc, const ReportContext& ctx, const std::vector<
     const double fileWidth = 96;
     renderIndexHeader(doc, opts, fileWidth);
 
+    // A row that must cut its path keeps what tells it apart from the other
+    // rows' paths: how much of its end another path shares.
+    std::vector<std::string> names;
+    for (const FileResult* file : files) {
+        if (!shouldSkipFile(opts, *file)) names.push_back(displayName(*file));
+    }
+    const std::vector<size_t> shared = sharedEnds(names);
+
     int number = 0;
     for (const FileResult* file : files) {
         if (shouldSkipFile(opts, *file)) continue;
         ++number;
         setFont(doc, "", 7);
-        const std::vector<std::string> name = indexPathLines(doc, displayName(*file), fileWidth - 2);
+        const size_t row = static_cast<size_t>(number - 1);
+        const std::vector<std::string> name = indexPathLines(doc, names[row], fileWidth - 2, shared[row]);
         const double rowHeight = indexRowHeight + indexLineHeight * double(name.size() - 1);
         const int page = doc.pageNo();
         ensureSpace(doc, rowHeight + 1);

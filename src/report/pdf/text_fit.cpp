@@ -188,7 +188,140 @@ std::vector<std::string> wrapPath(Document& doc, std::string_view path, double f
     return lines;
 }
 
-std::vector<std::string> indexPathLines(Document& doc, const std::string& path, double width) {
+namespace {
+
+constexpr std::string_view ellipsis = "…";
+
+// A path with parts left out: the kept byte ranges in order, "…" in each gap
+// (and before the first when it does not start the path).
+std::string elided(std::string_view path, const std::vector<std::pair<size_t, size_t>>& kept) {
+    std::string out;
+    size_t at = 0;
+    for (const auto& [from, to] : kept) {
+        if (from >= to) continue;
+        if (from > at) out += ellipsis;
+        out.append(path.substr(std::max(from, at), to - std::max(from, at)));
+        at = std::max(at, to);
+    }
+    if (at < path.size()) out += ellipsis;
+    return out;
+}
+
+// The largest of the candidates lo..hi (lo fits) for which fits holds, found
+// by halving: fits holds for a prefix of the candidates.
+template <typename Fits>
+size_t largestFitting(size_t lo, size_t hi, Fits fits) {
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(mid)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return lo;
+}
+
+// A path cut in the middle to two lines: the folder (or the part of the name)
+// where it differs from the path that shares the longest end with it, the end
+// of the file's name, and then, as room allows, more of that end (whole
+// folders first), more of the differing part, and the path's start up to a
+// folder. Empty when not even the differing code point and the name's last
+// ones fit.
+std::vector<std::string> cutAtDifference(Document& doc, const std::string& path, double width, size_t sharedEnd) {
+    const std::vector<size_t> offsets = codePointOffsets(path);
+    const size_t count = offsets.size();
+    if (count == 0) return {};
+    auto byteOf = [&](size_t cp) { return cp < count ? offsets[cp] : path.size(); };
+    auto cpOf = [&](size_t byte) {
+        return static_cast<size_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
+    };
+    auto cpAt = [&](size_t byte) {  // the code point that holds the byte
+        return static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), byte) - offsets.begin()) - 1;
+    };
+    // The last code point before the shared end; of a path that is all the
+    // end of another, its start. A folder's "/" stands for the folder.
+    size_t differsAt = sharedEnd < path.size() ? cpAt(path.size() - sharedEnd - 1) : 0;
+    if (differsAt > 0 && path[offsets[differsAt]] == '/') --differsAt;
+    const size_t differs = offsets[differsAt];
+    // The element that holds the difference, from the "/" before it.
+    const size_t slashBefore = differs == 0 ? std::string::npos : path.rfind('/', differs - 1);
+    const size_t midFrom = slashBefore == std::string::npos ? 0 : slashBefore;
+    const size_t slashAfter = path.find('/', differs);
+    const size_t midTo = slashAfter == std::string::npos ? path.size() : slashAfter + 1;
+    const size_t lastSlash = path.rfind('/');
+    const size_t nameFrom = lastSlash == std::string::npos ? 0 : lastSlash + 1;
+
+    struct Cut {
+        size_t start = 0;    // the path's start kept: 0..start
+        size_t midEnd = 0;   // the differing part kept: midFrom..midEnd
+        size_t endFrom = 0;  // the end kept: endFrom..size
+    };
+    auto lines = [&](const Cut& c) {
+        return wrapPath(doc, elided(path, {{0, c.start}, {midFrom, c.midEnd}, {c.endFrom, path.size()}}), width, width);
+    };
+    auto fits = [&](const Cut& c) { return lines(c).size() <= 2; };
+
+    // The least: the differing code point with a few after it, and the name's
+    // last code points; with less room, fewer of both.
+    const size_t tailFloor = cpOf(std::max(nameFrom, differs + 1));
+    Cut cut;
+    bool found = false;
+    for (const size_t around : {size_t{24}, size_t{12}, size_t{4}}) {
+        cut.midEnd = std::min(midTo, byteOf(differsAt + 1 + around / 2));
+        cut.endFrom = std::max(cut.midEnd, byteOf(std::max(tailFloor, count > around ? count - around : 0)));
+        if (fits(cut)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return {};
+    auto growMid = [&](double most) {
+        cut.midEnd = byteOf(largestFitting(cpOf(cut.midEnd), cpOf(std::min(midTo, cut.endFrom)), [&](size_t cp) {
+            Cut longer = cut;
+            longer.midEnd = byteOf(cp);
+            return doc.textWidth(path.substr(midFrom, longer.midEnd - midFrom)) <= most && fits(longer);
+        }));
+    };
+    auto growEndBy = [&](size_t slash) {
+        Cut longer = cut;
+        longer.endFrom = std::min(cut.endFrom, slash);
+        if (!fits(longer)) return false;
+        cut = longer;
+        return true;
+    };
+    // The file's name whole; else the part of it where it differs, up to half
+    // the room, and then as much of its end as fits.
+    if (lastSlash == std::string::npos || lastSlash < cut.midEnd || !growEndBy(lastSlash)) {
+        growMid(width / 2);
+        const size_t kept = largestFitting(count - cpOf(cut.endFrom), count - cpOf(cut.midEnd), [&](size_t k) {
+            Cut longer = cut;
+            longer.endFrom = byteOf(count - k);
+            return fits(longer);
+        });
+        cut.endFrom = byteOf(count - kept);
+    }
+    // The differing folder whole, then the folders above the name.
+    growMid(2 * width);
+    for (size_t slash = lastSlash == std::string::npos || lastSlash == 0 ? std::string::npos : path.rfind('/', lastSlash - 1);
+         slash != std::string::npos && slash >= cut.midEnd && cut.endFrom <= lastSlash;
+         slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1)) {
+        if (!growEndBy(slash)) break;
+    }
+    // The path's start, whole folders of it, when the difference lies later.
+    for (size_t slash = path.find('/', 1); midFrom > 0 && slash != std::string::npos && slash < midFrom;
+         slash = path.find('/', slash + 1)) {
+        Cut longer = cut;
+        longer.start = slash + 1;
+        if (!fits(longer)) break;
+        cut = longer;
+    }
+    return lines(cut);
+}
+
+}  // namespace
+
+std::vector<std::string> indexPathLines(Document& doc, const std::string& path, double width, size_t sharedEnd) {
     std::vector<std::string> lines = wrapPath(doc, path, width, width);
     if (lines.size() <= 2) return lines;
     // Folders are added from the file's name up while the end still fits.
@@ -198,11 +331,39 @@ std::vector<std::string> indexPathLines(Document& doc, const std::string& path, 
         if (longer.size() > 2) break;
         end = std::move(longer);
     }
-    if (!end.empty()) return end;
-    // Not even the file's name fits on two lines: its end does.
-    std::string before;
-    for (size_t i = 0; i + 1 < lines.size(); ++i) before += lines[i];
-    return {truncatePathToWidth(doc, before, width), lines.back()};
+    if (end.empty()) {
+        // Not even the file's name fits on two lines: its end does.
+        std::string before;
+        for (size_t i = 0; i + 1 < lines.size(); ++i) before += lines[i];
+        end = {truncatePathToWidth(doc, before, width), lines.back()};
+    }
+    // The end reads apart from every other path's when it is longer than any
+    // end they share.
+    size_t shown = 0;
+    for (const std::string& line : end) shown += line.size();
+    if (shown > sharedEnd + ellipsis.size()) return end;
+    if (std::vector<std::string> cut = cutAtDifference(doc, path, width, sharedEnd); !cut.empty()) return cut;
+    return end;
+}
+
+std::vector<size_t> sharedEnds(const std::vector<std::string>& paths) {
+    std::vector<size_t> order(paths.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&paths](size_t a, size_t b) {
+        return std::lexicographical_compare(paths[a].rbegin(), paths[a].rend(), paths[b].rbegin(), paths[b].rend());
+    });
+    // The longest end a path shares with any other is the one it shares with
+    // a neighbour in that order.
+    std::vector<size_t> shared(paths.size(), 0);
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+        const std::string& a = paths[order[k]];
+        const std::string& b = paths[order[k + 1]];
+        const size_t most = std::min(a.size(), b.size());
+        const size_t common = static_cast<size_t>(std::mismatch(a.rbegin(), a.rbegin() + static_cast<std::ptrdiff_t>(most), b.rbegin()).first - a.rbegin());
+        shared[order[k]] = std::max(shared[order[k]], common);
+        shared[order[k + 1]] = std::max(shared[order[k + 1]], common);
+    }
+    return shared;
 }
 
 std::string decimal(long long value) {

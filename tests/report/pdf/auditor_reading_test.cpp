@@ -114,12 +114,17 @@ TEST(PDFAuditorReading, LongPathsAreWholeInTheSectionAndShortenedFromTheLeftInTh
         // as it was given.
         for (const FileResult& f : result.Results) EXPECT_TRUE(has(text, f.FilePath)) << lang << ": " << f.FilePath;
         // The index, which comes before the first section's whole path, cuts
-        // a path from the left at a folder and keeps its end, the file's name
-        // whole; a name too long for its two lines keeps its end.
+        // a path and keeps its end, the file's name whole; a name too long
+        // for its two lines keeps its end. The first two paths share all of
+        // the first one: their rows keep what differs, the start, and elide
+        // the middle.
         const std::string page = pdf.pageText(1);
-        const std::string index = page.substr(0, page.find("klient-0-"));
-        EXPECT_EQ(occurrences(index, "\n…/klient-"), 2u) << lang << ":\n" << page;
+        const std::string index = page.substr(0, page.find("klient-0-archiwum-faktur/klient-"));
+        const std::string rows = joined(index);
+        EXPECT_EQ(occurrences(index, "\nklient-0-archiwum-faktur/…/klient-"), 1u) << lang << ":\n" << page;
+        EXPECT_EQ(occurrences(index, "\n/srv/…/klient-"), 1u) << lang << ":\n" << page;
         EXPECT_EQ(occurrences(index, "\ninvoice-template-fa-3-with-custom-Subject2.filled.xml\n"), 2u) << lang;
+        EXPECT_FALSE(has(rows, "/srv/klient-0-")) << lang;
         EXPECT_TRUE(has(index, "\n…zzz")) << lang;
         EXPECT_TRUE(has(index, "zzz.xml")) << lang;
         EXPECT_FALSE(has(index, "/tmp/zzz")) << lang;
