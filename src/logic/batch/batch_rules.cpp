@@ -4,12 +4,14 @@
 #include "logic/batch/batch_rules.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <limits>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "logic/invoice/amount.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -250,22 +252,26 @@ std::vector<BatchViolation> evaluateBatchBUS302(const BatchIndex& index) {
 
 std::vector<BatchViolation> evaluateBatchBUS303(const BatchIndex& index) {
     const auto partiesKey = [](const BatchNumberEntry& entry) { return entry.SellerNIP + "|" + entry.BuyerNIP; };
+    // Amounts are summed and compared in whole grosze: in binary floating point
+    // 0.70 + 0.10 falls just short of 0.80, and a settlement of 0.80 would
+    // seem to exceed them.
+    const auto grosze = [](double amount) { return static_cast<Grosze>(std::llround(amount * 100)); };
     // Advances summed per seller and buyer, in byte order of their numbers.
-    std::map<std::string, double> advances;
+    std::map<std::string, Grosze> advances;
     for (const auto& [number, entry] : index.invoicesByNumber) {
         if (entry.InvoiceType != "ZAL" || entry.BuyerNIP.empty()) continue;
-        advances[partiesKey(entry)] += entry.AdvanceAmount;
+        advances[partiesKey(entry)] += grosze(entry.AdvanceAmount);
     }
 
     std::vector<BatchViolation> findings;
     for (const auto& [number, entry] : index.invoicesByNumber) {
         if (entry.InvoiceType != "ROZ" || entry.BuyerNIP.empty()) continue;
-        const double* sum = lookup(advances, partiesKey(entry));
+        const Grosze* sum = lookup(advances, partiesKey(entry));
         if (sum == nullptr || *sum == 0) continue;
         // No tolerance: a settlement may equal its advances but not exceed them.
-        if (!(entry.Total > *sum)) continue;
+        if (!(grosze(entry.Total) > *sum)) continue;
         std::string evidence = "ROZ P_2='" + number + "' (P_15=" + textutil::FormatFixed(entry.Total, 2) +
-                               ") vs sum of ZAL advances=" + textutil::FormatFixed(*sum, 2) +
+                               ") vs sum of ZAL advances=" + FormatGrosze(*sum) +
                                " for buyer NIP=" + entry.BuyerNIP;
         findings.push_back({"KSEF-BUS-303", entry.FileRefs(), "ADVANCE_SETTLEMENT_MISMATCH", std::move(evidence)});
     }

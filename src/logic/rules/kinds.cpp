@@ -6,9 +6,11 @@
 // schema's finding, not a business-rule one.
 #include "logic/rules/kinds.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "logic/invoice/amount.hpp"
 #include "logic/invoice/civil_date.hpp"
 #include "textutil/textutil.hpp"
 
@@ -18,8 +20,8 @@ namespace {
 
 // Amounts within 0.02 of each other count as equal: corrections are written in
 // the invoice's own currency with two decimals, and rounding of lines may move
-// a total by a grosz or two.
-constexpr double kCorrectionTotalTolerance = 0.02;
+// a total by a grosz or two. Compared in whole grosze.
+constexpr Grosze kCorrectionTotalTolerance = 2;
 
 std::string invoiceKind(const RuleContext& ctx) { return FirstElementValue(ctx, "RodzajFaktury"); }
 
@@ -37,8 +39,10 @@ Outcome evaluateCorrectionDirection(const RuleContext& ctx, std::string_view typ
     if (!isCorrectionInvoice(ctx) || FirstElementValue(ctx, "TypKorekty") != type) return Outcome::Pass();
     const CorrectionTotals totals = parseCorrectionTotals(ctx);
     if (!totals.OK) return Outcome::Pass();
-    const bool violated = direction > 0 ? totals.Corrected > totals.Original + kCorrectionTotalTolerance
-                                        : totals.Corrected < totals.Original - kCorrectionTotalTolerance;
+    const Grosze corrected = *ToGrosze(totals.CorrectedExact);
+    const Grosze original = *ToGrosze(totals.OriginalExact);
+    const bool violated = direction > 0 ? corrected > original + kCorrectionTotalTolerance
+                                        : corrected < original - kCorrectionTotalTolerance;
     if (!violated) return Outcome::Pass();
     return Outcome::Fail(std::string(reason) + "|corrected=" + textutil::FormatFixed(totals.Corrected, 2) +
                          "|original=" + textutil::FormatFixed(totals.Original, 2));
@@ -51,8 +55,10 @@ CorrectionTotals parseCorrectionTotals(const RuleContext& ctx) {
     const std::string corrected = FirstElementValue(ctx, "P_15");
     if (corrected.empty()) return totals;
     const ParsedDecimal correctedValue = ParseDecimal(corrected);
-    if (!correctedValue.OK) return totals;
+    const std::optional<ExactDecimal> correctedExact = ParseExactDecimal(corrected);
+    if (!correctedValue.OK || !correctedExact || !ToGrosze(*correctedExact)) return totals;
     totals.Corrected = correctedValue.Value;
+    totals.CorrectedExact = *correctedExact;
 
     // The schema keeps the total before correction in P_15ZK; a P_15 inside
     // DaneFaKorygowanej is read as well for writers that put it there.
@@ -63,8 +69,10 @@ CorrectionTotals parseCorrectionTotals(const RuleContext& ctx) {
     }
     if (original.empty()) return totals;
     const ParsedDecimal originalValue = ParseDecimal(original);
-    if (!originalValue.OK) return totals;
+    const std::optional<ExactDecimal> originalExact = ParseExactDecimal(original);
+    if (!originalValue.OK || !originalExact || !ToGrosze(*originalExact)) return totals;
     totals.Original = originalValue.Value;
+    totals.OriginalExact = *originalExact;
     totals.OK = true;
     return totals;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "logic/engine/evaluator.hpp"
+#include "logic/invoice/amount.hpp"
 
 namespace valmoro::logic {
 
@@ -13,6 +14,8 @@ namespace valmoro::logic {
 struct CorrectionTotals {
     double Corrected = 0;
     double Original = 0;
+    ExactDecimal CorrectedExact;  // the same amounts as written, for comparing in grosze
+    ExactDecimal OriginalExact;
     bool OK = false;
 };
 

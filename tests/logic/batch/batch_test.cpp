@@ -512,6 +512,11 @@ TEST(BatchRules, SettlementAgainstItsAdvances) {
               Strings({"KSEF-BUS-303 ADVANCE_SETTLEMENT_MISMATCH [b.xml] ROZ P_2='ROZ/1' (P_15=1230.00) vs sum of ZAL "
                        "advances=1000.00 for buyer NIP=7815203944"}));
 
+    EXPECT_EQ(describe(findingsOf({typed("a.xml", "ZAL/1", "ZAL", "0.70"), typed("c.xml", "ZAL/2", "ZAL", "0.10"),
+                                   typed("b.xml", "ROZ/1", "ROZ", "0.81")})),
+              Strings({"KSEF-BUS-303 ADVANCE_SETTLEMENT_MISMATCH [b.xml] ROZ P_2='ROZ/1' (P_15=0.81) vs sum of ZAL "
+                       "advances=0.80 for buyer NIP=7815203944"}));
+
     Invoice otherBuyer = typed("b.xml", "ROZ/1", "ROZ", "1230.00");
     otherBuyer.buyer = "1111111111";
     Invoice otherSeller = typed("a.xml", "ZAL/1", "ZAL", "1000.00");
@@ -531,6 +536,10 @@ TEST(BatchRules, SettlementAgainstItsAdvances) {
         {"settlement total with a decimal comma reads as 0",
          {typed("a.xml", "ZAL/1", "ZAL", "1000.00"), typed("b.xml", "ROZ/1", "ROZ", "1230,00")}},
         {"advances summing to 0", {typed("a.xml", "ZAL/1", "ZAL", "0"), typed("b.xml", "ROZ/1", "ROZ", "1.00")}},
+        // 0.70 + 0.10 is 0.7999… in binary floating point: summed in grosze.
+        {"advances summed exactly",
+         {typed("a.xml", "ZAL/1", "ZAL", "0.70"), typed("c.xml", "ZAL/2", "ZAL", "0.10"),
+          typed("b.xml", "ROZ/1", "ROZ", "0.80")}},
     };
     for (const Case& c : passing) {
         for (const NamedFinding& v : findingsOf(c.run)) EXPECT_NE(v.RuleID, "KSEF-BUS-303") << c.name;

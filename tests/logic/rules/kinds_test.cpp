@@ -155,6 +155,11 @@ std::vector<RuleCase> Cases() {
 
         // KSEF-BUS-210: a type-1 correction does not raise the total beyond 0.02.
         {"within tolerance", "KSEF-BUS-210", CorrectionWithTotals("1", "100.01", "100"), "OK"},
+        // Exactly 0.02 is within it whatever the amounts (46.02 - 46.00 is
+        // 0.0200000000000031 in binary floating point).
+        {"exactly 0.02 above", "KSEF-BUS-210", CorrectionWithTotals("1", "46.02", "46.00"), "OK"},
+        {"0.03 above", "KSEF-BUS-210", CorrectionWithTotals("1", "46.03", "46.00"),
+         "KSEF-BUS-210_DECREASE_CORRECTION_TOTAL_MISMATCH|corrected=46.03|original=46.00"},
         {"raised", "KSEF-BUS-210", CorrectionWithTotals("1", "100.05", "100"),
          "KSEF-BUS-210_DECREASE_CORRECTION_TOTAL_MISMATCH|corrected=100.05|original=100.00"},
         {"type 2 is not checked here", "KSEF-BUS-210", CorrectionWithTotals("2", "100.05", "100"), "OK"},
