@@ -6,6 +6,7 @@
 #include "schema/checksum.hpp"
 #include "schema/loaded_schemas.hpp"
 #include "schema/value_forms.hpp"
+#include "validator/date_time_text.hpp"
 #include "validator/document_checks.hpp"
 #include "validator/error_conversion.hpp"
 #include "validator/file_reader.hpp"
@@ -135,11 +136,11 @@ FileValidation runPipeline(const PipelineInputs& inputs, const std::string& path
     // describes: the signatures libxml2 read as such leave the tree. A
     // signature that is the root stays, and the root check named it above.
     if (maybeSigned) parsed.Document.RemoveSignatures();
-    // The schema collapses the white space around an xsd:dateTime before it
-    // reads the value; libxml2 reads it as written and refuses a valid
-    // DataWytworzeniaFa written on a line of its own. It is given the value.
+    // libxml2 reads some lawful spellings of an xsd:dateTime otherwise than
+    // the schema does (white space around it, the hour 24): it is given the
+    // value as the schema reads it, and the findings the text as written.
     static const std::vector<std::string_view> kDateTimeElements = schema::ElementsOfForm(schema::ValueForm::DateTime);
-    parsed.Document.TrimElementTexts(schema::kFA3Namespace, kDateTimeElements);
+    parsed.Document.RewriteElementTexts(schema::kFA3Namespace, kDateTimeElements, DateTimeForValidation);
 
     // The document of the well-formedness parse is the one validated: it was
     // parsed from the same bytes with the same options.

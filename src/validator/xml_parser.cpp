@@ -1,7 +1,6 @@
 // Well-formedness, encoding declaration and parser-message reading.
 #include "validator/xml_parser.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "textutil/textutil.hpp"
@@ -15,6 +14,12 @@ namespace {
 // the finding "unexpected end" rather than "malformed".
 constexpr std::string_view kTruncationMarkers[] = {"premature end", "unexpected end", "eof", "no element found"};
 
+// The line of the byte at `at`, counted as every finding counts it: a line
+// feed, a carriage return and the pair of both each end one line (XML 1.0, 2.11).
+int lineOf(std::string_view bytes, std::size_t at) {
+    return 1 + static_cast<int>(textutil::CountLineEnds(bytes, 0, at));
+}
+
 // libxml2 takes a NUL byte after the root element for the end of the input
 // and accepts the file whatever follows it, though no XML parser that receives
 // the invoice later does. A NUL anywhere is refused here, at its line and in
@@ -24,8 +29,7 @@ std::optional<errors::ValidationError> checkNulByte(std::string_view bytes) {
     if (at == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string_view before = bytes.substr(0, at);
-    const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    const int line = lineOf(bytes, at);
     errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, line, 0);
     err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
                        std::to_string(line) + ": parser error : Char 0x0 out of allowed range");
@@ -111,9 +115,16 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
             }
         }
         if (attributes > kMaxAttributesPerTag) {
-            const std::string_view before = bytes.substr(0, tagStart);
-            const int tagLine = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+            const int tagLine = lineOf(bytes, tagStart);
+            const std::string limit = std::to_string(kMaxAttributesPerTag);
+            // The file may well be well-formed: what it breaks is valmoro's own limit.
             errors::ValidationError err = errors::NewValidationError(errors::kXMLMalformed, tagLine, 0);
+            err.WithCustomMessages("Element ma więcej niż " + limit +
+                                       " atrybutów: valmoro nie odczytuje pliku, w którym jeden znacznik ma ich "
+                                       "więcej (element faktury FA(3) ma ich najwyżej kilka).",
+                                   "An element has more than " + limit +
+                                       " attributes: valmoro does not read a file in which one tag has more (an "
+                                       "FA(3) invoice element has a few at most).");
             err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
                                std::to_string(tagLine) + ": parser error : more than " +
                                std::to_string(kMaxAttributesPerTag) + " attributes on one element");

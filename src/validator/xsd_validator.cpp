@@ -301,8 +301,7 @@ void completeContent(XSDError& e, xmlaccess::Node element, const xmlaccess::Sche
 }
 
 // What only the parsed document tells of the kept errors: the line on which an
-// element's start tag begins (libxml2 gives the one where it ends, counting
-// line feeds alone), and, from the schema's content models, the place of
+// element's start tag begins (libxml2 gives the one where it ends), and, from the schema's content models, the place of
 // elements that are not expected and what completes content that ends too soon.
 void inspectElements(std::vector<XSDError>& errors, const std::vector<std::size_t>& sources,
                      const std::vector<xmlaccess::StructuredError>& raw, const xmlaccess::Schema& schema,
@@ -585,23 +584,23 @@ std::optional<std::string> extractValueAtLine(std::string_view bytes, std::strin
     const int last = line + kValueWindow;
     int number = 0;
     std::size_t pos = 0;
+    // Lines end as every finding counts them: at a line feed, a carriage
+    // return or the pair of both.
     while (pos <= bytes.size() && number < last) {
-        const std::size_t lf = bytes.find('\n', pos);
-        std::string_view text = bytes.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        const std::size_t end = bytes.find_first_of("\r\n", pos);
+        const std::string_view text =
+            bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         ++number;
-        if (text.ends_with('\r')) {
-            text.remove_suffix(1);
-        }
         if (number >= first) {
             std::string captured;
             if (RE2::PartialMatch(text, tag, &captured)) {
                 return std::string(textutil::TrimSpace(captured));
             }
         }
-        if (lf == std::string_view::npos) {
+        if (end == std::string_view::npos) {
             break;
         }
-        pos = lf + 1;
+        pos = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
     }
     return std::nullopt;
 }

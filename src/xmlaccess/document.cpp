@@ -59,6 +59,24 @@ std::string lastErrorText(xmlParserCtxtPtr ctxt) {
     return text;
 }
 
+// The offset of the first carriage return that no line feed follows, or npos.
+std::size_t loneCarriageReturn(std::string_view bytes) {
+    for (std::size_t at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') return at;
+    }
+    return std::string_view::npos;
+}
+
+// `bytes` with every carriage return that no line feed follows made a line
+// feed: the same document, as XML reads both as one line end (XML 1.0, 2.11).
+std::string withLineFeeds(std::string_view bytes, std::size_t from) {
+    std::string out(bytes);
+    for (std::size_t at = from; at != std::string::npos; at = out.find('\r', at + 1)) {
+        if (at + 1 == out.size() || out[at + 1] != '\n') out[at] = '\n';
+    }
+    return out;
+}
+
 std::string copyOf(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 // libxml2's namespace error in the terms of the rules it breaks. libxml2 tells
@@ -267,6 +285,8 @@ Document& Document::operator=(Document&& other) noexcept {
         }
         doc_ = other.doc_;
         other.doc_ = nullptr;
+        written_ = std::move(other.written_);
+        other.written_.clear();
     }
     return *this;
 }
@@ -352,9 +372,9 @@ std::size_t Document::RemoveSignatures() {
     return removed;
 }
 
-std::size_t Document::TrimElementTexts(std::string_view ns, const std::vector<std::string_view>& names) {
+std::size_t Document::RewriteElementTexts(std::string_view ns, const std::vector<std::string_view>& names,
+                                          const TextRewrite& rewrite) {
     xmlNodePtr root = doc_ == nullptr ? nullptr : xmlDocGetRootElement(doc_);
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t changed = 0;
     for (const xmlNode* n = root; n != nullptr; n = nextElement(n, root)) {
         if (n->ns == nullptr || std::find(names.begin(), names.end(), text(n->name)) == names.end() ||
@@ -368,10 +388,9 @@ std::size_t Document::TrimElementTexts(std::string_view ns, const std::vector<st
                        c->type == XML_PI_NODE;
             if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) value += text(c->content);
         }
-        if (!onlyText || value.empty() || (!isSpace(value.front()) && !isSpace(value.back()))) continue;
-        std::string_view trimmed(value);
-        while (!trimmed.empty() && isSpace(trimmed.front())) trimmed.remove_prefix(1);
-        while (!trimmed.empty() && isSpace(trimmed.back())) trimmed.remove_suffix(1);
+        if (!onlyText) continue;
+        std::optional<std::string> read = rewrite(value);
+        if (!read || *read == value) continue;
         auto* element = const_cast<xmlNodePtr>(n);
         while (element->children != nullptr) {
             xmlNodePtr child = element->children;
@@ -380,16 +399,23 @@ std::size_t Document::TrimElementTexts(std::string_view ns, const std::vector<st
         }
         // A text node holds its characters as they are: nothing in it is read
         // as a reference.
-        const std::string kept(trimmed);
-        xmlNodePtr textNode = xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(kept.data()),
-                                               static_cast<int>(kept.size()));
+        xmlNodePtr textNode = xmlNewDocTextLen(doc_, reinterpret_cast<const xmlChar*>(read->data()),
+                                               static_cast<int>(read->size()));
         if (textNode != nullptr) {
             textNode->line = element->line;
             xmlAddChild(element, textNode);
         }
+        written_.emplace_back(n, std::move(value));
         ++changed;
     }
     return changed;
+}
+
+std::optional<std::string_view> Document::WrittenText(Node element) const {
+    for (const auto& [node, text] : written_) {
+        if (node == element.raw()) return std::string_view(text);
+    }
+    return std::nullopt;
 }
 
 ParseResult Parse(std::string_view bytes, int options) { return Parser().Parse(bytes, options); }
@@ -426,6 +452,15 @@ ParseResult Parser::Parse(std::string_view bytes, int options) {
         out.error =
             "failed to create parse context: failed to execute XMLCreateMemoryParserCtxt: error creating parser";
         return out;
+    }
+    // libxml2 counts line feeds alone as line ends, so in a file that ends its
+    // lines with bare carriage returns every error would be on line 1. Such a
+    // file is read from a copy with line feeds in their place, the same
+    // document, and every line libxml2 gives is then the file's own.
+    std::string lineFed;
+    if (const std::size_t cr = loneCarriageReturn(bytes); cr != std::string_view::npos) {
+        lineFed = withLineFeeds(bytes, cr);
+        bytes = lineFed;
     }
     // Errors come back as text; libxml2 must not also print them (with a
     // quoted line of the document, control characters and all) to stderr.

@@ -4,10 +4,12 @@
 // views into it and must not outlive it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 typedef struct _xmlDoc xmlDoc;
@@ -20,15 +22,19 @@ namespace valmoro::xmlaccess {
 // Parse options, bit for bit libxml2's XML_PARSE_* values.
 enum ParseOption : int {
     kParseNoNet = 1 << 11,     // XML_PARSE_NONET: no network access while parsing
+    kParseNoCDATA = 1 << 14,   // XML_PARSE_NOCDATA: a CDATA section read as the text it holds
     kParseCompact = 1 << 16,   // XML_PARSE_COMPACT: short texts kept inside their node
     kParseBigLines = 1 << 22,  // XML_PARSE_BIG_LINES: line numbers above 65535 kept
 };
 
 // What every structural parse of an invoice uses: no network, and the real line
 // number for every element, also past line 65535 (a 3 MiB invoice can get there).
+// A CDATA section is character data like any other: the schema validator
+// otherwise takes even an empty one for text in element-only content
+// (<Podmiot1><![CDATA[]]>...), where white space alone is allowed.
 // An invoice is mostly short texts (codes, amounts, dates); stored in their
 // nodes they cost no allocation of their own, and the tree is only read.
-inline constexpr int kInvoiceParseOptions = kParseNoNet | kParseCompact | kParseBigLines;
+inline constexpr int kInvoiceParseOptions = kParseNoNet | kParseNoCDATA | kParseCompact | kParseBigLines;
 
 // An element (or other node) of a Document.
 class Node {
@@ -57,7 +63,9 @@ class Document {
 public:
     Document() = default;
     explicit Document(xmlDoc* doc) : doc_(doc) {}
-    Document(Document&& other) noexcept : doc_(other.doc_) { other.doc_ = nullptr; }
+    Document(Document&& other) noexcept : doc_(other.doc_), written_(std::move(other.written_)) {
+        other.doc_ = nullptr;
+    }
     Document& operator=(Document&& other) noexcept;
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -83,21 +91,31 @@ public:
     // many were removed. Every other node keeps its line.
     std::size_t RemoveSignatures();
 
-    // Trims XML white space (space, tab, line feed, carriage return) from
-    // both ends of the text of every element of namespace `ns` that holds
-    // only text and whose local name is one of `names`; returns how many
-    // changed. Every node keeps its line.
-    std::size_t TrimElementTexts(std::string_view ns, const std::vector<std::string_view>& names);
+    // What a validator is to read in place of an element's text: the text to
+    // put there, or nothing to leave it as written.
+    using TextRewrite = std::function<std::optional<std::string>(std::string_view written)>;
+
+    // Puts what `rewrite` gives in place of the text of every element of
+    // namespace `ns` whose local name is one of `names` and that holds only
+    // text (comments and instructions aside), where it gives anything; returns
+    // how many changed. The text as written stays readable (WrittenText), and
+    // every node keeps its line. Nothing in the new text is read as markup.
+    std::size_t RewriteElementTexts(std::string_view ns, const std::vector<std::string_view>& names,
+                                    const TextRewrite& rewrite);
+    // The text an element had as written when RewriteElementTexts changed it,
+    // its references resolved; nothing for any other element.
+    std::optional<std::string_view> WrittenText(Node element) const;
 
 private:
     xmlDoc* doc_ = nullptr;
+    // The elements rewritten, each with its text as written: a few per invoice.
+    std::vector<std::pair<const xmlNode*, std::string>> written_;
 };
 
 // The lines on which the start tags of `elements` begin in `bytes`, the text
 // `document` was parsed from (its signatures may have been removed since):
-// libxml2 records the line on which a start tag ends, and counts only line
-// feeds. Here a line feed, a carriage return and the pair of both each end one
-// line. 0 for an element whose tag is not found (a document whose elements the
+// libxml2 records the line on which a start tag ends. A line feed, a carriage
+// return and the pair of both each end one line. 0 for an element whose tag is not found (a document whose elements the
 // token reader cannot follow, one with entities of its own).
 std::vector<long> StartTagLines(const Document& document, std::string_view bytes, const std::vector<Node>& elements);
 
@@ -151,7 +169,8 @@ inline constexpr std::size_t kMaxXPathLength = 4096;
 // that is not well-formed gives the error "failed to create parse input:
 // failed to read document from memory: Entity: line N: parser error : MESSAGE"
 // with libxml2's last error ("unknown error" in place of the innermost text
-// when libxml2 recorded none).
+// when libxml2 recorded none). Every line libxml2 gives counts a carriage
+// return that no line feed follows as a line end too.
 // A document that breaks only the rules of namespaces is
 // read, with its first namespace error.
 ParseResult Parse(std::string_view bytes, int options);

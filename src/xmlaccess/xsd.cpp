@@ -182,8 +182,9 @@ void accumulateStructuredError(void* userData, xmlErrorPtr error) {
 }
 
 // Locates an error at its node: the element's path and own text, or those of
-// the attribute the message names.
-void locate(StructuredError& e, const xmlNode* node) {
+// the attribute the message names. The text is the one written in the file,
+// also where the validator was given another reading of it.
+void locate(StructuredError& e, const xmlNode* node, const Document& document) {
     const xmlNode* element = node->type == XML_ATTRIBUTE_NODE ? node->parent : node;
     e.located = true;
     e.element = Node(const_cast<xmlNode*>(element));
@@ -197,7 +198,8 @@ void locate(StructuredError& e, const xmlNode* node) {
         e.value = ownValue(attributeNode);
     } else {
         e.path = locationPath(element);
-        e.value = ownValue(element);
+        const std::optional<std::string_view> written = document.WrittenText(e.element);
+        e.value = written ? std::string(*written) : ownValue(element);
     }
 }
 
@@ -239,7 +241,7 @@ ValidationOutcome validateWith(xmlSchemaValidCtxtPtr ctxt, const Document& docum
     }
     // Paths and values only for an invalid document, while its tree is alive.
     for (std::size_t i = 0; i < acc.errors.size(); ++i) {
-        if (const xmlNode* node = acc.nodes[i]) locate(acc.errors[i], node);
+        if (const xmlNode* node = acc.nodes[i]) locate(acc.errors[i], node, document);
     }
     ValidationOutcome out{false, std::move(acc.errors), 0};
     out.omitted = acc.omittedPlaces.size();

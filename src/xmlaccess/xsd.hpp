@@ -52,7 +52,8 @@ SchemaParseResult ParseSchemaFromMemory(std::string_view main, const SchemaTexts
 // node of the error, `located` is set and `path` is that node's location from
 // the root with local names, a position where siblings of the name repeat
 // ("/Faktura/Fa/FaWiersz[3]/P_7"); `value` is its own text: an element's
-// character data when it has no child elements ("" when it has). An error
+// character data when it has no child elements ("" when it has), as written
+// also where the validator was given another reading (Document::WrittenText). An error
 // about an attribute the element has (libxml2 names it after the element:
 // "Element 'X', attribute 'a': ...") is located at the attribute
 // ("/Faktura/Naglowek/KodFormularza/@wersjaSchemy"), with the attribute's value.

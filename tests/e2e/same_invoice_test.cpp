@@ -3,10 +3,13 @@
 // the same invoice (white space its facets replace or collapse, integers with
 // leading zeros or a plus sign, namespace prefixes on every element or some,
 // text as CDATA or character references, comments inside values) must get the
-// same status and fail the same rules as the file they were made from.
+// same status and fail the same rules as the file they were made from; so must
+// empty CDATA sections among elements, lone carriage returns as line ends, and
+// a date and time at midnight written as the hour 24 of the day before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +206,73 @@ std::string withComments(std::string_view, std::string_view raw, std::size_t) {
     return out + "<!--z-->";
 }
 
+// A date and time at 00:00:00 written as 24:00:00 of the day before: the
+// same instant, as the schema reads the hour 24 (the fraction and the offset
+// stay as written).
+std::string endOfDayBefore(std::string_view name, std::string_view raw, std::size_t) {
+    if (schema::ValueFormOf(name) != ValueForm::DateTime || raw.size() < 19 || raw.substr(10, 9) != "T00:00:00") {
+        return std::string(raw);
+    }
+    const std::chrono::year_month_day day{std::chrono::year{std::stoi(std::string(raw.substr(0, 4)))},
+                                          std::chrono::month{static_cast<unsigned>(std::stoi(std::string(raw.substr(5, 2))))},
+                                          std::chrono::day{static_cast<unsigned>(std::stoi(std::string(raw.substr(8, 2))))}};
+    const std::chrono::year_month_day before{std::chrono::sys_days{day} - std::chrono::days{1}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(before.year()),
+                  static_cast<unsigned>(before.month()), static_cast<unsigned>(before.day()));
+    return text + std::string("T24:00:00") + std::string(raw.substr(19));
+}
+
+// Every start tag whose content begins with an element gets an empty CDATA
+// section after it, or one of white space: character data, and white space
+// is all the character data the schema allows among elements.
+std::string emptyCDATAAmongElements(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size() * 2);
+    std::size_t ordinal = 0;
+    std::size_t i = 0;
+    while (i < xml.size()) {
+        const std::size_t lt = xml.find('<', i);
+        if (lt == std::string::npos) break;
+        out.append(xml, i, lt - i);
+        // Comments, instructions and CDATA are copied whole; so is an end tag.
+        static constexpr std::pair<std::string_view, std::string_view> kWhole[] = {
+            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"</", ">"}};
+        i = lt;
+        for (const auto& [open, close] : kWhole) {
+            if (xml.compare(lt, open.size(), open) == 0) {
+                i = xml.find(close, lt) + close.size();
+                out.append(xml, lt, i - lt);
+                break;
+            }
+        }
+        if (i > lt) continue;
+        const std::size_t gt = xml.find('>', lt);
+        out.append(xml, lt, gt + 1 - lt);
+        i = gt + 1;
+        if (xml[gt - 1] == '/') continue;
+        const std::size_t next = xml.find_first_not_of(" \t\r\n", i);
+        if (next == std::string::npos || xml[next] != '<' || xml.compare(next, 2, "</") == 0 ||
+            xml.compare(next, 2, "<!") == 0 || xml.compare(next, 2, "<?") == 0) {
+            continue;
+        }
+        out += ordinal++ % 2 == 0 ? "<![CDATA[]]>" : "<![CDATA[ \t\n]]>";
+    }
+    out.append(xml, i, std::string::npos);
+    return out;
+}
+
+// Every line ended by a carriage return alone, as XML reads a line feed.
+std::string withLoneCarriageReturns(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size());
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] == '\r' && i + 1 < xml.size() && xml[i + 1] == '\n') continue;
+        out += xml[i] == '\n' ? '\r' : xml[i];
+    }
+    return out;
+}
+
 // Which start tags get the prefix: by local name, the document order of the
 // start tags (from 0) and the local names of the elements they stand in.
 using PrefixChoice =
@@ -284,6 +354,8 @@ std::vector<Rewriting> rewritings() {
                  return name == "Fa" || std::find(ancestors.begin(), ancestors.end(), "Fa") != ancestors.end();
              });
          }},
+        {"empty CDATA among elements", emptyCDATAAmongElements},
+        {"lone carriage returns", withLoneCarriageReturns},
         {"all at once", [values](const std::string& xml) {
              std::string out = values(integerForm)(xml);
              out = values([](auto n, auto raw, auto) { return spaced(n, raw, false); })(out);
@@ -395,15 +467,18 @@ std::string issueDate(const std::string& xml) {
 
 // Each file validated on its own (the batch rules compare the files of one
 // run), as many at once as the machine has cores.
-std::vector<Verdict> validateEach(const std::vector<fs::path>& files, const std::vector<std::string>& dates) {
+std::vector<Verdict> validateEach(const std::vector<fs::path>& files, const std::vector<std::string>& dates,
+                                  const std::vector<std::string>& options = {}) {
     std::vector<Verdict> verdicts(files.size());
     const std::size_t parallel = std::max(2u, std::thread::hardware_concurrency());
     for (std::size_t from = 0; from < files.size(); from += parallel) {
         std::vector<std::unique_ptr<Child>> running;
         const std::size_t to = std::min(files.size(), from + parallel);
         for (std::size_t k = from; k < to; ++k) {
-            running.push_back(std::make_unique<Child>(std::vector<std::string>{
-                "validate", "--format", "json", "--reference-date", dates[k], files[k].string()}));
+            std::vector<std::string> args{"validate", "--format", "json", "--reference-date", dates[k]};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(files[k].string());
+            running.push_back(std::make_unique<Child>(std::move(args)));
         }
         for (std::size_t k = from; k < to; ++k) {
             const RunResult r = running[k - from]->Wait();
@@ -463,6 +538,36 @@ TEST(SameInvoice, EveryRewritingTheSchemaReadsAlikeGetsTheSameVerdict) {
             EXPECT_EQ(rewritten, original) << ways[w - 1].name << " (" << files[d * (ways.size() + 1) + w]
                                            << "): " << describe(rewritten);
         }
+    }
+}
+
+// The end of a day written as the hour 24 is the next day's first instant to
+// the date rules as to the schema: every invoice with a date and time at
+// midnight, rewritten so, fails the same rules under --preset maximum (where
+// the warnings fail too), the night-time warning of KSEF-BUS-198 among them.
+TEST(SameInvoice, TheHour24IsTheNextDaysMidnight) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const TempFolder dir;
+    std::vector<fs::path> files;
+    std::vector<std::string> dates;
+    std::vector<std::string> names;
+    for (const Invoice& invoice : corpus()) {
+        const std::string rewritten = rewriteValues(invoice.xml, endOfDayBefore);
+        if (rewritten == invoice.xml) continue;
+        names.push_back(invoice.name);
+        for (const std::string* xml : {&invoice.xml, &rewritten}) {
+            files.push_back(dir.path() / ("invoice-" + std::to_string(files.size()) + ".xml"));
+            std::ofstream(files.back(), std::ios::binary) << *xml;
+            dates.push_back(issueDate(invoice.xml));
+        }
+    }
+    ASSERT_GE(names.size(), 10u);
+    const std::vector<Verdict> verdicts = validateEach(files, dates, {"--preset", "maximum"});
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const Verdict& original = verdicts[2 * k];
+        SCOPED_TRACE(names[k] + ": " + describe(original));
+        EXPECT_NE(std::find(original.failed.begin(), original.failed.end(), "KSEF-BUS-198"), original.failed.end());
+        EXPECT_EQ(verdicts[2 * k + 1], original) << files[2 * k + 1] << ": " << describe(verdicts[2 * k + 1]);
     }
 }
 

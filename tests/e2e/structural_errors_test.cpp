@@ -279,6 +279,16 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99-999", "Seller's NIP", "", ""}}},
         {"LoneCarriageReturns", kEx1, {{"<NIP>9999999999</NIP>", "<NIP>99-999</NIP>"}, {"\r\n", "\r", 0}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP", 12, "99-999", "Seller's NIP", "", ""}}},
+        // A date and time is validated as the schema reads it (white space
+        // trimmed, the hour 24 as the next day's midnight), but shown as written.
+        {"DateTimeBetweenBlanks", kEx1, {{"2026-02-01T00:00:00Z", " 2025-08-31T23:59:59Z "}},
+         {{"/Faktura/Naglowek/DataWytworzeniaFa", 7, " 2025-08-31T23:59:59Z ", "", "", ""}}},
+        {"DateTimeOfBlanksAlone", kEx1, {{"2026-02-01T00:00:00Z", "   "}},
+         {{"/Faktura/Naglowek/DataWytworzeniaFa", 7, "   ", "", "", ""}}},
+        {"EndOfTheDayBeforeTheFirstInstantAllowed", kEx1, {{"2026-02-01T00:00:00Z", "2025-08-30T24:00:00Z"}},
+         {{"/Faktura/Naglowek/DataWytworzeniaFa", 7, "2025-08-30T24:00:00Z", "", "", ""}}},
+        {"EndOfTheLastDayAllowed", kEx1, {{"2026-02-01T00:00:00Z", "\t2050-01-01T24:00:00Z"}},
+         {{"/Faktura/Naglowek/DataWytworzeniaFa", 7, "\t2050-01-01T24:00:00Z", "", "", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -975,6 +985,106 @@ TEST_F(StructuralErrors, RuleFindingLinesCountLoneCarriageReturns) {
         ASSERT_EQ(around.size(), 5u);
         EXPECT_NE(around[2].get<std::string>().find("<P_1>2026-02-15</P_1>"), std::string::npos) << around.dump();
     }
+}
+
+// The end of a day, 24:00:00, is the next day's first instant, as XML Schema
+// reads it: at the schema's lower bound and in the date rules alike it gives
+// the findings of that midnight written so (under --preset maximum, where the
+// warnings fail too), and the findings keep the value as written. A time past
+// the end of the day, or an end of a day outside the bounds, still fails.
+TEST_F(StructuralErrors, TheHour24IsTheNextDaysFirstInstant) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::string invoice = readWholeFile(kExamples / kEx1);  // P_1 2026-02-15
+    const std::string created = "2026-02-01T00:00:00Z";
+    struct Row {
+        std::string name;
+        std::string endOfDay;
+        std::string midnight;  // the same instant written on the next day; "" for a file that fails the schema
+        std::string mustFail;  // a rule the invoice fails either way
+    };
+    const std::vector<Row> rows{
+        // At the schema's first instant allowed (P_1 more than 60 days later).
+        {"FirstInstantAllowed", "2025-08-31T24:00:00Z", "2025-09-01T00:00:00Z", "KSEF-BUS-168"},
+        // Created more than five years after P_1, at night.
+        {"FiveYearsLate", "2035-02-01T24:00:00Z", "2035-02-02T00:00:00Z", "KSEF-BUS-169"},
+        {"OffsetAndFraction", "2026-01-31T24:00:00.000-10:00", "2026-02-01T00:00:00.000-10:00", "KSEF-BUS-198"},
+        {"AsTheExampleHasIt", "2026-01-31T24:00:00Z", "2026-02-01T00:00:00Z", "KSEF-BUS-198"},
+        {"ASecondPastTheEndOfTheDay", "2026-01-31T24:00:01Z", "", ""},
+        {"AMinutePastTheEndOfTheDay", "2026-01-31T24:01:00Z", "", ""},
+        {"AFractionPastTheEndOfTheDay", "2026-01-31T24:00:00.5Z", "", ""},
+        {"BeforeTheFirstInstantAllowed", "2025-08-30T24:00:00Z", "", ""},
+        {"AfterTheLastInstantAllowed", "2050-01-01T24:00:00Z", "", ""},
+    };
+    // Status, structural pass, the structural findings (code, path, line) and
+    // the rules failed (rule, reason, line; not the evidence, which quotes the
+    // value as written).
+    const auto findings = [](const nlohmann::json& file) {
+        std::string out = file["status"].get<std::string>() + (file["structural_pass"] ? " XSD pass" : " XSD fail");
+        for (const auto& e : file.value("errors", nlohmann::json::array())) {
+            out += "\n" + e["code"].get<std::string>() + " " + e["xpath"].get<std::string>() + " " +
+                   std::to_string(e["line"].get<int>());
+        }
+        std::vector<std::string> rules;
+        for (const auto& r : file.value("triggered_rules", nlohmann::json::array())) {
+            if (r["result"] != "FAIL") continue;
+            const std::string reason = r["reason_code"];
+            rules.push_back(r["rule_id"].get<std::string>() + " " + reason.substr(0, reason.find(':')) + " " +
+                            std::to_string(r.value("evidence_line", 0)));
+        }
+        std::sort(rules.begin(), rules.end());
+        for (const std::string& rule : rules) out += "\n" + rule;
+        return out;
+    };
+    const auto validate = [&](const std::string& value) {
+        write("invoice.xml", applyEdits(invoice, {{created, value}}));
+        const RunResult r = run({"--preset", "maximum", "--format", "json", "invoice.xml"});
+        const auto report = nlohmann::json::parse(r.out, nullptr, false);
+        EXPECT_FALSE(report.is_discarded()) << r.err;
+        return std::pair{r.exitCode, report.is_discarded() ? nlohmann::json::object() : report["results"][0]};
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [exitCode, file] = validate(row.endOfDay);
+        if (row.midnight.empty()) {
+            EXPECT_EQ(exitCode, 1);
+            ASSERT_EQ(file["errors"].size(), 1u) << file["errors"].dump(1);
+            EXPECT_EQ(file["errors"][0]["xpath"], "/Faktura/Naglowek/DataWytworzeniaFa");
+            EXPECT_EQ(file["errors"][0]["value"], row.endOfDay);
+            continue;
+        }
+        const auto [sameExitCode, same] = validate(row.midnight);
+        EXPECT_EQ(exitCode, sameExitCode);
+        EXPECT_EQ(findings(file), findings(same));
+        EXPECT_EQ(file["structural_pass"], true);
+        EXPECT_NE(findings(file).find("\n" + row.mustFail + " "), std::string::npos) << findings(file);
+    }
+}
+
+// A CDATA section is character data: an empty one, or one of white space,
+// among the elements of an element is what white space is there, as the
+// schema (and xmllint --nocdata) reads it; one with text is still text.
+TEST_F(StructuralErrors, CDATASectionAmongElementsIsCharacterData) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    const std::vector<ReadingCase> cases{
+        {"EmptyAmongTheSellersElements", {{"<Podmiot1>", "<Podmiot1><![CDATA[]]>"}}, 0, "", "", "", true},
+        {"BlanksAmongTheSellersElements", {{"<Podmiot1>", "<Podmiot1><![CDATA[ \r\n\t]]>"}}, 0, "", "", "", true},
+        // The footer's elements in a comment: an empty CDATA section is all it holds.
+        {"FooterOfAnEmptySection", {{"<Stopka>", "<Stopka><![CDATA[]]><!--"}, {"</Stopka>", "--></Stopka>"}}, 0, "", "",
+         "", true},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = write(c.name + ".xml", applyEdits(readWholeFile(kExamples / kEx1), c.edits));
+        expectReading(c, file, run({"--format", "json", file.filename().string()}));
+    }
+    write("text.xml", applyEdits(readWholeFile(kExamples / kEx1), {{"<Podmiot1>", "<Podmiot1><![CDATA[x]]>"}}));
+    const RunResult r = run({"--format", "json", "text.xml"});
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    const auto errors = nlohmann::json::parse(r.out)["results"][0]["errors"];
+    ASSERT_EQ(errors.size(), 1u) << errors.dump(1);
+    EXPECT_EQ(errors[0]["code"], "FA3-XSD-E001");
+    EXPECT_EQ(errors[0]["xpath"], "/Faktura/Podmiot1");
+    EXPECT_EQ(errors[0]["line"], 10);
 }
 
 // A worker keeps its parser and schema contexts from one file to the next: in

@@ -144,6 +144,39 @@ TEST_F(XMLParserTest, TagWithTooManyAttributesIsMalformed) {
     EXPECT_EQ(over.Error->RawLibxml2Msg,
               "failed to create parse input: failed to read document from memory: Entity: line 3: parser error : "
               "more than 1000 attributes on one element");
+    // The file may be well-formed: the message names valmoro's own limit instead.
+    EXPECT_EQ(over.Error->MessageEN,
+              "An element has more than 1000 attributes: valmoro does not read a file in which one tag has more (an "
+              "FA(3) invoice element has a few at most).");
+    EXPECT_EQ(over.Error->MessagePL.find("niepoprawnie sformatowany"), std::string::npos) << over.Error->MessagePL;
+    EXPECT_NE(over.Error->MessagePL.find("więcej niż 1000 atrybutów"), std::string::npos) << over.Error->MessagePL;
+}
+
+// Every finding of the reading counts lines as XML does (XML 1.0, 2.11): a
+// line feed, a carriage return alone and the pair of both end one line each,
+// in valmoro's own checks and in libxml2's errors alike.
+TEST_F(XMLParserTest, FindingsCountEveryKindOfLineEnd) {
+    std::string attributes;
+    for (int i = 0; i < 1001; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        // The finding stands on line 4.
+        const std::string head = "<?xml version=\"1.0\"?>" + end + "<a>" + end + end;
+        const std::pair<std::string, std::string> cases[] = {
+            {head + "<b>x" + std::string(1, '\0') + "</b></a>", "parser error : Char 0x0 out of allowed range"},
+            {head + "<b></c></a>", "parser error : Opening and ending tag mismatch: b line 4 and c"},
+            {head + "<b" + attributes + "/></a>", "parser error : more than 1000 attributes on one element"},
+            {head + "<q:b/></a>", "namespace error : Namespace prefix q on b is not defined"},
+        };
+        for (const auto& [bytes, raw] : cases) {
+            SCOPED_TRACE(raw);
+            const ParseResult r = XMLParser{}.Parse(bytes);
+            ASSERT_TRUE(r.Error);
+            EXPECT_EQ(r.Error->Code, "FA3-XML-E001");
+            EXPECT_EQ(r.Error->Line, 4);
+            EXPECT_NE(r.Error->RawLibxml2Msg.find("line 4: " + raw), std::string::npos) << r.Error->RawLibxml2Msg;
+        }
+    }
 }
 
 // Only start tags have attributes: a "<" followed by many "=" in character

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xmlaccess/document.hpp"
@@ -155,21 +157,73 @@ TEST_F(DocumentTest, SignaturesRemovedFromTheTree) {
     }
 }
 
-// The chosen elements of the namespace that hold only text lose the white
-// space at its ends; nothing in the text is read again as markup, and each
-// keeps its line.
-TEST_F(DocumentTest, ElementTextsTrimmed) {
+// The chosen elements of the namespace that hold only text get what the
+// rewrite makes of their text (here: the white space at its ends trimmed);
+// nothing in it is read again as markup, each keeps its line, and the text as
+// written stays readable for the findings.
+TEST_F(DocumentTest, ElementTextsRewrittenKeepTheirWrittenText) {
     const std::string xml =
         "<r xmlns='urn:n' xmlns:o='urn:o'>\n<t>\n\t 2026-02-01T10:00:00Z </t>\n<t>&amp;lt; <!--c--> x\t</t>"
         "<t> <k/> </t><t>plain</t><u> u </u><o:t> o </o:t><t><![CDATA[ c ]]></t></r>";
     ParseResult r = Parse(xml, kInvoiceParseOptions);
     ASSERT_TRUE(r.document) << r.error;
-    EXPECT_EQ(r.document.TrimElementTexts("urn:n", {"t"}), 3u);
+    const auto trimmed = [](std::string_view text) -> std::optional<std::string> {
+        const std::size_t first = text.find_first_not_of(" \t\n\r");
+        if (first == std::string_view::npos) return std::string();
+        return std::string(text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1));
+    };
+    EXPECT_EQ(r.document.RewriteElementTexts("urn:n", {"t"}, trimmed), 3u);
     std::vector<std::string> texts;
-    for (const Node& n : r.document.Find("/*/*")) texts.push_back(std::string(n.LocalName()) + "=" + n.TextContent());
+    std::vector<std::string> written;
+    for (const Node& n : r.document.Find("/*/*")) {
+        texts.push_back(std::string(n.LocalName()) + "=" + n.TextContent());
+        written.push_back(std::string(r.document.WrittenText(n).value_or("-")));
+    }
     EXPECT_EQ(texts, (std::vector<std::string>{"t=2026-02-01T10:00:00Z", "t=&lt;  x", "t=  ", "t=plain", "u= u ",
                                                "t= o ", "t=c"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"\n\t 2026-02-01T10:00:00Z ", "&lt;  x\t", "-", "-", "-", "-", " c "}));
     EXPECT_EQ(r.document.Find("//*[local-name()='t']")[0].Line(), 2);
+    // What the rewrite leaves alone (nothing given, or the same text) is no change.
+    EXPECT_EQ(r.document.RewriteElementTexts("urn:n", {"t"}, [](std::string_view) { return std::nullopt; }), 0u);
+    EXPECT_EQ(r.document.RewriteElementTexts("urn:n", {"t"}, [](std::string_view t) { return std::string(t); }), 0u);
+    // A document moved keeps what was written.
+    Document moved = std::move(r.document);
+    EXPECT_EQ(moved.WrittenText(moved.Find("/*/*")[0]), "\n\t 2026-02-01T10:00:00Z ");
+}
+
+// A CDATA section is read as the text it holds, one text with the text
+// around it: the tree has no CDATA node.
+TEST_F(DocumentTest, CDATASectionsAreText) {
+    const ParseResult r = Parse("<r><a><![CDATA[]]><b/></a><c>x<![CDATA[<y>]]>z</c></r>", kInvoiceParseOptions);
+    ASSERT_TRUE(r.document) << r.error;
+    const std::vector<Node> c = r.document.Find("/r/c");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].TextContent(), "x<y>z");
+    EXPECT_EQ(r.document.Find("/r/c/text()").size(), 1u);
+}
+
+// libxml2's lines count each line end as XML does: a line feed, a carriage
+// return alone and the pair of both end one line each, in syntax errors and
+// namespace errors alike; the text read is the same whatever the line ends.
+TEST_F(DocumentTest, LinesCountEveryKindOfLineEnd) {
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
+        const std::string head = "<?xml version='1.0'?>" + end + "<a>" + end + end;
+        const ParseResult broken = Parse(head + "<b></c>" + end + "</a>", kInvoiceParseOptions);
+        EXPECT_NE(broken.error.find("Entity: line 4: parser error : Opening and ending tag mismatch: b line 4 and c"),
+                  std::string::npos)
+            << broken.error;
+        const ParseResult namespaces = Parse(head + "<q:b/></a>", kInvoiceParseOptions);
+        ASSERT_TRUE(namespaces.namespaceError);
+        EXPECT_EQ(namespaces.namespaceError->line, 4);
+        const ParseResult read = Parse(head + "<b t='x" + end + "y'>1" + end + "2</b></a>", kInvoiceParseOptions);
+        ASSERT_TRUE(read.document) << read.error;
+        const std::vector<Node> b = read.document.Find("/a/b");
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].TextContent(), "1\n2");
+        EXPECT_EQ(read.document.Find("/a/b/@t")[0].TextContent(), "x y");
+        EXPECT_EQ(b[0].Line(), 5);  // where its start tag ends, after the line end in the attribute
+    }
 }
 
 // A document type declaration is one whether it declares anything or not.

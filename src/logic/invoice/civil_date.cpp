@@ -52,7 +52,9 @@ std::optional<CivilDate> readDate(std::string_view s, std::string_view& rest) {
     return CivilDate{year, month, day};
 }
 
-// "T" H[H] ":" MM ":" SS [("." | ",") digits...] at the start of `s`.
+// "T" H[H] ":" MM ":" SS [("." | ",") digits...] at the start of `s`. The
+// hour 24 only at the end of the day (24:00:00, a fraction of zeros alone),
+// left in out.Hour for the caller to carry into the next day.
 bool readClock(std::string_view& s, DateTime& out) {
     if (s.empty() || s[0] != 'T') return false;
     s.remove_prefix(1);
@@ -63,16 +65,18 @@ bool readClock(std::string_view& s, DateTime& out) {
         hour = hour * 10 + (s[1] - '0');
         at = 2;
     }
-    if (hour > 23 || s.size() < at + 6 || s[at] != ':' || s[at + 3] != ':') return false;
+    if (hour > 24 || s.size() < at + 6 || s[at] != ':' || s[at + 3] != ':') return false;
     const int minute = fixedDigits(s, at + 1, 2);
     const int second = fixedDigits(s, at + 4, 2);
     if (minute < 0 || minute > 59 || second < 0 || second > 59) return false;
     s.remove_prefix(at + 6);
     int nanos = 0;
+    bool fractionOfZeros = true;
     if (s.size() >= 2 && (s[0] == '.' || s[0] == ',') && isDigit(s[1])) {
         std::size_t n = 1;
         int scale = 100000000;
         for (; n < s.size() && isDigit(s[n]); ++n) {
+            fractionOfZeros = fractionOfZeros && s[n] == '0';
             if (scale > 0) {
                 nanos += (s[n] - '0') * scale;
                 scale /= 10;
@@ -80,6 +84,7 @@ bool readClock(std::string_view& s, DateTime& out) {
         }
         s.remove_prefix(n);
     }
+    if (hour == 24 && (minute != 0 || second != 0 || !fractionOfZeros)) return false;
     out.Hour = hour;
     out.Minute = minute;
     out.Second = second;
@@ -94,6 +99,11 @@ std::optional<DateTime> readDateTime(std::string_view text, bool withZone) {
     if (!date) return std::nullopt;
     out.Date = *date;
     if (!readClock(rest, out)) return std::nullopt;
+    if (out.Hour == 24) {
+        // XML Schema's reading: the first instant of the next day, in the same offset.
+        out.Date = CivilFromDays(DaysFromCivil(out.Date) + 1);
+        out.Hour = 0;
+    }
     if (!withZone) {
         if (!rest.empty()) return std::nullopt;
         return out;

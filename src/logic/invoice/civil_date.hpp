@@ -63,7 +63,7 @@ inline std::int64_t MidnightUTC(const CivilDate& date) { return DaysFromCivil(da
 // A time stamp as written: its civil fields in its own offset, and that offset.
 struct DateTime {
     CivilDate Date;
-    int Hour = 0;           // 0..23
+    int Hour = 0;           // 0..23 (24:00:00 is read as 00:00:00 of the next day)
     int Minute = 0;         // 0..59
     int Second = 0;         // 0..59
     int Nanosecond = 0;     // first nine digits of the fraction
@@ -78,6 +78,9 @@ struct DateTime {
 // optional fraction of the seconds after "." or "," (any number of digits), then
 // "Z" or a numeric offset "+HH:MM" / "-HH:MM" (hours up to 24 and minutes up to
 // 60 are tolerated, as some writers produce them). Upper-case "T" and "Z" only.
+// The hour 24 is read as XML Schema reads it, at the end of a day alone:
+// 24:00:00 (a fraction of zeros allowed) is 00:00:00 of the next day in the
+// same offset; any other time with the hour 24 does not read.
 std::optional<DateTime> ParseRFC3339(std::string_view text);
 // The same without the zone part; the fields are taken as UTC (offset 0).
 std::optional<DateTime> ParseDateTimeWithoutOffset(std::string_view text);

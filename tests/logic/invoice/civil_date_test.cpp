@@ -128,7 +128,16 @@ TEST(CivilDate, ReadsTimeStamps) {
         {"2025-03-03t10:00:00Z", true, false},
         {"2025-03-03T10:00:00z", true, false},
         {"2025-03-03 10:00:00Z", true, false},
-        {"2025-03-03T24:00:00Z", true, false},
+        // The end of a day is the first instant of the next, as XML Schema reads it.
+        {"2025-03-02T24:00:00Z", true, true, 0, 0},
+        {"2025-12-31T24:00:00.000-10:00", true, true, 0, -36000, 0, {2026, 1, 1}},
+        {"2024-02-28T24:00:00,0+01:00", true, true, 0, 3600, 0, {2024, 2, 29}},
+        {"2025-02-28T24:00:00", false, true, 0, 0, 0, {2025, 3, 1}},
+        {"2025-03-03T24:00:01Z", true, false},
+        {"2025-03-03T24:01:00Z", true, false},
+        {"2025-03-03T24:00:00.0000000001Z", true, false},
+        {"2025-02-29T24:00:00Z", true, false},
+        {"2025-03-03T25:00:00Z", true, false},
         {"2025-03-03T10:60:00Z", true, false},
         {"2025-03-03T10:00:60Z", true, false},  // no leap second
         {"2025-03-03T10:0:00Z", true, false},

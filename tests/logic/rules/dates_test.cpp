@@ -131,6 +131,13 @@ std::vector<RuleCase> Cases() {
          "KSEF-BUS-168_FAR_FUTURE_DATE", Day(2025, 1, 1)},
         {"empty stamp: reference day", "KSEF-BUS-168", Created(Dates("2025-03-03", "2025-03-03"), ""),
          "KSEF-BUS-168_FAR_FUTURE_DATE", Day(2025, 1, 1)},
+        // The end of a day is the next day's first instant: 1 January at 24:00 is 2 January.
+        {"end of the day before 60 days", "KSEF-BUS-168",
+         Created(Dates("2025-03-03", "2025-03-03"), "2025-01-01T24:00:00Z"), "OK"},
+        {"a second before that end", "KSEF-BUS-168", Created(Dates("2025-03-03", "2025-03-03"), "2025-01-01T23:59:59Z"),
+         "KSEF-BUS-168_FAR_FUTURE_DATE"},
+        {"a time past the end of a day", "KSEF-BUS-168",
+         Created(Dates("2025-03-03", "2025-03-03"), "2025-01-01T24:00:01Z"), "OK"},
 
         // KSEF-BUS-169: created at most five calendar years after P_1.
         {"five years from a leap day", "KSEF-BUS-169",
@@ -141,6 +148,8 @@ std::vector<RuleCase> Cases() {
         {"no stamp, no reference", "KSEF-BUS-169", NotCreated(Dates("2020-02-29", "2020-02-28")), "OK"},
         {"no stamp: reference day", "KSEF-BUS-169", NotCreated(Dates("2020-02-29", "2020-02-28")),
          "KSEF-BUS-169_FAR_PAST_DATE", Day(2025, 3, 2)},
+        {"the end of the last day allowed", "KSEF-BUS-169",
+         Created(Dates("2020-02-29", "2020-02-28"), "2025-03-01T24:00:00.000+01:00"), "KSEF-BUS-169_FAR_PAST_DATE"},
 
         // KSEF-BUS-193: no payment term before the issue date.
         {"term after issue", "KSEF-BUS-193", Base(), "OK"},
@@ -230,6 +239,10 @@ std::vector<RuleCase> Cases() {
         {"06:00 without offset", "KSEF-BUS-198", Created(Base(), "2025-03-03T06:00:00.5"), "OK"},
         {"03:00 without offset", "KSEF-BUS-198", Created(Base(), "2025-03-03T03:00:00"),
          "KSEF-BUS-198_NIGHT_HOURS: DataWytworzeniaFa=2025-03-03T03:00:00 (hour=3)"},
+        {"end of the day", "KSEF-BUS-198", Created(Base(), "2025-03-02T24:00:00Z"),
+         "KSEF-BUS-198_NIGHT_HOURS: DataWytworzeniaFa=2025-03-02T24:00:00Z (hour=0)"},
+        {"end of the day without offset", "KSEF-BUS-198", Created(Base(), "2025-03-02T24:00:00"),
+         "KSEF-BUS-198_NIGHT_HOURS: DataWytworzeniaFa=2025-03-02T24:00:00 (hour=0)"},
         {"unreadable stamp", "KSEF-BUS-198", Created(Base(), "2025-03-03 03:00:00"), "OK"},
         {"no stamp", "KSEF-BUS-198", NotCreated(Base()), "OK"},
     };
