@@ -41,6 +41,12 @@ struct ErrorMessages {
     std::string SuggestionEN;
 };
 
+// The source of a finding that breaks valmoro's own reading limit rather
+// than XML or the schema: such a file may be well-formed, but valmoro does
+// not read it.
+inline constexpr std::string_view kReadLimitSource =
+    "valmoro: granica odczytu pliku / valmoro: a limit of what it reads";
+
 struct ValidationError {
     ErrorCode Code;
     std::string XPath;

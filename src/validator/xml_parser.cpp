@@ -128,6 +128,7 @@ std::optional<errors::ValidationError> checkAttributeCount(std::string_view byte
             err.WithRawMessage("failed to create parse input: failed to read document from memory: Entity: line " +
                                std::to_string(tagLine) + ": parser error : more than " +
                                std::to_string(kMaxAttributesPerTag) + " attributes on one element");
+            err.SourceRef = std::string(errors::kReadLimitSource);
             err.SuggestionPL = "Usuń nadmiarowe atrybuty tego elementu: element faktury FA(3) ma ich najwyżej kilka.";
             err.SuggestionEN =
                 "Remove the excess attributes of this element: an FA(3) invoice element has a few at most.";

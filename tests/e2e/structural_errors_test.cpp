@@ -945,7 +945,8 @@ TEST_F(StructuralErrors, NamespaceErrorsFailTheFileAsNotWellFormed) {
 
 // Only a start tag has attributes: a "<" followed by more "=" than any tag may
 // have attributes, in a CDATA section or a comment, is text, as xmllint reads
-// it; a real tag with that many is still refused before libxml2 reads it.
+// it; a real tag with that many is still refused before libxml2 reads it, as
+// a file valmoro does not read to its end, not as one that is not well-formed.
 TEST_F(StructuralErrors, MarkupLikeTextIsNoTag) {
     SKIP_WITHOUT_OFFICIAL_EXAMPLES();
     const std::string many = "<" + std::string(1001, '=');
@@ -956,7 +957,7 @@ TEST_F(StructuralErrors, MarkupLikeTextIsNoTag) {
         {"Comment", {{"<StopkaFaktury>", "<StopkaFaktury><!--" + many + "-->"}}, 0, "", "", "", true},
         {"TagAfterACDATASection",
          {{"<StopkaFaktury>", "<StopkaFaktury><![CDATA[" + many + "]]>"}, {"<KRS>", "<KRS" + attributes + ">"}}, 1,
-         "FA3-XML-E001", "more than 1000 attributes on one element", "NOT_WELL_FORMED", true},
+         "FA3-XML-E001", "more than 1000 attributes", "NOT_READ_TO_END", true},
     };
     for (const ReadingCase& c : cases) {
         SCOPED_TRACE(c.name);

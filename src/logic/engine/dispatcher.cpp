@@ -46,8 +46,8 @@ using schema::kFA3Namespace;
 // document that is no FA(3) invoice, or from one whose DTD would change what
 // it holds, would not be true. The root is judged first, from the bytes
 // (`content`, when they could be read), so a well-formed file of another kind
-// is named for what it is; a syntax error or a document type declaration (the
-// structural findings) are the others.
+// is named for what it is; a syntax error, a document type declaration or a
+// file over valmoro's reading limit (the structural findings) are the others.
 std::string_view unreadableDocument(const report::FileResult& file, const std::optional<std::string_view>& content) {
     if (content) {
         const xmlaccess::ElementName root = xmlaccess::FirstStartTagName(*content);
@@ -56,6 +56,11 @@ std::string_view unreadableDocument(const report::FileResult& file, const std::o
         }
     }
     for (const report::ValidationError& e : file.Errors) {
+        // A file over valmoro's own reading limit may be well-formed: it is
+        // only not read to its end.
+        if (e.Code == errors::kXMLMalformed && e.SourceRef == errors::kReadLimitSource) {
+            return report::kRulesNotEvaluatedNotReadToEnd;
+        }
         if (e.Code == errors::kXMLMalformed || e.Code == errors::kXMLUnexpectedEnd) {
             return report::kRulesNotEvaluatedNotWellFormed;
         }
