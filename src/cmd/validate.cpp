@@ -294,10 +294,10 @@ private:
 // The structural validation is handed a file's absolute path, and the
 // messages that name the file (intake's "File not found: <path>", "... with
 // UTF-8 encoding selected: <path>", a time-out) end in it. The reports name a
-// file as its user gave it, relative to the working folder: so do those
-// messages.
+// file as its user gave it, relative to the working folder, and escaped
+// (textutil::EscapeName): so do those messages, in every format alike.
 void nameFileAsReported(report::FileResult& file, std::string_view absolute) {
-    const std::string_view shown = file.Path;
+    const std::string shown = textutil::EscapeName(file.Path);
     if (absolute == shown) return;
     const auto rename = [&](std::string& message) {
         if (message.ends_with(absolute)) message.replace(message.size() - absolute.size(), absolute.size(), shown);
@@ -511,7 +511,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
         printReportWriteError(*written.writeError);
         return mergeExitCode(code, errors::kExitIO);
     }
-    std::fprintf(stderr, "→ %s written\n", textutil::EscapeControls(o.outputPath).c_str());
+    std::fprintf(stderr, "→ %s written\n", textutil::EscapeName(o.outputPath).c_str());
     whole = true;
     return code;
 }

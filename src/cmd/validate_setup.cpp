@@ -90,7 +90,7 @@ OutputHazard outputHazard(const std::string& output, const std::vector<std::stri
 }
 
 void printOutputHazard(OutputHazard hazard, const std::string& output) {
-    const std::string shown = textutil::EscapeControls(output);
+    const std::string shown = textutil::EscapeName(output);
     const char* pl = "";
     const char* en = "";
     switch (hazard) {
