@@ -74,9 +74,12 @@ protected:
 TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
     const std::string invoice = readWholeFile(kInvoice);
     fs::create_directories(dir_ / "in");
-    for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) writeFile(dir_ / name, invoice);
+    fs::create_directories(dir_ / "real" / "deep");
+    for (const char* name : {"a.xml", "b.xml", "in/c.xml", "real/deep/d.xml"}) writeFile(dir_ / name, invoice);
     fs::create_hard_link(dir_ / "a.xml", dir_ / "a-link.txt");
     fs::create_symlink("b.xml", dir_ / "b-link.txt");
+    fs::create_symlink("in", dir_ / "scanlink");
+    fs::create_symlink("real", dir_ / "reallink");
     const std::string input = "names an XML input file";
     const std::string existing = "names an existing XML file";
     const std::string scanned = "is an XML name in a folder being validated";
@@ -87,6 +90,12 @@ TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
         {{"--output", "a-link.txt", "a.xml"}, input},                     // a hard link to an input
         {{"--output", "b-link.txt", "b.xml"}, input},                     // a symbolic link to an input
         {{"--format", "json", "--output", "in/new.xml", "in"}, scanned},  // where the folder scan would find it
+        // The same folder reached through a symbolic link: to it, or to a
+        // folder above it, on the report's side or on the input's.
+        {{"--format", "json", "--output", "scanlink/new.xml", "in"}, scanned},
+        {{"--format", "json", "--output", "reallink/deep/new.xml", "real/deep"}, scanned},
+        {{"--format", "json", "--output", "real/deep/new.xml", "reallink/deep"}, scanned},
+        {{"--format", "json", "--output", "reallink/deep/sub/../new.xml", "real"}, scanned},
     };
     for (const auto& [more, what] : cases) {
         const auto r = RunValmoro(validateArgs(more), inDir(true));
@@ -99,6 +108,7 @@ TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
     }
     for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) EXPECT_EQ(readWholeFile(dir_ / name), invoice) << name;
     EXPECT_EQ(names(dir_ / "in"), std::vector<std::string>{"c.xml"});
+    EXPECT_EQ(names(dir_ / "real" / "deep"), std::vector<std::string>{"d.xml"});
 
     // A report beside the invoices, not named like one, is written as before.
     const auto r = RunValmoro(validateArgs({"--format", "json", "--output", "report.json", "."}), inDir());
