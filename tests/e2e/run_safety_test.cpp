@@ -180,6 +180,46 @@ TEST_F(RunSafety, UnwritableStandardOutputIsAnError) {
     EXPECT_EQ(r.err.find("encoding"), std::string::npos) << r.err;
 }
 
+// Every error valmoro prints of its own with exit code 12 (an input it could
+// not read, a report it could not write) is one line starting "Błąd / Error: ",
+// the form scripts look for; none is split into a Polish and an English line.
+TEST_F(RunSafety, InputAndOutputErrorsAreOneLineEach) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    fs::create_directories(dir_ / "in" / "closed");
+    fs::copy_file(kInvoice, dir_ / "in" / "a.xml");
+    fs::permissions(dir_ / "in" / "closed", fs::perms::none);
+    struct Case {
+        std::vector<std::string> args;
+        const char* stdoutPath;
+        bool otherUser;
+    };
+    const Case cases[] = {
+        {validateArgs({"--format", "json", "--output", "missing/r.json", "invoice.xml"}), "", false},
+        {validateArgs({"--format", "json", "invoice.xml"}), "/dev/full", false},
+        {validateArgs({"--format", "text", "invoice.xml"}), "/dev/full", false},
+        {{"--list-rules"}, "/dev/full", false},
+        // Root reads any folder: as root the run is made as a user of its own.
+        {validateArgs({"--format", "summary", "in"}), "", ::geteuid() == 0},
+    };
+    for (const Case& c : cases) {
+        Child::Options opts = inDir();
+        opts.stdoutPath = c.stdoutPath;
+        opts.otherUser = c.otherUser;
+        if (c.otherUser) opts.env.clear();  // the temporary folder of every user
+        const auto r = RunValmoro(c.args, opts);
+        EXPECT_EQ(r.exitCode, 12) << c.args.back() << " " << c.stdoutPath << "\n" << r.err;
+        std::istringstream lines(r.err);
+        std::size_t errors = 0;
+        for (std::string line; std::getline(lines, line);) {
+            errors += line.rfind("Błąd / Error: ", 0) == 0;
+            EXPECT_NE(line.rfind("Error: ", 0), 0u) << line;
+            EXPECT_NE(line.rfind("Błąd: ", 0), 0u) << line;
+        }
+        EXPECT_EQ(errors, 1u) << c.args.back() << " " << c.stdoutPath << "\n" << r.err;
+    }
+    fs::permissions(dir_ / "in" / "closed", fs::perms::owner_all);
+}
+
 // How a run ended whose standard output is a pipe that nobody reads any more.
 struct ClosedPipeRun {
     int signal = 0;     // the signal that ended it, 0 for a normal exit
