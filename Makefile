@@ -12,12 +12,14 @@
 # the download in build/fa3-schema (VALMORO_SCHEMA_SITE in the environment
 # names a mirror of the Ministry's site).
 
+# jq and parallel: the README's recipes, which the tests run as they are written.
 PACKAGES := g++ cmake ninja-build pkg-config python3 \
             libgtest-dev libgmock-dev \
             libxml2-dev libxml2-utils libre2-dev nlohmann-json3-dev libyaml-cpp-dev \
             libcurl4-openssl-dev libssl-dev openssl ca-certificates \
             libcairo2-dev libfreetype-dev libjpeg-dev libpng-dev \
-            fonts-dejavu-core fonts-dejavu-extra poppler-utils time
+            fonts-dejavu-core fonts-dejavu-extra poppler-utils time \
+            jq parallel
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 RELEASE_DIR := build/release

@@ -16,6 +16,7 @@
 #include "cmd/fd_buffer.hpp"
 #include "cmd/interrupts.hpp"
 #include "cmd/os_error.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::cmd {
 
@@ -85,7 +86,8 @@ StreamedWrite writeInPlace(const std::string& target, const struct stat& st, con
                                         : ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (err == 0) err = errno;
-        outcome.writeError = err == ETIMEDOUT ? "open " + target + ": no reader on the pipe" : osError("open", target, err);
+        outcome.writeError = err == ETIMEDOUT ? "open " + textutil::EscapeName(target) + ": no reader on the pipe"
+                                              : osError("open", target, err);
         return outcome;
     }
     outcome = renderInto(fd, target, render);

@@ -12,6 +12,7 @@
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
 #include "cmd/out_of_memory.hpp"
+#include "cmd/os_error.hpp"
 #include "cmd/standard_output.hpp"
 #include "errors/errors.hpp"
 #include "textutil/textutil.hpp"
@@ -22,9 +23,9 @@ int FinishStandardOutput(int code) {
     std::cout.flush();
     const int err = StandardOutputErrno();
     if (err == 0 && std::cout) return code;
-    const std::string reason = err != 0 ? std::strerror(err) : "output error";
-    std::fprintf(stderr, "Błąd: nie udało się zapisać na standardowe wyjście: %s\nError: write /dev/stdout: %s\n",
-                 reason.c_str(), reason.c_str());
+    // One line in the form of every error of valmoro's own, which scripts look for.
+    const std::string message = err != 0 ? osError("write", "/dev/stdout", err) : "write /dev/stdout: output error";
+    std::fprintf(stderr, "Błąd / Error: %s\n", message.c_str());
     return errors::kExitIO;
 }
 

@@ -132,6 +132,7 @@ PDF METADATA:
     --pdf-title <TEXT>         Custom report title
     --pdf-prepared-by <TEXT>   "Prepared by" line in header
     --pdf-notes <TEXT>         Free-text notes section at end
+    --pdf-logo <PATH>          Embed logo (PNG/JPG, max 2MB)
 
 PDF DISPLAY:
     --pdf-hide-pass            Omit passed files without warnings or hints (page 1 counts them)

@@ -110,7 +110,7 @@ void walkFolder(const std::string& dir, std::string_view workDir, CollectedFiles
 }
 
 void printLinkNotice(std::FILE* notices, const std::string& arg) {
-    const std::string shown = textutil::EscapeControls(arg);
+    const std::string shown = textutil::EscapeName(arg);
     std::fprintf(notices, "Pominieto dowiazanie symboliczne: %s\nSkipping symbolic link: %s\n", shown.c_str(),
                  shown.c_str());
 }
@@ -479,7 +479,7 @@ ExpandedInputs expandInputPaths(const std::vector<std::string>& args, const std:
             for (auto& p : found.problems) out.problems.push_back(std::move(p));
             continue;
         }
-        if (!isXMLPath(arg)) return fail(errors::kExitUsage, "non-XML input: " + arg);
+        if (!isXMLPath(arg)) return fail(errors::kExitUsage, "non-XML input: " + textutil::EscapeName(arg));
         out.entries.push_back(makeEntry(cleanAbsPath(arg), base, named));
         out.identities.push_back(identityOf(st));
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "textutil/textutil.hpp"
+
 namespace valmoro::cmd {
 
 std::string osError(std::string_view op, std::string_view path, int err) {
@@ -9,7 +11,7 @@ std::string osError(std::string_view op, std::string_view path, int err) {
     if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
     std::string out(op);
     out += ' ';
-    out += path;
+    out += textutil::EscapeName(path);
     out += ": ";
     out += reason;
     return out;

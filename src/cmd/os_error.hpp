@@ -6,8 +6,9 @@
 
 namespace valmoro::cmd {
 
-// "lstat x.xml: no such file or directory": the operation, the path and the
-// system's reason for `err`, the reason starting in lower case.
+// "lstat x.xml: no such file or directory": the operation, the path (named as
+// every report names a file, textutil::EscapeName) and the system's reason for
+// `err`, the reason starting in lower case.
 std::string osError(std::string_view op, std::string_view path, int err);
 
 }  // namespace valmoro::cmd

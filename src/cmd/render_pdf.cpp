@@ -79,7 +79,7 @@ bool scanArguments(const std::vector<std::string>& args, RenderRequest& req) {
 std::string ioError(std::string_view op, const std::string& path, int err) {
     std::string reason = std::strerror(err);
     if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    return std::string(op) + " " + path + ": " + reason;
+    return std::string(op) + " " + textutil::EscapeName(path) + ": " + reason;
 }
 
 // The largest report read: far above any real one (a report of 20,000 files
@@ -98,7 +98,7 @@ std::optional<std::string> readRest(int fd, const std::string& path, std::string
         if (n == 0) return std::nullopt;
         data.append(buf, static_cast<size_t>(n));
         if (data.size() > static_cast<size_t>(kMaxInputBytes)) {
-            return path + " is larger than the limit of 1 GiB for a report";
+            return textutil::EscapeName(path) + " is larger than the limit of 1 GiB for a report";
         }
     }
 }
@@ -144,8 +144,10 @@ private:
     std::optional<std::string> take(int fd, const std::string& path) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return ioError("stat", path, errno);
-        if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
-        if (st.st_size > kMaxInputBytes) return path + " is larger than the limit of 1 GiB for a report";
+        if (!S_ISREG(st.st_mode)) return textutil::EscapeName(path) + " is not a regular file";
+        if (st.st_size > kMaxInputBytes) {
+            return textutil::EscapeName(path) + " is larger than the limit of 1 GiB for a report";
+        }
         if (st.st_size == 0) return readRest(fd, path, copy_);
         void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) {

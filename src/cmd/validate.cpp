@@ -60,16 +60,6 @@ constexpr const char* kUpdateManifestURL = VALMORO_UPDATE_MANIFEST_URL;
 constexpr std::chrono::seconds kVersionAnswerWait{3};
 constexpr const char* kCoverageSchemaVersion = "FA(3) 1-0E";
 
-// The two-line bilingual error: "Błąd: <pl>\nError: <en>". Each line stays
-// one line on a console, whatever paths and values it quotes.
-std::string biErr(std::string_view pl, std::string_view en) {
-    std::string out = "Błąd: ";
-    out += textutil::EscapeControls(pl);
-    out += "\nError: ";
-    out += textutil::EscapeControls(en);
-    return out;
-}
-
 std::string baseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -93,11 +83,13 @@ private:
 
 // The schema set could not be loaded or compiled: nothing was validated, so
 // every input is reported as failed with the reason, which is also printed.
-// The report is written even in quiet mode (a GUI or script still needs one),
-// and its own failure cannot change the outcome, which is exit code 11.
+// The report goes where any other would: to the --output file, else to
+// standard output unless --quiet asks for the exit code alone. Its own
+// failure cannot change the outcome, which is exit code 11.
 void writeSchemaFailureReport(const RunSetup& setup, const std::string& error) {
     const std::string reason = "Schema loading failed: " + error;
     std::fprintf(stderr, "Błąd / Error: %s\n", textutil::EscapeControls(reason).c_str());
+    if (setup.options.quietMode && setup.options.outputPath.empty()) return;
     report::ValidationResult result =
         report::NewValidationResult(kVersion, schema::kRulesetID, "", reportShowsExecutableHash(setup.format));
     report::ValidationError finding;
@@ -294,10 +286,10 @@ private:
 // The structural validation is handed a file's absolute path, and the
 // messages that name the file (intake's "File not found: <path>", "... with
 // UTF-8 encoding selected: <path>", a time-out) end in it. The reports name a
-// file as its user gave it, relative to the working folder: so do those
-// messages.
+// file as its user gave it, relative to the working folder, and escaped
+// (textutil::EscapeName): so do those messages, in every format alike.
 void nameFileAsReported(report::FileResult& file, std::string_view absolute) {
-    const std::string_view shown = file.Path;
+    const std::string shown = textutil::EscapeName(file.Path);
     if (absolute == shown) return;
     const auto rename = [&](std::string& message) {
         if (message.ends_with(absolute)) message.replace(message.size() - absolute.size(), absolute.size(), shown);
@@ -417,14 +409,17 @@ report::PDFOptions buildPDFOptions(const ValidateOptions& o) {
     return pdf;
 }
 
+// A report that could not be made or written is an error of valmoro's own
+// (exit code 12), told on one line in the form of all of them, which scripts
+// look for: "Błąd / Error: ". It stays one line whatever paths it quotes.
 void printEncodingError(const std::string& error) {
-    std::fprintf(stderr, "%s\n",
-                 biErr("Kodowanie wyniku nie powiodło się: " + error, "Error encoding output: " + error).c_str());
+    std::fprintf(stderr, "Błąd / Error: the report could not be encoded: %s\n",
+                 textutil::EscapeControls(error).c_str());
 }
 
 void printReportWriteError(const std::string& error) {
-    std::fprintf(stderr, "%s\n",
-                 biErr("nie udało się zapisać raportu: " + error, "the report could not be written: " + error).c_str());
+    std::fprintf(stderr, "Błąd / Error: the report could not be written: %s\n",
+                 textutil::EscapeControls(error).c_str());
 }
 
 // Whether the report file can be created, before any file is validated: its
@@ -511,7 +506,7 @@ errors::ExitCode writeReport(report::ValidationResult& result, const RunSetup& s
         printReportWriteError(*written.writeError);
         return mergeExitCode(code, errors::kExitIO);
     }
-    std::fprintf(stderr, "→ %s written\n", textutil::EscapeControls(o.outputPath).c_str());
+    std::fprintf(stderr, "→ %s written\n", textutil::EscapeName(o.outputPath).c_str());
     whole = true;
     return code;
 }

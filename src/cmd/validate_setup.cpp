@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
@@ -46,6 +48,20 @@ void printError(const std::string& message) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The absolute path with every symbolic link in the part that exists followed
+// ("" when that cannot be done): a report written through a link to a folder
+// lands in the folder.
+std::string resolvedPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(cleanAbsPath(path), ec);
+    return ec ? std::string() : resolved.string();
+}
+
+// Whether `path` lies in `folder` or below it (both absolute and clean).
+bool isWithin(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder == "/" ? folder : folder + "/");
+}
+
 // Why writing the report to an --output would destroy an invoice, if it would.
 enum class OutputHazard {
     None,
@@ -78,11 +94,17 @@ OutputHazard outputHazard(const std::string& output, const std::vector<std::stri
         return xml ? OutputHazard::ExistingXML : OutputHazard::None;
     }
     if (!isXMLPath(target)) return OutputHazard::None;
+    // The folders are compared as written and as they resolve: "--output
+    // scanlink/new.xml", where scanlink is a link to the folder scan being
+    // validated, or a link among the folders above either, writes into scan.
+    const std::string resolvedTarget = resolvedPath(output);
     for (const std::string& arg : args) {
         const std::string folder = cleanAbsPath(arg);
         if (target == folder) return OutputHazard::NewXMLInScan;
-        if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            target.starts_with(folder == "/" ? folder : folder + "/")) {
+        if (::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (isWithin(target, folder)) return OutputHazard::NewXMLInScan;
+        const std::string resolvedFolder = resolvedPath(arg);
+        if (!resolvedTarget.empty() && !resolvedFolder.empty() && isWithin(resolvedTarget, resolvedFolder)) {
             return OutputHazard::NewXMLInScan;
         }
     }
@@ -90,7 +112,7 @@ OutputHazard outputHazard(const std::string& output, const std::vector<std::stri
 }
 
 void printOutputHazard(OutputHazard hazard, const std::string& output) {
-    const std::string shown = textutil::EscapeControls(output);
+    const std::string shown = textutil::EscapeName(output);
     const char* pl = "";
     const char* en = "";
     switch (hazard) {

@@ -81,9 +81,8 @@ Row fileColumns(const FileResult& file) {
     Row row;
     // A file's name may hold control characters; a terminal showing the
     // report would act on them, and a line break would split its row for a
-    // simple reader. They are written escaped ("\x1b"), as the text report
-    // shows them.
-    row.push_back(textutil::EscapeControls(file.Filename));
+    // simple reader. It is written as every report names it ("\x1b", "\t").
+    row.push_back(textutil::EscapeName(file.Filename));
     row.push_back(file.Status);
     row.push_back(decimal(file.RiskScore));
     return row;

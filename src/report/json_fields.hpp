@@ -23,11 +23,17 @@ using Member = std::variant<std::string R::*, SharedText R::*, int64_t R::*, boo
 
 enum class Omit { Never, WhenEmpty };
 
+// How a text is written: as it is, or (a file's name or path) escaped as every
+// report names a file (textutil::EscapeName), which the reader turns back into
+// the name's bytes.
+enum class Text { AsIs, FileName };
+
 template <class R>
 struct Field {
     std::string_view key;
     Member<R> member;
     Omit omit;
+    Text text = Text::AsIs;
 };
 
 // Record<R>::name is the record's type name as decoding errors show it.
@@ -133,9 +139,9 @@ struct Record<FileResult> {
     using R = FileResult;
     static constexpr std::string_view name = "FileResult";
     static constexpr std::array<Field<R>, 18> fields{{
-        {"filename", &R::Filename, kAlways},
-        {"file_path", &R::FilePath, kOmitEmpty},
-        {"path", &R::Path, kOmitEmpty},
+        {"filename", &R::Filename, kAlways, Text::FileName},
+        {"file_path", &R::FilePath, kOmitEmpty, Text::FileName},
+        {"path", &R::Path, kOmitEmpty, Text::FileName},
         {"file_sha256", &R::FileSHA256, kOmitEmpty},
         {"status", &R::Status, kAlways},
         {"structural_pass", &R::StructuralPass, kAlways},

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "report/json_fields.hpp"
@@ -449,7 +450,17 @@ private:
         const json::Field<R>* field = findField<R>(key);
         if (field == nullptr) return std::nullopt;  // unknown keys are ignored
         fields_.emplace_back(field->key);
-        Error err = std::visit([&](auto member) { return decode(value, record.*member); }, field->member);
+        Error err = std::visit(
+            [&](auto member) {
+                Error failed = decode(value, record.*member);
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(record.*member)>, std::string>) {
+                    if (!failed && field->text == json::Text::FileName) {
+                        record.*member = textutil::UnescapeName(record.*member);
+                    }
+                }
+                return failed;
+            },
+            field->member);
         fields_.pop_back();
         return err;
     }

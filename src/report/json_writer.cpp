@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "report/json_fields.hpp"
 #include "report/json_text.hpp"
 #include "report/order.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::report {
 
@@ -291,6 +293,12 @@ void writeFields(IndentedWriter& w, const R& record, Own&& own) {
                 const auto& value = record.*member;
                 if (field.omit == json::Omit::WhenEmpty && isEmpty(value)) return;
                 w.quotedKey(keys[i]);
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+                    if (field.text == json::Text::FileName) {
+                        w.string(textutil::EscapeName(value));
+                        return;
+                    }
+                }
                 writeValue(w, value);
             },
             field.member);

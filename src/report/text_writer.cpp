@@ -230,7 +230,7 @@ bool writeHints(Output& out, const Palette& c, const FileResult& file) {
 bool writeFile(Output& out, const Palette& c, const FileResult& file) {
     const std::string& name = file.FilePath.empty() ? file.Filename : file.FilePath;
     const bool pass = file.Status == "PASS";
-    if (!out.write(Line() << (pass ? c.green : c.red) << (pass ? "\u2713 " : "\u2717 ") << printable(name)
+    if (!out.write(Line() << (pass ? c.green : c.red) << (pass ? "\u2713 " : "\u2717 ") << textutil::EscapeName(name)
                           << (pass ? " \u2014 PASS" : " \u2014 FAIL") << c.reset << "\n")) {
         return false;
     }

@@ -100,6 +100,13 @@ std::string Quote(std::string_view s);
 // \uNNNN, each invalid byte \xNN; everything else (backslashes and quotes too)
 // is kept, so ordinary text is unchanged.
 std::string EscapeControls(std::string_view s);
+// A file's name as every report and message shows it: as EscapeControls, and
+// a tab as \t and a backslash as \\ too, so that no two names read alike
+// (a literal "\xb3" is "\\xb3", the byte 0xb3 "\xb3").
+std::string EscapeName(std::string_view s);
+// The bytes of a name EscapeName wrote. A backslash that starts no escape of
+// that form is kept as it is.
+std::string UnescapeName(std::string_view s);
 // Fixed notation with `decimals` digits after the point, rounding the exact binary
 // value half to even: FormatFixed(2.675, 2) is "2.67", FormatFixed(-0.001, 2) is
 // "-0.00". NaN and infinities print as "NaN", "+Inf", "-Inf".

@@ -37,6 +37,28 @@ TEST(CommandLine, HelpTexts) {
     }
 }
 
+// render-pdf draws the PDF report from a saved JSON report and takes the same
+// PDF options as validate: its help lists every one of them that validate's
+// help lists (--pdf-logo among them, which render-pdf checks as validate does).
+TEST(CommandLine, RenderPDFHelpListsEveryPDFOptionOfValidate) {
+    const std::string validate = RunValmoro({"validate", "--help"}).out;
+    const std::string render = RunValmoro({"render-pdf", "--help"}).out;
+    std::size_t options = 0;
+    for (std::size_t at = validate.find("\n    --pdf-"); at != std::string::npos;
+         at = validate.find("\n    --pdf-", at + 1)) {
+        const std::size_t start = at + 5;
+        const std::string option = validate.substr(start, validate.find(' ', start) - start);
+        EXPECT_NE(render.find("\n    " + option + " "), std::string::npos) << option;
+        ++options;
+    }
+    EXPECT_GE(options, 17u);
+    // And it does check the logo it lists.
+    const auto r =
+        RunValmoro({"render-pdf", "--input", "a.json", "--output", "a.pdf", "--pdf-logo", "/nonexistent.png"});
+    EXPECT_EQ(r.exitCode, 10) << r.err;
+    EXPECT_NE(r.err.find("/nonexistent.png"), std::string::npos) << r.err;
+}
+
 TEST(CommandLine, HelpNeverMentionsTheHiddenGuiOption) {
     for (const char* name : {"help_main.txt", "help_validate.txt", "help_render_pdf.txt"}) {
         EXPECT_EQ(golden(name).find("internal-gui"), std::string::npos) << name;

@@ -297,6 +297,7 @@ TEST_F(HostileText, TextReportAndMessagesCarryNoTerminalControls) {
     EXPECT_EQ(firstTerminalControl(r.err), "");
     EXPECT_NE(r.out.find("in/esc\\x1b[31mred\\x07.xml"), std::string::npos) << r.out.substr(0, 3000);
     EXPECT_NE(r.out.find("in/bad\\xff\\xfe.xml"), std::string::npos);
+    EXPECT_NE(r.out.find("in/cr\\rtab\\t.xml"), std::string::npos);  // a tab escaped like the rest
     EXPECT_NE(r.out.find("Value: 4\\u009b[2J23.00"), std::string::npos);
 }
 
@@ -309,9 +310,11 @@ TEST_F(HostileText, JSONReportIsValidAndKeepsEveryName) {
     ASSERT_EQ(report["results"].size(), files_);
     std::vector<std::string> names;
     for (const auto& file : report["results"]) names.push_back(file["filename"]);
-    EXPECT_NE(std::find(names.begin(), names.end(), "esc\x1b[31mred\x07.xml"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), "new\nline.xml"), names.end());
-    EXPECT_NE(std::find(names.begin(), names.end(), "bad\xef\xbf\xbd\xef\xbf\xbd.xml"), names.end());
+    // Named as the text report names them, so that no two read alike.
+    EXPECT_NE(std::find(names.begin(), names.end(), "esc\\x1b[31mred\\x07.xml"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "new\\nline.xml"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "bad\\xff\\xfe.xml"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "cr\\rtab\\t.xml"), names.end());
 }
 
 TEST_F(HostileText, CSVReportIsValidUTF8WithOneFieldPerColumn) {
@@ -331,6 +334,7 @@ TEST_F(HostileText, CSVReportIsValidUTF8WithOneFieldPerColumn) {
     EXPECT_EQ(names.count("new\\nline.xml"), 1u);
     EXPECT_EQ(names.count("esc\\x1b[31mred\\x07.xml"), 1u);
     EXPECT_EQ(names.count("quote\"comma,.xml"), 1u);
+    EXPECT_EQ(names.count("cr\\rtab\\t.xml"), 1u);  // a tab too
 }
 
 TEST_F(HostileText, PDFReportIsWrittenAndReadable) {
@@ -346,6 +350,88 @@ TEST_F(HostileText, PDFReportIsWrittenAndReadable) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
     EXPECT_EQ(pclose(p), 0) << text.substr(0, 2000);
     EXPECT_NE(text.find("gpj.xml"), std::string::npos);
+}
+
+// Names unpacked from a Windows archive with Polish letters hold bytes that
+// are not UTF-8. Each file keeps a name of its own, the same in every format
+// and in the messages and findings that name it: two names that differ by one
+// such byte are two names, and a name that holds those escapes literally is a
+// third one.
+class NamesApart : public Hostile {
+protected:
+    void SetUp() override {
+        Hostile::SetUp();
+        fs::create_directories(dir_ / "in");
+        writeFile(dir_ / "in" / "name\xb3.xml", invoice());
+        writeFile(dir_ / "in" / "name\xb9.xml", invoice());  // the same number: one finding names both
+        writeFile(dir_ / "in" / "name\\xb3.xml", invoiceWith("FV/2026/03/017", "FV/2026/03/018"));
+        writeFile(dir_ / "in" / "tab\t.xml", invoiceWith("FV/2026/03/017", "FV/\xb3"));  // refused as read
+    }
+    // As every report names them, in the order of the files (by their bytes:
+    // a backslash before the byte 0xb3).
+    const std::vector<std::string> shown_ = {"in/name\\\\xb3.xml", "in/name\\xb3.xml", "in/name\\xb9.xml",
+                                             "in/tab\\t.xml"};
+    static std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+};
+
+TEST_F(NamesApart, TextAndSummaryReports) {
+    const RunResult text = runBounded(validateArgs({"in"}), inDir());
+    EXPECT_EQ(text.exitCode, 12);  // the file that is not UTF-8
+    for (const std::string& name : shown_) EXPECT_NE(text.out.find(" " + name + " \u2014 "), std::string::npos) << name;
+    EXPECT_NE(text.out.find("with UTF-8 encoding selected: in/tab\\t.xml"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("appears in 2 files: in/name\\xb3.xml, in/name\\xb9.xml\n"), std::string::npos) << text.out;
+    EXPECT_TRUE(validUTF8(text.out));
+    const RunResult summary = runBounded(validateArgs({"--format", "summary", "in"}), inDir());
+    EXPECT_NE(summary.out.find(" files=4 pass=1 fail=3 "), std::string::npos) << summary.out;
+}
+
+TEST_F(NamesApart, JSONAndCSVReports) {
+    ASSERT_EQ(runBounded(validateArgs({"--format", "json", "--output", "r.json", "in"}), inDir()).exitCode, 12);
+    const auto report = nlohmann::json::parse(readWholeFile(dir_ / "r.json"));
+    std::vector<std::string> paths, filePaths, names;
+    for (const auto& file : report["results"]) {
+        paths.push_back(file["path"]);
+        filePaths.push_back(file["file_path"]);
+        names.push_back(file["filename"]);
+    }
+    std::vector<std::string> baseNames;
+    for (const std::string& name : shown_) baseNames.push_back(baseName(name));
+    EXPECT_EQ(paths, shown_);
+    EXPECT_EQ(filePaths, shown_);
+    EXPECT_EQ(names, baseNames);
+    std::string duplicate;
+    for (const auto& rule : report["results"][1]["triggered_rules"]) {
+        if (rule["rule_id"] == "KSEF-BUS-300") duplicate = rule["evidence_value"];
+    }
+    EXPECT_TRUE(duplicate.ends_with(" appears in 2 files: in/name\\xb3.xml, in/name\\xb9.xml")) << duplicate;
+    const std::string message = report["results"][3]["errors"][0]["message_en"];
+    EXPECT_TRUE(message.ends_with(" in/tab\\t.xml")) << message;
+
+    ASSERT_EQ(runBounded(validateArgs({"--format", "csv", "--output", "r.csv", "in"}), inDir()).exitCode, 12);
+    std::set<std::string> csvNames;
+    const auto rows = valmoro::testing::ParseCSVRecords(readWholeFile(dir_ / "r.csv"));
+    for (std::size_t i = 1; i < rows.size(); ++i) csvNames.insert(rows[i][0]);
+    EXPECT_EQ(csvNames, std::set<std::string>(baseNames.begin(), baseNames.end()));
+}
+
+// The PDF of the run and the PDF render-pdf draws from its JSON report name
+// the files alike, each apart from the others.
+TEST_F(NamesApart, PDFReportsOfTheRunAndOfItsJSON) {
+    ASSERT_EQ(runBounded(validateArgs({"--format", "pdf", "--output", "run.pdf", "in"}), inDir()).exitCode, 12);
+    ASSERT_EQ(runBounded(validateArgs({"--format", "json", "--output", "r.json", "in"}), inDir()).exitCode, 12);
+    const RunResult drawn = runBounded({"render-pdf", "--input", "r.json", "--output", "drawn.pdf"}, inDir());
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    for (const char* pdf : {"run.pdf", "drawn.pdf"}) {
+        const std::string text = valmoro::testing::pdfText(dir_ / pdf);
+        for (const std::string& name : shown_) {
+            // In the index and in the file's section.
+            std::size_t count = 0;
+            const std::string line = name + "\n";
+            for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+            EXPECT_GE(count, 2u) << pdf << " " << name << "\n" << text.substr(0, 3000);
+        }
+        EXPECT_EQ(text.find("\uFFFD"), std::string::npos) << pdf;
+    }
 }
 
 // Every message on standard error that quotes a name or a value shows a control

@@ -220,7 +220,7 @@ TEST_F(InputEdges, SkippedFilesWarningNamesTheFirstTen) {
 // counted and reported as not validated.
 TEST_F(InputEdges, UnloadableSchemaIsPrintedAndEveryInputCounted) {
     for (const char* name : {"c.xml", "a.xml", "b.xml"}) add(kFixtures / "wrong_root.xml", name);
-    const auto r = RunValmoro({"validate", "--no-update-check", "--quiet", "--format", "summary", "--schema",
+    const auto r = RunValmoro({"validate", "--no-update-check", "--format", "summary", "--schema",
                                (dir_ / "no-schema").string(), "."},
                               inDir());
     EXPECT_EQ(r.exitCode, 11);

@@ -178,7 +178,7 @@ TEST_P(OutOfMemory, EndsWithItsOwnOutcomeOrExitCode12) {
             // A report too large to map says so in the words of the system.
             EXPECT_TRUE(occurrences(r.err, "Błąd / Error: out of memory while ") == 1 ||
                         r.err.find(": cannot allocate memory") != std::string::npos ||
-                        r.err.find("Error: Error encoding output: ") != std::string::npos);
+                        r.err.find("Błąd / Error: the report could not be encoded: ") != std::string::npos);
             ++outOfMemory;
         } else {
             EXPECT_EQ(r.exitCode, unlimited.exitCode);

@@ -208,8 +208,8 @@ TEST_F(PDFPages, RenderPDFDrawsTheReportOfTheRun) {
         // The schema errors of one file line by line (27, then 53), although
         // the JSON report keeps them by their place in the document's tree.
         const std::string text = pdfText(dir_ / "again.pdf");
-        // The control character escaped, the byte as the JSON report keeps it.
-        EXPECT_NE(text.find("nazwa-\\x1b-\xEF\xBF\xBD.xml"), std::string::npos) << lang;
+        // The control character and the byte escaped, as every report names the file.
+        EXPECT_NE(text.find("nazwa-\\x1b-\\x9b.xml"), std::string::npos) << lang;
         const size_t section = text.rfind("schemat.xml\n");
         ASSERT_NE(section, std::string::npos);
         const std::regex badge(R"((Line|Wiersz) (\d+)\n)");

@@ -74,9 +74,12 @@ protected:
 TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
     const std::string invoice = readWholeFile(kInvoice);
     fs::create_directories(dir_ / "in");
-    for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) writeFile(dir_ / name, invoice);
+    fs::create_directories(dir_ / "real" / "deep");
+    for (const char* name : {"a.xml", "b.xml", "in/c.xml", "real/deep/d.xml"}) writeFile(dir_ / name, invoice);
     fs::create_hard_link(dir_ / "a.xml", dir_ / "a-link.txt");
     fs::create_symlink("b.xml", dir_ / "b-link.txt");
+    fs::create_symlink("in", dir_ / "scanlink");
+    fs::create_symlink("real", dir_ / "reallink");
     const std::string input = "names an XML input file";
     const std::string existing = "names an existing XML file";
     const std::string scanned = "is an XML name in a folder being validated";
@@ -87,6 +90,12 @@ TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
         {{"--output", "a-link.txt", "a.xml"}, input},                     // a hard link to an input
         {{"--output", "b-link.txt", "b.xml"}, input},                     // a symbolic link to an input
         {{"--format", "json", "--output", "in/new.xml", "in"}, scanned},  // where the folder scan would find it
+        // The same folder reached through a symbolic link: to it, or to a
+        // folder above it, on the report's side or on the input's.
+        {{"--format", "json", "--output", "scanlink/new.xml", "in"}, scanned},
+        {{"--format", "json", "--output", "reallink/deep/new.xml", "real/deep"}, scanned},
+        {{"--format", "json", "--output", "real/deep/new.xml", "reallink/deep"}, scanned},
+        {{"--format", "json", "--output", "reallink/deep/sub/../new.xml", "real"}, scanned},
     };
     for (const auto& [more, what] : cases) {
         const auto r = RunValmoro(validateArgs(more), inDir(true));
@@ -99,6 +108,7 @@ TEST_F(RunSafety, ReportNeverReplacesAnInvoice) {
     }
     for (const char* name : {"a.xml", "b.xml", "in/c.xml"}) EXPECT_EQ(readWholeFile(dir_ / name), invoice) << name;
     EXPECT_EQ(names(dir_ / "in"), std::vector<std::string>{"c.xml"});
+    EXPECT_EQ(names(dir_ / "real" / "deep"), std::vector<std::string>{"d.xml"});
 
     // A report beside the invoices, not named like one, is written as before.
     const auto r = RunValmoro(validateArgs({"--format", "json", "--output", "report.json", "."}), inDir());
@@ -168,6 +178,46 @@ TEST_F(RunSafety, UnwritableStandardOutputIsAnError) {
     const auto r = RunValmoro(validateArgs({"--format", "text", "invoice.xml"}), opts);
     EXPECT_NE(r.err.find("Error: the report could not be written: "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("encoding"), std::string::npos) << r.err;
+}
+
+// Every error valmoro prints of its own with exit code 12 (an input it could
+// not read, a report it could not write) is one line starting "Błąd / Error: ",
+// the form scripts look for; none is split into a Polish and an English line.
+TEST_F(RunSafety, InputAndOutputErrorsAreOneLineEach) {
+    fs::copy_file(kInvoice, dir_ / "invoice.xml");
+    fs::create_directories(dir_ / "in" / "closed");
+    fs::copy_file(kInvoice, dir_ / "in" / "a.xml");
+    fs::permissions(dir_ / "in" / "closed", fs::perms::none);
+    struct Case {
+        std::vector<std::string> args;
+        const char* stdoutPath;
+        bool otherUser;
+    };
+    const Case cases[] = {
+        {validateArgs({"--format", "json", "--output", "missing/r.json", "invoice.xml"}), "", false},
+        {validateArgs({"--format", "json", "invoice.xml"}), "/dev/full", false},
+        {validateArgs({"--format", "text", "invoice.xml"}), "/dev/full", false},
+        {{"--list-rules"}, "/dev/full", false},
+        // Root reads any folder: as root the run is made as a user of its own.
+        {validateArgs({"--format", "summary", "in"}), "", ::geteuid() == 0},
+    };
+    for (const Case& c : cases) {
+        Child::Options opts = inDir();
+        opts.stdoutPath = c.stdoutPath;
+        opts.otherUser = c.otherUser;
+        if (c.otherUser) opts.env.clear();  // the temporary folder of every user
+        const auto r = RunValmoro(c.args, opts);
+        EXPECT_EQ(r.exitCode, 12) << c.args.back() << " " << c.stdoutPath << "\n" << r.err;
+        std::istringstream lines(r.err);
+        std::size_t errors = 0;
+        for (std::string line; std::getline(lines, line);) {
+            errors += line.rfind("Błąd / Error: ", 0) == 0;
+            EXPECT_NE(line.rfind("Error: ", 0), 0u) << line;
+            EXPECT_NE(line.rfind("Błąd: ", 0), 0u) << line;
+        }
+        EXPECT_EQ(errors, 1u) << c.args.back() << " " << c.stdoutPath << "\n" << r.err;
+    }
+    fs::permissions(dir_ / "in" / "closed", fs::perms::owner_all);
 }
 
 // How a run ended whose standard output is a pipe that nobody reads any more.

@@ -180,12 +180,11 @@ TEST_F(ValidateRun, InputErrors) {
     }
 }
 
-TEST_F(ValidateRun, UnloadableSchemaFailsEveryInputEvenWhenQuiet) {
+TEST_F(ValidateRun, UnloadableSchemaFailsEveryInput) {
     addFailing("b.xml");
     addFailing("a.xml");
     const auto r = RunValmoro(
-        {"validate", "--no-update-check", "--quiet", "--format", "json", "--schema", "/nonexistent", "b.xml", "a.xml"},
-        inDir());
+        {"validate", "--no-update-check", "--format", "json", "--schema", "/nonexistent", "b.xml", "a.xml"}, inDir());
     EXPECT_EQ(r.exitCode, 11) << r.err;
     EXPECT_EQ(r.err.rfind("Błąd / Error: Schema loading failed: ", 0), 0u) << r.err;
     const auto report = nlohmann::json::parse(r.out);
@@ -198,6 +197,29 @@ TEST_F(ValidateRun, UnloadableSchemaFailsEveryInputEvenWhenQuiet) {
         ASSERT_EQ(file["errors"].size(), 1u);
         EXPECT_EQ(file["errors"][0]["code"], "FA3-SCH-E001");
         EXPECT_EQ(file["errors"][0]["message_en"].get<std::string>().rfind("Schema loading failed: ", 0), 0u);
+    }
+}
+
+// --quiet keeps to its word when the schema set does not load either: without
+// --output no report at all, with it the report in its file; the error is
+// printed and the exit code is 11 both ways.
+TEST_F(ValidateRun, UnloadableSchemaUnderQuietWritesOnlyAFile) {
+    addFailing("a.xml");
+    for (const bool toFile : {false, true}) {
+        std::vector<std::string> args{"validate", "--no-update-check", "--quiet", "--format", "json",
+                                      "--schema", "/nonexistent"};
+        if (toFile) args.insert(args.end(), {"--output", "raport.json"});
+        args.push_back("a.xml");
+        const auto r = RunValmoro(args, inDir());
+        EXPECT_EQ(r.exitCode, 11) << toFile << r.err;
+        EXPECT_EQ(r.err.rfind("Błąd / Error: Schema loading failed: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "") << toFile;
+        EXPECT_EQ(fs::exists(dir_ / "raport.json"), toFile);
+        if (toFile) {
+            const auto report = nlohmann::json::parse(readWholeFile(dir_ / "raport.json"));
+            ASSERT_EQ(report["results"].size(), 1u);
+            EXPECT_EQ(report["results"][0]["errors"][0]["code"], "FA3-SCH-E001");
+        }
     }
 }
 
@@ -222,8 +244,8 @@ TEST_F(ValidateRun, UnwritableOutputMergesIoError) {
     EXPECT_EQ(r.exitCode, 12);
     // Said before any file is validated, and as what it is: a report that
     // cannot be written, with the reason.
-    EXPECT_EQ(r.err, "Błąd: nie udało się zapisać raportu: create no/such/raport.txt: no such file or directory\n"
-                     "Error: the report could not be written: create no/such/raport.txt: no such file or directory\n");
+    EXPECT_EQ(r.err, "Błąd / Error: the report could not be written: create no/such/raport.txt: no such file or "
+                     "directory\n");
 }
 
 TEST_F(ValidateRun, FifoOutputIsWrittenInPlace) {

@@ -44,6 +44,48 @@ TEST(DecodeJSONReportTest, RoundTripsWhatTheWriterWrote) {
     EXPECT_EQ(decoded.Coverage->RulesEvaluated, 124);
 }
 
+// A file's name is written as every report names it (escapes for control
+// characters, tabs and bytes that are not UTF-8, a backslash doubled) and read
+// back as the name's own bytes, so that render-pdf names the files as the run
+// did: two names that differ by one byte stay two names.
+TEST(DecodeJSONReportTest, FileNamesReadBackAsTheirBytes) {
+    struct Case {
+        std::string name;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"in/name\xb3.xml", "in/name\\xb3.xml"},
+        {"in/name\xb9.xml", "in/name\\xb9.xml"},
+        {"in/name\\xb3.xml", "in/name\\\\xb3.xml"},
+        {"in/tab\t\x1b.xml", "in/tab\\t\\x1b.xml"},
+    };
+    ValidationResult original = testing::SampleResult();
+    original.Results.resize(1);
+    std::vector<FileResult> files;
+    for (const Case& c : cases) {
+        FileResult file = original.Results[0];
+        file.Path = file.FilePath = c.name;
+        file.Filename = c.name.substr(3);
+        files.push_back(file);
+    }
+    original.Results = files;
+    const std::string text = MarshalReport(original);
+    ValidationResult decoded;
+    ASSERT_EQ(DecodeJSONReport(text, decoded), std::nullopt);
+    ASSERT_EQ(decoded.Results.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string quoted = "\"" + replaceAll(c.written, "\\", "\\\\") + "\"";  // as JSON writes it
+        EXPECT_NE(text.find("\"path\": " + quoted), std::string::npos) << c.written;
+        EXPECT_EQ(decoded.Results[i].Path, c.name);
+        EXPECT_EQ(decoded.Results[i].FilePath, c.name);
+        EXPECT_EQ(decoded.Results[i].Filename, c.name.substr(3));
+    }
+    // The same text again, but for the sample's invalid byte in a value, which
+    // is written as the character U+FFFD it was read as.
+    EXPECT_EQ(MarshalReport(decoded), replaceAll(text, "\\ufffd", "\uFFFD"));
+}
+
 // A saved report repeats a rule's prose on every file it failed; read back for
 // render-pdf, the repeats are one copy in memory.
 TEST(DecodeJSONReportTest, RepeatedTextsAreReadIntoOneCopy) {

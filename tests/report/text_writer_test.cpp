@@ -244,7 +244,11 @@ TEST(WriteTextTest, ControlCharactersAndInvalidBytesAreShownAsEscapes) {
         const std::string text = textOf(r, color);
         std::size_t shownCount = 0;
         for (std::size_t at = text.find(shown); at != std::string::npos; at = text.find(shown, at + 1)) ++shownCount;
-        EXPECT_EQ(shownCount, 18u) << text;  // the file name too: its backslash is kept
+        EXPECT_EQ(shownCount, 17u) << text;
+        // The file's name as every report names it: its backslash doubled too.
+        const std::string nameShown =
+            "a\\x1b[2J\\rb\\x01c\\nd\\x7f e\\u009b f\\u202e g\\xff h\\\\i \xc5\x81\xef\xbf\xbd";
+        EXPECT_NE(text.find("\u2717 " + nameShown + " \u2014 FAIL"), std::string::npos) << text;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             const bool colourCode = color && c == 0x1b && text.compare(i, 2, "\x1b[") == 0 &&

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tu = valmoro::textutil;
 
@@ -140,6 +142,58 @@ TEST(TextUtilFormat, EscapeControlsKeepsOrdinaryText) {
         {"bad\xff\xc5", "bad\\xff\\xc5"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(tu::EscapeControls(in), want) << in;
+}
+
+TEST(TextUtilFormat, EscapeNameShowsEveryNameApart) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"faktura-łódź.xml", "faktura-łódź.xml"},
+        {"name\xb3.xml", "name\\xb3.xml"},  // the byte 0xb3, a Polish letter in Windows-1250
+        {"name\\xb3.xml", "name\\\\xb3.xml"},  // the four characters \xb3 in the name
+        {"tab\tcr\r.xml", "tab\\tcr\\r.xml"},
+        {"esc\x1b\xc2\x9b\xe2\x80\xae.xml", "esc\\x1b\\u009b\\u202e.xml"},
+    };
+    for (const auto& [in, want] : cases) {
+        EXPECT_EQ(tu::EscapeName(in), want) << in;
+        EXPECT_EQ(tu::UnescapeName(want), in) << want;
+        // Already shown safely: a message that quotes it is left as it is.
+        EXPECT_EQ(tu::EscapeControls(want), want) << want;
+    }
+}
+
+// Every short name over the characters that escapes are made of, a tab, a line
+// end and bytes that are not UTF-8: no two share an escaped form, and each
+// reads back as itself.
+TEST(TextUtilFormat, EscapedNamesAreDistinctAndReadBack) {
+    const std::string alphabet[] = {"\\", "x", "u", "t", "n", "b", "3", "0", "\t", "\n", "\xb3", "\xc2"};
+    std::vector<std::string> names{""};
+    for (std::size_t from = 0, length = 0; length < 3; ++length) {
+        const std::size_t to = names.size();
+        for (std::size_t i = from; i < to; ++i) {
+            for (const std::string& piece : alphabet) names.push_back(names[i] + piece);
+        }
+        from = to;
+    }
+    std::map<std::string, std::string> seen;
+    for (const std::string& name : names) {
+        const std::string shown = tu::EscapeName(name);
+        EXPECT_TRUE(tu::ValidUTF8(shown)) << shown;
+        EXPECT_EQ(tu::UnescapeName(shown), name) << shown;
+        const auto [at, fresh] = seen.emplace(shown, name);
+        EXPECT_TRUE(fresh) << shown << " names both " << at->second << " and " << name;
+    }
+    EXPECT_EQ(seen.size(), 1u + 12u + 144u + 1728u);
+}
+
+// A backslash that starts no escape of that form (a report of an older
+// version) stays a backslash.
+TEST(TextUtilFormat, UnescapeNameKeepsOtherBackslashes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\faktury\\a.xml", "C:\\faktury\\a.xml"},
+        {"end\\", "end\\"},
+        {"short\\x4", "short\\x4"},
+        {"\\u00e9t\\x41", "\xc3\xa9tA"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(tu::UnescapeName(in), want) << in;
 }
 
 TEST(TextUtilSpace, TrimsUnicodeWhiteSpaceOnly) {

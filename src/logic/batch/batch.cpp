@@ -130,7 +130,7 @@ void BatchContext::Add(const report::FileResult& file, const BatchRecord* data) 
     indexedFiles_.push_back(indexed);
     if (path.empty()) return;
     if (!indexed) {
-        skippedFiles_.push_back(textutil::EscapeControls(path));  // the cause is not shown, only the path
+        skippedFiles_.push_back(textutil::EscapeName(path));  // the cause is not shown, only the path
         return;
     }
     const batchInvoiceData& invoice = **data;

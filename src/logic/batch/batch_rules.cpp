@@ -25,7 +25,7 @@ std::string joinPaths(const BatchIndex& index, const BatchFileRefs& refs, std::s
     std::string out;
     for (std::size_t i = 0; i < count && i < refs.size(); ++i) {
         if (i > 0) out += ", ";
-        out += index.PathOf(refs[i]);
+        out += textutil::EscapeName(index.PathOf(refs[i]));  // as every report names the file
     }
     return out;
 }

@@ -131,9 +131,10 @@ std::string outsideText(std::string_view text) {
 
 std::string displayName(const FileResult& file) {
     // A file's name may hold anything the file system allows: a control
-    // character in it is shown escaped ("\x1b"), as the text report shows it,
-    // not as the blank the page would draw.
-    return outsideText(file.FilePath.empty() ? file.Filename : file.FilePath);
+    // character or a byte that is not UTF-8 in it is shown escaped ("\x1b",
+    // "\xb3"), as every report names the file, not as the blank or the U+FFFD
+    // the page would draw, which two files could share.
+    return textutil::EscapeName(file.FilePath.empty() ? file.Filename : file.FilePath);
 }
 
 std::string truncatePathToWidth(Document& doc, std::string_view path, double width) {

@@ -630,7 +630,8 @@ TEST_F(BatchPopulate, SkippedNamesAreShownWithoutTerminalControls) {
     ContentCacheMap cache{{hostile, "<Invoice/>"}, {"ok.xml", "<Faktura/>"}};
     BatchContext batch(2);
     batch.Populate({fileAt(hostile), fileAt("ok.xml")}, &cache);
-    EXPECT_EQ(batch.SkippedFiles(), Strings({"in/esc\\x1b[31m\\xff\\u202e\tcr\\r.xml"}));
+    // Named as every report names the file: the tab escaped like the rest.
+    EXPECT_EQ(batch.SkippedFiles(), Strings({"in/esc\\x1b[31m\\xff\\u202e\\tcr\\r.xml"}));
 }
 
 TEST_F(BatchPopulate, LaterFilesOverwriteWhatTheySet) {

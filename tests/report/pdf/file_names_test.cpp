@@ -1,7 +1,8 @@
 // A file's name may hold any byte the file system allows. The PDF and the CSV
-// report show control characters and invalid bytes in it escaped, as the text
-// report and standard error do, rather than as a blank or as the raw byte a
-// terminal would act on; so does a PDF card whose message names the file.
+// report show control characters, tabs and invalid bytes in it escaped, and a
+// backslash doubled, as the text report and standard error do, rather than as
+// a blank, a U+FFFD that two files could share or the raw byte a terminal
+// would act on; so does a PDF card whose message names the file.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "report/pdf/pdf_fixture.hpp"
 #include "report/pdf/pdf_tools.hpp"
 #include "support/csv_records.hpp"
+#include "textutil/textutil.hpp"
 
 namespace valmoro::report {
 namespace {
@@ -32,10 +34,11 @@ TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
         {"cr\rname.xml", "cr\\rname.xml", "cr\\rname.xml"},
         {"lf\nname.xml", "lf\\nname.xml", "lf\\nname.xml"},
         {"csi\xc2\x9bname.xml", "csi\\u009bname.xml", "csi\\u009bname.xml"},  // U+009B, the 8-bit CSI
-        // 0x9B alone is not UTF-8: the CSV names the byte, as the text report
-        // does; the PDF shows U+FFFD, as the JSON report that render-pdf
-        // draws from keeps it.
-        {"byte\x9bname.xml", "byte\\x9bname.xml", "byte\xef\xbf\xbdname.xml"},
+        // 0x9B alone is not UTF-8: every report names the byte.
+        {"byte\x9bname.xml", "byte\\x9bname.xml", "byte\\x9bname.xml"},
+        {"tab\tname.xml", "tab\\tname.xml", "tab\\tname.xml"},
+        // A backslash is doubled, so that this name differs from the byte 0xb3.
+        {"lit\\xb3.xml", "lit\\\\xb3.xml", "lit\\\\xb3.xml"},
         {"zwykła-faktura.xml", "zwykła-faktura.xml", "zwykła-faktura.xml"},  // ordinary names stay as they are
     };
     for (const Case& c : cases) {
@@ -43,11 +46,12 @@ TEST(ReportFileNames, ControlCharactersAreShownEscaped) {
         named.Filename = c.name;
         named.Path = "klient/" + c.name;
         named.FilePath = named.Path;
-        // The card of a file that is not UTF-8 names it in its message.
+        // The card of a file that is not UTF-8 names it in its message, as
+        // the run names it there.
         ValidationError& notUTF8 = named.Errors[0];
         notUTF8.Code = "FA3-ENC-E001";
-        notUTF8.MessagePL = "Plik zawiera znaki spoza UTF-8: " + named.Path;
-        notUTF8.MessageEN = "File contains non-UTF-8 characters: " + named.Path;
+        notUTF8.MessagePL = "Plik zawiera znaki spoza UTF-8: " + textutil::EscapeName(named.Path);
+        notUTF8.MessageEN = "File contains non-UTF-8 characters: " + textutil::EscapeName(named.Path);
         ValidationResult result;
         result.Results = {named, pdftest::passedFile("inna.xml")};
         result.Summary = {2, 1, 1, 0, 2, 1, 1};
