@@ -111,6 +111,11 @@ const RuleCase kCases[] = {
      WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.02</P_14_1>"), ""), "OK"},
     {"0.03 off both rates", "KSEF-BUS-040", WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.03</P_14_1>"), ""),
      "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
+    // Exactly 0.02 is one verdict for every amount (46.02 - 46.00 computes
+    // as 0.0200000000000031 in binary floating point, 22.02 - 22.00 as 0.0199…).
+    {"46.02 against 46.00", "KSEF-BUS-040", WithLines(Summary("<P_13_1>200</P_13_1><P_14_1>46.02</P_14_1>"), ""), "OK"},
+    {"46.03 against 46.00", "KSEF-BUS-040", WithLines(Summary("<P_13_1>200</P_13_1><P_14_1>46.03</P_14_1>"), ""),
+     "KSEF-BUS-040_VAT_MISMATCH_23PCT"},
     {"22 % where a line carries it", "KSEF-BUS-040",
      WithLines(Summary("<P_13_1>100</P_13_1><P_14_1>22.00</P_14_1>"), PricedLine("A", "22")), "OK"},
     {"22 % where every line is at 23 %", "KSEF-BUS-040",
