@@ -93,11 +93,12 @@ std::optional<ExactDecimal> plainExact(std::string_view t) {
 }  // namespace
 
 std::optional<ExactDecimal> ParseExactDecimal(std::string_view text) {
-    const ParsedDecimal parsed = ParseDecimal(text);
-    if (!parsed.OK) return std::nullopt;
     std::string_view t = textutil::TrimSpace(text);
     while (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    // Every plain literal is one ParseDecimal reads too.
     if (const std::optional<ExactDecimal> exact = plainExact(t)) return exact;
+    const ParsedDecimal parsed = ParseDecimal(text);
+    if (!parsed.OK) return std::nullopt;
     // Exponents, hexadecimal and underscores: the double ParseDecimal read.
     constexpr int kScale = 9;
     const long double scaled = static_cast<long double>(parsed.Value) * 1e9L;

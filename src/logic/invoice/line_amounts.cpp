@@ -18,6 +18,28 @@ struct BracketSums {
 
 Grosze absGrosze(Grosze v) { return v < 0 ? -v : v; }
 
+LineValue readLineValue(const faWierszData& line) {
+    LineValue value;
+    value.Percent = ratePercent(line.P_12);
+    const Grosze net = GroszeOrZero(line.P_11);
+    const Grosze gross = net != 0 ? 0 : GroszeOrZero(line.P_11A);
+    value.GrossPriced = gross != 0;
+    value.Gross = gross;
+    if (net != 0) {
+        value.Net = net;
+    } else if (gross != 0) {
+        // Without a computable rate gross equals net.
+        value.Net = value.Percent > 0 ? ScaleGrosze(gross, 100, 100 + value.Percent) : gross;
+    }
+    if (const std::optional<Grosze> own = ParseGrosze(line.P_11Vat)) {
+        value.Tax = *own;
+    } else if (value.Percent > 0) {
+        value.Tax = value.GrossPriced ? ScaleGrosze(gross, value.Percent, 100 + value.Percent)
+                                      : ScaleGrosze(net, value.Percent, 100);
+    }
+    return value;
+}
+
 }  // namespace
 
 int ratePercent(std::string_view code) {
@@ -41,27 +63,11 @@ int bracketOfPercent(int percent) {
     return -1;
 }
 
-bool isGrossPriced(const faWierszData& line) {
-    if (GroszeOrZero(line.P_11) != 0) return false;
-    return GroszeOrZero(line.P_11A) != 0;
-}
+bool isGrossPriced(const faWierszData& line) { return readLineValue(line).GrossPriced; }
 
-Grosze lineNetGrosze(const faWierszData& line) {
-    if (const Grosze net = GroszeOrZero(line.P_11); net != 0) return net;
-    const Grosze gross = GroszeOrZero(line.P_11A);
-    if (gross == 0) return 0;
-    const int percent = ratePercent(line.P_12);
-    if (percent > 0) return ScaleGrosze(gross, 100, 100 + percent);
-    return gross;  // no computable rate: gross equals net
-}
+Grosze lineNetGrosze(const faWierszData& line) { return readLineValue(line).Net; }
 
-Grosze lineTaxGrosze(const faWierszData& line) {
-    if (const std::optional<Grosze> own = ParseGrosze(line.P_11Vat)) return *own;
-    const int percent = ratePercent(line.P_12);
-    if (percent == 0) return 0;
-    if (isGrossPriced(line)) return ScaleGrosze(GroszeOrZero(line.P_11A), percent, 100 + percent);
-    return ScaleGrosze(GroszeOrZero(line.P_11), percent, 100);
-}
+Grosze lineTaxGrosze(const faWierszData& line) { return readLineValue(line).Tax; }
 
 Grosze BracketLineAmounts::ClosestTax(Grosze declared) const {
     Grosze best = Taxes.front();
@@ -74,25 +80,25 @@ Grosze BracketLineAmounts::ClosestTax(Grosze declared) const {
 LineAmounts readLineAmounts(const std::vector<faWierszData>& lines) {
     LineAmounts out;
     out.HasLines = !lines.empty();
+    out.Lines.reserve(lines.size());
     std::array<BracketSums, kRateBrackets.size()> sums{};
     for (const faWierszData& line : lines) {
-        const int percent = ratePercent(line.P_12);
-        const int b = bracketOfPercent(percent);
+        const LineValue value = out.Lines.emplace_back(readLineValue(line));
+        const int b = bracketOfPercent(value.Percent);
         if (b < 0) continue;
-        const std::size_t r = kRateBrackets[b].Percents[0] == percent ? 0 : 1;
+        const std::size_t r = kRateBrackets[b].Percents[0] == value.Percent ? 0 : 1;
         BracketLineAmounts& bracket = out.Brackets[b];
         BracketSums& sum = sums[b];
         ++bracket.Lines;
         bracket.RatesCarried |= 1U << r;
-        const Grosze net = lineNetGrosze(line);
-        bracket.Net += net;
-        if (isGrossPriced(line)) {
+        bracket.Net += value.Net;
+        if (value.GrossPriced) {
             ++bracket.GrossPricedLines;
-            sum.grossByRate[r] += GroszeOrZero(line.P_11A);
-            sum.grossLineTaxes += lineTaxGrosze(line);
+            sum.grossByRate[r] += value.Gross;
+            sum.grossLineTaxes += value.Tax;
         } else {
-            sum.netByRate[r] += net;
-            sum.netLineTaxes += lineTaxGrosze(line);
+            sum.netByRate[r] += value.Net;
+            sum.netLineTaxes += value.Tax;
         }
     }
     for (std::size_t b = 0; b < kRateBrackets.size(); ++b) {

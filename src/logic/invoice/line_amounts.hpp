@@ -69,7 +69,17 @@ struct BracketLineAmounts {
     Grosze ClosestTax(Grosze declared) const;
 };
 
+// One line's amounts, read once.
+struct LineValue {
+    Grosze Net = 0;            // lineNetGrosze
+    Grosze Gross = 0;          // P_11A of a line priced gross, else 0
+    Grosze Tax = 0;            // lineTaxGrosze
+    int Percent = 0;           // ratePercent of its P_12
+    bool GrossPriced = false;  // isGrossPriced
+};
+
 struct LineAmounts {
+    std::vector<LineValue> Lines;  // as the invoice lines, in order
     std::array<BracketLineAmounts, kRateBrackets.size()> Brackets;  // as kRateBrackets
     bool HasLines = false;
 };

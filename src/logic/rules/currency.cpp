@@ -127,14 +127,13 @@ std::vector<Grosze> plnTaxReadings(const RuleContext& ctx, std::size_t b, Grosze
     if (lines.Lines == 0) return readings;
     Grosze convertedTaxes = 0;
     Grosze taxesOfConvertedNets = 0;
-    for (const faWierszData& line : parseFaWiersze(ctx)) {
-        const int percent = ratePercent(line.P_12);
-        if (bracketOfPercent(percent) != static_cast<int>(b)) continue;
-        const std::optional<Grosze> tax = MultiplyGrosze(lineTaxGrosze(line), k);
-        const std::optional<Grosze> netPln = MultiplyGrosze(lineNetGrosze(line), k);
+    for (const LineValue& line : ctx.Amounts().Lines) {
+        if (bracketOfPercent(line.Percent) != static_cast<int>(b)) continue;
+        const std::optional<Grosze> tax = MultiplyGrosze(line.Tax, k);
+        const std::optional<Grosze> netPln = MultiplyGrosze(line.Net, k);
         if (!tax || !netPln) return readings;
         convertedTaxes += *tax;
-        taxesOfConvertedNets += ScaleGrosze(*netPln, percent, 100);
+        taxesOfConvertedNets += ScaleGrosze(*netPln, line.Percent, 100);
     }
     readings.push_back(convertedTaxes);
     readings.push_back(taxesOfConvertedNets);

@@ -111,9 +111,10 @@ std::optional<Grosze> leftOutLineSum(const RuleContext& ctx, const LeftOutSums& 
     const std::vector<faWierszData>& lines = parseFaWiersze(ctx);
     if (lines.empty()) return std::nullopt;
     const bool exemptionMarked = isExemptionMarked(ctx);
+    const std::vector<LineValue>& values = ctx.Amounts().Lines;
     Grosze sum = 0;
-    for (const faWierszData& line : lines) {
-        if (inLeftOutSum(line, left, exemptionMarked)) sum += lineNetGrosze(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (inLeftOutSum(lines[i], left, exemptionMarked)) sum += values[i].Net;
     }
     return sum;
 }
@@ -231,27 +232,29 @@ Outcome evaluateBUS105(const RuleContext& ctx) {
     const std::span<const std::string_view> withoutMargin(kNetElements, std::size(kNetElements) - 1);
     const bool exemptionMarked = isExemptionMarked(ctx);
     const LeftOutSums left = leftOutSums(ctx);
+    const std::vector<faWierszData>& invoiceLines = parseFaWiersze(ctx);
+    const std::vector<LineValue>& values = ctx.Amounts().Lines;
     Grosze lines = 0;
     int grossPriced = 0;  // counted lines whose net is taken out of a gross value at a rate
-    const auto count = [&](const faWierszData& line, Grosze& into) {
-        into += lineNetGrosze(line);
-        if (isGrossPriced(line) && ratePercent(line.P_12) > 0) ++grossPriced;
+    const auto count = [&](std::size_t i, Grosze& into) {
+        into += values[i].Net;
+        if (values[i].GrossPriced && values[i].Percent > 0) ++grossPriced;
     };
     Grosze buckets = sumBuckets(ctx, withoutMargin);
     if (isMarginInvoice(ctx)) {
         if (buckets == 0) return Outcome::Pass();
         Grosze rated = 0;
         Grosze notTaxedHere = 0;
-        for (const faWierszData& line : parseFaWiersze(ctx)) {
-            const std::string_view code = textutil::TrimSpace(line.P_12);
-            if (code.empty() || !countsAgainstSummary(line, left, exemptionMarked)) continue;
-            count(line, code.starts_with("np") ? notTaxedHere : rated);
+        for (std::size_t i = 0; i < invoiceLines.size(); ++i) {
+            const std::string_view code = textutil::TrimSpace(invoiceLines[i].P_12);
+            if (code.empty() || !countsAgainstSummary(invoiceLines[i], left, exemptionMarked)) continue;
+            count(i, code.starts_with("np") ? notTaxedHere : rated);
         }
         lines = rated + notTaxedHere;
         if (WithinGrosze(rated, buckets, netTolerance(grossPriced))) return Outcome::Pass();
     } else {
-        for (const faWierszData& line : parseFaWiersze(ctx)) {
-            if (countsAgainstSummary(line, left, exemptionMarked)) count(line, lines);
+        for (std::size_t i = 0; i < invoiceLines.size(); ++i) {
+            if (countsAgainstSummary(invoiceLines[i], left, exemptionMarked)) count(i, lines);
         }
         buckets += GroszeOrZero(FirstElementValue(ctx, "P_13_11"));
     }

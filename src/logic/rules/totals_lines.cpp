@@ -56,11 +56,11 @@ bool isZeroLine(const faWierszData& line) {
 // takes a correction invoice (art. 106j).
 class DiscountLines {
 public:
-    explicit DiscountLines(const std::vector<faWierszData>& lines) {
-        for (const faWierszData& line : lines) sums_[line.P_12] += lineNetGrosze(line);
+    DiscountLines(const std::vector<faWierszData>& lines, const std::vector<LineValue>& values) {
+        for (std::size_t i = 0; i < lines.size(); ++i) sums_[lines[i].P_12] += values[i].Net;
     }
-    bool contains(const faWierszData& line) const {
-        if (lineNetGrosze(line) >= 0) return false;
+    bool contains(const faWierszData& line, const LineValue& value) const {
+        if (value.Net >= 0) return false;
         const auto it = sums_.find(line.P_12);
         return it != sums_.end() && it->second >= 0;
     }
@@ -96,8 +96,8 @@ Outcome evaluateLineSign(const RuleContext& ctx, const SignRule& rule) {
         if (text.empty() || isZeroLine(line)) continue;
         const ParsedDecimal value = ParseDecimal(text);
         if (value.OK && (value.Value > 0 || (rule.allowZero && value.Value == 0))) continue;
-        if (!discounts) discounts.emplace(lines);
-        if (value.OK && discounts->contains(line)) continue;
+        if (!discounts) discounts.emplace(lines, ctx.Amounts().Lines);
+        if (value.OK && discounts->contains(line, ctx.Amounts().Lines[i])) continue;
         return Outcome::Fail(lineCode(rule.name, line, i) + "|" + std::string(rule.key) + "=" + text);
     }
     return Outcome::Pass();
