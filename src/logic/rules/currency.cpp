@@ -14,6 +14,7 @@
 
 #include "logic/rules/markers.hpp"
 #include "logic/rules/parties.hpp"
+#include "schema/value_forms.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -69,14 +70,16 @@ std::optional<double> presentNumber(std::string_view text) {
 }
 
 // The exchange rate text of rule 007: KursWalutyZ, else the one KursWaluty value
-// that all lines agree on (byte for byte); nullopt when there is none.
+// that all lines agree on (as numbers: "4.3" and "4.30" are one rate); nullopt
+// when there is none.
 std::optional<std::string> agreedRateText(const RuleContext& ctx) {
     std::string rate = FirstElementValue(ctx, "KursWalutyZ");
     if (!rate.empty()) return rate;
     const std::vector<std::string> rates = AllElementValues(ctx, "KursWaluty");
     if (rates.empty()) return std::nullopt;
+    const std::string agreed = schema::CanonicalDecimalOf(rates.front());
     for (const std::string& r : rates) {
-        if (r != rates.front()) return std::nullopt;
+        if (schema::CanonicalDecimalOf(r) != agreed) return std::nullopt;
     }
     return rates.front();
 }
