@@ -192,6 +192,83 @@ std::string listed(const std::vector<std::string>& names, std::string_view more)
     return out;
 }
 
+// The words that tie the branches of a choice together, in one language.
+struct BranchWords {
+    std::string_view with;    // an element and what it needs after it
+    std::string_view oneOf;   // before the alternatives an element needs
+    std::string_view andAlso; // between the elements one branch needs
+    std::string_view orLast;  // before the last branch
+};
+constexpr BranchWords kBranchWordsPL{" z ", "jednym z ", " i ", ", albo "};
+constexpr BranchWords kBranchWordsEN{" with ", "one of ", " and ", ", or "};
+
+using Branch = std::vector<std::string>;
+
+// The branches (all alike up to `depth`) from their element `depth` on, one
+// item per element that begins them, in the order the branches give: the
+// element alone when it completes its branch, else with what follows it
+// ("P_19 with one of P_19A, P_19B, P_19C", "KodUE with NrVatUE").
+std::vector<std::string> branchItems(const std::vector<const Branch*>& branches, std::size_t depth,
+                                     const BranchWords& words) {
+    std::vector<std::string> heads;
+    std::vector<std::vector<const Branch*>> groups;
+    for (const Branch* branch : branches) {
+        const std::string& head = (*branch)[depth];
+        const auto at = std::find(heads.begin(), heads.end(), head);
+        if (at == heads.end()) {
+            heads.push_back(head);
+            groups.push_back({branch});
+        } else {
+            groups[static_cast<std::size_t>(at - heads.begin())].push_back(branch);
+        }
+    }
+    std::vector<std::string> items;
+    for (std::size_t g = 0; g < heads.size(); ++g) {
+        const std::vector<const Branch*>& group = groups[g];
+        std::string item = heads[g];
+        const bool complete = std::any_of(group.begin(), group.end(),
+                                          [&](const Branch* branch) { return branch->size() == depth + 1; });
+        if (!complete && group.size() == 1) {
+            const Branch& rest = *group.front();
+            item += words.with;
+            for (std::size_t k = depth + 1; k < rest.size(); ++k) {
+                if (k > depth + 1) item += words.andAlso;
+                item += rest[k];
+            }
+        } else if (!complete) {
+            item += words.with;
+            item += words.oneOf;
+            const std::vector<std::string> alternatives = branchItems(group, depth + 1, words);
+            item += join(alternatives, alternatives.size());
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The branches of a choice, each named by what it needs:
+// "P_19 with one of P_19A, P_19B, P_19C, or P_19N".
+std::string describeBranches(const std::vector<Branch>& branches, const BranchWords& words) {
+    std::vector<const Branch*> all;
+    for (const Branch& branch : branches) {
+        if (!branch.empty()) all.push_back(&branch);
+    }
+    const std::vector<std::string> items = branchItems(all, 0, words);
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? words.orLast : std::string_view(", ");
+        out += items[i];
+    }
+    return out;
+}
+
+// Whether some branch of the choice needs more than its first element: then
+// naming the first elements alone would leave the choice incomplete after the
+// advice is followed.
+bool branchesNeedMore(const std::vector<Branch>& branches) {
+    return std::any_of(branches.begin(), branches.end(), [](const Branch& branch) { return branch.size() > 1; });
+}
+
 // Elements that must come before `found` and stand after it, and (`missing`,
 // possibly none) others that are absent: to be moved and added before it, all
 // in the order `all` gives.
@@ -271,6 +348,13 @@ void applyMissingBefore(report::ValidationError& e, const std::string& found) {
                     "Elements " + list + ", which must come before element " + found + ", are missing.");
         setSuggestions(e, "Dodaj przed elementem " + found + " elementy " + list + ", w tej kolejności.",
                        "Add the elements " + list + ", in this order, before element " + found + ".");
+    } else if (branchesNeedMore(e.MissingBranches)) {
+        const std::string pl = describeBranches(e.MissingBranches, kBranchWordsPL);
+        const std::string en = describeBranches(e.MissingBranches, kBranchWordsEN);
+        setMessages(e, "Brak elementów, które muszą poprzedzać element " + found + ": " + pl + ".",
+                    "Elements that must come before element " + found + " are missing: " + en + ".");
+        setSuggestions(e, "Przed elementem " + found + " dodaj " + pl + " — to, co odpowiada danym faktury.",
+                       "Before element " + found + ", add " + en + ": whichever fits the invoice's data.");
     } else {
         const std::string pl = listed(names, "więcej");
         const std::string en = listed(names, "more");
@@ -294,7 +378,16 @@ void applyMissingChildren(report::ValidationError& e, const std::string& found) 
     // A sequence is named whole: each of its elements is to be added.
     const std::string pl = e.MissingChildIsOneOf ? listed(names, "więcej") : join(names, names.size());
     const std::string en = e.MissingChildIsOneOf ? listed(names, "more") : join(names, names.size());
-    if (e.MissingChildIsOneOf) {
+    if (e.MissingChildIsOneOf && branchesNeedMore(e.MissingBranches)) {
+        const std::string branchesPL = describeBranches(e.MissingBranches, kBranchWordsPL);
+        const std::string branchesEN = describeBranches(e.MissingBranches, kBranchWordsEN);
+        setMessages(e, "Brak wymaganych elementów w elemencie " + found + ": " + branchesPL + ".",
+                    "Element " + found + " lacks required elements: " + branchesEN + ".");
+        setSuggestions(e,
+                       "Dodaj na końcu elementu " + found + " " + branchesPL + " — to, co odpowiada danym faktury.",
+                       "At the end of element " + found + ", add " + branchesEN +
+                           ": whichever fits the invoice's data.");
+    } else if (e.MissingChildIsOneOf) {
         setMessages(e, "Brak wymaganego elementu w elemencie " + found + ": jednego z " + pl + ".",
                     "Element " + found + " lacks a required element: one of " + en + ".");
         setSuggestions(e,

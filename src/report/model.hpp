@@ -62,13 +62,15 @@ struct ValidationError {
     // after it, to be moved rather than added; or the namespace it belongs in.
     // Of an element whose content ends too soon: the elements that complete
     // it, in order, or (MissingChildIsOneOf) those of which one must come
-    // first. Read by the hints that explain the finding; no report writes them.
+    // first; of either choice (MissingBranches), what each branch needs, in
+    // order. Read by the hints that explain the finding; no report writes them.
     std::vector<std::string> MissingBefore;
     bool MissingBeforeIsOneOf = false;
     std::vector<std::string> MisplacedBefore;
     std::string ExpectedNamespace;
     std::vector<std::string> MissingChildren;
     bool MissingChildIsOneOf = false;
+    std::vector<std::vector<std::string>> MissingBranches;
 };
 
 // The outcome of one business rule on one file (or of a batch rule).

@@ -116,6 +116,10 @@ std::string_view canonicalInteger(std::string_view text, std::string& scratch) {
     return scratch;
 }
 
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 ValueForm ValueFormOf(std::string_view localName) {
@@ -150,6 +154,43 @@ std::string_view SchemaValue(std::string_view text, ValueForm form, std::string&
 std::string SchemaValueOf(std::string_view localName, std::string_view text) {
     std::string scratch;
     return std::string(SchemaValue(text, ValueFormOf(localName), scratch));
+}
+
+std::string_view CanonicalDecimal(std::string_view text, std::string& scratch) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    const std::size_t point = digits.find('.');
+    std::string_view whole = digits.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    // xsd:decimal: digits with an optional point, at least one digit ("5." and ".5" are numbers, "." is not).
+    if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction)) return text;
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);  // npos + 1 is 0: all zeros go
+    if (whole.empty() && fraction.empty()) negative = false;  // "-0" is 0
+    std::string canonical;
+    canonical.reserve(text.size() + 1);
+    if (negative) canonical += '-';
+    if (whole.empty()) {
+        canonical += '0';
+    } else {
+        canonical += whole;
+    }
+    if (!fraction.empty()) {
+        canonical += '.';
+        canonical += fraction;
+    }
+    if (canonical == text) return text;
+    scratch = std::move(canonical);
+    return scratch;
+}
+
+std::string CanonicalDecimalOf(std::string_view text) {
+    std::string scratch;
+    return std::string(CanonicalDecimal(text, scratch));
 }
 
 }  // namespace valmoro::schema

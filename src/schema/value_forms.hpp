@@ -20,7 +20,7 @@ enum class ValueForm : std::uint8_t {
     Collapse,  // xsd:token, xsd:date: Replace, runs of spaces made one, the ends trimmed
     DateTime,  // xsd:dateTime: as Collapse
     Integer,   // integer types: Collapse, then the number's canonical form ("+01" is "1")
-    Decimal,   // xsd:decimal: Collapse; rules compare it as a number
+    Decimal,   // xsd:decimal: Collapse; rules compare it by its canonical form (CanonicalDecimal)
 };
 
 // The form of the element with this local name.
@@ -37,5 +37,17 @@ std::string_view SchemaValue(std::string_view text, ValueForm form, std::string&
 
 // The same, owned.
 std::string SchemaValueOf(std::string_view localName, std::string_view text);
+
+// The canonical form of a decimal literal: no "+", no leading zeros before the
+// point, no trailing zeros after it, no point without a fraction, no sign on
+// zero ("1.0" "1", "+01.50" "1.5", ".5" "0.5", "5." "5", "-0.00" "0"). The
+// schema reads the literals of one number as one value, so rules that compare
+// decimals compare these. SchemaValue keeps a decimal as written (collapsed):
+// findings show it so. A text that is no decimal literal stays as it is; a
+// view of `text`, or of `scratch`, which then holds the form (`text` may lie in it).
+std::string_view CanonicalDecimal(std::string_view text, std::string& scratch);
+
+// The same, owned.
+std::string CanonicalDecimalOf(std::string_view text);
 
 }  // namespace valmoro::schema

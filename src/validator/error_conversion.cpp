@@ -109,6 +109,7 @@ report::ValidationError schemaErrorToReportError(const XSDError& e) {
     out.ExpectedNamespace = e.ExpectedNamespace;
     out.MissingChildren = e.MissingChildren;
     out.MissingChildIsOneOf = e.MissingChildIsOneOf;
+    out.MissingBranches = e.MissingBranches;
     return out;
 }
 

@@ -181,19 +181,30 @@ std::vector<Names> missingSequences(const xmlaccess::ContentModel& model, const 
 
 // What the sequences found say is missing: the one sequence, in order; or,
 // when there are several (the branches of a choice), their first elements, in
-// the order of `first`, one of which is missing. Nothing when none was found.
-void nameMissing(const std::vector<Names>& found, const Names& first, std::vector<std::string>& names,
-                 bool& oneOf) {
+// the order of `first`, one of which is missing, and (`branches`) every
+// sequence, those of one first element together in that order: what each
+// branch needs, so that the advice names P_19 with its basis, not P_19 alone.
+// Nothing when none was found.
+void nameMissing(const std::vector<Names>& found, const Names& first, std::vector<std::string>& names, bool& oneOf,
+                 std::vector<std::vector<std::string>>& branches) {
     if (found.size() == 1) {
         for (const ExpectedName& name : found.front()) names.push_back(name.local);
         return;
     }
+    std::vector<std::vector<std::string>> grouped;
     for (const ExpectedName& name : first) {
         const bool begins =
             std::any_of(found.begin(), found.end(), [&](const Names& sequence) { return sequence.front() == name; });
-        if (begins && std::find(names.begin(), names.end(), name.local) == names.end()) names.push_back(name.local);
+        if (!begins || std::find(names.begin(), names.end(), name.local) != names.end()) continue;
+        names.push_back(name.local);
+        for (const Names& sequence : found) {
+            if (sequence.front().local != name.local) continue;
+            std::vector<std::string>& branch = grouped.emplace_back();
+            for (const ExpectedName& element : sequence) branch.push_back(element.local);
+        }
     }
     oneOf = names.size() > 1;
+    if (oneOf) branches = std::move(grouped);
 }
 
 // Which of `sequence` stand in `after` (an element's later siblings), in the
@@ -281,7 +292,7 @@ void placeUnexpected(XSDError& e, xmlaccess::Node element, const xmlaccess::Sche
                       children.end());
     std::vector<Names> found = missingSequences(*model, before, expected, &self);
     preferBranchStandingAfter(found, after);
-    nameMissing(found, expected, e.MissingBefore, e.MissingBeforeIsOneOf);
+    nameMissing(found, expected, e.MissingBefore, e.MissingBeforeIsOneOf, e.MissingBranches);
     if (found.size() == 1) {
         for (const ExpectedName& name : standingAfter(found.front(), after)) e.MisplacedBefore.push_back(name.local);
     }
@@ -297,7 +308,8 @@ void completeContent(XSDError& e, xmlaccess::Node element, const xmlaccess::Sche
     if (!model) return;
     const Names children = xmlaccess::ChildNames(element);
     const Names first = model->Next(children);
-    nameMissing(missingSequences(*model, children, first, nullptr), first, e.MissingChildren, e.MissingChildIsOneOf);
+    nameMissing(missingSequences(*model, children, first, nullptr), first, e.MissingChildren, e.MissingChildIsOneOf,
+                e.MissingBranches);
 }
 
 // What only the parsed document tells of the kept errors: the line on which an

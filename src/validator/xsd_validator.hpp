@@ -63,6 +63,10 @@ struct XSDError {
     // with MissingChildIsOneOf, those of which one must come first.
     std::vector<std::string> MissingChildren;
     bool MissingChildIsOneOf = false;
+    // With MissingBeforeIsOneOf or MissingChildIsOneOf: the branches of the
+    // choice, each the elements it needs in order (P_19, P_19A; P_19, P_19B;
+    // ...; P_19N), grouped by the names of MissingBefore or MissingChildren.
+    std::vector<std::vector<std::string>> MissingBranches;
 };
 
 // Longest value a finding shows, in characters; a longer one is cut with "…".

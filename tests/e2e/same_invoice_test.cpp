@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -273,6 +274,69 @@ std::string withLoneCarriageReturns(const std::string& xml) {
     return out;
 }
 
+// ---- decimal forms ----
+
+// The decimals whose type (TProcentowy, a percentage) has no pattern: every
+// literal of xsd:decimal is theirs, a sign, leading zeros, "5." and ".5" too.
+// The other decimal types (amounts, quantities, rates) allow "-", digits
+// without leading zeros and up to two fraction digits or more, nothing else.
+constexpr std::string_view kPatternlessDecimals[] = {"P_12Z_XII", "P_12_XII", "Udzial"};
+
+bool isPlainDecimal(std::string_view raw) {
+    const std::size_t point = raw.find('.');
+    const std::string_view digits = raw.substr(raw.starts_with('-') ? 1 : 0);
+    return !digits.empty() && digits.front() != '.' && raw.back() != '.' &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) &&
+           (point == std::string_view::npos || raw.find('.', point + 1) == std::string_view::npos);
+}
+
+// A decimal written in another literal of the same number. Turn 0: without
+// its trailing zeros ("150.00" "150"), or with a zero more when it has none
+// and fewer than two fraction digits ("450" "450.0"); turn 1: as it is; turn
+// 2: with two fraction digits ("1" "1.00", "1.5" "1.50"), or a trailing zero
+// less ("150.00" "150.0"). A zero is written "-0" too. The patternless
+// percentage gets a plus sign and leading zeros ("50" "+0050."), ".5" for
+// "0.5", or six trailing zeros, past its six fraction digits (the schema
+// counts those of the value).
+std::string decimalForm(std::string_view name, std::string_view raw, std::size_t turn) {
+    if (schema::ValueFormOf(name) != ValueForm::Decimal || !isPlainDecimal(raw) || turn % 3 == 1) {
+        return std::string(raw);
+    }
+    std::string text(raw);
+    const bool patternless =
+        std::find(std::begin(kPatternlessDecimals), std::end(kPatternlessDecimals), name) != std::end(kPatternlessDecimals);
+    const std::size_t point = text.find('.');
+    if (patternless) {
+        if (turn % 3 == 2) return text + (point == std::string::npos ? ".000000" : "000000");
+        if (text.starts_with("0.")) return "+" + text.substr(1);
+        return "+00" + text + (point == std::string::npos ? "." : "");
+    }
+    const std::size_t fractionDigits = point == std::string::npos ? 0 : text.size() - point - 1;
+    const bool zero = text.find_first_not_of("-0.") == std::string::npos;
+    if (turn % 3 == 0 && point != std::string::npos && text.back() == '0') {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    } else if (turn % 3 == 0 && fractionDigits < 2) {
+        text += point == std::string::npos ? ".0" : "0";
+    } else if (turn % 3 == 2 && fractionDigits < 2) {
+        text += std::string(point == std::string::npos ? "." : "") + std::string(2 - fractionDigits, '0');
+    } else if (turn % 3 == 2 && text.back() == '0') {
+        text.pop_back();
+    }
+    if (zero && !text.starts_with('-')) text.insert(0, "-");
+    return text;
+}
+
+// The rewriting of every decimal by decimalForm, the k-th element of a name
+// taking turn k + shift: two lines alike are written unlike.
+std::string decimalForms(const std::string& xml, std::size_t shift) {
+    std::map<std::string, std::size_t, std::less<>> turns;
+    return rewriteValues(xml, [&](std::string_view name, std::string_view raw, std::size_t) {
+        auto [at, added] = turns.try_emplace(std::string(name), shift);
+        return decimalForm(name, raw, at->second++);
+    });
+}
+
 // Which start tags get the prefix: by local name, the document order of the
 // start tags (from 0) and the local names of the elements they stand in.
 using PrefixChoice =
@@ -356,6 +420,8 @@ std::vector<Rewriting> rewritings() {
          }},
         {"empty CDATA among elements", emptyCDATAAmongElements},
         {"lone carriage returns", withLoneCarriageReturns},
+        {"decimal forms", [](const std::string& xml) { return decimalForms(xml, 0); }},
+        {"decimal forms, other turns", [](const std::string& xml) { return decimalForms(xml, 2); }},
         {"all at once", [values](const std::string& xml) {
              std::string out = values(integerForm)(xml);
              out = values([](auto n, auto raw, auto) { return spaced(n, raw, false); })(out);
@@ -388,6 +454,27 @@ std::string replaced(std::string xml, std::string_view from, std::string_view to
     return xml.replace(at, from.size(), to);
 }
 
+// `base` with its second line a copy of the first but for the line number.
+std::string twoIdenticalLines(const std::string& base) {
+    const std::size_t first = base.find("<FaWiersz>");
+    const std::size_t second = base.find("<FaWiersz>", first + 1);
+    const std::size_t end = base.find("</FaWiersz>", second) + std::string_view("</FaWiersz>").size();
+    std::string copy = base.substr(first, second - first);
+    copy = replaced(copy, "<NrWierszaFa>1</NrWierszaFa>", "<NrWierszaFa>2</NrWierszaFa>");
+    copy.erase(copy.find_last_not_of("\t\r\n") + 1);
+    return std::string(base).replace(second, end - second, copy);
+}
+
+// `base` in euro at one rate on both lines, the PLN VAT of the first bracket
+// not the rate's (KSEF-BUS-007).
+std::string euroOffTheRate(const std::string& base) {
+    std::string xml = replaced(base, "<KodWaluty>PLN</KodWaluty>", "<KodWaluty>EUR</KodWaluty>");
+    xml = replaced(xml, "<P_14_1>69.00</P_14_1>", "<P_14_1>69.00</P_14_1><P_14_1W>300.00</P_14_1W>");
+    xml = replaced(xml, "<P_14_2>4.00</P_14_2>", "<P_14_2>4.00</P_14_2><P_14_2W>17.20</P_14_2W>");
+    xml = replaced(xml, "<P_12>23</P_12>", "<P_12>23</P_12><KursWaluty>4.30</KursWaluty>");
+    return replaced(xml, "<P_12>8</P_12>", "<P_12>8</P_12><KursWaluty>4.30</KursWaluty>");
+}
+
 // The clean invoice of the rule tests, and copies of it edited so that rules
 // whose verdicts depend on how a value is written fire, or must not.
 std::vector<Invoice> editedInvoices() {
@@ -418,6 +505,8 @@ std::vector<Invoice> editedInvoices() {
         {"footer", replaced(base, "</Fa>", footer), "", "KSEF-BUS-189"},
         {"attachment with a blank key", replaced(base, "</Fa>", attachment), "KSEF-BUS-158", ""},
         {"processing instruction", replaced(base, "<Naglowek>", "<?app hint?><Naglowek>"), "KSEF-BUS-202", ""},
+        {"two identical lines", twoIdenticalLines(base), "KSEF-BUS-139", ""},
+        {"euro with PLN VAT off the rate", euroOffTheRate(base), "KSEF-BUS-007", ""},
     };
 }
 
@@ -596,6 +685,49 @@ TEST(SameInvoice, BatchRulesReadNumbersAsTheSchemaDoes) {
         EXPECT_EQ(result.value("status", ""), "FAIL") << result.value("path", "");
     }
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// Two lines alike but for how a quantity or an amount is written are two
+// identical lines: the warning of KSEF-BUS-139 stays; lines whose numbers
+// differ are no duplicates.
+TEST(SameInvoice, IdenticalLinesAreFoundWhateverTheDecimalsLookLike) {
+    const TempFolder dir;
+    const std::string base = twoIdenticalLines(readFile(fs::path(VALMORO_FIXTURES_DIR) / "logic" / "base_invoice.xml"));
+    const std::string secondLine = "<NrWierszaFa>2</NrWierszaFa>";
+    struct Row {
+        std::string from, to;
+        bool duplicate;
+    };
+    const std::vector<Row> rows{
+        {"<P_8B>2</P_8B>", "<P_8B>2.0</P_8B>", true},
+        {"<P_8B>2</P_8B>", "<P_8B>2.000000</P_8B>", true},
+        {"<P_9A>150.00</P_9A>", "<P_9A>150</P_9A>", true},
+        {"<P_11>300.00</P_11>", "<P_11>300.0</P_11>", true},
+        {"<P_8B>2</P_8B>", "<P_8B>2.5</P_8B>", false},
+        {"<P_9A>150.00</P_9A>", "<P_9A>15.00</P_9A>", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.to);
+        // The change on the second line only.
+        std::string xml = base;
+        const std::size_t at = xml.find(row.from, xml.find(secondLine));
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, row.from.size(), row.to);
+        const fs::path file = dir.path() / "invoice.xml";
+        std::ofstream(file, std::ios::binary) << xml;
+        const RunResult r = RunValmoro({"validate", "--format", "json", "--reference-date", "2026-03-10", file.string()});
+        const auto report = nlohmann::json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << r.err;
+        const auto& result = report["results"][0];
+        EXPECT_TRUE(result.value("structural_pass", false));
+        std::string warning;
+        for (const auto& rule : result.value("triggered_rules", nlohmann::json::array())) {
+            if (rule.value("rule_id", "") == "KSEF-BUS-139" && rule.value("result", "") == "FAIL") {
+                warning = rule.value("severity", "");
+            }
+        }
+        EXPECT_EQ(warning, row.duplicate ? "warning" : "");
+    }
 }
 
 }  // namespace

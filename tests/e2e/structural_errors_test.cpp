@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.hpp"
@@ -191,12 +192,12 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
          {{"/Faktura/Fa/P_6", 48, "2026-01-27", "Element P_2, which must come before element P_6, is missing.",
            "Add element P_2 before element P_6.", "Move"}}},
         // Any one of several would do: the buyer's NIP or one of its
-        // alternatives (KodUE begins the EU VAT number, with NrVatUE after it;
+        // alternatives (the EU VAT number is KodUE with NrVatUE after it;
         // KodKraju, which may come before NrID, is not required).
         {"MissingBuyerIdentifier", kEx1, {{"<NIP>1111111111</NIP>", ""}},
          {{"/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", 28, "F.H.U. Jan Kowalski",
-           "An element that must come before element Nazwa is missing: one of NIP, KodUE, NrID, BrakID.",
-           "Add one of the elements NIP, KodUE, NrID, BrakID before element Nazwa", "Move"}}},
+           "Elements that must come before element Nazwa are missing: NIP, KodUE with NrVatUE, NrID, or BrakID.",
+           "Before element Nazwa, add NIP, KodUE with NrVatUE, NrID, or BrakID: whichever fits", "Move"}}},
         // Two missing in a row: both, in order; the optional place of issue
         // between them is not named.
         {"MissingInvoiceDateAndNumber", kEx1,
@@ -237,11 +238,13 @@ TEST_F(StructuralErrors, EachFindingNamesItsOwnElement) {
            "<Adres></Adres>"}},
          {{"/Faktura/Podmiot1/Adres", 15, "", "Element Adres lacks the required elements KodKraju, AdresL1.",
            "at the end of element Adres", "AdresL2"}}},
-        // A choice: one of its branches is missing, whichever is longer.
+        // A choice: one of its branches is missing, whichever is longer; each
+        // branch is named with all it needs.
         {"ExemptionWithoutItsChoice", kEx1,
          {{"<Zwolnienie>\r\n\t\t\t\t<P_19N>1</P_19N>\r\n\t\t\t</Zwolnienie>", "<Zwolnienie/>"}},
-         {{"/Faktura/Fa/Adnotacje/Zwolnienie", 59, "", "Element Zwolnienie lacks a required element: one of P_19, P_19N.",
-           "Add one of the elements P_19, P_19N at the end of element Zwolnienie", ""}}},
+         {{"/Faktura/Fa/Adnotacje/Zwolnienie", 59, "",
+           "Element Zwolnienie lacks required elements: P_19 with one of P_19A, P_19B, P_19C, or P_19N.",
+           "At the end of element Zwolnienie, add P_19 with one of P_19A, P_19B, P_19C, or P_19N", ""}}},
         // An attribute's fault: its path, its value, its kind.
         {"AttributeNotAllowed", kEx1, {{"<NIP>9999999999</NIP>", "<NIP id=\"n1\">9999999999</NIP>"}},
          {{"/Faktura/Podmiot1/DaneIdentyfikacyjne/NIP/@id", 12, "n1", "The attribute id is not allowed on element NIP.",
@@ -605,6 +608,118 @@ TEST_F(StructuralErrors, ElementStandingLaterIsToBeMovedNotAdded) {
         EXPECT_EQ(e["message_en"], row.messageEN);
         EXPECT_EQ(e["suggestion_pl"], row.suggestionPL);
         EXPECT_EQ(e["suggestion_en"], row.suggestionEN);
+    }
+}
+
+// Advice for a choice names each branch with all it needs, so that following
+// it once makes the place valid: the advice's own first branch, read from the
+// report, and then every branch it names are added with placeholder values,
+// and the file is run again.
+TEST_F(StructuralErrors, FollowingTheAdviceForAChoiceOnceCompletesThePlace) {
+    SKIP_WITHOUT_OFFICIAL_EXAMPLES();
+    // A value of each element's type; a complex element gets content that completes it.
+    const std::map<std::string, std::string> placeholders{
+        {"P_19", "1"}, {"P_19A", "art. 43 ust. 1 pkt 37"}, {"P_19B", "art. 135"}, {"P_19C", "inna podstawa"},
+        {"P_19N", "1"}, {"P_22", "1"}, {"P_42_5", "2"},
+        {"NowySrodekTransportu", "<P_22A>2026-01-10</P_22A><P_NrWierszaNST>1</P_NrWierszaNST><P_22B>1200</P_22B>"},
+        {"P_22N", "1"}, {"NIP", "1111111111"}, {"IDWew", "1111111111-00001"}, {"KodUE", "DE"},
+        {"NrVatUE", "123456789"}, {"NrID", "A1"}, {"BrakID", "1"}, {"Rola", "4"}, {"RolaInna", "1"},
+        {"OpisRoli", "pełnomocnik"}, {"OpisLadunku", "13"}, {"LadunekInny", "1"}, {"OpisInnegoLadunku", "palety"},
+    };
+    using Branches = std::vector<std::vector<std::string>>;
+    const Branches buyerIDs{{"NIP"}, {"KodUE", "NrVatUE"}, {"NrID"}, {"BrakID"}};
+    const Branches roles{{"RolaInna", "OpisRoli"}, {"Rola"}};
+    struct Row {
+        std::string name, example;
+        std::vector<Edit> edits;
+        std::string xpath;
+        Edit insert;         // where the branch's elements go: before `from`, its `occurrence`-th
+        std::string advice;  // the branches as the English advice names them
+        Branches branches;   // each branch of the choice, whole, in the order the advice names them
+    };
+    const std::vector<Row> rows{
+        {"EmptyExemption", kEx1, {{"<P_19N>1</P_19N>", ""}}, "/Faktura/Fa/Adnotacje/Zwolnienie",
+         {"</Zwolnienie>", ""}, "P_19 with one of P_19A, P_19B, P_19C, or P_19N",
+         {{"P_19", "P_19A"}, {"P_19", "P_19B"}, {"P_19", "P_19C"}, {"P_19N"}}},
+        {"EmptyNewMeansOfTransport", kEx1, {{"<P_22N>1</P_22N>", ""}}, "/Faktura/Fa/Adnotacje/NoweSrodkiTransportu",
+         {"</NoweSrodkiTransportu>", ""}, "P_22 with P_42_5 and NowySrodekTransportu, or P_22N",
+         {{"P_22", "P_42_5", "NowySrodekTransportu"}, {"P_22N"}}},
+        {"BuyerWithoutIdentifier", kEx1, {{"<NIP>1111111111</NIP>", ""}}, "/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa",
+         {"<Nazwa>F.H.U. Jan Kowalski</Nazwa>", ""}, "NIP, KodUE with NrVatUE, NrID, or BrakID", buyerIDs},
+        {"BuyerIdentificationEmpty", kEx1,
+         {{"<NIP>1111111111</NIP>", ""}, {"<Nazwa>F.H.U. Jan Kowalski</Nazwa>", ""}},
+         "/Faktura/Podmiot2/DaneIdentyfikacyjne", {"</DaneIdentyfikacyjne>", "", 2},
+         "NIP, KodUE with NrVatUE, NrID, or BrakID", buyerIDs},
+        {"ThirdPartyWithoutIdentifier", "FA_3_Przykład_10.xml", {{"<NIP>3333333333</NIP>", ""}},
+         "/Faktura/Podmiot3/DaneIdentyfikacyjne/Nazwa", {"<Nazwa>F.H.U. Grażyna Kowalska</Nazwa>", ""},
+         "NIP, IDWew, KodUE with NrVatUE, NrID, or BrakID",
+         {{"NIP"}, {"IDWew"}, {"KodUE", "NrVatUE"}, {"NrID"}, {"BrakID"}}},
+        {"ThirdPartyWithoutRole", "FA_3_Przykład_10.xml", {{"<Rola>4</Rola>", ""}}, "/Faktura/Podmiot3/Udzial",
+         {"<Udzial>50</Udzial>", ""}, "RolaInna with OpisRoli, or Rola", roles},
+        {"ThirdPartyEndingBeforeItsRole", "FA_3_Przykład_10.xml", {{"<Rola>4</Rola>", ""}, {"<Udzial>50</Udzial>", ""}},
+         "/Faktura/Podmiot3", {"</Podmiot3>", ""}, "RolaInna with OpisRoli, or Rola", roles},
+        {"TransportWithoutItsLoad", "FA_3_Przykład_21.xml", {{"<OpisLadunku>13</OpisLadunku>", ""}},
+         "/Faktura/Fa/WarunkiTransakcji/Transport/JednostkaOpakowania", {"<JednostkaOpakowania>", ""},
+         "LadunekInny with OpisInnegoLadunku, or OpisLadunku", {{"LadunekInny", "OpisInnegoLadunku"}, {"OpisLadunku"}}},
+    };
+    const auto elements = [&](const std::vector<std::string>& branch) {
+        std::string text;
+        for (const std::string& name : branch) text += "<" + name + ">" + placeholders.at(name) + "</" + name + ">";
+        return text;
+    };
+    // The English advice's branches and its first branch, as a reader takes them:
+    // "X with one of A, B, or Y" begins with X and A.
+    const auto adviceOf = [](const std::string& suggestion) {
+        const std::size_t from = suggestion.find("add ") + 4;
+        return suggestion.substr(from, suggestion.find(": whichever") - from);
+    };
+    const auto firstBranch = [](std::string advice) {
+        advice = advice.substr(0, advice.find(", "));
+        std::vector<std::string> names;
+        for (const std::string_view word : {" with one of ", " with ", " and "}) {
+            for (std::size_t at = advice.find(word); at != std::string::npos; at = advice.find(word)) {
+                advice.replace(at, word.size(), " ");
+            }
+        }
+        std::istringstream words(advice);
+        for (std::string name; words >> name;) names.push_back(name);
+        return names;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string edited = applyEdits(readWholeFile(kExamples / row.example), row.edits);
+        write("invoice.xml", edited);
+        const RunResult r = run({"--format", "json", "invoice.xml"});
+        ASSERT_EQ(r.exitCode, 1) << r.err.substr(0, 2000);
+        const auto report = nlohmann::json::parse(r.out);
+        const auto& errors = report["results"][0]["errors"];
+        ASSERT_EQ(errors.size(), 1u) << errors.dump(1).substr(0, 4000);
+        EXPECT_EQ(errors[0]["xpath"], row.xpath);
+        const std::string suggestion = errors[0]["suggestion_en"];
+        const std::string advice = adviceOf(suggestion);
+        EXPECT_EQ(advice, row.advice) << suggestion;
+        EXPECT_NE(errors[0]["message_en"].get<std::string>().find(": " + row.advice + "."), std::string::npos);
+        // The Polish texts name the same branches.
+        const std::string suggestionPL = errors[0]["suggestion_pl"];
+        for (const auto& branch : row.branches) {
+            for (const std::string& name : branch) EXPECT_NE(suggestionPL.find(name), std::string::npos) << name;
+        }
+        Branches followed{firstBranch(advice)};
+        EXPECT_EQ(followed.front(), row.branches.front()) << advice;
+        followed.insert(followed.end(), row.branches.begin(), row.branches.end());
+        for (const auto& branch : followed) {
+            std::string names;
+            for (const std::string& name : branch) names += " " + name;
+            SCOPED_TRACE("added:" + names);
+            const Edit add{row.insert.from, elements(branch) + row.insert.from, row.insert.occurrence};
+            write("invoice.xml", applyEdits(edited, {add}));
+            const RunResult again = run({"--format", "json", "invoice.xml"});
+            const auto report = nlohmann::json::parse(again.out, nullptr, false);
+            ASSERT_FALSE(report.is_discarded()) << again.err.substr(0, 2000);
+            const auto& result = report["results"][0];
+            for (const auto& e : result["errors"]) EXPECT_NE(e["xpath"], row.xpath) << e.dump();
+            EXPECT_TRUE(result.value("structural_pass", false)) << result["errors"].dump(1).substr(0, 4000);
+        }
     }
 }
 

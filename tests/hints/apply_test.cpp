@@ -2,6 +2,8 @@
 // them from real libxml2 messages: one case per kind of schema error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hints/apply.hpp"
 #include "hints/evidence.hpp"
 #include "hints/knowledge.hpp"
@@ -419,6 +421,66 @@ TEST(ApplyHints, ElementsThatCompleteContent) {
         EXPECT_EQ(e.SchemaAllowed, row.missing);
     }
     EXPECT_EQ(hinted("MissingChildName").MessageEN, "Missing required element: Nazwa");
+}
+
+// A choice whose branches need more than their first element names each
+// branch by all it needs, so that following the advice once completes the
+// place; a choice of single elements keeps the short list above.
+TEST(ApplyHints, BranchesOfAChoiceNamedByWhatTheyNeed) {
+    using Branches = std::vector<std::vector<std::string>>;
+    struct Row {
+        Branches branches;
+        std::string en, pl;  // the branches as the texts name them
+    };
+    const std::vector<Row> rows{
+        {{{"P_19", "P_19A"}, {"P_19", "P_19B"}, {"P_19", "P_19C"}, {"P_19N"}},
+         "P_19 with one of P_19A, P_19B, P_19C, or P_19N", "P_19 z jednym z P_19A, P_19B, P_19C, albo P_19N"},
+        {{{"P_22", "P_42_5", "NowySrodekTransportu"}, {"P_22N"}}, "P_22 with P_42_5 and NowySrodekTransportu, or P_22N",
+         "P_22 z P_42_5 i NowySrodekTransportu, albo P_22N"},
+        {{{"NIP"}, {"KodUE", "NrVatUE"}, {"NrID"}, {"BrakID"}}, "NIP, KodUE with NrVatUE, NrID, or BrakID",
+         "NIP, KodUE z NrVatUE, NrID, albo BrakID"},
+        {{{"Rola"}, {"RolaInna", "OpisRoli"}}, "Rola, or RolaInna with OpisRoli", "Rola, albo RolaInna z OpisRoli"},
+        // Deeper: a branch that goes on in a choice of its own.
+        {{{"A", "B", "C"}, {"A", "B", "D"}, {"A", "E"}, {"F"}}, "A with one of B with one of C, D, E, or F",
+         "A z jednym z B z jednym z C, D, E, albo F"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.en);
+        std::vector<std::string> first;
+        for (const auto& branch : row.branches) {
+            if (std::find(first.begin(), first.end(), branch.front()) == first.end()) first.push_back(branch.front());
+        }
+        report::ValidationError missing = schemaError(libxmlMessage("MissingChildName"));
+        missing.MissingChildren = first;
+        missing.MissingChildIsOneOf = true;
+        missing.MissingBranches = row.branches;
+        applyHintsToError(missing);
+        EXPECT_EQ(missing.MessageEN, "Element DaneIdentyfikacyjne lacks required elements: " + row.en + ".");
+        EXPECT_EQ(missing.MessagePL, "Brak wymaganych elementów w elemencie DaneIdentyfikacyjne: " + row.pl + ".");
+        EXPECT_EQ(missing.SuggestionEN,
+                  "At the end of element DaneIdentyfikacyjne, add " + row.en + ": whichever fits the invoice's data.");
+        EXPECT_EQ(missing.SuggestionPL,
+                  "Dodaj na końcu elementu DaneIdentyfikacyjne " + row.pl + " — to, co odpowiada danym faktury.");
+        EXPECT_EQ(missing.SchemaAllowed, first);
+
+        report::ValidationError before = schemaError(libxmlMessage("UnexpectedElement"));
+        before.MissingBefore = first;
+        before.MissingBeforeIsOneOf = true;
+        before.MissingBranches = row.branches;
+        applyHintsToError(before);
+        EXPECT_EQ(before.MessageEN, "Elements that must come before element Foo are missing: " + row.en + ".");
+        EXPECT_EQ(before.MessagePL, "Brak elementów, które muszą poprzedzać element Foo: " + row.pl + ".");
+        EXPECT_EQ(before.SuggestionEN, "Before element Foo, add " + row.en + ": whichever fits the invoice's data.");
+        EXPECT_EQ(before.SuggestionPL, "Przed elementem Foo dodaj " + row.pl + " — to, co odpowiada danym faktury.");
+        EXPECT_EQ(before.SchemaAllowed, first);
+    }
+    // Branches of one element each: the list of names, as before.
+    report::ValidationError single = schemaError(libxmlMessage("MissingChildName"));
+    single.MissingChildren = {"NIP", "NrID", "BrakID"};
+    single.MissingChildIsOneOf = true;
+    single.MissingBranches = {{"NIP"}, {"NrID"}, {"BrakID"}};
+    applyHintsToError(single);
+    EXPECT_EQ(single.MessageEN, "Element DaneIdentyfikacyjne lacks a required element: one of NIP, NrID, BrakID.");
 }
 
 TEST(ApplyHints, NothingToSayLeavesTheErrorAlone) {

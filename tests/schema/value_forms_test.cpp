@@ -82,5 +82,55 @@ TEST(ValueForms, EachFormReadsATextAsTheSchemaDoes) {
     }
 }
 
+// The literals of one number have one canonical form, and numbers that differ
+// keep different ones; a text that is no decimal literal is left as it is.
+TEST(ValueForms, DecimalsHaveOneCanonicalForm) {
+    const struct {
+        const char* text;
+        const char* canonical;
+    } cases[] = {
+        {"1", "1"},
+        {"1.0", "1"},
+        {"1.000000", "1"},
+        {"+1", "1"},
+        {"01.50", "1.5"},
+        {"+0023.500", "23.5"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"0", "0"},
+        {"-0", "0"},
+        {"-0.00", "0"},
+        {"+.0", "0"},
+        {"000", "0"},
+        {"-012.340", "-12.34"},
+        {"100", "100"},  // zeros before the point are kept
+        {"100.001", "100.001"},
+        {"1.0000000000000000001", "1.0000000000000000001"},  // no rounding: a double would make it 1
+        {"4.30", "4.3"},
+        // No decimal literals.
+        {"", ""},
+        {".", "."},
+        {"+", "+"},
+        {"-.", "-."},
+        {"1e3", "1e3"},
+        {"1,5", "1,5"},
+        {"1.2.3", "1.2.3"},
+        {"--1", "--1"},
+        {" 1.0", " 1.0"},  // white space is SchemaValue's to collapse first
+    };
+    for (const auto& c : cases) {
+        std::string scratch;
+        EXPECT_EQ(CanonicalDecimal(c.text, scratch), c.canonical) << "'" << c.text << "'";
+        scratch = c.text;  // the text may stand in the scratch buffer
+        EXPECT_EQ(CanonicalDecimal(scratch, scratch), c.canonical) << "'" << c.text << "'";
+        EXPECT_EQ(CanonicalDecimalOf(c.text), c.canonical) << "'" << c.text << "'";
+    }
+    // What the schema collapses, then the number's form: the way the rules compare a decimal.
+    std::string scratch;
+    const std::string_view collapsed = SchemaValue("\n\t+01.50 ", ValueForm::Decimal, scratch);
+    EXPECT_EQ(collapsed, "+01.50");  // as written, for the findings
+    EXPECT_EQ(CanonicalDecimal(collapsed, scratch), "1.5");
+}
+
 }  // namespace
 }  // namespace valmoro::schema

@@ -376,7 +376,8 @@ TEST_F(XSDValidatorTest, CompiledFromMemoryAndFreedOnDemand) {
 
 // What the content model of an element's parent tells of an element out of
 // place, and of content that ends too soon: the optional elements that may come
-// first are not named as missing, a choice gives its branches' first elements.
+// first are not named as missing, a choice gives its branches' first elements
+// and what each branch needs.
 TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
     xmlaccess::InitializeLibrary();
     const std::string schema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"
@@ -405,12 +406,13 @@ TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
         bool childOneOf;
         std::string expectedNamespace;
         std::vector<std::string> misplacedBefore = {};
+        std::vector<std::vector<std::string>> branches = {};  // of a choice: what each branch needs
     };
     const std::vector<Row> rows{
         // Out of place: what is missing right before the element.
         {"<o/><x/><w/>", {"q"}, false, {}, false, ""},
         {"<q/><p/><y/><w/>", {"z", "v"}, false, {}, false, ""},
-        {"<o/><q/><w/>", {"y", "x"}, true, {}, false, ""},  // in the order libxml2 lists them
+        {"<o/><q/><w/>", {"y", "x"}, true, {}, false, "", {}, {{"y", "z", "v"}, {"x"}}},  // in the order libxml2 lists them
         {"<w/>", {"q"}, false, {}, false, ""},  // then one of a choice: q comes first
         // An element expected there is present, later: out of order, nothing missing.
         {"<q/><w/><x/>", {}, false, {}, false, ""},
@@ -421,11 +423,11 @@ TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
         {"<w/><x/>", {"q", "x"}, false, {}, false, "", {"x"}},
         {"<q/><w/><y/><z/><v/>", {"y", "z", "v"}, false, {}, false, "", {"y", "z", "v"}},
         {"<q/><w/><z/>", {"y", "z", "v"}, false, {}, false, "", {"z"}},
-        {"<q/><w/><p/>", {"y", "x"}, true, {}, false, "", {}},
+        {"<q/><w/><p/>", {"y", "x"}, true, {}, false, "", {}, {{"y", "z", "v"}, {"x"}}},
         // Content that ends too soon: what completes it.
         {"<o/><q/><p/><x/>", {}, false, {"w"}, false, ""},
         {"<o/><q/><y/>", {}, false, {"z", "v", "w"}, false, ""},
-        {"<q/><p/>", {}, false, {"y", "x"}, true, ""},
+        {"<q/><p/>", {}, false, {"y", "x"}, true, "", {}, {{"y", "z", "v", "w"}, {"x", "w"}}},
         {"", {}, false, {"q"}, false, ""},
     };
     for (const Row& row : rows) {
@@ -442,6 +444,7 @@ TEST(ValidateParsed, ContentModelsNameWhatIsMissing) {
         EXPECT_EQ(e.MissingChildren, row.missingChildren) << e.Message;
         EXPECT_EQ(e.MissingChildIsOneOf, row.childOneOf);
         EXPECT_EQ(e.ExpectedNamespace, row.expectedNamespace);
+        EXPECT_EQ(e.MissingBranches, row.branches);
     }
 }
 

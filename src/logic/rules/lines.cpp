@@ -14,6 +14,7 @@
 #include <utility>
 #include <unordered_map>
 
+#include "schema/value_forms.hpp"
 #include "textutil/textutil.hpp"
 
 namespace valmoro::logic {
@@ -188,12 +189,15 @@ Outcome evaluateBUS139(const RuleContext& ctx) {
     // are separate items. Zero-net lines (free items, placeholders) may
     // legitimately repeat and are not compared. A quick key (name, rate, unit net
     // price, quantity) finds candidates; only then are the lines read whole.
-    using LineKey = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+    // Amounts and quantities are compared as the schema reads them, as numbers:
+    // a quantity of "1.0" is the quantity "1".
+    using LineKey = std::tuple<std::string_view, std::string_view, std::string, std::string>;
     struct LineKeyHash {
         std::size_t operator()(const LineKey& k) const {
             const std::hash<std::string_view> h;
             std::size_t seed = h(std::get<0>(k));
-            for (const std::string_view part : {std::get<1>(k), std::get<2>(k), std::get<3>(k)}) {
+            for (const std::string_view part : {std::get<1>(k), std::string_view(std::get<2>(k)),
+                                                std::string_view(std::get<3>(k))}) {
                 seed ^= h(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
             }
             return seed;
@@ -205,7 +209,8 @@ Outcome evaluateBUS139(const RuleContext& ctx) {
     for (std::size_t i = 0; i < lines.size() && !candidates; ++i) {
         const faWierszData& line = lines[i];
         if (numberOrZero(line.P_11) == 0) continue;
-        candidates = !firstSeen.emplace(LineKey{line.P_7, line.P_12, line.P_9A, line.P_8B}, i).second;
+        LineKey key{line.P_7, line.P_12, schema::CanonicalDecimalOf(line.P_9A), schema::CanonicalDecimalOf(line.P_8B)};
+        candidates = !firstSeen.emplace(std::move(key), i).second;
     }
     if (!candidates) return Outcome::Pass();
 
@@ -215,8 +220,10 @@ Outcome evaluateBUS139(const RuleContext& ctx) {
         const faWierszData& line = lines[i];
         if (numberOrZero(line.P_11) == 0) continue;
         LineChildren content;
-        for (const auto& child : children[i]) {
-            if (child.first != "NrWierszaFa") content.push_back(child);
+        for (const auto& [name, value] : children[i]) {
+            if (name == "NrWierszaFa") continue;
+            const bool decimal = schema::ValueFormOf(name) == schema::ValueForm::Decimal;
+            content.emplace_back(name, decimal ? schema::CanonicalDecimalOf(value) : value);
         }
         const auto [it, inserted] = seen.emplace(std::move(content), i);
         if (inserted) continue;

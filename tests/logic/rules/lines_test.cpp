@@ -185,6 +185,20 @@ std::vector<RuleCase> Cases() {
                    InsertBefore(kPaper, "<P_7>", "<NrWierszaFa>2</NrWierszaFa><P_6A>2026-03-01</P_6A>")),
          "KSEF-BUS-139_DUPLICATE_LINES: lines 1 and 2 identical (P_7='Papier', P_12='23')"},
         {"correction exempt", "KSEF-BUS-139", WithKind(WithLines(kPaper + kPaper), "KOR"), "OK"},
+        // Amounts and quantities are numbers: the schema reads "1.0" as "1".
+        {"quantity 1.0 for 1", "KSEF-BUS-139", WithLines(kPaper + Replace(kPaper, "<P_8B>1<", "<P_8B>1.0<")),
+         "KSEF-BUS-139_DUPLICATE_LINES: lines 1 and 2 identical (P_7='Papier', P_12='23')"},
+        {"price and net without their zeros", "KSEF-BUS-139",
+         WithLines(kPaper + Replace(Replace(kPaper, "<P_9A>100.00<", "<P_9A>100<"), "<P_11>100.00<", "<P_11>100.0<")),
+         "KSEF-BUS-139_DUPLICATE_LINES: lines 1 and 2 identical (P_7='Papier', P_12='23')"},
+        {"discount 5 and 5.00", "KSEF-BUS-139",
+         WithLines(InsertBefore(kPaper, "<P_11>", "<P_10>5</P_10>") + InsertBefore(kPaper, "<P_11>", "<P_10>5.00</P_10>")),
+         "KSEF-BUS-139_DUPLICATE_LINES: lines 1 and 2 identical (P_7='Papier', P_12='23')"},
+        {"quantity 1.5 and 15", "KSEF-BUS-139",
+         WithLines(Replace(kPaper, "<P_8B>1<", "<P_8B>1.5<") + Replace(kPaper, "<P_8B>1<", "<P_8B>15<")), "OK"},
+        {"discount 5 and 0.5", "KSEF-BUS-139",
+         WithLines(InsertBefore(kPaper, "<P_11>", "<P_10>5</P_10>") + InsertBefore(kPaper, "<P_11>", "<P_10>0.5</P_10>")),
+         "OK"},
 
         // KSEF-BUS-140: zero net with quantity and price at a taxable rate.
         {"clean base", "KSEF-BUS-140", Base(), "OK"},
