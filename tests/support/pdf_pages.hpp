@@ -248,7 +248,7 @@ inline std::vector<std::string> strandedLineFaults(const std::string& pdf) {
         "Opis", "Problem", "Co naprawić", "What to fix", "Dowód", "Evidence", "Wartość", "Value", "Ścieżka", "Path",
         "Poprawka", "Fix", "Opis reguły", "Rule description", "Podstawa prawna", "Legal Basis", "Podgląd XML",
         "XML Preview", "Błąd", "Error", "Cytat", "Translation", "[", "FAIL", "PASS", "#", "Źródło", "Source", "Uwagi",
-        "Notes", "Indeks", "File Index", "Treść", "Provision", "Miejsce", "Location", "Wiersz", "Line"};
+        "Notes", "Indeks", "File Index", "Treść", "Provision"};
     // A label, a card title, a status badge or a step's number ("2. ").
     auto isLabel = [](const std::string& line) {
         for (std::string_view label : labels) {

@@ -421,7 +421,12 @@ StructuralCard planStructuralCard(Document& doc, const ValidationError& err, con
     if (!err.SourceRef.empty()) card.source = structuralSource(err.SourceRef);
     card.afterPreview = card.source ? 1.5 + cardSourceKeepHeight(doc, *card.source, opts, keepAfter) : keepAfter;
     card.afterLocation = card.preview != nullptr ? 0 : card.afterPreview;
-    card.afterSuggestion = card.location.empty() ? card.afterLocation : 0;
+    // The location is a few short rows: it stays on the page of the part
+    // above it, so that no page opens with its label cut off from the card.
+    double locationHeight = card.afterLocation;
+    if (!card.location.empty()) locationHeight += 1.5 + 4;
+    for (const LabelledValue& value : card.location) locationHeight += double(value.rows.size()) * valueLineHeight;
+    card.afterSuggestion = card.location.empty() ? card.afterLocation : locationHeight;
     card.afterMessage = card.suggestion ? 0 : card.afterSuggestion;
     card.leastHeight = std::max(cardLeastHeight,
                                 6 + textSectionLeastHeight(doc, opts, card.messagePL, card.messageEN,
