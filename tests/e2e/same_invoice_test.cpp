@@ -224,6 +224,23 @@ std::string endOfDayBefore(std::string_view name, std::string_view raw, std::siz
     return text + std::string("T24:00:00") + std::string(raw.substr(19));
 }
 
+// Copies the comment, instruction, CDATA section (or, with `endTags`, end
+// tag) that starts at `lt` whole into `out`; the position after it, or `lt`
+// when none starts there.
+std::size_t copyWholeMarkup(const std::string& xml, std::size_t lt, std::string& out, bool endTags) {
+    static constexpr std::pair<std::string_view, std::string_view> kWhole[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"</", ">"}};
+    for (const auto& [open, close] : kWhole) {
+        if (!endTags && open == "</") continue;
+        if (xml.compare(lt, open.size(), open) == 0) {
+            const std::size_t end = xml.find(close, lt) + close.size();
+            out.append(xml, lt, end - lt);
+            return end;
+        }
+    }
+    return lt;
+}
+
 // Every start tag whose content begins with an element gets an empty CDATA
 // section after it, or one of white space: character data, and white space
 // is all the character data the schema allows among elements.
@@ -237,16 +254,7 @@ std::string emptyCDATAAmongElements(const std::string& xml) {
         if (lt == std::string::npos) break;
         out.append(xml, i, lt - i);
         // Comments, instructions and CDATA are copied whole; so is an end tag.
-        static constexpr std::pair<std::string_view, std::string_view> kWhole[] = {
-            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"</", ">"}};
-        i = lt;
-        for (const auto& [open, close] : kWhole) {
-            if (xml.compare(lt, open.size(), open) == 0) {
-                i = xml.find(close, lt) + close.size();
-                out.append(xml, lt, i - lt);
-                break;
-            }
-        }
+        i = copyWholeMarkup(xml, lt, out, true);
         if (i > lt) continue;
         const std::size_t gt = xml.find('>', lt);
         out.append(xml, lt, gt + 1 - lt);
@@ -356,15 +364,7 @@ std::string prefixed(const std::string& xml, const PrefixChoice& chosen) {
         if (lt == std::string::npos) break;
         out.append(xml, i, lt - i);
         // Comments, instructions and CDATA are copied whole ("-->" ends a comment, not ">").
-        static constexpr std::pair<std::string_view, std::string_view> kWhole[] = {
-            {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-        for (const auto& [open, close] : kWhole) {
-            if (xml.compare(lt, open.size(), open) == 0) {
-                i = xml.find(close, lt) + close.size();
-                out.append(xml, lt, i - lt);
-                break;
-            }
-        }
+        i = copyWholeMarkup(xml, lt, out, false);
         if (i > lt) continue;
         const std::size_t gt = xml.find('>', lt);
         std::string tag = xml.substr(lt, gt - lt + 1);
