@@ -21,6 +21,7 @@
 #include "cmd/atomic_write.hpp"
 #include "cmd/commands.hpp"
 #include "cmd/help.hpp"
+#include "cmd/os_error.hpp"
 #include "cmd/out_of_memory.hpp"
 #include "report/json_reader.hpp"
 #include "report/pdf/write_pdf.hpp"
@@ -75,13 +76,6 @@ bool scanArguments(const std::vector<std::string>& args, RenderRequest& req) {
     return true;
 }
 
-// "op path: reason" with the system's reason in lower case.
-std::string ioError(std::string_view op, const std::string& path, int err) {
-    std::string reason = std::strerror(err);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    return std::string(op) + " " + textutil::EscapeName(path) + ": " + reason;
-}
-
 // The largest report read: far above any real one (a report of 20,000 files
 // is about 360 MB), and low enough that a wrong path, such as a disk image or
 // /dev/zero, is refused instead of exhausting memory.
@@ -94,7 +88,7 @@ std::optional<std::string> readRest(int fd, const std::string& path, std::string
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ioError("read", path, errno);
+        if (n < 0) return osError("read", path, errno);
         if (n == 0) return std::nullopt;
         data.append(buf, static_cast<size_t>(n));
         if (data.size() > static_cast<size_t>(kMaxInputBytes)) {
@@ -115,7 +109,7 @@ public:
     // Only a regular file up to the limit is taken.
     std::optional<std::string> open(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return ioError("open", path, errno);
+        if (fd < 0) return osError("open", path, errno);
         std::optional<std::string> err = take(fd, path);
         ::close(fd);
         return err;
@@ -143,7 +137,7 @@ public:
 private:
     std::optional<std::string> take(int fd, const std::string& path) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) return ioError("stat", path, errno);
+        if (::fstat(fd, &st) != 0) return osError("stat", path, errno);
         if (!S_ISREG(st.st_mode)) return textutil::EscapeName(path) + " is not a regular file";
         if (st.st_size > kMaxInputBytes) {
             return textutil::EscapeName(path) + " is larger than the limit of 1 GiB for a report";
@@ -152,7 +146,7 @@ private:
         void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map == MAP_FAILED) {
             if (errno == ENOMEM) EndOutOfMemory();  // no address space left for the report
-            return ioError("read", path, errno);
+            return osError("read", path, errno);
         }
         map_ = static_cast<char*>(map);
         size_ = static_cast<size_t>(st.st_size);

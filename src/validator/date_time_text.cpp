@@ -1,6 +1,7 @@
 // The next day's midnight in place of 24:00, and white space trimmed.
 #include "validator/date_time_text.hpp"
 
+#include <chrono>
 
 namespace valmoro::validator {
 namespace {
@@ -12,13 +13,6 @@ int digits(std::string_view s, std::size_t at, std::size_t n) {
     int v = 0;
     for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
     return v;
-}
-
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-int daysInMonth(int year, int month) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // Whether `zone` is a time zone as xsd:dateTime writes one, or none: "Z",
@@ -45,10 +39,10 @@ std::optional<std::string> nextDayMidnight(std::string_view value) {
     for (const std::size_t at : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
         if (!isDigit(value[at])) return std::nullopt;
     }
-    int year = digits(value, 0, 4);
-    int month = digits(value, 5, 2);
-    int day = digits(value, 8, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{digits(value, 0, 4)},
+                                           std::chrono::month{static_cast<unsigned>(digits(value, 5, 2))},
+                                           std::chrono::day{static_cast<unsigned>(digits(value, 8, 2))}};
+    if (date.year() < std::chrono::year{1} || !date.ok()) return std::nullopt;
     std::string_view rest = value.substr(19);
     std::size_t fraction = 0;
     if (rest.starts_with('.')) {
@@ -58,19 +52,13 @@ std::optional<std::string> nextDayMidnight(std::string_view value) {
         if (fraction == 1 || (fraction < rest.size() && isDigit(rest[fraction]))) return std::nullopt;
     }
     if (!isZone(rest.substr(fraction))) return std::nullopt;
-    if (++day > daysInMonth(year, month)) {
-        day = 1;
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
-    }
-    std::string out = std::to_string(year);
+    const std::chrono::year_month_day next{std::chrono::sys_days{date} + std::chrono::days{1}};
+    std::string out = std::to_string(static_cast<int>(next.year()));
     if (out.size() < 4) out.insert(0, 4 - out.size(), '0');
     out += '-';
-    appendTwoDigits(out, month);
+    appendTwoDigits(out, static_cast<int>(static_cast<unsigned>(next.month())));
     out += '-';
-    appendTwoDigits(out, day);
+    appendTwoDigits(out, static_cast<int>(static_cast<unsigned>(next.day())));
     out += "T00:00:00";
     out += rest;
     return out;

@@ -313,8 +313,9 @@ void completeContent(XSDError& e, xmlaccess::Node element, const xmlaccess::Sche
 }
 
 // What only the parsed document tells of the kept errors: the line on which an
-// element's start tag begins (libxml2 gives the one where it ends), and, from the schema's content models, the place of
-// elements that are not expected and what completes content that ends too soon.
+// element's start tag begins (libxml2 gives the one where it ends), and, from
+// the schema's content models, the place of elements that are not expected and
+// what completes content that ends too soon.
 void inspectElements(std::vector<XSDError>& errors, const std::vector<std::size_t>& sources,
                      const std::vector<xmlaccess::StructuredError>& raw, const xmlaccess::Schema& schema,
                      const xmlaccess::Document& document, std::string_view bytes) {

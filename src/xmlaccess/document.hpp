@@ -115,8 +115,9 @@ private:
 // The lines on which the start tags of `elements` begin in `bytes`, the text
 // `document` was parsed from (its signatures may have been removed since):
 // libxml2 records the line on which a start tag ends. A line feed, a carriage
-// return and the pair of both each end one line. 0 for an element whose tag is not found (a document whose elements the
-// token reader cannot follow, one with entities of its own).
+// return and the pair of both each end one line. 0 for an element whose tag
+// is not found (a document whose elements the token reader cannot follow, one
+// with entities of its own).
 std::vector<long> StartTagLines(const Document& document, std::string_view bytes, const std::vector<Node>& elements);
 
 // What a document's namespaces break (Namespaces in XML 1.0).

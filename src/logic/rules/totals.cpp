@@ -163,9 +163,8 @@ Outcome checkRateMath(const RuleContext& ctx, std::string_view bracket, std::str
     if (matchesAnyReading(vat, bracketTaxReadings(ctx, index, net), kLenientTolerance)) return Outcome::Pass();
     // The amount to write is the one at today's rate.
     const Grosze expected = ScaleGrosze(net, kRateBrackets[index].Percents[0], 100);
-    const double vatValue = getBucketValue(ctx, "P_14_" + b);
-    return Outcome::Fail(std::string(code) + ": Net=" + fixed2(getBucketValue(ctx, "P_13_" + b)) +
-                         " Vat=" + fixed2(vatValue) + " Expected=" + FormatGrosze(expected) +
+    return Outcome::Fail(std::string(code) + ": Net=" + fixed2(ParseDecimal(netText).Value) +
+                         " Vat=" + fixed2(ParseDecimal(vatText).Value) + " Expected=" + FormatGrosze(expected) +
                          " Diff=" + FormatGrosze(vat - expected));
 }
 
